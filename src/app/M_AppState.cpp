@@ -1,0 +1,10 @@
+#include "app/M_AppState.h"
+
+namespace M_AppState {
+
+QString gLastExceptionMessage;
+bool gSearchPatternExceptionCaught = false;
+QStringList gTemporaryItems;
+Pref_Pattwick *gPrefs = nullptr;
+
+} // namespace M_AppState

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class Pref_Pattwick;
+
+// Application-wide state shared by the subsystems.
+namespace M_AppState {
+
+// The message of the last exception that reached the application's unhandled-exception handler.
+extern QString gLastExceptionMessage;
+// Set by that handler for a pattern exception while a window is open; read by Find Again.
+extern bool gSearchPatternExceptionCaught;
+// Temporary folders and files made while the program runs (absolute paths), oldest first.
+extern QStringList gTemporaryItems;
+// The one settings object, from start-up until the application closes.
+extern Pref_Pattwick *gPrefs;
+
+} // namespace M_AppState

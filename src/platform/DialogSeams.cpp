@@ -1,0 +1,59 @@
+#include "platform/DialogSeams.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace DialogSeams {
+namespace {
+MessageBoxResponder gMessageBoxResponder;
+FileDialogResponder gFileDialogResponder;
+ColorDialogResponder gColorDialogResponder;
+} // namespace
+
+QAbstractButton *ExecMessageBox(QMessageBox &box)
+{
+    if (gMessageBoxResponder)
+        return gMessageBoxResponder(box);
+    box.exec();
+    return box.clickedButton();
+}
+
+void SetMessageBoxResponder(MessageBoxResponder responder)
+{
+    gMessageBoxResponder = std::move(responder);
+}
+
+QString ExecFileDialog(const FileDialogRequest &request)
+{
+    if (gFileDialogResponder)
+        return gFileDialogResponder(request);
+    switch (request.kind) {
+    case FileDialogRequest::Open:
+        return QFileDialog::getOpenFileName(request.parent, request.caption, request.directory, request.filter);
+    case FileDialogRequest::Save:
+        return QFileDialog::getSaveFileName(request.parent, request.caption, request.directory, request.filter);
+    case FileDialogRequest::Folder:
+        return QFileDialog::getExistingDirectory(request.parent, request.caption, request.directory);
+    }
+    return {};
+}
+
+void SetFileDialogResponder(FileDialogResponder responder)
+{
+    gFileDialogResponder = std::move(responder);
+}
+
+QColor ExecColorDialog(const QColor &initial, QWidget *parent, const QString &title)
+{
+    if (gColorDialogResponder)
+        return gColorDialogResponder(initial, title);
+    return QColorDialog::getColor(initial, parent, title, QColorDialog::ShowAlphaChannel);
+}
+
+void SetColorDialogResponder(ColorDialogResponder responder)
+{
+    gColorDialogResponder = std::move(responder);
+}
+
+} // namespace DialogSeams

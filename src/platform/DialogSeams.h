@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <functional>
+
+class QAbstractButton;
+class QMessageBox;
+class QWidget;
+
+// Every message box, file dialog and colour dialog is shown through these seams, so that tests
+// can answer them without a person. A test installs a responder; an empty one restores the real
+// dialog.
+namespace DialogSeams {
+
+// Shows a fully built message box modally; returns the button the user clicked (nullptr when
+// the box was closed without one).
+QAbstractButton *ExecMessageBox(QMessageBox &box);
+using MessageBoxResponder = std::function<QAbstractButton *(QMessageBox &box)>;
+void SetMessageBoxResponder(MessageBoxResponder responder);
+
+struct FileDialogRequest
+{
+    enum Kind { Open, Save, Folder };
+    Kind kind = Open;
+    QWidget *parent = nullptr;
+    QString caption;
+    QString directory; // the starting folder, or for Save the suggested path
+    QString filter;    // Qt name filter, e.g. "Pattwick Document (*.pattwick)"
+};
+// Returns the chosen path, or an empty string when the user cancelled.
+QString ExecFileDialog(const FileDialogRequest &request);
+using FileDialogResponder = std::function<QString(const FileDialogRequest &request)>;
+void SetFileDialogResponder(FileDialogResponder responder);
+
+// Returns the chosen colour, or an invalid colour when the user cancelled.
+QColor ExecColorDialog(const QColor &initial, QWidget *parent, const QString &title);
+using ColorDialogResponder = std::function<QColor(const QColor &initial, const QString &title)>;
+void SetColorDialogResponder(ColorDialogResponder responder);
+
+} // namespace DialogSeams

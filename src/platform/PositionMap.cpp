@@ -1,0 +1,59 @@
+#include "platform/PositionMap.h"
+
+#include <algorithm>
+
+PositionMap::PositionMap(const QString &text) : mUtf16Length(text.size())
+{
+    const QChar *data = text.constData();
+    const int n = text.size();
+    for (int i = 0; i + 1 < n; ++i) {
+        if (data[i].isHighSurrogate() && data[i + 1].isLowSurrogate()) {
+            mPairs.push_back(i);
+            ++i;
+        }
+    }
+    mLength = n - static_cast<int>(mPairs.size());
+}
+
+int PositionMap::ToUtf16(int codePointPos) const
+{
+    codePointPos = std::clamp(codePointPos, 0, mLength);
+    if (mPairs.empty())
+        return codePointPos;
+    // The k-th pair starts at code point mPairs[k] - k; count the pairs before the position.
+    int lo = 0, hi = static_cast<int>(mPairs.size());
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (mPairs[mid] - mid < codePointPos)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return codePointPos + lo;
+}
+
+int PositionMap::ToCodePoint(int utf16Pos) const
+{
+    utf16Pos = std::clamp(utf16Pos, 0, mUtf16Length);
+    if (mPairs.empty())
+        return utf16Pos;
+    // Every pair that starts before the position takes one code point less; a position inside
+    // a pair therefore lands on the start of that character.
+    const auto before = std::lower_bound(mPairs.begin(), mPairs.end(), utf16Pos) - mPairs.begin();
+    return utf16Pos - static_cast<int>(before);
+}
+
+int PositionMap::ToUtf16(const QString &text, int codePointPos)
+{
+    return PositionMap(text).ToUtf16(codePointPos);
+}
+
+int PositionMap::ToCodePoint(const QString &text, int utf16Pos)
+{
+    return PositionMap(text).ToCodePoint(utf16Pos);
+}
+
+int PositionMap::CodePointLength(const QString &text)
+{
+    return PositionMap(text).Length();
+}

@@ -1,0 +1,84 @@
+#include "platform/Appearance.h"
+#include "platform/Clock.h"
+#include "platform/DialogSeams.h"
+#include "platform/RuntimeException.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPalette>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+TEST(RuntimeException, CarriesMessageNumberAndClass)
+{
+    try {
+        throw RegExSearchPatternException(QStringLiteral("bad \u00e9"), 7);
+    } catch (const RuntimeException &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("bad \u00e9"));
+        EXPECT_EQ(e.ErrorNumber(), 7);
+        EXPECT_EQ(e.ClassName(), QStringLiteral("RegExSearchPatternException"));
+        EXPECT_STREQ(e.what(), "bad \xc3\xa9");
+    }
+    const OutOfBoundsException plain;
+    EXPECT_TRUE(plain.Message().isEmpty());
+    EXPECT_EQ(plain.ErrorNumber(), 0);
+}
+
+TEST(Clock, FakeClockDrivesTicksAndMicroseconds)
+{
+    {
+        Clock::FakeClock clock;
+        clock.SetMicroseconds(1e6);
+        EXPECT_EQ(Clock::Microseconds(), 1e6);
+        EXPECT_EQ(Clock::Ticks(), 60);
+        clock.AdvanceTicks(3);
+        EXPECT_EQ(Clock::Ticks(), 63);
+    }
+    // The real clock only grows.
+    const double a = Clock::Microseconds();
+    const double b = Clock::Microseconds();
+    EXPECT_LE(a, b);
+}
+
+TEST(Appearance, DarkModeFollowsThePaletteWindowColour)
+{
+    const QPalette saved = QApplication::palette();
+    QPalette dark = saved;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    QApplication::setPalette(dark);
+    EXPECT_TRUE(Appearance::isDarkMode());
+    QPalette light = saved;
+    light.setColor(QPalette::Window, QColor(240, 240, 240));
+    QApplication::setPalette(light);
+    EXPECT_FALSE(Appearance::isDarkMode());
+    QApplication::setPalette(saved);
+}
+
+TEST(DialogSeams, ResponderAnswersInsteadOfAPerson)
+{
+    QString seenText;
+    DialogSeams::SetMessageBoxResponder([&](QMessageBox &box) -> QAbstractButton * {
+        seenText = box.text();
+        return box.button(QMessageBox::Yes);
+    });
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Pattwick"), QStringLiteral("Really?"),
+                    QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(DialogSeams::ExecMessageBox(box), box.button(QMessageBox::Yes));
+    EXPECT_EQ(seenText, QStringLiteral("Really?"));
+    DialogSeams::SetMessageBoxResponder({});
+
+    DialogSeams::SetFileDialogResponder([](const DialogSeams::FileDialogRequest &r) {
+        return r.kind == DialogSeams::FileDialogRequest::Save ? QStringLiteral("/tmp/x.pattwick") : QString();
+    });
+    DialogSeams::FileDialogRequest request;
+    request.kind = DialogSeams::FileDialogRequest::Save;
+    EXPECT_EQ(DialogSeams::ExecFileDialog(request), QStringLiteral("/tmp/x.pattwick"));
+    request.kind = DialogSeams::FileDialogRequest::Open;
+    EXPECT_TRUE(DialogSeams::ExecFileDialog(request).isEmpty());
+    DialogSeams::SetFileDialogResponder({});
+
+    DialogSeams::SetColorDialogResponder([](const QColor &, const QString &) { return QColor(Qt::red); });
+    EXPECT_EQ(DialogSeams::ExecColorDialog(Qt::blue, nullptr, QStringLiteral("Pick")), QColor(Qt::red));
+    DialogSeams::SetColorDialogResponder({});
+}

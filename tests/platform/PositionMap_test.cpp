@@ -1,0 +1,46 @@
+#include "platform/PositionMap.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+TEST(PositionMap, ConvertsBothWaysAroundCharactersOutsideTheBmp)
+{
+    // "a😀b😀" : code points a=0 😀=1 b=2 😀=3 ; UTF-16 a=0 😀=1,2 b=3 😀=4,5
+    const QString text = QStringLiteral("a\U0001F600b\U0001F600");
+    const PositionMap map(text);
+    EXPECT_EQ(map.Length(), 4);
+    EXPECT_FALSE(map.IsIdentity());
+
+    struct Case { int codePoint; int utf16; };
+    const Case cases[] = {{0, 0}, {1, 1}, {2, 3}, {3, 4}, {4, 6}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(map.ToUtf16(c.codePoint), c.utf16) << "code point " << c.codePoint;
+        EXPECT_EQ(map.ToCodePoint(c.utf16), c.codePoint) << "utf16 " << c.utf16;
+    }
+    // Inside a pair: the start of that character.
+    EXPECT_EQ(map.ToCodePoint(2), 1);
+    EXPECT_EQ(map.ToCodePoint(5), 3);
+    // Out of range positions are clamped.
+    EXPECT_EQ(map.ToUtf16(99), 6);
+    EXPECT_EQ(map.ToUtf16(-1), 0);
+    EXPECT_EQ(map.ToCodePoint(99), 4);
+}
+
+TEST(PositionMap, TextWithoutSurrogatesMapsOneToOne)
+{
+    const QString text = QStringLiteral("h\u00e9llo \u20ac");
+    const PositionMap map(text);
+    EXPECT_TRUE(map.IsIdentity());
+    for (int i = 0; i <= text.size(); ++i) {
+        EXPECT_EQ(map.ToUtf16(i), i);
+        EXPECT_EQ(map.ToCodePoint(i), i);
+    }
+    EXPECT_EQ(PositionMap::CodePointLength(QString()), 0);
+}
+
+TEST(PositionMap, LoneSurrogatesCountAsOneCharacterEach)
+{
+    const QString text = QString(QChar(0xD800)) + QLatin1Char('x') + QChar(0xDC00);
+    EXPECT_EQ(PositionMap::CodePointLength(text), 3);
+    EXPECT_EQ(PositionMap::ToUtf16(text, 2), 2);
+}

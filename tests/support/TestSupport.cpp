@@ -1,0 +1,6 @@
+#include "support/TestSupport.h"
+
+void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
