@@ -1,5 +1,10 @@
 #include "editors/EF_RegEx_Replace_Pattern.h"
 
+#include "core/M_TextUtils.h"
+
+#include <algorithm>
+#include <climits>
+
 namespace
 {
 
@@ -10,7 +15,7 @@ bool isAsciiDigit(uint c)
 
 bool isHexDigit(uint c)
 {
-    return isAsciiDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+    return M_TextUtils::IsHexDigits(QString::fromUcs4(reinterpret_cast<const char32_t *>(&c), 1));
 }
 
 } // namespace
@@ -19,63 +24,52 @@ QList<ReplacePatternPaint> ReplacePatternPaints(const QString &text)
 {
     const QList<uint> chars = text.toUcs4();
     const int count = int(chars.size());
-    QList<ReplacePatternPaint> paints;
-    // Paints first..last inclusive, cut at the end of the text.
-    const auto paint = [&](int first, int last, QRgb color) {
-        last = std::min(last, count - 1);
-        if (last >= first)
-            paints.append({first, last - first + 1, color});
-    };
     const auto at = [&](int i) -> uint { return i < count ? chars[i] : 0; };
+    // End (exclusive) of the run of characters from `from` on that pass the test, at most up to `limit`.
+    const auto runEnd = [&](int from, int limit, bool (*test)(uint)) {
+        int j = from;
+        while (j < std::min(limit, count) && test(chars[j]))
+            ++j;
+        return j;
+    };
 
+    QList<ReplacePatternPaint> paints;
     int i = 0;
     while (i < count) {
         const uint c = chars[i];
         const uint next = at(i + 1);
+        int paintEnd = i; // exclusive; nothing painted when it stays at i
+        int resumeAt = i + 1;
+        QRgb color = kReplaceReferenceColor;
         if (c == '$') {
             if (next == '`' || next == '\'' || next == '&') {
-                paint(i, i + 1, kReplaceReferenceColor);
-                i += 2;
+                paintEnd = resumeAt = i + 2;
             } else if (isAsciiDigit(next)) {
-                int j = i + 2;
-                while (j < count && isAsciiDigit(chars[j]))
-                    ++j;
-                paint(i, j - 1, kReplaceReferenceColor);
-                i = j;
+                paintEnd = resumeAt = runEnd(i + 2, INT_MAX, isAsciiDigit);
             } else {
-                paint(i, i, kReplaceStrayDollarColor);
-                i += 1;
+                paintEnd = i + 1;
+                color = kReplaceStrayDollarColor;
             }
         } else if (c == '\\') {
-            if (next == '\\') {
-                // Only the first backslash: the second is the escaped character.
-                paint(i, i, kReplaceReferenceColor);
-                i += 2;
-            } else if (next == 'n' || next == 'r' || next == 't' || next == 'f') {
-                paint(i, i + 1, kReplaceReferenceColor);
-                i += 2;
+            if (next == 'n' || next == 'r' || next == 't' || next == 'f') {
+                paintEnd = resumeAt = i + 2;
             } else if (next == 'x') {
-                int j = i + 2;
-                while (j < i + 4 && j < count && isHexDigit(chars[j]))
-                    ++j;
-                paint(i, j - 1, kReplaceReferenceColor);
-                i = j;
+                paintEnd = resumeAt = runEnd(i + 2, i + 4, isHexDigit);
             } else if (next == 'c') {
-                paint(i, i + 2, kReplaceReferenceColor);
-                i += 3;
+                paintEnd = resumeAt = i + 3;
             } else if (isAsciiDigit(next)) {
-                int j = i + 2;
-                while (j < i + 4 && j < count && isAsciiDigit(chars[j]))
-                    ++j;
-                paint(i, j - 1, kReplaceReferenceColor);
-                i = j;
+                paintEnd = resumeAt = runEnd(i + 2, i + 4, isAsciiDigit);
             } else {
-                paint(i, i, kReplaceReferenceColor);
-                i += 2;
+                // A second backslash, any other character or none: only the backslash is coloured
+                // and the escaped character is not examined.
+                paintEnd = i + 1;
+                resumeAt = i + 2;
             }
-        } else {
-            i += 1;
         }
+        paintEnd = std::min(paintEnd, count);
+        if (paintEnd > i)
+            paints.append({i, paintEnd - i, color});
+        i = resumeAt;
     }
     return paints;
 }
