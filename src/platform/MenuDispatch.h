@@ -7,16 +7,24 @@ class QObject;
 
 // Commands reach their code by the menu item's name, at three levels: the focused control,
 // its window, then the application object. Names are compared ignoring case.
-namespace MenuDispatch {
+//
+// Menus are brought up to date (EnableMenuItems) when a menu is about to show, on focus changes,
+// on window activation and before a key with Ctrl, Alt or Meta is matched against the shortcuts,
+// so a shortcut fires exactly when its item would show enabled. The triggers are installed on
+// the application the first time any function here is called.
+namespace MenuDispatch
+{
 
 // A handler returns true when it handled the command, false to leave it to the next level.
 using Handler = std::function<bool()>;
 // An EnableMenuItems hook of one level: sets Enabled (and some captions) of the items it serves.
 using Enabler = std::function<void()>;
 
-// Registers a handler of a control, a window or the application object. Registrations of an
+// Registers a handler of a control, a window or the application object. A later registration
+// of the same level and name (ignoring case) replaces the earlier one. Registrations of an
 // object end when it is destroyed.
 void AddMenuHandler(QObject *level, const QString &itemName, Handler handler);
+// Drops every handler of the level (its enablers stay).
 void RemoveMenuHandlers(QObject *level);
 bool HasMenuHandler(const QObject *level, const QString &itemName);
 
@@ -24,12 +32,23 @@ bool HasMenuHandler(const QObject *level, const QString &itemName);
 void SetAppLevel(QObject *app);
 QObject *AppLevel();
 
-// Sends the command down the three levels for the current focus; true when one handled it.
+// Sends the command down the levels for the current focus: the focused widget and its parents
+// below its window, the window (or the active window when nothing has the focus), then the
+// application object. True when one handled it. When none does, the standard edit commands
+// (EditCut, EditCopy, EditPaste, EditClear, EditSelectAll, EditUndo, EditRedo) fall back to the
+// focused text field's own operation.
 bool Dispatch(const QString &itemName);
+// The same, with the levels taken from the given widget instead of the focus.
+bool DispatchFrom(QObject *focus, const QString &itemName);
 
+// Registers an EnableMenuItems hook of a level; all of them end when the object is destroyed.
 void AddEnabler(QObject *level, Enabler enabler);
+void RemoveEnablers(QObject *level);
+// The automatic enabling that runs before the levels' enablers (set by the menu bar model).
+void SetAutomaticEnabling(Enabler enabler);
 // Brings the menus up to date: automatic enabling, then the application's, the front window's
-// and the focused control's enablers.
+// and the focused control's enablers (outer controls first). Calls made while it runs are
+// ignored.
 void EnableMenuItems();
 
 } // namespace MenuDispatch

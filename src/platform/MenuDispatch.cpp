@@ -1,0 +1,269 @@
+#include "platform/MenuDispatch.h"
+
+#include <QApplication>
+#include <QHash>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QList>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
+#include <QWidget>
+
+namespace MenuDispatch
+{
+namespace
+{
+
+struct Registry {
+    QHash<const QObject *, QHash<QString, Handler>> handlers; // keyed by the lower-case name
+    QHash<const QObject *, QList<Enabler>> enablers;
+    QHash<const QObject *, QMetaObject::Connection> watched;
+    QPointer<QObject> app;
+    Enabler automatic;
+    bool enabling = false;
+};
+
+Registry &registry()
+{
+    static Registry r;
+    return r;
+}
+
+QString key(const QString &name)
+{
+    return name.toLower();
+}
+
+void forget(const QObject *level)
+{
+    Registry &r = registry();
+    r.handlers.remove(level);
+    r.enablers.remove(level);
+    r.watched.remove(level);
+}
+
+void watch(QObject *level)
+{
+    Registry &r = registry();
+    if (r.watched.contains(level))
+        return;
+    r.watched.insert(level, QObject::connect(level, &QObject::destroyed, [level] { forget(level); }));
+}
+
+// Runs the enabling just before Qt matches a key against the shortcuts, and whenever the focus
+// or the front window changes.
+class Triggers : public QObject
+{
+public:
+    explicit Triggers(QObject *parent) : QObject(parent) {}
+
+protected:
+    bool eventFilter(QObject *watchedObject, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride: {
+            // The event travels from the focus object up its parents; enable once, on the first.
+            if (watchedObject != QGuiApplication::focusObject() && QGuiApplication::focusObject())
+                break;
+            const auto *keyEvent = static_cast<QKeyEvent *>(event);
+            if (keyEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+                EnableMenuItems();
+            break;
+        }
+        case QEvent::WindowActivate:
+            if (watchedObject->isWidgetType() && static_cast<QWidget *>(watchedObject)->isWindow())
+                EnableMenuItems();
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+void ensureTriggers()
+{
+    static QPointer<Triggers> triggers;
+    if (triggers || !qApp)
+        return;
+    triggers = new Triggers(qApp);
+    qApp->installEventFilter(triggers);
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+        QObject::connect(app, &QApplication::focusChanged, triggers, [] { EnableMenuItems(); });
+}
+
+// The levels below the window, innermost first.
+QList<QObject *> controlLevels(QObject *focus, QWidget *window)
+{
+    QList<QObject *> levels;
+    for (QObject *o = focus; o && o != window; o = o->parent()) {
+        levels.append(o);
+        if (o->isWidgetType() && static_cast<QWidget *>(o)->isWindow())
+            break;
+    }
+    return levels;
+}
+
+QWidget *windowOf(QObject *focus)
+{
+    if (focus && focus->isWidgetType())
+        return static_cast<QWidget *>(focus)->window();
+    return QApplication::activeWindow();
+}
+
+bool callHandler(const QObject *level, const QString &lowerName)
+{
+    if (!level)
+        return false;
+    const auto levelIt = registry().handlers.constFind(level);
+    if (levelIt == registry().handlers.cend())
+        return false;
+    const auto it = levelIt->constFind(lowerName);
+    if (it == levelIt->cend())
+        return false;
+    // Copied: the handler may register or drop handlers of its level while it runs.
+    const Handler handler = *it;
+    return handler && handler();
+}
+
+// The text fields' own edit operations, for commands no level serves.
+bool standardEdit(QObject *focus, const QString &lowerName)
+{
+    if (!focus)
+        return false;
+    if (lowerName == QLatin1String("editclear")) {
+        if (auto *line = qobject_cast<QLineEdit *>(focus)) {
+            line->del();
+            return true;
+        }
+        if (auto *text = qobject_cast<QTextEdit *>(focus)) {
+            text->textCursor().removeSelectedText();
+            return true;
+        }
+        if (auto *plain = qobject_cast<QPlainTextEdit *>(focus)) {
+            plain->textCursor().removeSelectedText();
+            return true;
+        }
+        return false;
+    }
+    static const QHash<QString, const char *> editSlots = {
+        {QStringLiteral("editcut"), "cut"},     {QStringLiteral("editcopy"), "copy"},
+        {QStringLiteral("editpaste"), "paste"}, {QStringLiteral("editselectall"), "selectAll"},
+        {QStringLiteral("editundo"), "undo"},   {QStringLiteral("editredo"), "redo"},
+    };
+    const auto it = editSlots.constFind(lowerName);
+    if (it == editSlots.cend())
+        return false;
+    if (!qobject_cast<QLineEdit *>(focus) && !qobject_cast<QTextEdit *>(focus) &&
+        !qobject_cast<QPlainTextEdit *>(focus))
+        return false;
+    return QMetaObject::invokeMethod(focus, *it);
+}
+
+} // namespace
+
+void AddMenuHandler(QObject *level, const QString &itemName, Handler handler)
+{
+    if (!level)
+        return;
+    ensureTriggers();
+    watch(level);
+    registry().handlers[level].insert(key(itemName), std::move(handler));
+}
+
+void RemoveMenuHandlers(QObject *level)
+{
+    registry().handlers.remove(level);
+}
+
+bool HasMenuHandler(const QObject *level, const QString &itemName)
+{
+    const auto it = registry().handlers.constFind(level);
+    return it != registry().handlers.cend() && it->contains(key(itemName));
+}
+
+void SetAppLevel(QObject *app)
+{
+    ensureTriggers();
+    registry().app = app;
+}
+
+QObject *AppLevel()
+{
+    return registry().app;
+}
+
+bool Dispatch(const QString &itemName)
+{
+    QObject *focus = QApplication::focusWidget();
+    return DispatchFrom(focus, itemName);
+}
+
+bool DispatchFrom(QObject *focus, const QString &itemName)
+{
+    const QString name = key(itemName);
+    QWidget *window = windowOf(focus);
+    // Guarded: a handler may close its window or delete its control.
+    QPointer<QObject> focusGuard = focus;
+    for (QObject *level : controlLevels(focus, window))
+        if (callHandler(level, name))
+            return true;
+    QPointer<QWidget> windowGuard = window;
+    if (windowGuard && callHandler(windowGuard, name))
+        return true;
+    if (callHandler(registry().app, name))
+        return true;
+    return standardEdit(focusGuard, name);
+}
+
+void AddEnabler(QObject *level, Enabler enabler)
+{
+    if (!level || !enabler)
+        return;
+    ensureTriggers();
+    watch(level);
+    registry().enablers[level].append(std::move(enabler));
+}
+
+void RemoveEnablers(QObject *level)
+{
+    registry().enablers.remove(level);
+}
+
+void SetAutomaticEnabling(Enabler enabler)
+{
+    ensureTriggers();
+    registry().automatic = std::move(enabler);
+}
+
+void EnableMenuItems()
+{
+    Registry &r = registry();
+    if (r.enabling)
+        return;
+    r.enabling = true;
+    struct Reset {
+        ~Reset() { registry().enabling = false; }
+    } reset;
+
+    QObject *focus = QApplication::focusWidget();
+    QWidget *window = windowOf(focus);
+    QList<QObject *> levels{r.app.data(), window};
+    const QList<QObject *> controls = controlLevels(focus, window);
+    for (auto it = controls.crbegin(); it != controls.crend(); ++it)
+        levels.append(*it);
+
+    if (r.automatic)
+        r.automatic();
+    for (QObject *level : levels) {
+        if (!level)
+            continue;
+        // Copied: an enabler may add or drop enablers.
+        const QList<Enabler> enablers = r.enablers.value(level);
+        for (const Enabler &enabler : enablers)
+            enabler();
+    }
+}
+
+} // namespace MenuDispatch
