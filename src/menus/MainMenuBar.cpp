@@ -278,9 +278,15 @@ void MainMenuBar::AddEntries(std::initializer_list<Row> rows)
         AddEntry(row);
 }
 
+void MainMenuBar::menuAboutToShow()
+{
+    MenuDispatch::EnableMenuItems();
+}
+
 void MainMenuBar::track(QMenu *menu)
 {
     menu->installEventFilter(mTracker.get());
+    connect(menu, &QMenu::aboutToShow, this, &MainMenuBar::menuAboutToShow, Qt::UniqueConnection);
     for (QAction *action : menu->actions())
         registerEntry(action);
 }

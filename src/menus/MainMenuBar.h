@@ -114,6 +114,9 @@ protected:
     void AddEntry(const Row &row);
     void AddEntries(std::initializer_list<Row> rows);
 
+private slots:
+    void menuAboutToShow();
+
 private:
     class Tracker;
     friend class Tracker;

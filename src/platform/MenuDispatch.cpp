@@ -51,6 +51,8 @@ void watch(QObject *level)
     r.watched.insert(level, QObject::connect(level, &QObject::destroyed, [level] { forget(level); }));
 }
 
+void enableSoon();
+
 // Runs the enabling just before Qt matches a key against the shortcuts, and whenever the focus
 // or the front window changes.
 class Triggers : public QObject
@@ -73,7 +75,7 @@ protected:
         }
         case QEvent::WindowActivate:
             if (watchedObject->isWidgetType() && static_cast<QWidget *>(watchedObject)->isWindow())
-                EnableMenuItems();
+                enableSoon();
             break;
         default:
             break;
@@ -81,6 +83,23 @@ protected:
         return false;
     }
 };
+
+// Focus and activation change while widgets are being destroyed; enabling then could reach
+// enablers of half-destroyed controls, so it runs from the event loop, once per burst.
+void enableSoon()
+{
+    static bool pending = false;
+    if (pending || !qApp)
+        return;
+    pending = true;
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+            pending = false;
+            EnableMenuItems();
+        },
+        Qt::QueuedConnection);
+}
 
 void ensureTriggers()
 {
@@ -90,7 +109,7 @@ void ensureTriggers()
     triggers = new Triggers(qApp);
     qApp->installEventFilter(triggers);
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
-        QObject::connect(app, &QApplication::focusChanged, triggers, [] { EnableMenuItems(); });
+        QObject::connect(app, &QApplication::focusChanged, triggers, [] { enableSoon(); });
 }
 
 // The levels below the window, innermost first.

@@ -8,10 +8,10 @@ class QObject;
 // Commands reach their code by the menu item's name, at three levels: the focused control,
 // its window, then the application object. Names are compared ignoring case.
 //
-// Menus are brought up to date (EnableMenuItems) when a menu is about to show, on focus changes,
-// on window activation and before a key with Ctrl, Alt or Meta is matched against the shortcuts,
-// so a shortcut fires exactly when its item would show enabled. The triggers are installed on
-// the application the first time any function here is called.
+// Menus are brought up to date (EnableMenuItems) when a menu is about to show, before a key with
+// Ctrl, Alt or Meta is matched against the shortcuts (so a shortcut fires exactly when its item
+// would show enabled), and from the event loop after focus changes and window activation. The triggers are
+// installed on the application the first time any function here is called.
 namespace MenuDispatch
 {
 

@@ -173,8 +173,8 @@ TEST(MenuDispatch, UnservedEditCommandsFallBackToTheFocusedTextField)
 
 TEST(MenuDispatch, EnablingRunsAutomaticThenAppWindowAndControlsOutermostFirst)
 {
+    QStringList order; // outlives the levels, whose teardown moves the focus
     Levels levels;
-    QStringList order;
     MenuDispatch::SetAutomaticEnabling([&] { order << "automatic"; });
     MenuDispatch::AddEnabler(levels.field, [&] { order << "field"; });
     MenuDispatch::AddEnabler(levels.panel, [&] { order << "panel"; });
@@ -189,9 +189,12 @@ TEST(MenuDispatch, EnablingRunsAutomaticThenAppWindowAndControlsOutermostFirst)
     MenuDispatch::EnableMenuItems();
     EXPECT_EQ(order, QStringList({"automatic", "app", "window", "panel", "field"}));
 
-    // Focus changes and window activation bring the menus up to date too.
+    // A focus change brings the menus up to date from the event loop, once.
     order.clear();
     levels.window->setFocus();
-    EXPECT_TRUE(order.contains("window"));
+    levels.field->setFocus();
+    EXPECT_TRUE(order.isEmpty());
+    QTest::qWait(1);
+    EXPECT_EQ(order, QStringList({"automatic", "app", "window", "panel", "field"}));
     MenuDispatch::SetAutomaticEnabling({});
 }
