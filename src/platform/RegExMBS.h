@@ -1,0 +1,195 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+struct real_pcre;
+struct pcre_extra;
+
+// One piece of a replacement: either the text of a substring of the current match or literal
+// UTF-8 text. A list of pieces never needs re-reading, so a group followed by a literal digit
+// stays unambiguous.
+struct ReplacementPiece {
+    int group = -1;     // >= 0: the substring of that number (0 = whole match)
+    QByteArray literal; // used when group < 0
+};
+using ReplacementTemplate = std::vector<ReplacementPiece>;
+
+// Our binding over PCRE 8.x (first-generation API). One object owns a compiled pattern, its study
+// data, the offset vector and the last subject (always UTF-8). Offsets are 0-based bytes into the
+// subject unless a name says Characters; -1 means not set. Not thread-safe: one thread at a time.
+class RegExMBS
+{
+public:
+    // vectorSize: entries of the offset vector handed to pcre_exec (a multiple of 3 is sensible;
+    // 300 reports the whole match and 99 groups). 0 sizes it from the pattern's group count.
+    explicit RegExMBS(int vectorSize = 0);
+    virtual ~RegExMBS();
+    RegExMBS(const RegExMBS &) = delete;
+    RegExMBS &operator=(const RegExMBS &) = delete;
+
+    // --- Compiling -------------------------------------------------------------------------
+    // Compiles with CompileOptions. True on success; on failure Lasterror() is PCRE's (positive)
+    // compile error code, ErrorMessage() its text and ErrorOffset() the byte offset in the pattern.
+    virtual bool Compile(const QString &pattern);
+    // As Compile, for a UTF-8 pattern held in bytes, starting at byteOffset.
+    virtual bool CompileMemory(const QByteArray &pattern, int byteOffset = 0);
+    // Studies the compiled pattern (never with JIT, so the limits keep their meaning). False on
+    // failure or without a compiled pattern; treat that like a failed compilation.
+    bool Study();
+    bool IsCompiled() const { return mCode != nullptr; }
+    // Number of capture groups of the compiled pattern; 0 without one.
+    int InfoCaptureCount() const;
+    // Number of a named group, or a negative value when there is no such name.
+    int StringNumber(const QString &name) const;
+
+    // --- Executing -------------------------------------------------------------------------
+    // Matches from byte offset start of text (which becomes the subject). Answers the number of
+    // substrings set (>= 1) on a match, 0 when the vector is too small, otherwise a negative PCRE
+    // code (-1 no match, -8 backtracking limit, -21 recursion limit, -24 bad start offset, ...).
+    // Count() and Lasterror() report the same outcome.
+    int Execute(const QString &text, int start);
+    // As above, on the current subject.
+    int Execute(int start);
+    // As Execute, with a subject of UTF-8 bytes (validated once; invalid bytes answer -10).
+    int ExecuteMemory(const QByteArray &utf8, int start);
+    // Same as Execute: threads here are preemptive, so there is nothing to share differently.
+    int ExecuteMT(int start) { return Execute(start); }
+    int ExecuteMT(const QString &text, int start) { return Execute(text, start); }
+    int ExecuteMemoryMT(const QByteArray &utf8, int start) { return ExecuteMemory(utf8, start); }
+    // The next match after the current one, as PCRE's own global matching finds it: after a
+    // non-empty match the search goes on at its end; after an empty match a non-empty match at
+    // the same place is tried first, then the search goes on one character further (a CR LF pair
+    // counts as one where CR LF is a line end). At the end of the subject it answers -1.
+    int ExecuteNext();
+
+    // --- The last match --------------------------------------------------------------------
+    // Entry index of the offset vector in bytes: 2g is the start of substring g, 2g + 1 its end.
+    int Offset(int index) const;
+    // The same entry counted in characters of the subject. Converts incrementally from the last
+    // conversion, so walking forward through a subject stays linear.
+    int OffsetCharacters(int index) const;
+    // Text of substring index (0 = whole match); empty for a group that did not take part.
+    QString Substring(int index) const;
+    QString Substring(const QString &name) const;
+    // Number of substrings set after a match; 0 after no match; negative after other errors.
+    int Count() const { return mCount; }
+    // 0 when the last operation succeeded, -1 after no match, otherwise the engine's code.
+    virtual int Lasterror() const { return mLastError; }
+    // PCRE's text for the last compile or study error; empty when there is none.
+    virtual QString ErrorMessage() const { return mErrorMessage; }
+    int ErrorOffset() const { return mErrorOffset; }
+    int VectorSize() const { return mVectorSize; }
+    // The current subject.
+    QString Text() const { return QString::fromUtf8(mSubject); }
+    const QByteArray &TextUtf8() const { return mSubject; }
+
+    // --- Options (effective at the next Compile / Execute) -----------------------------------
+    int CompileOptions() const { return mCompileOptions; }
+    void SetCompileOptions(int options) { mCompileOptions = options; }
+    int ExecuteOptions() const { return mExecuteOptions; }
+    void SetExecuteOptions(int options) { mExecuteOptions = options; }
+
+    bool CompileOptionCaseLess() const;
+    void SetCompileOptionCaseLess(bool on);
+    bool CompileOptionMultiline() const;
+    void SetCompileOptionMultiline(bool on);
+    bool CompileOptionDotAll() const;
+    void SetCompileOptionDotAll(bool on);
+    bool CompileOptionAnchored() const;
+    void SetCompileOptionAnchored(bool on);
+    bool CompileOptionUngreedy() const;
+    void SetCompileOptionUngreedy(bool on);
+    bool CompileOptionUTF8() const;
+    void SetCompileOptionUTF8(bool on);
+    bool CompileOptionNoUTF8Check() const;
+    void SetCompileOptionNoUTF8Check(bool on);
+    bool CompileOptionNewLineAnyCRLF() const;
+    void SetCompileOptionNewLineAnyCRLF(bool on);
+    bool CompileOptionNewLineCR() const;
+    void SetCompileOptionNewLineCR(bool on);
+    bool CompileOptionNewLineLF() const;
+    void SetCompileOptionNewLineLF(bool on);
+    bool CompileOptionNewLineCRLF() const;
+    void SetCompileOptionNewLineCRLF(bool on);
+    bool CompileOptionBSRUnicode() const;
+    void SetCompileOptionBSRUnicode(bool on);
+    bool CompileOptionExtended() const;
+    void SetCompileOptionExtended(bool on);
+    bool ExecuteOptionNotBOL() const;
+    void SetExecuteOptionNotBOL(bool on);
+    bool ExecuteOptionNotEOL() const;
+    void SetExecuteOptionNotEOL(bool on);
+    bool ExecuteOptionNotEmpty() const;
+    void SetExecuteOptionNotEmpty(bool on);
+
+    // Backtracking and recursion limits of the next executions; reading an unset limit gives the
+    // engine's built-in default. Exceeding them ends an execution with -8 or -21.
+    unsigned long MatchLimit() const;
+    void SetMatchLimit(unsigned long limit);
+    unsigned long MatchLimitRecursion() const;
+    void SetMatchLimitRecursion(unsigned long limit);
+
+    // --- Replacement -----------------------------------------------------------------------
+    // The binding's template notation: a backslash and decimal digits is that substring (all
+    // digits are read), two backslashes are one backslash, everything else stands for itself.
+    static ReplacementTemplate ParseTemplate(const QString &notation);
+    // The replacement text of the current match for a template; empty without a match.
+    virtual QString ReplaceSelection(const QString &notation);
+    QString ApplyTemplate(const ReplacementTemplate &pieces) const;
+    // The subject with the current match replaced; the subject itself without a match.
+    virtual QString Replace(const QString &notation);
+    // Every match of the compiled pattern in target replaced (matches found as ExecuteNext does).
+    // Afterwards Lasterror() is 0 when the whole target was searched. When the engine stops with
+    // an error (a limit, ...) the answer is the target unchanged and Lasterror() holds the code.
+    virtual QString ReplaceAll(const QString &target, const QString &notation);
+    QString ReplaceAllPieces(const QString &target, const ReplacementTemplate &pieces);
+    // Text that the template notation reproduces as itself (backslashes doubled), and back.
+    static QString Escape(const QString &text);
+    static QString Unescape(const QString &notation);
+
+    // --- Engine facts ----------------------------------------------------------------------
+    static QString Version();
+    static bool ConfigUTF8();
+    static bool ConfigUnicodeProperties();
+    static int ConfigNewLine();
+    static int ConfigBSR();
+    static int ConfigLinkSize();
+    static int ConfigMallocThreshold();
+    static unsigned long ConfigMatchLimit();
+    static unsigned long ConfigMatchLimitRecursion();
+    static bool ConfigStackRecurse();
+
+protected:
+    void setOption(int &options, int bit, bool on) { options = on ? (options | bit) : (options & ~bit); }
+    // Sets the state of a failed operation of our own (not from PCRE).
+    void setError(int code, const QString &message);
+
+private:
+    int exec(int start, int extraOptions);
+    void freePattern();
+    void setSubject(const QByteArray &utf8, bool validated);
+    int validPairs() const;
+
+    real_pcre *mCode = nullptr;
+    pcre_extra *mExtra = nullptr;
+    bool mExtraFromStudy = false;
+    int mVectorSize = 0;
+    int mCompileOptions = 0;
+    int mExecuteOptions = 0;
+    unsigned long mMatchLimit = 0; // 0: engine default
+    unsigned long mMatchLimitRecursion = 0;
+
+    int mLastError = 0;
+    QString mErrorMessage;
+    int mErrorOffset = 0;
+
+    QByteArray mSubject;
+    bool mSubjectValidated = true;
+    std::vector<int> mOvector;
+    int mCount = 0;
+    // Last byte <-> character conversion on the subject, so conversions walk only the distance.
+    mutable int mCacheByte = 0;
+    mutable int mCacheChar = 0;
+};

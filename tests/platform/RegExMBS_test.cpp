@@ -1,0 +1,180 @@
+#include "platform/RegExMBS.h"
+#include "support/TestSupport.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+std::unique_ptr<RegExMBS> utf8Engine(const QString &pattern, int vectorSize = 0)
+{
+    auto re = std::make_unique<RegExMBS>(vectorSize);
+    re->SetCompileOptionUTF8(true);
+    re->SetCompileOptionNoUTF8Check(true);
+    re->SetCompileOptionNewLineAnyCRLF(true);
+    EXPECT_TRUE(re->Compile(pattern)) << pattern.toStdString() << ": " << re->ErrorMessage().toStdString();
+    EXPECT_TRUE(re->Study());
+    return re;
+}
+
+// Every match as "start-end" in characters, found the way the matcher and ReplaceAll step.
+QStringList allMatches(RegExMBS &re, const QString &text)
+{
+    QStringList found;
+    for (int rc = re.Execute(text, 0); rc > 0; rc = re.ExecuteNext())
+        found << QStringLiteral("%1-%2").arg(re.OffsetCharacters(0)).arg(re.OffsetCharacters(1));
+    return found;
+}
+
+} // namespace
+
+TEST(RegExMBS, OffsetsSubstringsAndCharactersAroundWideCharacters)
+{
+    // 😀 is four bytes, é two: "😀é(ab)" offsets in bytes differ from characters.
+    const QString text = QStringLiteral("\U0001F600\u00e9xab-yab");
+    auto re = utf8Engine(QStringLiteral("(a)(?<second>b)|(z)"));
+    ASSERT_EQ(re->Execute(text, 0), 3);
+    EXPECT_EQ(re->Count(), 3);
+    EXPECT_EQ(re->Lasterror(), 0);
+    EXPECT_EQ(re->Offset(0), 7);
+    EXPECT_EQ(re->OffsetCharacters(0), 3);
+    EXPECT_EQ(re->OffsetCharacters(1), 5);
+    EXPECT_EQ(re->Substring(0), QStringLiteral("ab"));
+    EXPECT_EQ(re->Substring(QStringLiteral("second")), QStringLiteral("b"));
+    EXPECT_EQ(re->Offset(6), -1) << "group 3 did not take part";
+    EXPECT_EQ(re->OffsetCharacters(6), -1);
+    EXPECT_EQ(re->Substring(3), QString());
+
+    // A second search from the first match's end, then back to an earlier offset.
+    ASSERT_EQ(re->Execute(re->Offset(1)), 3);
+    EXPECT_EQ(re->OffsetCharacters(0), 7);
+    EXPECT_EQ(re->Text(), text);
+    ASSERT_EQ(re->Execute(0), 3);
+    EXPECT_EQ(re->OffsetCharacters(1), 5);
+}
+
+TEST(RegExMBS, ReportsCompileAndExecutionErrors)
+{
+    RegExMBS re;
+    re.SetCompileOptionUTF8(true);
+    EXPECT_FALSE(re.Compile(QStringLiteral("ab(c")));
+    EXPECT_GT(re.Lasterror(), 0);
+    EXPECT_FALSE(re.ErrorMessage().isEmpty());
+    EXPECT_EQ(re.ErrorOffset(), 4);
+    EXPECT_FALSE(re.Study());
+
+    ASSERT_TRUE(re.Compile(QStringLiteral("x")));
+    EXPECT_EQ(re.Lasterror(), 0);
+    EXPECT_TRUE(re.ErrorMessage().isEmpty());
+
+    struct Case {
+        QString text;
+        int start;
+        int result;
+    };
+    const Case cases[] = {
+        {QStringLiteral("abc"), 0, -1},                                                 // no match
+        {QStringLiteral("abc"), 4, -24},                                                // past the end
+        {QStringLiteral("abc"), -1, -24},      {QStringLiteral("\U0001F600x"), 1, -11}, // inside a character
+        {QStringLiteral("\U0001F600x"), 4, 1},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(re.Execute(c.text, c.start), c.result) << c.text.toStdString() << " @" << c.start;
+        EXPECT_EQ(re.Lasterror(), c.result > 0 ? 0 : c.result);
+        EXPECT_EQ(re.Count(), c.result == -1 ? 0 : c.result);
+    }
+
+    // Invalid UTF-8 handed over as bytes is refused, not read past.
+    EXPECT_EQ(re.ExecuteMemory(QByteArray("a\xff\xfex"), 0), -10);
+}
+
+TEST(RegExMBS, LimitsEndAnExecutionWithTheirCodes)
+{
+    auto re = utf8Engine(QStringLiteral("(a+)+$"));
+    const QString text = QString(30, QLatin1Char('a')) + QLatin1Char('b');
+    re->SetMatchLimit(10000);
+    EXPECT_EQ(re->Execute(text, 0), -8);
+    EXPECT_EQ(re->Lasterror(), -8);
+    EXPECT_EQ(re->MatchLimit(), 10000u);
+
+    auto deep = utf8Engine(QStringLiteral("(a)*b?"));
+    deep->SetMatchLimitRecursion(50);
+    EXPECT_EQ(deep->Execute(QString(500, QLatin1Char('a')), 0), -21);
+
+    RegExMBS fresh;
+    EXPECT_EQ(fresh.MatchLimit(), RegExMBS::ConfigMatchLimit());
+    EXPECT_FALSE(RegExMBS::Version().isEmpty());
+}
+
+TEST(RegExMBS, StepsThroughMatchesLikePcreGlobalMatching)
+{
+    struct Case {
+        QString pattern;
+        QString text;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"x*", "ab", {"0-0", "1-1", "2-2"}},
+        {"b*", "ab", {"0-0", "1-2", "2-2"}},
+        {"|b", "b", {"0-0", "0-1", "1-1"}}, // non-empty at the same place first
+        {"x*", QStringLiteral("\u00e9\U0001F600"), {"0-0", "1-1", "2-2"}},
+        {"(?m)$", "a\r\nb", {"1-1", "4-4"}}, // CR LF stepped over as one line end
+        {"\\w+", QStringLiteral("\U0001F600ab c"), {"1-3", "4-5"}},
+        {"(?=b\\K)", "ab", {"2-1"}}, // \K can put the start after the end
+    };
+    for (const auto &c : cases) {
+        auto re = utf8Engine(c.pattern);
+        EXPECT_EQ(allMatches(*re, c.text), c.expected)
+            << c.pattern.toStdString() << " / " << c.text.toStdString();
+        EXPECT_EQ(re->Lasterror(), -1);
+    }
+}
+
+TEST(RegExMBS, ReplacesWithItsTemplateNotation)
+{
+    struct Case {
+        QString pattern;
+        QString target;
+        QString notation;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"x*", "ab", "-", "-a-b-"},
+        {"b(c)", "abcd", "[\\0|\\1|\\\\|\\q]", "a[bc|c|\\|\\q]d"},
+        {"(a)", "aa", "\\12", ""}, // all digits are read: group 12 does not exist
+        {"o", QStringLiteral("\U0001F600o\u00e9o"), "0", QStringLiteral("\U0001F6000\u00e90")},
+        {"z", "abc", "-", "abc"},
+    };
+    for (const auto &c : cases) {
+        auto re = utf8Engine(c.pattern);
+        EXPECT_EQ(re->ReplaceAll(c.target, c.notation), c.expected) << c.pattern.toStdString();
+        EXPECT_EQ(re->Lasterror(), 0);
+    }
+
+    // Pieces keep a group and a following literal digit apart.
+    auto re = utf8Engine(QStringLiteral("b(c)"));
+    const ReplacementTemplate pieces = {{0, {}}, {-1, "5"}};
+    EXPECT_EQ(re->ReplaceAllPieces(QStringLiteral("abcd"), pieces), QStringLiteral("abc5d"));
+
+    EXPECT_EQ(RegExMBS::Unescape(RegExMBS::Escape(QStringLiteral("a\\1\\"))), QStringLiteral("a\\1\\"));
+}
+
+TEST(RegExMBS, ReplaceAllStoppedByALimitReportsTheErrorAndChangesNothing)
+{
+    auto re = utf8Engine(QStringLiteral("(a+)+$|x"));
+    re->SetMatchLimit(10000);
+    const QString target = QStringLiteral("x ") + QString(30, QLatin1Char('a')) + QLatin1Char('b');
+    EXPECT_EQ(re->ReplaceAll(target, QStringLiteral("-")), target);
+    EXPECT_EQ(re->Lasterror(), -8);
+}
+
+TEST(RegExMBS, NulCharactersInPatternsAreMatchedNotTruncated)
+{
+    const QString nul(QChar(0));
+    auto re = utf8Engine(QStringLiteral("a") + nul + QStringLiteral("b|\\") + nul + QStringLiteral("c"));
+    EXPECT_EQ(re->Execute(QStringLiteral("xa") + nul + QStringLiteral("b"), 0), 1);
+    EXPECT_EQ(re->OffsetCharacters(1), 4);
+    EXPECT_EQ(re->Execute(nul + QStringLiteral("c"), 0), 1);
+    EXPECT_EQ(re->Execute(QStringLiteral("a"), 0), -1);
+}
