@@ -1,0 +1,153 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QRecursiveMutex>
+#include <QString>
+#include <QVariant>
+#include <functional>
+#include <optional>
+#include <type_traits>
+#include <vector>
+
+// The settings store: texts under text keys, one plain-text settings file ("key=value" lines; keys
+// ending in "#" hold the hex form of their value's UTF-8), overridable hooks through which a
+// subclass supplies defaults and may intercept reads, writes, loads, saves and removals, and
+// change observers told about every effective change.
+//
+// The file is looked up beside the application first (a portable install), otherwise in the
+// user's configuration folder; never in the current working directory.
+class Preferences
+{
+public:
+    // A change observer: (store, key, new text, old text). Two notifiers are equal when they call
+    // the same method of the same object (or were made with the same identity).
+    class PrefNotifier
+    {
+    public:
+        using Callback = std::function<void(Preferences &store, const QString &key, const QString &newValue,
+                                            const QString &oldValue)>;
+
+        PrefNotifier() = default;
+        // A method of an object. For a QObject the notifier becomes empty when the object dies.
+        template <class T>
+        PrefNotifier(T *object,
+                     void (T::*method)(Preferences &, const QString &, const QString &, const QString &))
+            : mIdentity(object), mMethod(reinterpret_cast<const char *>(&method), sizeof(method))
+        {
+            if constexpr (std::is_base_of_v<QObject, T>) {
+                mGuard = object;
+                mGuarded = true;
+            }
+            mCallback = [object, method](Preferences &store, const QString &key, const QString &newValue,
+                                         const QString &oldValue) {
+                (object->*method)(store, key, newValue, oldValue);
+            };
+        }
+        // Any callable; equal to another notifier made with the same identity. A QObject identity
+        // guards the call as above.
+        PrefNotifier(const void *identity, Callback callback);
+        PrefNotifier(QObject *owner, Callback callback);
+
+        bool IsEmpty() const;
+        bool operator==(const PrefNotifier &other) const;
+        void operator()(Preferences &store, const QString &key, const QString &newValue,
+                        const QString &oldValue) const;
+
+    private:
+        const void *mIdentity = nullptr;
+        QByteArray mMethod;
+        QPointer<QObject> mGuard;
+        bool mGuarded = false;
+        Callback mCallback;
+    };
+
+    // Chooses the file's place, applies the defaults and reads the file. The application name is
+    // accepted and not used.
+    Preferences(const QString &fileName, const QString &applicationName);
+    // Saves when the table has unsaved changes (a failure to save is dropped here).
+    virtual ~Preferences();
+    Preferences(const Preferences &) = delete;
+    Preferences &operator=(const Preferences &) = delete;
+
+    // Reads the settings file over the values already in the table. Throws IOException when the
+    // file exists but cannot be read.
+    virtual void LoadPrefs();
+    // The key's value as text; "" when there is none.
+    virtual QString Get(const QString &key);
+    // Stores the value's text when it differs (letter case ignored) from the current one and tells
+    // the observers. An invalid QVariant is "nothing".
+    virtual void Set(const QString &key, const QVariant &value);
+    // Writes the whole table (an empty table removes the file). The old file stays intact until
+    // the new one is complete. Throws IOException (NilObjectException without a folder) on failure;
+    // Changed then keeps its value.
+    virtual void SavePrefs();
+    virtual void Clear(const QString &key);
+    virtual QString HexEncode(const QString &text);
+    virtual QString HexDecode(const QString &hex);
+    virtual bool Exists(const QString &key);
+    virtual void ConvertPrefs(const QString &text);
+    virtual void Default();
+    virtual QString Unscramble(const QString &text);
+    virtual QString Scramble(const QString &text);
+    // Registers an observer once; the newest observer is told first.
+    virtual void RegisterNotifier(const PrefNotifier &notifier);
+    virtual void UnregisterNotifier(const PrefNotifier &notifier);
+
+    // The settings file (absolute path), "" without a folder. Setting it moves the store to that
+    // file's name and folder; "" clears both.
+    QString PrefFile() const;
+    void SetPrefFile(const QString &file);
+
+    // True after a change of the table until SavePrefs has written it.
+    bool Changed = false;
+
+    // Text forms of the typed values.
+    static QString TextOf(const QVariant &value);
+    // "True" exactly when the text equals "true", letter case ignored.
+    static bool BooleanFromText(const QString &text);
+    // The number at the start of the text truncated toward zero; 0 when there is none.
+    static qint64 IntegerFromText(const QString &text);
+    // "&h" and eight hex digits: transparency (255 - alpha), red, green, blue.
+    static QString ColorToText(const QColor &color);
+    // Reads ColorToText's form (six digits mean opaque); anything else is opaque black.
+    static QColor ColorFromText(const QString &text);
+
+protected:
+    // For subclasses whose hooks must see the defaults and the load: construct with DeferLoad and
+    // call pOpen() at the end of the subclass constructor.
+    struct DeferLoad {
+    };
+    Preferences(const QString &fileName, const QString &applicationName, DeferLoad);
+    void pOpen();
+
+    // Hooks; the defaults do nothing and answer false.
+    virtual void ConvertPreferences(const QString &text);
+    virtual void SetDefaultPreferences();
+    // True: the table is not written and not marked changed (the notification still follows).
+    virtual bool SetPreference(QString &key, QVariant &value);
+    // May replace the value Get returns; nullopt when the key is missing.
+    virtual void GetPreference(const QString &key, std::optional<QString> &value);
+    // Called with the lock held. True: nothing is written and Changed keeps its value.
+    virtual bool SavePreferences();
+    // True: the key is not removed.
+    virtual bool ClearPreference(QString &key);
+    virtual void LoadComplete();
+    // Called with the lock held for each entry read. True: the entry is skipped.
+    virtual bool LoadPreference(const QString &key, QString &value);
+
+    QString PrefFileName;
+    QMap<QString, QString> PrefTable;
+    QRecursiveMutex zFlag;
+    // The folder that holds (or will hold) the settings file; "" when none could be found.
+    QString PrefParentFolder;
+
+private:
+    void pChooseFolder();
+    void pNotifyPrefChange(const QString &key, const QString &newValue, const QString &oldValue);
+
+    std::vector<PrefNotifier> zNotifiers;
+};
