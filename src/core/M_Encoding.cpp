@@ -17,19 +17,6 @@ namespace
 
 constexpr bool kNativeLittleEndian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
 
-QByteArray fromBytes(std::initializer_list<unsigned char> bytes)
-{
-    QByteArray result;
-    for (unsigned char b : bytes)
-        result.append(static_cast<char>(b));
-    return result;
-}
-
-bool startsWith(const QByteArray &bytes, const QByteArray &prefix)
-{
-    return bytes.size() >= prefix.size() && bytes.startsWith(prefix);
-}
-
 bool isContinuation(unsigned char b)
 {
     return (b & 0xC0) == 0x80;
@@ -148,34 +135,26 @@ std::optional<QStringConverter::Encoding> qtConverter(Encoding encoding)
 
 } // namespace
 
+// Literals keep their embedded zero bytes.
 QByteArray BOM_UTF8()
 {
-    static const QByteArray bom = fromBytes({0xEF, 0xBB, 0xBF});
-    return bom;
+    return QByteArrayLiteral("\xEF\xBB\xBF");
 }
-
 QByteArray BOM_UTF16BE()
 {
-    static const QByteArray bom = fromBytes({0xFE, 0xFF});
-    return bom;
+    return QByteArrayLiteral("\xFE\xFF");
 }
-
 QByteArray BOM_UTF16LE()
 {
-    static const QByteArray bom = fromBytes({0xFF, 0xFE});
-    return bom;
+    return QByteArrayLiteral("\xFF\xFE");
 }
-
 QByteArray BOM_UTF32BE()
 {
-    static const QByteArray bom = fromBytes({0x00, 0x00, 0xFE, 0xFF});
-    return bom;
+    return QByteArrayLiteral("\x00\x00\xFE\xFF");
 }
-
 QByteArray BOM_UTF32LE()
 {
-    static const QByteArray bom = fromBytes({0xFF, 0xFE, 0x00, 0x00});
-    return bom;
+    return QByteArrayLiteral("\xFF\xFE\x00\x00");
 }
 
 QByteArray BOM_UTF16()
@@ -268,7 +247,7 @@ EncodedText DecodeWithBOM(const QByteArray &bytes, bool skipBOM)
     if (skipBOM)
         return {bytes, e};
     const QByteArray bom = BOMForEncoding(e);
-    if (!bom.isEmpty() && startsWith(bytes, bom))
+    if (!bom.isEmpty() && bytes.startsWith(bom))
         return {bytes.mid(bom.size()), e};
     return {bytes, e};
 }
@@ -277,15 +256,15 @@ Encoding EncodingFromBOM(const QByteArray &bytes)
 {
     if (bytes.size() < 2)
         return Encoding::None;
-    if (startsWith(bytes, BOM_UTF32LE()))
+    if (bytes.startsWith(BOM_UTF32LE()))
         return ToNativeByteOrder(Encoding::UTF32LE);
-    if (startsWith(bytes, BOM_UTF32BE()))
+    if (bytes.startsWith(BOM_UTF32BE()))
         return ToNativeByteOrder(Encoding::UTF32BE);
-    if (startsWith(bytes, BOM_UTF8()))
+    if (bytes.startsWith(BOM_UTF8()))
         return Encoding::UTF8;
-    if (startsWith(bytes, BOM_UTF16LE()))
+    if (bytes.startsWith(BOM_UTF16LE()))
         return ToNativeByteOrder(Encoding::UTF16LE);
-    if (startsWith(bytes, BOM_UTF16BE()))
+    if (bytes.startsWith(BOM_UTF16BE()))
         return ToNativeByteOrder(Encoding::UTF16BE);
     return Encoding::None;
 }

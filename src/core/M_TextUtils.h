@@ -24,7 +24,8 @@ bool IsAllDigits(const QString &text);
 // Characters first..last; a first below 1 counts as 1, a last of 0 means the last character.
 QString MidFromTo(const QString &text, qsizetype first, qsizetype last);
 QString SubstringFromTo(const QString &text, qsizetype first, qsizetype last);
-// UTF-8 bytes first..last as a text; a first below 1 counts as 1.
+// UTF-8 bytes first..last as a text; a first below 1 counts as 1. A character cut by the range
+// becomes U+FFFD.
 QString MidBFromTo(const QString &text, qsizetype first, qsizetype last);
 // UTF-8 byte length of `length` characters from character `start` on (-1: to the end).
 qsizetype LenBOfMid(const QString &text, qsizetype start, qsizetype length);

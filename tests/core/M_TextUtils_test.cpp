@@ -235,6 +235,11 @@ TEST(M_TextUtils, ComparisonFamilies)
     EXPECT_TRUE(M_TextUtils::ContainsB("ABC", ""));
     EXPECT_TRUE(M_TextUtils::Contains("x" + kEmoji + "\u00c9", kEmoji + kEAcute));
     EXPECT_FALSE(M_TextUtils::ContainsB("x" + kEmoji + "\u00c9", kEmoji + kEAcute));
+    // Case is ignored outside the BMP too (Deseret capital and small long I).
+    const QString deseretCapital = QStringLiteral("\U00010400"), deseretSmall = QStringLiteral("\U00010428");
+    EXPECT_TRUE(M_TextUtils::Contains("x" + deseretCapital, deseretSmall));
+    EXPECT_TRUE(M_TextUtils::EndsWith("x" + deseretCapital, deseretSmall));
+    EXPECT_FALSE(M_TextUtils::ContainsB("x" + deseretCapital, deseretSmall));
 
     EXPECT_TRUE(M_TextUtils::BeginsWith("Hello", "hE"));
     EXPECT_TRUE(M_TextUtils::BeginsWith("Hello", ""));
