@@ -456,16 +456,16 @@ QString RegExMBS::ReplaceAll(const QString &target, const QString &notation)
     return ReplaceAllPieces(target, ParseTemplate(notation));
 }
 
-QString RegExMBS::ReplaceAllPieces(const QString &target, const ReplacementTemplate &pieces)
+QString RegExMBS::ReplaceAllPieces(const QString &target, const ReplacementTemplate &pieces, int start)
 {
-    int rc = Execute(target, 0);
+    int rc = Execute(target, start);
     QByteArray out;
     int copied = 0;
     while (rc > 0) {
-        const int start = Offset(0);
+        const int matchStart = Offset(0);
         const int end = Offset(1);
-        if (start > copied)
-            out.append(mSubject.constData() + copied, start - copied);
+        if (matchStart > copied)
+            out.append(mSubject.constData() + copied, matchStart - copied);
         out += ApplyTemplate(pieces).toUtf8();
         copied = qMax(copied, end);
         rc = ExecuteNext();

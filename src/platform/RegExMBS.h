@@ -144,7 +144,8 @@ public:
     // Afterwards Lasterror() is 0 when the whole target was searched. When the engine stops with
     // an error (a limit, ...) the answer is the target unchanged and Lasterror() holds the code.
     virtual QString ReplaceAll(const QString &target, const QString &notation);
-    QString ReplaceAllPieces(const QString &target, const ReplacementTemplate &pieces);
+    // As ReplaceAll, searching from byte offset start (the bytes before it are kept).
+    QString ReplaceAllPieces(const QString &target, const ReplacementTemplate &pieces, int start = 0);
     // Text that the template notation reproduces as itself (backslashes doubled), and back.
     static QString Escape(const QString &text);
     static QString Unescape(const QString &notation);
