@@ -86,12 +86,12 @@ PatternColorizer::Results ColorizerRunner::results() const
 
 QStringList ColorizerRunner::groupNames() const
 {
-    return mColorizer ? mColorizer->groupNames() : mResults.groupNames;
+    return mColorizer ? mColorizer->results().groupNames : mResults.groupNames;
 }
 
 int ColorizerRunner::longestGroupNameWidth() const
 {
-    return mColorizer ? mColorizer->longestGroupNameWidth() : mResults.longestGroupNameWidth;
+    return mColorizer ? mColorizer->results().longestGroupNameWidth : mResults.longestGroupNameWidth;
 }
 
 void ColorizerRunner::start()

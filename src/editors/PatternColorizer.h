@@ -120,16 +120,6 @@ public:
         static Results Starting(const QString &text);
     };
     const Results &results() const { return mResults; }
-    std::shared_ptr<RegExTokenList_HVN> tokenList() const { return mResults.tokenList; }
-    std::shared_ptr<RegExTokenList_HVN> tokenListWithoutComments() const
-    {
-        return mResults.tokenListWithoutComments;
-    }
-    QString patternWithoutComments() const { return mResults.patternWithoutComments; }
-    QString dotMatchAllPattern() const { return mResults.dotMatchAllPattern; }
-    QString dotMatchAllPatternWithoutComments() const { return mResults.dotMatchAllPatternWithoutComments; }
-    QStringList groupNames() const { return mResults.groupNames; }
-    int longestGroupNameWidth() const { return mResults.longestGroupNameWidth; }
 
     // Colours a whole pattern at once (light appearance); for callers that only want the results.
     static std::unique_ptr<PatternColorizer> colorize(const QString &pattern);
