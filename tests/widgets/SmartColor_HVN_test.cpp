@@ -1,23 +1,9 @@
+#include "widgets/DarkAppearanceScope.h"
 #include "widgets/SmartColor_HVN.h"
 
 #include <QApplication>
 #include <QPalette>
 #include <gtest/gtest.h>
-
-namespace
-{
-// Switches the application to a dark palette for the lifetime of the object.
-struct DarkAppearance {
-    DarkAppearance() : saved(QApplication::palette())
-    {
-        QPalette dark = saved;
-        dark.setColor(QPalette::Window, QColor(30, 30, 30));
-        QApplication::setPalette(dark);
-    }
-    ~DarkAppearance() { QApplication::setPalette(saved); }
-    QPalette saved;
-};
-} // namespace
 
 TEST(SmartColor_HVN, FollowsTheAppearanceAtEachConversion)
 {
@@ -38,7 +24,7 @@ TEST(SmartColor_HVN, FollowsTheAppearanceAtEachConversion)
     for (const auto &c : cases) {
         const SmartColor_HVN color = c.value;
         EXPECT_EQ(QColor(color).rgba(), c.light.rgba()) << c.value.name(QColor::HexArgb).toStdString();
-        DarkAppearance dark;
+        DarkAppearanceScope dark;
         EXPECT_EQ(color.ColorValue().rgba(), c.dark.rgba()) << c.value.name(QColor::HexArgb).toStdString();
     }
 }

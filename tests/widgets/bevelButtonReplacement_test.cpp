@@ -1,5 +1,6 @@
 #include "platform/RuntimeException.h"
 #include "support/TestSupport.h"
+#include "widgets/DarkAppearanceScope.h"
 #include "widgets/bevelButtonReplacement.h"
 
 #include <QApplication>
@@ -11,17 +12,6 @@
 
 namespace
 {
-
-struct DarkAppearance {
-    DarkAppearance() : saved(QApplication::palette())
-    {
-        QPalette dark = saved;
-        dark.setColor(QPalette::Window, QColor(30, 30, 30));
-        QApplication::setPalette(dark);
-    }
-    ~DarkAppearance() { QApplication::setPalette(saved); }
-    QPalette saved;
-};
 
 QImage render(bevelButtonReplacement &button)
 {
@@ -107,7 +97,7 @@ TEST_F(BevelButtonTest, LightFillIsAGreyGradientUnlessSelected)
 
 TEST_F(BevelButtonTest, DarkFillIsPlain)
 {
-    DarkAppearance dark;
+    DarkAppearanceScope dark;
     struct Case {
         bool hasBackColor;
         bool value;
