@@ -120,9 +120,5 @@ QString RegEx::Replace(const QString &target, int start)
     }
     if (!takeMatch(mEngine->Execute(target, start)))
         return target;
-    const QByteArray &subject = mEngine->TextUtf8();
-    const int matchStart = mEngine->Offset(0);
-    const int end = qMax(matchStart, mEngine->Offset(1));
-    return QString::fromUtf8(subject.left(matchStart)) + mEngine->ApplyTemplate(pieces) +
-           QString::fromUtf8(subject.mid(end));
+    return mEngine->ReplaceCurrent(mEngine->ApplyTemplate(pieces));
 }

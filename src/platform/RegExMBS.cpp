@@ -85,10 +85,15 @@ void RegExMBS::setError(int code, const QString &message)
 
 bool RegExMBS::Compile(const QString &pattern)
 {
-    return CompileMemory(pattern.toUtf8(), 0);
+    return compileBytes(pattern.toUtf8(), 0);
 }
 
 bool RegExMBS::CompileMemory(const QByteArray &pattern, int byteOffset)
+{
+    return compileBytes(pattern, byteOffset);
+}
+
+bool RegExMBS::compileBytes(const QByteArray &pattern, int byteOffset)
 {
     freePattern();
     mLastError = 0;
@@ -441,14 +446,18 @@ QString RegExMBS::ReplaceSelection(const QString &notation)
     return ApplyTemplate(ParseTemplate(notation));
 }
 
-QString RegExMBS::Replace(const QString &notation)
+QString RegExMBS::ReplaceCurrent(const QString &text) const
 {
     if (mCount < 1)
         return Text();
     const int start = Offset(0);
     const int end = qMax(start, Offset(1));
-    return QString::fromUtf8(mSubject.left(start)) + ReplaceSelection(notation) +
-           QString::fromUtf8(mSubject.mid(end));
+    return QString::fromUtf8(mSubject.left(start)) + text + QString::fromUtf8(mSubject.mid(end));
+}
+
+QString RegExMBS::Replace(const QString &notation)
+{
+    return ReplaceCurrent(ReplaceSelection(notation));
 }
 
 QString RegExMBS::ReplaceAll(const QString &target, const QString &notation)
@@ -458,6 +467,12 @@ QString RegExMBS::ReplaceAll(const QString &target, const QString &notation)
 
 QString RegExMBS::ReplaceAllPieces(const QString &target, const ReplacementTemplate &pieces, int start)
 {
+    return replaceEach(target, start, [&] { return ApplyTemplate(pieces).toUtf8(); });
+}
+
+QString RegExMBS::replaceEach(const QString &target, int start,
+                              const std::function<QByteArray()> &replacement)
+{
     int rc = Execute(target, start);
     QByteArray out;
     int copied = 0;
@@ -466,12 +481,15 @@ QString RegExMBS::ReplaceAllPieces(const QString &target, const ReplacementTempl
         const int end = Offset(1);
         if (matchStart > copied)
             out.append(mSubject.constData() + copied, matchStart - copied);
-        out += ApplyTemplate(pieces).toUtf8();
+        out += replacement();
         copied = qMax(copied, end);
         rc = ExecuteNext();
     }
-    if (rc != PCRE_ERROR_NOMATCH && rc <= 0)
+    if (rc != PCRE_ERROR_NOMATCH) {
+        if (rc == 0)
+            setError(PCRE_ERROR_NOMEMORY, QString()); // a match the offset vector cannot hold
         return target; // stopped by a limit or an error: a partly replaced text is no result
+    }
     mLastError = 0;
     out.append(mSubject.constData() + copied, mSubject.size() - copied);
     return QString::fromUtf8(out);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <vector>
 
 struct real_pcre;
@@ -140,6 +141,8 @@ public:
     QString ApplyTemplate(const ReplacementTemplate &pieces) const;
     // The subject with the current match replaced; the subject itself without a match.
     virtual QString Replace(const QString &notation);
+    // The subject with the current match replaced by text; the subject itself without a match.
+    QString ReplaceCurrent(const QString &text) const;
     // Every match of the compiled pattern in target replaced (matches found as ExecuteNext does).
     // Afterwards Lasterror() is 0 when the whole target was searched. When the engine stops with
     // an error (a limit, ...) the answer is the target unchanged and Lasterror() holds the code.
@@ -163,11 +166,15 @@ public:
     static bool ConfigStackRecurse();
 
 protected:
+    // Replaces every match in target from byte offset start by what replacement() answers for
+    // the current match; see ReplaceAll for the error contract.
+    QString replaceEach(const QString &target, int start, const std::function<QByteArray()> &replacement);
     void setOption(int &options, int bit, bool on) { options = on ? (options | bit) : (options & ~bit); }
     // Sets the state of a failed operation of our own (not from PCRE).
     void setError(int code, const QString &message);
 
 private:
+    bool compileBytes(const QByteArray &pattern, int byteOffset);
     int exec(int start, int extraOptions);
     void freePattern();
     void setSubject(const QByteArray &utf8, bool validated);

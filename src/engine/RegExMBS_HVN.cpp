@@ -1,0 +1,297 @@
+#include "engine/RegExMBS_HVN.h"
+
+#include "core/M_TextUtils.h"
+
+namespace
+{
+
+constexpr int kTooManySubgroups = -99999;
+
+QString matchErrorText(int code)
+{
+    switch (code) {
+    case -2:
+        return QStringLiteral(
+            "PCRE Error -2: Either code or subject was passed as \"\", or ovector was \"\" and "
+            "ovecsize was not zero.");
+    case -3:
+        return QStringLiteral("PCRE Error -3: An unrecognized bit was set in the options argument.");
+    case -4:
+        return QStringLiteral("PCRE Error -4: The internal magic number is not present.");
+    case -5:
+        return QStringLiteral(
+            "PCRE Error -5: While running the pattern match, an unknown item was encountered in "
+            "the compiled pattern. This error could be caused by a bug in PCRE or by overwriting "
+            "of the compiled pattern.");
+    case -7:
+        return QStringLiteral("PCRE Error -7: Internal substring function error.");
+    case -8:
+        return QStringLiteral("PCRE Error -8: The backtracking limit was exceeded.");
+    case -10:
+        return QStringLiteral("PCRE Error -10: An invalid UTF-8 byte sequence was passed as a subject.");
+    case -11:
+        return QStringLiteral(
+            "PCRE Error -11: The UTF-8 byte sequence that was passed as a subject was valid, but "
+            "the value of startoffset did not point to the beginning of a UTF-8 character or the "
+            "end of the subject.");
+    case -12:
+        return QStringLiteral(
+            "PCRE Error -12: The subject string did not match, but it did match partially.");
+    case -13:
+        return QStringLiteral("PCRE Error -13: This code is no longer in use.");
+    case -14:
+        return QStringLiteral("PCRE Error -14: An unexpected internal error has occurred.");
+    case -15:
+        return QStringLiteral("PCRE Error -15: The value of the ovecsize argument is negative.");
+    case -21:
+        return QStringLiteral("PCRE Error -21: The recursion limit was exceeded.");
+    case -23:
+        return QStringLiteral("PCRE Error -23: An invalid combination of Newline options was given.");
+    case -24:
+        return QStringLiteral(
+            "PCRE Error -24: The value of startoffset was negative or greater than the length of "
+            "the subject.");
+    case -25:
+        return QStringLiteral("PCRE Error -25: The subject string ended with an incomplete (truncated) UTF-8 "
+                              "character.");
+    default:
+        return QStringLiteral("Unknown error");
+    }
+}
+
+QByteArray utf8Of(char32_t code)
+{
+    return QString::fromUcs4(&code, 1).toUtf8();
+}
+
+// Decimal value of a run of digits, held below a bound so that a long run cannot overflow.
+int decimalValue(const QString &digits, int base = 10)
+{
+    long long value = 0;
+    for (QChar c : digits)
+        value = qMin<long long>(value * base + c.digitValue(), 0x10FFFF);
+    return static_cast<int>(value);
+}
+
+} // namespace
+
+RegExMBS_HVN::RegExMBS_HVN(int vectorSize) : RegExMBS(vectorSize)
+{
+    SetCompileOptionMultiline(true);
+    SetCompileOptionCaseLess(true);
+    SetCompileOptionUngreedy(false);
+    SetCompileOptionNewLineAnyCRLF(true);
+    SetCompileOptionBSRUnicode(true);
+    SetCompileOptionNoUTF8Check(true);
+    SetCompileOptionUTF8(true);
+    zMaxGroupIndex = VectorSize() / 3 - 1;
+}
+
+RegExMBS_HVN::~RegExMBS_HVN() = default;
+
+bool RegExMBS_HVN::Compile(const QString &pattern)
+{
+    return pAfterCompile(RegExMBS::Compile(pattern));
+}
+
+bool RegExMBS_HVN::CompileMemory(const QByteArray &pattern, int byteOffset)
+{
+    return pAfterCompile(RegExMBS::CompileMemory(pattern, byteOffset));
+}
+
+bool RegExMBS_HVN::pAfterCompile(bool compiled)
+{
+    zErrorTooManySubgroups = false;
+    if (!compiled)
+        return false;
+    if (InfoCaptureCount() > zMaxGroupIndex) {
+        zErrorTooManySubgroups = true;
+        return false;
+    }
+    return true;
+}
+
+int RegExMBS_HVN::Lasterror() const
+{
+    const int code = RegExMBS::Lasterror();
+    return code == 0 && zErrorTooManySubgroups ? kTooManySubgroups : code;
+}
+
+QString RegExMBS_HVN::ErrorMessage() const
+{
+    const QString message = RegExMBS::ErrorMessage();
+    if (!message.isEmpty())
+        return message;
+    if (Lasterror() == kTooManySubgroups)
+        return QStringLiteral("The pattern defines ") + QString::number(InfoCaptureCount()) +
+               QStringLiteral(" subgroups, but only ") + QString::number(zMaxGroupIndex) +
+               QStringLiteral(" allowed.");
+    return QString();
+}
+
+QString RegExMBS_HVN::ErrorMessageInterpreted() const
+{
+    const int code = Lasterror();
+    if (code == 0)
+        return QString();
+    const QString message = ErrorMessage();
+    return message.isEmpty() ? matchErrorText(code) : message;
+}
+
+void RegExMBS_HVN::SetReplaceLineEndType(int type)
+{
+    zReplaceLineEndType = type >= 0 && type <= 4 ? type : 0;
+}
+
+std::shared_ptr<RegExMBS_HVN> RegExMBS_HVN::Clone() const
+{
+    auto copy = std::make_shared<RegExMBS_HVN>(300);
+    copy->SetCompileOptions(CompileOptions());
+    copy->SetExecuteOptions(ExecuteOptions());
+    copy->SetReplaceLineEndType(zReplaceLineEndType);
+    return copy;
+}
+
+void RegExMBS_HVN::pInitRegEx()
+{
+    zKV = std::make_unique<RegExMBS>(VectorSize());
+    zKV->SetCompileOptionCaseLess(false);
+    zKV->SetCompileOptionUngreedy(false);
+    zKV->SetCompileOptionAnchored(true);
+    zKV->SetCompileOptionMultiline(false);
+    mKVPattern.clear();
+}
+
+bool RegExMBS_HVN::pValidateString(const QString &text, const QString &pattern)
+{
+    if (!zKV)
+        pInitRegEx();
+    if (!zKV->IsCompiled() || mKVPattern != pattern) {
+        mKVPattern = pattern;
+        if (!zKV->Compile(pattern) || !zKV->Study()) {
+            mKVPattern.clear();
+            return false;
+        }
+    }
+    return zKV->Execute(text, 0) > 0;
+}
+
+ReplacementTemplate RegExMBS_HVN::pParseReplacePattern(const QString &replaceTemplate,
+                                                       const QByteArray &subject)
+{
+    const int count = Count();
+    if (count < 1)
+        return {};
+    if (!zKV)
+        pInitRegEx();
+
+    // Only $` and $' depend on the text around the match; otherwise the last translation holds.
+    const bool dependsOnSubject =
+        replaceTemplate.contains(QLatin1String("$`")) || replaceTemplate.contains(QLatin1String("$'"));
+    if (!dependsOnSubject && count == mCachedCount && zReplaceLineEndType == mCachedLineEndType &&
+        replaceTemplate == mCachedTemplate)
+        return mCachedPieces;
+
+    const QList<uint> chars = replaceTemplate.toUcs4();
+    const qsizetype k = chars.size();
+    ReplacementTemplate pieces;
+    auto literal = [&pieces](const QByteArray &bytes) {
+        if (!pieces.empty() && pieces.back().group < 0)
+            pieces.back().literal += bytes;
+        else
+            pieces.push_back({-1, bytes});
+    };
+    auto group = [&pieces](int number) { pieces.push_back({number, {}}); };
+    auto from = [&chars](qsizetype i) {
+        return QString::fromUcs4(reinterpret_cast<const char32_t *>(chars.constData() + i), chars.size() - i);
+    };
+    auto isDigit = [](uint c) {
+        return M_TextUtils::IsAllDigits(QString::fromUcs4(reinterpret_cast<const char32_t *>(&c), 1));
+    };
+
+    const int matchStart = qBound(0, Offset(0), static_cast<int>(subject.size()));
+    const int matchEnd = qBound(matchStart, Offset(1), static_cast<int>(subject.size()));
+
+    qsizetype i = 0;
+    while (i < k) {
+        const uint r = chars[i];
+        const uint n = i + 1 < k ? chars[i + 1] : 0;
+        const bool hasA = i + 2 < k;
+        const uint a = hasA ? chars[i + 2] : 0;
+        if (r != '\\' && r != '$') {
+            literal(utf8Of(r));
+            i += 1;
+        } else if (r == '$') {
+            if (n == '`') {
+                literal(subject.left(matchStart));
+                i += 2;
+            } else if (n == '\'') {
+                literal(subject.mid(matchEnd));
+                i += 2;
+            } else if (n == '&') {
+                group(0);
+                i += 2;
+            } else if (n != 0 && isDigit(n) && pValidateString(from(i), QStringLiteral("(?-iU)^\\$(\\d+)"))) {
+                const QString digits = zKV->Substring(1);
+                group(decimalValue(digits));
+                i += 1 + digits.size();
+            } else {
+                literal("$");
+                i += 1;
+            }
+        } else if (n == '\\') {
+            literal("\\");
+            i += 2;
+        } else if (n == 'f') {
+            literal("\f");
+            i += 2;
+        } else if (n == 'n') {
+            literal(zReplaceLineEndType == 2 ? "\r" : "\n");
+            i += 2;
+        } else if (n == 'c' && hasA) {
+            // Below '@' the subtraction would give a negative code; flip the bit as Perl does.
+            literal(utf8Of(a >= 64 ? a - 64 : a ^ 64));
+            i += 3;
+        } else if (n == 'x' && hasA &&
+                   M_TextUtils::IsHexDigits(QString::fromUcs4(reinterpret_cast<const char32_t *>(&a), 1)) &&
+                   pValidateString(from(i), QStringLiteral("(?-iU)^\\\\x([[:xdigit:]]{1,2})"))) {
+            const QString digits = zKV->Substring(1);
+            literal(utf8Of(static_cast<char32_t>(digits.toUInt(nullptr, 16))));
+            i += 2 + digits.size();
+        } else if (n != 0 && isDigit(n) && pValidateString(from(i + 1), QStringLiteral("(?-iU)^\\d{1,3}"))) {
+            const QString digits = zKV->Substring(0);
+            const int value = decimalValue(digits);
+            if (digits.size() <= 2 && value < count)
+                group(value);
+            else
+                literal(utf8Of(static_cast<char32_t>(decimalValue(digits, 8))));
+            i += 1 + digits.size();
+        } else {
+            literal("\\");
+            i += 1;
+        }
+    }
+
+    if (!dependsOnSubject) {
+        mCachedTemplate = replaceTemplate;
+        mCachedCount = count;
+        mCachedLineEndType = zReplaceLineEndType;
+        mCachedPieces = pieces;
+    }
+    return pieces;
+}
+
+QString RegExMBS_HVN::ReplaceSelection(const QString &replaceTemplate)
+{
+    return ApplyTemplate(pParseReplacePattern(replaceTemplate, TextUtf8()));
+}
+
+QString RegExMBS_HVN::Replace(const QString &replaceTemplate)
+{
+    return ReplaceCurrent(ReplaceSelection(replaceTemplate));
+}
+
+QString RegExMBS_HVN::ReplaceAll(const QString &target, const QString &replaceTemplate)
+{
+    return replaceEach(target, 0, [&] { return ReplaceSelection(replaceTemplate).toUtf8(); });
+}
