@@ -1,0 +1,285 @@
+#include "editors/ColorizerRunner.h"
+#include "platform/Clock.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+
+namespace
+{
+
+QString S(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// Makes every clock reading advance, so slices end after a fixed number of constructs.
+class AdvancingClock
+{
+public:
+    explicit AdvancingClock(double step)
+    {
+        Clock::SetSource([this, step] { return mNow += step; });
+    }
+    ~AdvancingClock() { Clock::SetSource({}); }
+
+private:
+    double mNow = 0;
+};
+
+// The format of the character at a UTF-16 position of the editor.
+QTextCharFormat formatAt(QPlainTextEdit &editor, int utf16Pos)
+{
+    QTextCursor cursor(editor.document());
+    cursor.setPosition(utf16Pos);
+    cursor.setPosition(utf16Pos + 1, QTextCursor::KeepAnchor);
+    return cursor.charFormat();
+}
+
+quint32 colorAt(QPlainTextEdit &editor, int utf16Pos)
+{
+    return formatAt(editor, utf16Pos).foreground().color().rgb() & 0xFFFFFF;
+}
+
+bool waitUntilFinished(ColorizerRunner &runner, int ms = 60000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!runner.isFinished() && timer.elapsed() < ms)
+        QTest::qWait(2);
+    return runner.isFinished();
+}
+
+struct EditorState {
+    int selectionStart;
+    int selectionEnd;
+    int vertical;
+    int horizontal;
+    bool focus;
+    bool operator==(const EditorState &) const = default;
+};
+
+EditorState stateOf(QPlainTextEdit &editor)
+{
+    const QTextCursor cursor = editor.textCursor();
+    return {cursor.selectionStart(), cursor.selectionEnd(), editor.verticalScrollBar()->value(),
+            editor.horizontalScrollBar()->value(), editor.hasFocus()};
+}
+
+std::ostream &operator<<(std::ostream &os, const EditorState &s)
+{
+    return os << "sel " << s.selectionStart << "-" << s.selectionEnd << " scroll " << s.vertical << "/"
+              << s.horizontal << " focus " << s.focus;
+}
+
+} // namespace
+
+TEST(ColorizerRunner, ColoursCodePointsAtTheirEditorPositions)
+{
+    QPlainTextEdit editor;
+    editor.setUndoRedoEnabled(false);
+    editor.setPlainText(S("😀\\d(?<n>a)[😀]"));
+    ColorizerRunner runner(&editor);
+    QSignalSpy finished(&runner, &ColorizerRunner::colorizationFinished);
+    QSignalSpy textChanged(&editor, &QPlainTextEdit::textChanged);
+    editor.document()->setModified(false);
+
+    runner.start();
+    ASSERT_TRUE(runner.isFinished());
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(textChanged.count(), 0);
+    EXPECT_FALSE(editor.document()->isModified());
+    EXPECT_FALSE(runner.sliceTimer()->isActive());
+
+    // UTF-16: 0-1 smiley, 2-3 \d, 4 (, 5 ?, 6-8 <n>, 9 a, 10 ), 11 [, 12-13 smiley, 14 ]
+    struct Expect {
+        int pos;
+        quint32 color;
+    };
+    const Expect expects[] = {{0, 0x000000},  {2, 0xCE11FF},  {3, 0xCE11FF},  {4, 0xFF0000},
+                              {5, 0xFF0000},  {6, 0x804000},  {8, 0x804000},  {9, 0x000000},
+                              {10, 0xFF0000}, {11, 0x800000}, {12, 0x333333}, {14, 0x800000}};
+    for (const auto &e : expects)
+        EXPECT_EQ(colorAt(editor, e.pos), e.color) << "at " << e.pos;
+    EXPECT_EQ(runner.groupNames(), QStringList({"", "'n'"}));
+    ASSERT_TRUE(runner.tokenList());
+    EXPECT_EQ(runner.tokenList()->StringValue(), editor.toPlainText());
+    EXPECT_GT(runner.longestGroupNameWidth(), 0);
+}
+
+TEST(ColorizerRunner, TypedBracketPairIsShownBoldAndUnderlined)
+{
+    QPlainTextEdit editor;
+    editor.setUndoRedoEnabled(false);
+    editor.setPlainText(S("😀(ab)c"));
+    ColorizerRunner runner(&editor);
+    QSignalSpy emphasised(&runner, &ColorizerRunner::bracesEmphasized);
+    runner.setClosingBracePos(4);
+    runner.start();
+    ASSERT_EQ(emphasised.count(), 1);
+    EXPECT_EQ(emphasised.at(0).at(0).value<qsizetype>(), 1);
+    EXPECT_EQ(emphasised.at(0).at(1).value<qsizetype>(), 4);
+    for (int pos : {2, 5}) {
+        EXPECT_EQ(formatAt(editor, pos).fontWeight(), QFont::Bold) << pos;
+        EXPECT_TRUE(formatAt(editor, pos).fontUnderline()) << pos;
+        EXPECT_EQ(colorAt(editor, pos), 0xFF0000u) << pos;
+    }
+    EXPECT_NE(formatAt(editor, 3).fontWeight(), QFont::Bold);
+
+    // The next run starts from plain styles.
+    runner.setClosingBracePos(-1);
+    editor.setPlainText(S("😀(ab)c!"));
+    runner.start();
+    EXPECT_NE(formatAt(editor, 2).fontWeight(), QFont::Bold);
+    EXPECT_FALSE(formatAt(editor, 5).fontUnderline());
+}
+
+TEST(ColorizerRunner, DarkAppearanceChangesTheAppearanceColours)
+{
+    const QPalette saved = QApplication::palette();
+    QPalette dark = saved;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    QApplication::setPalette(dark);
+
+    QPlainTextEdit editor;
+    editor.setUndoRedoEnabled(false);
+    editor.setPlainText(S("😀[a]"));
+    ColorizerRunner runner(&editor);
+    runner.start();
+    QApplication::setPalette(saved);
+
+    EXPECT_EQ(colorAt(editor, 0), 0xFFFEFEu);
+    EXPECT_EQ(colorAt(editor, 2), 0xA00906u);
+    EXPECT_EQ(colorAt(editor, 3), 0xA8A8A8u);
+}
+
+TEST(ColorizerRunner, LongPatternRunsInSlicesAndKeepsTheEditorAsTheUserLeftIt)
+{
+    QString pattern;
+    while (pattern.size() < 200000)
+        pattern += S("(?<n>a{2})[b-c]\\d😀|x(?#note) and some plain words to make a long line\n");
+
+    QPlainTextEdit editor;
+    editor.setUndoRedoEnabled(false);
+    editor.setLineWrapMode(QPlainTextEdit::NoWrap);
+    editor.resize(300, 200);
+    editor.setPlainText(pattern);
+    editor.show();
+    QApplication::setActiveWindow(&editor);
+    editor.setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    QTextCursor selection = editor.textCursor();
+    selection.setPosition(100);
+    selection.setPosition(140, QTextCursor::KeepAnchor);
+    editor.setTextCursor(selection);
+    editor.verticalScrollBar()->setValue(editor.verticalScrollBar()->maximum() / 2);
+    editor.horizontalScrollBar()->setValue(20);
+
+    ColorizerRunner runner(&editor);
+    QSignalSpy finished(&runner, &ColorizerRunner::colorizationFinished);
+    QSignalSpy textChanged(&editor, &QPlainTextEdit::textChanged);
+    EditorState expected = stateOf(editor);
+    int slices = 0;
+    QObject::connect(runner.sliceTimer(), &QTimer::timeout, [&] {
+        ++slices;
+        EXPECT_EQ(stateOf(editor), expected) << "after slice " << slices;
+    });
+
+    AdvancingClock clock(20);
+    runner.start();
+    EXPECT_FALSE(runner.isFinished());
+    EXPECT_TRUE(runner.sliceTimer()->isActive());
+    EXPECT_EQ(stateOf(editor), expected);
+    EXPECT_FALSE(runner.tokenList());
+    const QString startText = ColorizerRunner::editorText(&editor);
+    EXPECT_TRUE(runner.patternWithoutComments() == startText);
+    // The end of the pattern has not been reached yet.
+    EXPECT_EQ(colorAt(editor, pattern.size() - 3), 0x000000u);
+
+    // Let a few slices run, then type into the pattern.
+    while (slices < 5)
+        QTest::qWait(1);
+    EXPECT_FALSE(runner.isFinished());
+    QTest::keyClicks(&editor, "(?<late>z)");
+    expected = stateOf(editor);
+
+    ASSERT_TRUE(waitUntilFinished(runner));
+    EXPECT_GT(slices, 20);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(textChanged.count(), 10); // the typed keys, nothing from styling
+    EXPECT_EQ(stateOf(editor), expected);
+
+    const QString finalText = ColorizerRunner::editorText(&editor);
+    EXPECT_TRUE(finalText != startText);
+    EXPECT_TRUE(runner.tokenList()->StringValue() == finalText);
+    EXPECT_TRUE(runner.groupNames().contains("'late'"));
+    EXPECT_TRUE(runner.dotMatchAllPattern() == finalText);
+    // The typed group replaced the selection at 100: its "(?" is painted in a level colour.
+    EXPECT_NE(colorAt(editor, 100), 0x000000u);
+    EXPECT_EQ(colorAt(editor, finalText.size() - 3), 0x000000u);  // 'n' of "line"
+    EXPECT_EQ(colorAt(editor, finalText.size() - 47), 0xA1A1A1u); // inside the last comment
+    EXPECT_EQ(colorAt(editor, finalText.size() - 60), 0x333333u); // class member of the last line
+}
+
+TEST(ColorizerRunner, ChangedTextRestartsTheRunAndOldPaintsNeverLand)
+{
+    QString pattern;
+    while (pattern.size() < 20000)
+        pattern += S("[a-z]😀\\d+");
+    QPlainTextEdit editor;
+    editor.setUndoRedoEnabled(false);
+    editor.setPlainText(pattern);
+    ColorizerRunner runner(&editor);
+    QSignalSpy finished(&runner, &ColorizerRunner::colorizationFinished);
+
+    AdvancingClock clock(200);
+    runner.start();
+    ASSERT_FALSE(runner.isFinished());
+
+    // A start for the same text lets the run go on; a much shorter text replaces it.
+    runner.start();
+    EXPECT_EQ(finished.count(), 0);
+    editor.setPlainText(S("😀a"));
+    QTest::qWait(5);
+    ASSERT_TRUE(waitUntilFinished(runner));
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(runner.tokenList()->StringValue(), S("😀a"));
+    EXPECT_EQ(colorAt(editor, 2), 0x000000u);
+
+    // start() itself replaces a run whose text is out of date, and finish() completes it.
+    editor.setPlainText(pattern);
+    runner.start();
+    ASSERT_FALSE(runner.isFinished());
+    editor.setPlainText(S("(a)😀"));
+    runner.start();
+    runner.finish();
+    ASSERT_TRUE(runner.isFinished());
+    EXPECT_EQ(runner.tokenList()->StringValue(), S("(a)😀"));
+    EXPECT_EQ(runner.groupNames(), QStringList({"", ""}));
+    EXPECT_EQ(colorAt(editor, 0), 0xFF0000u);
+}
+
+TEST(ColorizerRunner, EmptyEditorFinishesAtOnce)
+{
+    QPlainTextEdit editor;
+    ColorizerRunner runner(&editor);
+    QSignalSpy finished(&runner, &ColorizerRunner::colorizationFinished);
+    runner.start();
+    EXPECT_TRUE(runner.isFinished());
+    EXPECT_EQ(finished.count(), 1);
+    ASSERT_TRUE(runner.tokenList());
+    EXPECT_EQ(runner.tokenList()->Count(), 0);
+    EXPECT_FALSE(runner.tokenListWithoutComments());
+    EXPECT_EQ(runner.groupNames(), QStringList{""});
+    runner.finish(); // nothing in progress
+    EXPECT_EQ(finished.count(), 1);
+}
