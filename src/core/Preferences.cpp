@@ -2,10 +2,7 @@
 
 #include "core/M_Dialogs.h"
 #include "core/M_Encoding.h"
-#if __has_include("core/M_Scrambler.h")
 #include "core/M_Scrambler.h"
-#define PATTWICK_HAS_SCRAMBLER 1
-#endif
 #include "platform/RuntimeException.h"
 
 #include <QCoreApplication>
@@ -292,22 +289,12 @@ void Preferences::Default()
 
 QString Preferences::Scramble(const QString &text)
 {
-#ifdef PATTWICK_HAS_SCRAMBLER
     return M_Scrambler::Scramble(text);
-#else
-    Q_UNUSED(text);
-    throw UnsupportedOperationException(QStringLiteral("An error occurred in the Scramble method."));
-#endif
 }
 
 QString Preferences::Unscramble(const QString &text)
 {
-#ifdef PATTWICK_HAS_SCRAMBLER
     return M_Scrambler::Unscramble(text);
-#else
-    Q_UNUSED(text);
-    throw UnsupportedOperationException(QStringLiteral("An error occurred in the Unscramble method."));
-#endif
 }
 
 // ---- observers ----

@@ -1,3 +1,4 @@
+#include "core/FileFixtures.h"
 #include "core/M_Encoding.h"
 #include "core/Preferences.h"
 #include "platform/RuntimeException.h"
@@ -9,36 +10,14 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using FileFixtures::readFile;
+using FileFixtures::TempConfigHome;
+using FileFixtures::writeFile;
+
 namespace
 {
 
-// Points the user's configuration folder at a fresh temporary folder for one test.
-class TempConfigHome
-{
-public:
-    TempConfigHome() : mOld(qgetenv("XDG_CONFIG_HOME")) { qputenv("XDG_CONFIG_HOME", mDir.path().toUtf8()); }
-    ~TempConfigHome() { qputenv("XDG_CONFIG_HOME", mOld); }
-    QString file(const QString &name) const { return mDir.filePath(name); }
-
-private:
-    QTemporaryDir mDir;
-    QByteArray mOld;
-};
-
 const QString kName = QStringLiteral("Pattwick Preferences");
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 struct Call {
     QString who, key, newValue, oldValue;

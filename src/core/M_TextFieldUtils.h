@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+class QPlainTextEdit;
+
+// Measuring texts and lines, scrolling a text area to its selection, and plain-text copying.
+namespace M_TextFieldUtils
+{
+
+// Width in pixels of the text in that font, size (points; 0 is the font's default size) and
+// style. Measured without a window, on one small picture made on the first call.
+double TextWidth(const QString &text, const QString &fontName, int size, bool bold, bool italic);
+double StringWidth(const QString &text, const QString &fontName, int size, bool bold, bool italic);
+
+// (height - text size) / (text size + 4), truncated. A height or text size of 0 or less means the
+// area's own (its height and its font's point size, truncated). Throws RuntimeException when no
+// positive text size is known (a font sized in pixels).
+int VisibleLineCount(const QPlainTextEdit *area, int height = 0, int textSize = 0);
+
+// When the line of the selection start is outside the visible lines, puts it in the middle.
+void ScrollSelectionIntoView(QPlainTextEdit *area);
+
+// Puts the selected text, without styles, on the clipboard; an empty selection changes nothing.
+void CopySelectionAsPlainText(const QPlainTextEdit *area);
+
+// The 0-based visual line (wrapped lines count) of a UTF-16 position in the area.
+int lineNumAtCharPos(const QPlainTextEdit *area, int utf16Position);
+
+} // namespace M_TextFieldUtils

@@ -1,0 +1,11 @@
+#include "core/M_Windows.h"
+
+namespace M_Windows
+{
+
+bool CompositionEnabled()
+{
+    return true;
+}
+
+} // namespace M_Windows

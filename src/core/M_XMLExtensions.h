@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+typedef struct _xmlDoc xmlDoc;
+
+// Indented serialisation of XML documents (libxml2 trees).
+namespace M_XMLExtensions
+{
+
+// The document through the identity stylesheet with indentation: an XML declaration naming
+// UTF-8, one element to a line. Throws NilObjectException for a null document and XMLException
+// when the transform fails. The transform may not read or write files or use the network.
+QString ToPrettyString(const xmlDoc *document);
+// The same for a document given as XML text (parsed without network access, entity substitution
+// or DTD loading).
+QString ToPrettyString(const QByteArray &xml);
+// Writes ToPrettyString(document) to the file, byte for byte, replacing it only once the new
+// content is complete. Throws IOException when the file cannot be written.
+void SavePretty(const xmlDoc *document, const QString &file);
+
+} // namespace M_XMLExtensions

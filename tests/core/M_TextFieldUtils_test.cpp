@@ -1,0 +1,141 @@
+#include "core/M_TextFieldUtils.h"
+#include "platform/RuntimeException.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+QPlainTextEdit *newArea(int height, double pointSize)
+{
+    auto *area = new QPlainTextEdit;
+    QFont font = area->font();
+    font.setPointSizeF(pointSize);
+    area->setFont(font);
+    area->setLineWrapMode(QPlainTextEdit::NoWrap);
+    area->resize(300, height);
+    return area;
+}
+
+QString numberedLines(int count)
+{
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << QStringLiteral("line %1 \U0001F600").arg(i);
+    return lines.join(QLatin1Char('\n'));
+}
+
+void selectLine(QPlainTextEdit *area, int line)
+{
+    QTextCursor cursor(area->document()->findBlockByNumber(line));
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    area->setTextCursor(cursor);
+}
+
+} // namespace
+
+TEST(M_TextFieldUtils, VisibleLineCount)
+{
+    struct Case {
+        int areaHeight;
+        double areaSize;
+        int height, size, expected;
+    };
+    const Case cases[] = {
+        {200, 12, 0, 0, 11},   // (200 - 12) / 16 = 11.75
+        {200, 11.5, 0, 0, 12}, // 11.5 counts as 11: 189 / 15 = 12.6
+        {200, 12, -5, 0, 11},  // a height of 0 or less is the area's
+        {200, 12, 100, 0, 5},  // 88 / 16
+        {200, 12, 0, 20, 7},   // 180 / 24
+        {10, 12, 0, 0, 0},     // -2 / 16 truncates toward zero
+    };
+    for (const auto &c : cases) {
+        std::unique_ptr<QPlainTextEdit> area(newArea(c.areaHeight, c.areaSize));
+        EXPECT_EQ(M_TextFieldUtils::VisibleLineCount(area.get(), c.height, c.size), c.expected)
+            << c.areaHeight << " " << c.areaSize << " " << c.height << " " << c.size;
+    }
+
+    std::unique_ptr<QPlainTextEdit> pixelSized(new QPlainTextEdit);
+    QFont font = pixelSized->font();
+    font.setPixelSize(14);
+    pixelSized->setFont(font);
+    try {
+        M_TextFieldUtils::VisibleLineCount(pixelSized.get());
+        ADD_FAILURE() << "no point size must throw";
+    } catch (const RuntimeException &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("The font size must be set to an actual point size."));
+    }
+    EXPECT_EQ(M_TextFieldUtils::VisibleLineCount(pixelSized.get(), 200, 12), 11) << "a given size needs none";
+}
+
+TEST(M_TextFieldUtils, ScrollSelectionIntoViewCentresAHiddenLine)
+{
+    // 332 pixels at 12 points: 20 visible lines by the rule.
+    std::unique_ptr<QPlainTextEdit> area(newArea(332, 12));
+    area->setPlainText(numberedLines(200));
+    area->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(area.get()));
+    ASSERT_EQ(M_TextFieldUtils::VisibleLineCount(area.get()), 20);
+
+    struct Case {
+        int line, expectedTop;
+    };
+    const Case cases[] = {{29, 10}, {10, 10}, {30, 20}, {9, 0} /* -1, clamped by the area */, {150, 140}};
+    for (const auto &c : cases) {
+        area->verticalScrollBar()->setValue(10);
+        selectLine(area.get(), c.line);
+        area->verticalScrollBar()->setValue(10); // setTextCursor may have scrolled on its own
+        M_TextFieldUtils::ScrollSelectionIntoView(area.get());
+        EXPECT_EQ(area->verticalScrollBar()->value(), c.expectedTop) << "line " << c.line;
+    }
+}
+
+TEST(M_TextFieldUtils, LineNumbersCountWrappedLines)
+{
+    std::unique_ptr<QPlainTextEdit> area(newArea(300, 12));
+    area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    area->setPlainText(QString(400, QLatin1Char('x')) + QStringLiteral("\n\U0001F600 last"));
+    area->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(area.get()));
+    const QTextBlock last = area->document()->lastBlock();
+    EXPECT_GT(M_TextFieldUtils::lineNumAtCharPos(area.get(), last.position()), 1);
+    EXPECT_EQ(M_TextFieldUtils::lineNumAtCharPos(area.get(), 0), 0);
+}
+
+TEST(M_TextFieldUtils, CopySelectionAsPlainText)
+{
+    std::unique_ptr<QPlainTextEdit> area(newArea(200, 12));
+    area->setPlainText(QStringLiteral("one\u00a0\U0001F600\ntwo\nthree"));
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+
+    M_TextFieldUtils::CopySelectionAsPlainText(area.get()); // no selection
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+
+    QTextCursor cursor = area->textCursor();
+    cursor.setPosition(0);
+    cursor.setPosition(QStringLiteral("one\u00a0\U0001F600\ntw").size(), QTextCursor::KeepAnchor);
+    area->setTextCursor(cursor);
+    M_TextFieldUtils::CopySelectionAsPlainText(area.get());
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("one\u00a0\U0001F600\ntw"));
+    EXPECT_FALSE(QApplication::clipboard()->mimeData()->hasHtml());
+}
+
+TEST(M_TextFieldUtils, TextWidthFollowsTextSizeAndStyle)
+{
+    const QString font = QApplication::font().family();
+    const double plain =
+        M_TextFieldUtils::TextWidth(QStringLiteral("Width \U0001F600"), font, 12, false, false);
+    EXPECT_GT(plain, 0);
+    EXPECT_EQ(M_TextFieldUtils::TextWidth(QString(), font, 12, false, false), 0);
+    EXPECT_GT(M_TextFieldUtils::TextWidth(QStringLiteral("Width \U0001F600"), font, 24, false, false), plain);
+    EXPECT_GE(M_TextFieldUtils::TextWidth(QStringLiteral("Width \U0001F600"), font, 12, true, false), plain);
+    EXPECT_GT(M_TextFieldUtils::TextWidth(QStringLiteral("Width"), font, 0, false, false), 0);
+}
