@@ -1,0 +1,116 @@
+#include "editors/M_PatternHeader.h"
+
+#include "platform/RegExMBS.h"
+#include "platform/RuntimeException.h"
+
+#include <memory>
+
+namespace
+{
+
+const QString kHeaderPattern = QStringLiteral(
+    "(?s-Umi)^(?'directives'(?:\\(\\*(?:CR|LF|CRLF|ANYCRLF|ANY|BSR_ANYCRLF|BSR_UNICODE|UTF8|UCP|NO_START_OPT)"
+    "\\))*)(?'modes'(?:\\(\\?[xismJUX]*(?:-[xismJUX]+)?\\))*)(?'pattern'.*)");
+const QString kOptionGroupPattern = QStringLiteral("(?-iUms)\\(\\?([xismJUX]*)(-[xismJUX]+)?\\)");
+const QString kOneDirective =
+    QStringLiteral("\\(\\*(?:CR|LF|CRLF|ANYCRLF|ANY|BSR_ANYCRLF|BSR_UNICODE|UTF8|UCP|NO_START_OPT)\\)");
+const QString kOneOptionGroup = QStringLiteral("\\(\\?[xismJUX]*(?:-[xismJUX]+)?\\)");
+
+// Compiled on first use and kept; used from the GUI thread only.
+std::unique_ptr<RegExMBS> gHeaderRegex;
+std::unique_ptr<RegExMBS> gOptionGroupRegex;
+
+RegExMBS &sharedRegex(std::unique_ptr<RegExMBS> &slot, const QString &pattern)
+{
+    if (!slot) {
+        slot = std::make_unique<RegExMBS>(0);
+        slot->SetCompileOptionCaseLess(false);
+        slot->SetCompileOptionUTF8(true);
+        if (!slot->Compile(pattern) || !slot->Study()) {
+            // Dropped, so the next call tries again.
+            RegExSearchPatternException error(slot->ErrorMessage(), slot->Lasterror());
+            slot.reset();
+            throw error;
+        }
+    }
+    return *slot;
+}
+
+// The items of a run of directives or option groups. The run consists of items only, so the
+// pieces between them are empty and dropped.
+QStringList items(const QString &run, const QString &itemPattern)
+{
+    if (run.isEmpty())
+        return {};
+    // Every match of the item pattern, in order.
+    RegExMBS re(0);
+    re.SetCompileOptionUTF8(true);
+    QStringList pieces;
+    if (!re.Compile(itemPattern) || !re.Study())
+        return pieces;
+    int start = 0;
+    while (re.Execute(run, start) > 0) {
+        pieces.append(re.Substring(0));
+        start = re.Offset(1);
+    }
+    return pieces;
+}
+
+QStringList letters(const QString &text)
+{
+    QStringList result;
+    for (const QChar c : text)
+        result.append(QString(c));
+    return result;
+}
+
+} // namespace
+
+namespace M_PatternHeader
+{
+
+void ParsePattern(const QString &pattern, QStringList &directives, QStringList &onLetters,
+                  QStringList &offLetters, QString &rest)
+{
+    const QString text = pattern; // rest may be the same variable
+    directives.clear();
+    onLetters.clear();
+    offLetters.clear();
+    rest.clear();
+
+    RegExMBS &header = sharedRegex(gHeaderRegex, kHeaderPattern);
+    const int n = header.Execute(text, 0);
+    QString directiveRun, modeRun;
+    if (n > 1)
+        directiveRun = header.Substring(1);
+    if (n > 2)
+        modeRun = header.Substring(2);
+    if (n > 3)
+        rest = header.Substring(3);
+
+    directives = items(directiveRun, kOneDirective);
+
+    RegExMBS &optionGroup = sharedRegex(gOptionGroupRegex, kOptionGroupPattern);
+    const QStringList groups = items(modeRun, kOneOptionGroup);
+    // Option letters are compared exactly: x and X are different options.
+    const auto known = [&](const QString &letter) {
+        return onLetters.contains(letter) || offLetters.contains(letter);
+    };
+    for (auto group = groups.crbegin(); group != groups.crend(); ++group) {
+        const int m = optionGroup.Execute(*group, 0);
+        if (m <= 0)
+            continue;
+        const QStringList on = m > 1 ? letters(optionGroup.Substring(1)) : QStringList();
+        const QStringList off = m > 2 ? letters(optionGroup.Substring(2).mid(1)) : QStringList();
+        for (const QString &letter : off) {
+            if (!known(letter))
+                offLetters.append(letter);
+        }
+        for (const QString &letter : on) {
+            if (!known(letter))
+                onLetters.append(letter);
+        }
+    }
+}
+
+} // namespace M_PatternHeader
