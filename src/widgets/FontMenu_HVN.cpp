@@ -1,9 +1,12 @@
 #include "widgets/FontMenu_HVN.h"
 
 #include <QFontDatabase>
+#include <QSignalBlocker>
 #include <QStringList>
+#include <algorithm>
 
-namespace {
+namespace
+{
 const QStringList &installedFamilies()
 {
     // The font list does not change while the program runs; reading it is slow.
@@ -12,9 +15,54 @@ const QStringList &installedFamilies()
 }
 } // namespace
 
+FontMenu_HVN::FontMenu_HVN(QWidget *parent) : QComboBox(parent) {}
+
 bool FontMenu_HVN::FontAvailable(const QString &name)
 {
     if (name.isEmpty())
         return false;
     return installedFamilies().contains(name, Qt::CaseInsensitive);
+}
+
+QString FontMenu_HVN::Value() const
+{
+    const int index = currentIndex();
+    if (index < 0 || index >= count())
+        return QString();
+    return itemText(index);
+}
+
+void FontMenu_HVN::SetValue(const QString &name)
+{
+    for (int i = 0; i < count(); ++i) {
+        if (itemText(i).compare(name, Qt::CaseInsensitive) == 0) {
+            setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+bool FontMenu_HVN::event(QEvent *event)
+{
+    const bool result = QComboBox::event(event);
+    if (mOpening.IsOpeningEvent(event))
+        Event_Open();
+    return result;
+}
+
+void FontMenu_HVN::Event_Open()
+{
+    QStringList names = installedFamilies();
+    std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+        const int folded = a.compare(b, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a < b;
+    });
+    {
+        // Filling is no user's change, and a new menu has no selection yet.
+        const QSignalBlocker quiet(this);
+        const int selected = currentIndex();
+        addItems(names);
+        setCurrentIndex(selected);
+    }
+    emit Open();
 }

@@ -58,10 +58,8 @@ bool Lbl_ThreadSafeLabel::event(QEvent *event)
         mClosed = true;
     }
     const bool result = QLabel::event(event);
-    if (event->type() == QEvent::Polish && !mOpened) {
-        mOpened = true;
+    if (mOpening.IsOpeningEvent(event))
         emit Open();
-    }
     return result;
 }
 

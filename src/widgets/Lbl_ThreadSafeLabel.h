@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/ControlOpening.h"
+
 #include <QColor>
 #include <QLabel>
 #include <QMutex>
@@ -43,5 +45,5 @@ private:
     QColor zTextColor = QColor(0, 0, 0);
     bool mActionPending = false;
     bool mClosed = false;
-    bool mOpened = false;
+    ControlOpening mOpening;
 };

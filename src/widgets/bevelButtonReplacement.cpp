@@ -178,10 +178,8 @@ bool bevelButtonReplacement::KeyDown(const QString &key)
 bool bevelButtonReplacement::event(QEvent *event)
 {
     const bool result = QWidget::event(event);
-    if (event->type() == QEvent::Polish && !mOpened) {
-        mOpened = true;
+    if (mOpening.IsOpeningEvent(event))
         emit Open();
-    }
     return result;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/ControlOpening.h"
+
 #include <QColor>
 #include <QMenu>
 #include <QPixmap>
@@ -156,5 +158,5 @@ private:
     bool mUnderline = false;
     bool mUseBevelButtonTextColor = false;
     bool mValue = false;
-    bool mOpened = false;
+    ControlOpening mOpening;
 };
