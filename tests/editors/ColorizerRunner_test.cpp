@@ -1,5 +1,6 @@
 #include "editors/ColorizerRunner.h"
 #include "platform/Clock.h"
+#include "platform/RuntimeException.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -282,4 +283,42 @@ TEST(ColorizerRunner, EmptyEditorFinishesAtOnce)
     EXPECT_EQ(runner.groupNames(), QStringList{""});
     runner.finish(); // nothing in progress
     EXPECT_EQ(finished.count(), 1);
+}
+
+TEST(ColorizerRunner, FailureFinishesTheRunAndReachesOnlyDirectCallers)
+{
+    QPlainTextEdit editor;
+    editor.setUndoRedoEnabled(false);
+    ColorizerRunner runner(&editor);
+    runner.setTextMeasure([](const QString &) -> double { throw RuntimeException("cannot measure", 7); });
+    QSignalSpy finished(&runner, &ColorizerRunner::colorizationFinished);
+
+    // The first slice runs inside start(), which passes the failure on.
+    editor.setPlainText(S("a😀(?<n>b)c"));
+    EXPECT_THROW(runner.start(), RuntimeException);
+    EXPECT_TRUE(runner.isFinished());
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(runner.lastError(), "cannot measure");
+    ASSERT_TRUE(runner.tokenList());
+    EXPECT_EQ(runner.tokenList()->StringValue(), S("a😀(?<n>"));
+    EXPECT_EQ(colorAt(editor, 3), 0xFF0000u); // painted before the failure
+
+    // A failure in a timer slice ends the run without leaving the event loop.
+    QString pattern;
+    while (pattern.size() < 5000)
+        pattern += S("a😀b");
+    editor.setPlainText(pattern + "(?<n>x)");
+    AdvancingClock clock(500);
+    runner.start();
+    ASSERT_FALSE(runner.isFinished());
+    ASSERT_TRUE(waitUntilFinished(runner));
+    EXPECT_EQ(finished.count(), 2);
+    EXPECT_EQ(runner.lastError(), "cannot measure");
+    EXPECT_TRUE(runner.tokenList()->StringValue().endsWith("(?<n>"));
+
+    runner.setTextMeasure({});
+    runner.start();
+    runner.finish();
+    EXPECT_EQ(runner.lastError(), "");
+    EXPECT_EQ(runner.groupNames(), QStringList({"", "'n'"}));
 }

@@ -1,6 +1,7 @@
 #include "editors/PatternColorizer.h"
 #include "platform/Clock.h"
 #include "platform/PositionMap.h"
+#include "platform/RuntimeException.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -522,4 +523,25 @@ TEST(PatternColorizer, TokensCoverEveryGeneratedPatternExactly)
         ASSERT_FALSE(colorizer->results().groupNames.isEmpty());
         ASSERT_EQ(colorizer->results().groupNames.front(), "");
     }
+}
+
+TEST(PatternColorizer, FailureEndsTheRunWithWhatItHasBuilt)
+{
+    const QString pattern = S("(?<a>x)😀(?<bad>y).z(?#c)");
+    PatternColorizer colorizer(pattern, false);
+    colorizer.setTextMeasure([](const QString &entry) -> double {
+        if (entry == "'bad'")
+            throw RuntimeException("cannot measure", 7);
+        return 1;
+    });
+    EXPECT_THROW(colorizer.runToEnd(false), RuntimeException);
+    EXPECT_TRUE(colorizer.isFinished());
+    const auto &results = colorizer.results();
+    ASSERT_TRUE(results.tokenList);
+    EXPECT_EQ(results.tokenList->StringValue(), S("(?<a>x)😀(?<bad>"));
+    EXPECT_FALSE(results.tokenListWithoutComments);
+    EXPECT_EQ(results.patternWithoutComments, pattern);
+    EXPECT_EQ(results.dotMatchAllPattern, pattern);
+    EXPECT_EQ(results.groupNames, QStringList({"", "'a'", ""}));
+    EXPECT_TRUE(colorizer.runSlice(false)); // nothing more happens
 }
