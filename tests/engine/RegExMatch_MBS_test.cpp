@@ -1,0 +1,113 @@
+#include "engine/RegExMBS_HVN.h"
+#include "engine/RegExMatch_MBS.h"
+#include "platform/RuntimeException.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+RegExMatch_MBS firstMatch(RegExMBS_HVN &re, const QString &pattern, const QString &text, int offset,
+                          bool replace = false, const QString &tmpl = QString())
+{
+    EXPECT_TRUE(re.Compile(pattern) && re.Study()) << pattern.toStdString();
+    re.Execute(text, 0);
+    return RegExMatch_MBS(re, replace, tmpl, offset);
+}
+
+} // namespace
+
+TEST(RegExMatch_MBS, PlacesTheMatchInTheWholeSourceInCharacters)
+{
+    struct Case {
+        QString pattern;
+        QString text;
+        int offset;
+        int start;
+        int end;
+        int startB;
+        QString string;
+    };
+    const Case cases[] = {
+        {"bc", "abcd", 20, 21, 23, 1, "bc"},
+        {"a", QStringLiteral("\u00e9a"), 0, 1, 2, 2, "a"},
+        {"x", QStringLiteral("\U0001F600\u00e9x"), 3, 5, 6, 6, "x"},
+        {"(?=d)", "abcd", 2, 5, 5, 3, ""}, // an empty match is still a match
+        {QStringLiteral("\U0001F600+"), QStringLiteral("a\U0001F600\U0001F600b"), 0, 1, 3, 1,
+         QStringLiteral("\U0001F600\U0001F600")},
+    };
+    for (const auto &c : cases) {
+        RegExMBS_HVN re(300);
+        const RegExMatch_MBS m = firstMatch(re, c.pattern, c.text, c.offset);
+        const std::string name = c.pattern.toStdString() + " in " + c.text.toStdString();
+        EXPECT_FALSE(m.NoMatch()) << name;
+        EXPECT_EQ(m.StartPos, c.start) << name;
+        EXPECT_EQ(m.EndPos, c.end) << name;
+        EXPECT_EQ(m.StringLen(), c.end - c.start) << name;
+        EXPECT_EQ(m.SubExpressionCount(), 1) << name;
+        EXPECT_EQ(m.SubExpressionIndex(), 0) << name;
+        EXPECT_EQ(m.SubExpressionStart(0), c.start) << name;
+        EXPECT_EQ(m.SubExpressionStartB(0), c.startB) << name;
+        EXPECT_EQ(m.SubExpressionString(0), c.string) << name;
+        EXPECT_EQ(m.SourceText(), c.text) << name;
+        EXPECT_EQ(m.ReplacementPos, 0) << name;
+        EXPECT_TRUE(m.ReplacementString().isEmpty()) << name;
+    }
+}
+
+TEST(RegExMatch_MBS, GroupRecordsShareTheirMatchAndMarkGroupsThatTookNoPart)
+{
+    RegExMBS_HVN re(300);
+    const RegExMatch_MBS m =
+        firstMatch(re, QStringLiteral("(a)|(\U0001F600b)"), QStringLiteral("x\U0001F600b"), 10);
+    ASSERT_EQ(m.SubExpressionCount(), 3);
+    EXPECT_EQ(m.SubExpressionStart(1), -1);
+    EXPECT_EQ(m.SubExpressionStartB(1), -1);
+    EXPECT_EQ(m.SubExpressionString(1), QString());
+    EXPECT_EQ(m.SubExpressionStart(2), 11);
+    EXPECT_EQ(m.SubExpressionStartB(2), 1);
+
+    const RegExMatch_MBS missing(m, 1);
+    EXPECT_TRUE(missing.NoMatch());
+    EXPECT_EQ(missing.StartPos, -1);
+    EXPECT_EQ(missing.StringLen(), 0);
+
+    const RegExMatch_MBS taken(m, 2);
+    EXPECT_FALSE(taken.NoMatch());
+    EXPECT_EQ(taken.SubExpressionIndex(), 2);
+    EXPECT_EQ(taken.StartPos, 11);
+    EXPECT_EQ(taken.StringLen(), 2);
+    EXPECT_EQ(taken.SubExpressionCount(), m.SubExpressionCount());
+    for (int g = 0; g < 3; ++g) {
+        EXPECT_EQ(taken.SubExpressionStart(g), m.SubExpressionStart(g));
+        EXPECT_EQ(taken.SubExpressionString(g), m.SubExpressionString(g));
+    }
+    EXPECT_THROW(m.SubExpressionString(3), OutOfBoundsException);
+    EXPECT_THROW(m.SubExpressionStart(-1), OutOfBoundsException);
+    EXPECT_THROW(RegExMatch_MBS(m, 3), OutOfBoundsException);
+}
+
+TEST(RegExMatch_MBS, AnEngineWithoutAMatchGivesANoMatchRecord)
+{
+    RegExMBS_HVN re(300);
+    const RegExMatch_MBS m =
+        firstMatch(re, QStringLiteral("z"), QStringLiteral("abc"), 4, true, QStringLiteral("x"));
+    EXPECT_TRUE(m.NoMatch());
+    EXPECT_EQ(m.StartPos, -1);
+    EXPECT_EQ(m.EndPos, -1);
+    EXPECT_EQ(m.StringLen(), 0);
+    EXPECT_EQ(m.SubExpressionCount(), 0);
+    EXPECT_TRUE(m.ReplacementString().isEmpty());
+    EXPECT_THROW(m.SubExpressionStart(0), OutOfBoundsException);
+}
+
+TEST(RegExMatch_MBS, ReplaceModeTranslatesTheTemplateForItsOwnMatch)
+{
+    RegExMBS_HVN re(300);
+    const RegExMatch_MBS m = firstMatch(re, QStringLiteral("b(c)"), QStringLiteral("\U0001F600bcd"), 40, true,
+                                        QStringLiteral("<$`|$1|$'>"));
+    EXPECT_EQ(m.ReplacementString(), QStringLiteral("<\U0001F600|c|d>"));
+    EXPECT_EQ(m.ReplacementStringLen(), 7);
+    EXPECT_EQ(m.StartPos, 41);
+}
