@@ -13,6 +13,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QWidget>
 
 namespace
@@ -65,6 +66,8 @@ MainMenuBar &MainMenuBar::Instance()
         bar->Build();
         instance = bar.release();
         MenuDispatch::SetAutomaticEnabling([] { Instance().ApplyAutomaticEnabling(); });
+        MenuDispatch::SetShortcutResolver(
+            [](const QKeySequence &keys) { return Instance().EntryForShortcut(keys); });
     }
     return *instance;
 }
@@ -157,12 +160,65 @@ bool MainMenuBar::HasKeyboardShortcut(const QAction *entry)
     return entry->property(kShortcut).isValid();
 }
 
+QKeySequence MainMenuBar::ParseShortcut(const QString &shortcut)
+{
+    // Modifier words each followed by '+' or '-', then the key ("Ctrl+,", "control-alt-W", "1").
+    static const QRegularExpression form(QStringLiteral("^((?:[A-Za-z]+[+-])*)(.+)$"));
+    const QRegularExpressionMatch match = form.match(shortcut.trimmed());
+    if (!match.hasMatch())
+        return {};
+    Qt::KeyboardModifiers modifiers;
+    const QStringList words =
+        match.captured(1).split(QRegularExpression(QStringLiteral("[+-]")), Qt::SkipEmptyParts);
+    for (const QString &word : words) {
+        const QString m = word.toLower();
+        if (m == u"ctrl" || m == u"control" || m == u"cmd" || m == u"command")
+            modifiers |= Qt::ControlModifier;
+        else if (m == u"shift")
+            modifiers |= Qt::ShiftModifier;
+        else if (m == u"alt" || m == u"option")
+            modifiers |= Qt::AltModifier;
+        else if (m == u"meta")
+            modifiers |= Qt::MetaModifier;
+        else
+            return {};
+    }
+    // A bare key is a command key: menu shortcuts always carry a command modifier.
+    if (!(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+        modifiers |= Qt::ControlModifier;
+    const QString keyText = match.captured(2);
+    const QList<uint> codePoints = keyText.toUcs4();
+    // Qt reads only the first half of a surrogate pair.
+    if (codePoints.size() == 1 && codePoints.first() > 0xFFFF)
+        return QKeySequence(QKeyCombination(modifiers, Qt::Key(codePoints.first())));
+    const QKeySequence key = QKeySequence::fromString(keyText, QKeySequence::PortableText);
+    if (key.count() != 1)
+        return {};
+    return QKeySequence(QKeyCombination(modifiers, key[0].key()));
+}
+
 void MainMenuBar::SetKeyboardShortcut(QAction *entry, const QString &shortcut)
 {
     entry->setProperty(kShortcut, shortcut);
-    entry->setShortcut(QKeySequence::fromString(shortcut, QKeySequence::PortableText));
-    // Menu shortcuts work in every window; enabling decides whether they fire.
-    entry->setShortcutContext(Qt::ApplicationShortcut);
+    entry->setShortcut(ParseShortcut(shortcut));
+    // Shown in the menus only: MenuDispatch matches the keys itself, in every window.
+    entry->setShortcutContext(Qt::WidgetShortcut);
+}
+
+QAction *MainMenuBar::EntryForShortcut(const QKeySequence &keys) const
+{
+    if (keys.isEmpty())
+        return nullptr;
+    QAction *found = nullptr;
+    for (auto it = mKeyOf.cbegin(); it != mKeyOf.cend(); ++it) {
+        auto *entry = const_cast<QAction *>(it.key());
+        if (entry->shortcut() != keys || !entry->isVisible())
+            continue;
+        if (entry->isEnabled())
+            return entry;
+        found = entry;
+    }
+    return found;
 }
 
 void MainMenuBar::ApplyAutomaticEnabling()

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QAction;
+class QKeySequence;
 class QMenu;
 class QMenuBar;
 class QWidget;
@@ -63,7 +64,12 @@ public:
     // had one set (separators, submenu titles).
     static QString KeyboardShortcut(const QAction *entry);
     static bool HasKeyboardShortcut(const QAction *entry);
+    // Sets the shortcut text and the key it stands for. Modifiers may be written "Ctrl+",
+    // "Shift+", "Alt+" or "command-", "control-", "option-"; a bare key means Ctrl and the key.
     static void SetKeyboardShortcut(QAction *entry, const QString &shortcut);
+    static QKeySequence ParseShortcut(const QString &shortcut);
+    // The visible entry of the bar with that shortcut, an enabled one first; nullptr when none.
+    QAction *EntryForShortcut(const QKeySequence &keys) const;
 
     // A copy of an entry with its whole subtree for a context menu: same names, captions, kinds,
     // checks and separators, no shortcuts, AutoEnable off, enabled. Choosing a copied command

@@ -1,5 +1,6 @@
 #include "platform/MenuDispatch.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QHash>
 #include <QKeyEvent>
@@ -21,6 +22,7 @@ struct Registry {
     QHash<const QObject *, QMetaObject::Connection> watched;
     QPointer<QObject> app;
     Enabler automatic;
+    ShortcutResolver shortcuts;
     bool enabling = false;
 };
 
@@ -53,8 +55,9 @@ void watch(QObject *level)
 
 void enableSoon();
 
-// Runs the enabling just before Qt matches a key against the shortcuts, and whenever the focus
-// or the front window changes.
+// Menu shortcuts: matched here rather than by Qt's shortcut map, so they work in every window,
+// with or without a menu bar, and exactly while their entry is enabled. The focused widget keeps
+// the keys it claims through ShortcutOverride (the editors decline the standard edit keys).
 class Triggers : public QObject
 {
 public:
@@ -64,15 +67,23 @@ protected:
     bool eventFilter(QObject *watchedObject, QEvent *event) override
     {
         switch (event->type()) {
-        case QEvent::ShortcutOverride: {
-            // The event travels from the focus object up its parents; enable once, on the first.
-            if (watchedObject != QGuiApplication::focusObject() && QGuiApplication::focusObject())
-                break;
-            const auto *keyEvent = static_cast<QKeyEvent *>(event);
-            if (keyEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-                EnableMenuItems();
+        case QEvent::ShortcutOverride:
+            if (!mProbing)
+                shortcutOverride(watchedObject, static_cast<QKeyEvent *>(event));
             break;
-        }
+        case QEvent::KeyPress:
+            if (mPending && watchedObject == mPendingTarget) {
+                const auto *keyEvent = static_cast<QKeyEvent *>(event);
+                QPointer<QAction> action = mPending;
+                mPending = nullptr;
+                mPendingTarget = nullptr;
+                if (action && combination(keyEvent) == mPendingKey) {
+                    if (action->isEnabled())
+                        action->trigger();
+                    return true;
+                }
+            }
+            break;
         case QEvent::WindowActivate:
             if (watchedObject->isWidgetType() && static_cast<QWidget *>(watchedObject)->isWindow())
                 enableSoon();
@@ -82,6 +93,50 @@ protected:
         }
         return false;
     }
+
+private:
+    static QKeyCombination combination(const QKeyEvent *keyEvent)
+    {
+        return QKeyCombination(keyEvent->modifiers() & ~Qt::KeypadModifier, Qt::Key(keyEvent->key()));
+    }
+
+    void shortcutOverride(QObject *receiver, QKeyEvent *keyEvent)
+    {
+        // The event travels from the focus object up its parents; act once, on the first.
+        if (receiver != QGuiApplication::focusObject() && QGuiApplication::focusObject())
+            return;
+        mPending = nullptr;
+        mPendingTarget = nullptr;
+        if (!(keyEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+            return;
+        if (keyEvent->key() == Qt::Key_Control || keyEvent->key() == Qt::Key_Alt ||
+            keyEvent->key() == Qt::Key_Meta || keyEvent->key() == Qt::Key_Shift)
+            return;
+        EnableMenuItems();
+        if (!registry().shortcuts)
+            return;
+        QAction *action = registry().shortcuts(QKeySequence(combination(keyEvent)));
+        if (!action || !action->isEnabled())
+            return;
+        // Ask the widget first, as Qt would before its own shortcuts.
+        QKeyEvent probe(QEvent::ShortcutOverride, keyEvent->key(), keyEvent->modifiers(), keyEvent->text(),
+                        keyEvent->isAutoRepeat(), keyEvent->count());
+        probe.ignore();
+        mProbing = true;
+        QCoreApplication::sendEvent(receiver, &probe);
+        mProbing = false;
+        if (probe.isAccepted())
+            return;
+        // The key press follows; it runs the entry instead of reaching the widget.
+        mPending = action;
+        mPendingTarget = receiver;
+        mPendingKey = combination(keyEvent);
+    }
+
+    bool mProbing = false;
+    QPointer<QAction> mPending;
+    QPointer<QObject> mPendingTarget;
+    QKeyCombination mPendingKey;
 };
 
 // Focus and activation change while widgets are being destroyed; enabling then could reach
@@ -254,6 +309,12 @@ void SetAutomaticEnabling(Enabler enabler)
 {
     ensureTriggers();
     registry().automatic = std::move(enabler);
+}
+
+void SetShortcutResolver(ShortcutResolver resolver)
+{
+    ensureTriggers();
+    registry().shortcuts = std::move(resolver);
 }
 
 void EnableMenuItems()

@@ -3,14 +3,18 @@
 #include <QString>
 #include <functional>
 
+class QAction;
+class QKeySequence;
 class QObject;
 
 // Commands reach their code by the menu item's name, at three levels: the focused control,
 // its window, then the application object. Names are compared ignoring case.
 //
 // Menus are brought up to date (EnableMenuItems) when a menu is about to show, before a key with
-// Ctrl, Alt or Meta is matched against the shortcuts (so a shortcut fires exactly when its item
-// would show enabled), and from the event loop after focus changes and window activation. The triggers are
+// Ctrl, Alt or Meta is matched against the menu shortcuts (so a shortcut fires exactly when its
+// item would show enabled), and from the event loop after focus changes and window activation.
+// Menu shortcuts are matched by this layer in every window; the focused widget keeps a key it
+// accepts in ShortcutOverride. The triggers are
 // installed on the application the first time any function here is called.
 namespace MenuDispatch
 {
@@ -46,6 +50,10 @@ void AddEnabler(QObject *level, Enabler enabler);
 void RemoveEnablers(QObject *level);
 // The automatic enabling that runs before the levels' enablers (set by the menu bar model).
 void SetAutomaticEnabling(Enabler enabler);
+// Finds the menu entry whose shortcut is the given key sequence (set by the menu bar model).
+using ShortcutResolver = std::function<QAction *(const QKeySequence &)>;
+void SetShortcutResolver(ShortcutResolver resolver);
+
 // Brings the menus up to date: automatic enabling, then the application's, the front window's
 // and the focused control's enablers (outer controls first). Calls made while it runs are
 // ignored.

@@ -1,0 +1,260 @@
+#include "menus/MNU_CopyReplacePattern.h"
+#include "menus/MNU_CopySearchPattern.h"
+#include "menus/MNU_WindowItem.h"
+#include "menus/MainMenuBar.h"
+#include "menus/MenuItemKinds.h"
+#include "platform/MenuDispatch.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace
+{
+
+// Leaves the standard edit keys to the menu shortcuts, as the project's editors do.
+class EditorField : public QLineEdit
+{
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::ShortcutOverride) {
+            auto *key = static_cast<QKeyEvent *>(e);
+            if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
+                key->matches(QKeySequence::Paste)) {
+                e->ignore();
+                return true;
+            }
+        }
+        return QLineEdit::event(e);
+    }
+};
+
+// A window without a menu bar of its own, two fields, and a plain QObject as the application.
+struct Scene {
+    QObject app;
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    EditorField *field = new EditorField;
+    QLineEdit *other = new QLineEdit;
+
+    Scene()
+    {
+        MainMenuBar::Instance();
+        auto *layout = new QVBoxLayout(window.get());
+        layout->addWidget(field);
+        layout->addWidget(other);
+        MenuDispatch::SetAppLevel(&app);
+        window->show();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        field->setFocus();
+        QTest::qWait(1);
+    }
+    ~Scene() { MenuDispatch::SetAppLevel(nullptr); }
+};
+
+QAction *entry(const char *name)
+{
+    return MainMenuBar::Instance().Lookup(name);
+}
+
+} // namespace
+
+TEST(MenuCommands, ShortcutsFireExactlyWhileTheirEntryWouldShowEnabled)
+{
+    Scene scene;
+    int undos = 0, redos = 0, pasteSpecials = 0;
+    bool canUndo = true, pasteSpecialAllowed = false;
+    MenuDispatch::AddMenuHandler(scene.field, "EditUndoer", [&] { return ++undos > 0; });
+    MenuDispatch::AddMenuHandler(scene.field, "EditRedoer", [&] { return ++redos > 0; });
+    MenuDispatch::AddMenuHandler(scene.window.get(), "EditPasteSpecial", [&] { return ++pasteSpecials > 0; });
+    MenuDispatch::AddEnabler(scene.field, [&] { entry("EditUndoer")->setEnabled(canUndo); });
+    MenuDispatch::AddEnabler(scene.window.get(),
+                             [&] { entry("EditPasteSpecial")->setEnabled(pasteSpecialAllowed); });
+    scene.field->setText(QString::fromUtf8("x\xF0\x9F\x98\x80"));
+
+    QTest::keyClick(scene.field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(undos, 1);
+
+    // Only the state at the key press counts: no other event has updated the menus since.
+    canUndo = false;
+    QTest::keyClick(scene.field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(undos, 1);
+    EXPECT_FALSE(entry("EditUndoer")->isEnabled());
+    canUndo = true;
+    QTest::keyClick(scene.field, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(undos, 2);
+
+    // Built with AutoEnable off and enabled by no one: its handler is in reach but never runs.
+    QTest::keyClick(scene.field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(redos, 0);
+
+    // AutoEnable on, disabled by an enabler: that stands.
+    QTest::keyClick(scene.field, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(pasteSpecials, 0);
+    pasteSpecialAllowed = true;
+    QTest::keyClick(scene.field, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(pasteSpecials, 1);
+
+    // A plain line edit claims Ctrl+Z for itself: the window's handler stays out of it.
+    int windowUndos = 0;
+    MenuDispatch::AddMenuHandler(scene.window.get(), "EditUndoer", [&] { return ++windowUndos > 0; });
+    scene.other->setFocus();
+    QTest::keyClicks(scene.other, "ab");
+    QTest::keyClick(scene.other, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(undos, 2);
+    EXPECT_EQ(windowUndos, 0);
+    EXPECT_EQ(scene.other->text(), "");
+}
+
+TEST(MenuCommands, ChosenEntriesReachHandlersByNameIgnoringCase)
+{
+    Scene scene;
+    QStringList served;
+    MenuDispatch::AddMenuHandler(scene.window.get(), "CopyasSearchPatternEscapedSingleQuote", [&] {
+        served << "window";
+        return true;
+    });
+    MenuDispatch::AddMenuHandler(&scene.app, "MenuPreferences", [&] {
+        served << "prefs";
+        return true;
+    });
+    MenuDispatch::AddEnabler(scene.window.get(),
+                             [] { entry("CopyAsSearchPatternEscapedSingleQuote")->setEnabled(true); });
+    MenuDispatch::EnableMenuItems();
+    entry("CopyAsSearchPatternEscapedSingleQuote")->trigger();
+    // The Preferences entry is served by the application's handler, here through its shortcut.
+    QTest::keyClick(scene.field, Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(served, QStringList({"window", "prefs"}));
+}
+
+TEST(MenuCommands, ShortcutTextsTurnIntoKeys)
+{
+    struct Case {
+        QString text;
+        QKeySequence expected;
+    };
+    const Case cases[] = {
+        {"Ctrl+Shift+O", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
+        {"Ctrl+Alt+S", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S)},
+        {"Ctrl+,", QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+        {"Ctrl++", QKeySequence(Qt::CTRL | Qt::Key_Plus)},
+        {"command-W", QKeySequence(Qt::CTRL | Qt::Key_W)},
+        {"control-alt-W", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_W)},
+        {"1", QKeySequence(Qt::CTRL | Qt::Key_1)},
+        {"Ctrl+F5", QKeySequence(Qt::CTRL | Qt::Key_F5)},
+        {"", QKeySequence()},
+        {"Hyper+X", QKeySequence()},
+        {"Ctrl+\xF0\x9F\x98\x80", QKeySequence(QKeyCombination(Qt::ControlModifier, Qt::Key(0x1F600)))},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(MainMenuBar::ParseShortcut(c.text), c.expected)
+            << c.text.toStdString() << " gave "
+            << MainMenuBar::ParseShortcut(c.text).toString().toStdString();
+}
+
+TEST(MenuCommands, WindowBarsShowTheSharedMenusAndUpdateThemBeforeShowing)
+{
+    Scene scene;
+    std::unique_ptr<QMenuBar> bar(MainMenuBar::Instance().CreateMenuBar(nullptr));
+    QStringList titles;
+    for (QAction *action : bar->actions())
+        titles << action->text();
+    EXPECT_EQ(titles, QStringList({"&File", "&Edit", "&Templates", "&Window", "&Help"}));
+    EXPECT_EQ(bar->actions().at(1)->menu(), MainMenuBar::Instance().LookupMenu("EditMenu"));
+
+    int enablings = 0;
+    MenuDispatch::AddEnabler(&scene.app, [&] { ++enablings; });
+    QMenu *edit = MainMenuBar::Instance().LookupMenu("EditMenu");
+    edit->popup(scene.window->geometry().center());
+    EXPECT_GE(enablings, 1);
+    // AutoEnable decides before the enablers: Find is off, Cut on, the Copy Pattern As title
+    // stays available for its leaves.
+    EXPECT_FALSE(entry("EditFind")->isEnabled());
+    EXPECT_TRUE(entry("EditCut")->isEnabled());
+    EXPECT_TRUE(entry("EditCopyPatternAs")->isEnabled());
+    EXPECT_FALSE(entry("CopyAsPerlCode")->isEnabled());
+    edit->hide();
+}
+
+TEST(MenuCommands, ContextMenuCopyKeepsNamesAndKindsAndDispatchesFromItsControl)
+{
+    Scene scene;
+    QMenu context;
+    QAction *copy = MainMenuBar::CloneForContextMenu(entry("EditCopyPatternAs"), &context, scene.other);
+    context.addAction(copy);
+    ASSERT_NE(copy->menu(), nullptr);
+    EXPECT_EQ(copy->objectName(), "EditCopyPatternAs");
+    EXPECT_EQ(copy->menu()->actions().size(), 11);
+
+    // The walk over the leaves two levels down sees the same kinds as in the bar.
+    int search = 0, replace = 0;
+    for (QAction *title : copy->menu()->actions()) {
+        if (!title->menu())
+            continue;
+        for (QAction *leaf : title->menu()->actions()) {
+            const QAction *original = entry(leaf->objectName().toLatin1().constData());
+            ASSERT_NE(original, nullptr);
+            EXPECT_NE(original, leaf);
+            EXPECT_EQ(MainMenuBar::ClassOf(leaf), MainMenuBar::ClassOf(original));
+            EXPECT_EQ(leaf->text(), original->text());
+            EXPECT_TRUE(leaf->shortcut().isEmpty());
+            EXPECT_FALSE(MainMenuBar::AutoEnable(leaf));
+            EXPECT_TRUE(leaf->isEnabled());
+            search += qobject_cast<MNU_CopySearchPattern *>(leaf) != nullptr;
+            replace += qobject_cast<MNU_CopyReplacePattern *>(leaf) != nullptr;
+        }
+    }
+    EXPECT_EQ(search, 21);
+    EXPECT_EQ(replace, 10);
+    EXPECT_TRUE(copy->menu()->actions().at(2)->isSeparator());
+
+    // Copies stay out of the bar's lookup, and a copied command is served at its control.
+    EXPECT_NE(entry("CopyAsPerlCode"), nullptr);
+    QStringList served;
+    MenuDispatch::AddMenuHandler(scene.other, "CopyAsPerlCode",
+                                 [&] { return !(served << "other").isEmpty(); });
+    MenuDispatch::AddMenuHandler(scene.field, "CopyAsPerlCode",
+                                 [&] { return !(served << "field").isEmpty(); });
+    QAction *perl = copy->menu()->findChild<QAction *>("CopyAsPerlCode");
+    ASSERT_NE(perl, nullptr);
+    perl->trigger();
+    EXPECT_EQ(served, QStringList({"other"}));
+
+    // A plain command copy drops its shortcut too.
+    QAction *undoCopy = MainMenuBar::CloneForContextMenu(entry("EditUndoer"), &context);
+    EXPECT_TRUE(undoCopy->shortcut().isEmpty());
+    EXPECT_EQ(undoCopy->text(), "&Undo");
+}
+
+TEST(MenuCommands, EntriesThatActOnTheirOwn)
+{
+    Scene scene;
+    bool quitHandlerAsked = false;
+    MenuDispatch::AddMenuHandler(&scene.app, "FileQuit", [&] { return quitHandlerAsked = true; });
+
+    // A window entry brings its window forward; once the window is gone it only beeps.
+    auto second = std::make_unique<QWidget>();
+    second->show();
+    second->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(second.get()));
+    MNU_WindowItem item;
+    item.SetWindow(scene.window.get());
+    EXPECT_TRUE(item.Event_Action());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(scene.window.get()));
+    second.reset();
+    item.SetWindow(nullptr);
+    EXPECT_TRUE(item.Event_Action());
+
+    // Exit closes the windows by itself, without any handler.
+    entry("FileQuit")->trigger();
+    EXPECT_FALSE(scene.window->isVisible());
+    EXPECT_FALSE(quitHandlerAsked);
+}
