@@ -2,8 +2,10 @@
 
 #include "platform/RuntimeException.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
@@ -15,12 +17,21 @@
 namespace M_TextFieldUtils
 {
 
+QFont namedFont(const QString &name)
+{
+    if (name.compare(QLatin1String("System"), Qt::CaseInsensitive) == 0)
+        return QApplication::font();
+    if (name.compare(QLatin1String("SmallSystem"), Qt::CaseInsensitive) == 0)
+        return QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont);
+    return QFont(name);
+}
+
 double TextWidth(const QString &text, const QString &fontName, int size, bool bold, bool italic)
 {
     // One 1 x 1 picture serves as the paint device of every measurement, so widths are those of
     // an image (no screen needed).
     static const QImage picture(1, 1, QImage::Format_ARGB32);
-    QFont font(fontName);
+    QFont font = namedFont(fontName);
     if (size > 0)
         font.setPointSize(size);
     font.setBold(bold);

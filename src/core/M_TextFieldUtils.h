@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 
 class QPlainTextEdit;
@@ -8,8 +9,11 @@ class QPlainTextEdit;
 namespace M_TextFieldUtils
 {
 
-// Width in pixels of the text in that font, size (points; 0 is the font's default size) and
-// style. Measured without a window, on one small picture made on the first call.
+// A font by name: "System" is the application font, "SmallSystem" the smallest readable one.
+QFont namedFont(const QString &name);
+
+// Width in pixels of the text in that font (see namedFont), size (points; 0 is the font's default
+// size) and style. Measured without a window, on one small picture made on the first call.
 double TextWidth(const QString &text, const QString &fontName, int size, bool bold, bool italic);
 double StringWidth(const QString &text, const QString &fontName, int size, bool bold, bool italic);
 

@@ -1,25 +1,9 @@
 #include "core/Pref_Pattwick.h"
 
+#include "platform/RegExOptions.h"
 #include "widgets/FontMenu_HVN.h"
 
 #include <QFontDatabase>
-
-#if __has_include("platform/RegExOptions.h")
-#include "platform/RegExOptions.h"
-#else
-namespace
-{
-struct RegExOptions {
-    bool CaseSensitive = false;
-    bool DotMatchAll = false;
-    bool Greedy = true;
-    bool MatchEmpty = true;
-    bool StringBeginIsLineBegin = true;
-    bool StringEndIsLineEnd = true;
-    bool TreatTargetAsOneLine = false;
-};
-} // namespace
-#endif
 
 Pref_Pattwick::Pref_Pattwick(const QString &fileName, const QString &applicationName)
     : Preferences(fileName, applicationName, DeferLoad{})

@@ -138,4 +138,13 @@ TEST(M_TextFieldUtils, TextWidthFollowsTextSizeAndStyle)
     EXPECT_GT(M_TextFieldUtils::TextWidth(QStringLiteral("Width \U0001F600"), font, 24, false, false), plain);
     EXPECT_GE(M_TextFieldUtils::TextWidth(QStringLiteral("Width \U0001F600"), font, 12, true, false), plain);
     EXPECT_GT(M_TextFieldUtils::TextWidth(QStringLiteral("Width"), font, 0, false, false), 0);
+
+    // "System" at its default size is the application font, not a family of that name.
+    QFont big = QApplication::font();
+    big.setPointSize(40);
+    const QFont saved = QApplication::font();
+    QApplication::setFont(big);
+    EXPECT_EQ(M_TextFieldUtils::TextWidth(QStringLiteral("Width"), QStringLiteral("System"), 0, false, false),
+              M_TextFieldUtils::TextWidth(QStringLiteral("Width"), big.family(), 40, false, false));
+    QApplication::setFont(saved);
 }
