@@ -1,5 +1,7 @@
 #include "menus/MNU_CopyReplacePattern.h"
 #include "menus/MNU_CopySearchPattern.h"
+#include "menus/MNU_TemplateItem.h"
+#include "menus/MNU_Templates.h"
 #include "menus/MNU_WindowItem.h"
 #include "menus/MainMenuBar.h"
 #include "menus/MenuItemKinds.h"
@@ -7,10 +9,12 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -135,6 +139,23 @@ TEST(MenuCommands, ChosenEntriesReachHandlersByNameIgnoringCase)
     EXPECT_EQ(served, QStringList({"window", "prefs"}));
 }
 
+TEST(MenuCommands, ChoosingWithTheMouseDispatchesAfterTheMenuCloses)
+{
+    Scene scene;
+    QWidget *focusAtDispatch = nullptr;
+    MenuDispatch::AddMenuHandler(scene.field, "ConvertLineEndingsToUnix", [&] {
+        focusAtDispatch = QApplication::focusWidget();
+        return true;
+    });
+    QMenu *lineEndings = MainMenuBar::Instance().LookupMenu("EditConvertLineEndingsTo");
+    lineEndings->popup(scene.window->geometry().topLeft());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(lineEndings));
+    const QRect item = lineEndings->actionGeometry(entry("ConvertLineEndingsToUnix"));
+    QTest::mouseClick(lineEndings, Qt::LeftButton, {}, item.center());
+    EXPECT_FALSE(lineEndings->isVisible());
+    EXPECT_EQ(focusAtDispatch, scene.field);
+}
+
 TEST(MenuCommands, ShortcutTextsTurnIntoKeys)
 {
     struct Case {
@@ -257,4 +278,55 @@ TEST(MenuCommands, EntriesThatActOnTheirOwn)
     entry("FileQuit")->trigger();
     EXPECT_FALSE(scene.window->isVisible());
     EXPECT_FALSE(quitHandlerAsked);
+}
+
+TEST(MenuCommands, TemplateEntriesFollowTheirFiles)
+{
+    Scene scene;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QString::fromUtf8("Mail \xF0\x9F\x98\x80.pattwick"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QStringList opened;
+    MNU_TemplateItem::SetOpener([&](const QString &path) { opened << path; });
+
+    auto *templates = qobject_cast<MNU_Templates *>(MainMenuBar::Instance().LookupMenu("TemplatesMenu"));
+    ASSERT_NE(templates, nullptr);
+    auto *fileEntry = new MNU_TemplateItem(templates);
+    fileEntry->setText("Mail");
+    fileEntry->SetFile(file);
+    templates->addAction(fileEntry);
+    auto *folder = new QMenu("Folder", templates);
+    auto *noItems = new MNU_TemplateItem(folder);
+    noItems->setText("No Items");
+    folder->addAction(noItems);
+    auto *folderEntry = new MNU_TemplateItem(templates);
+    folderEntry->setMenu(folder);
+    templates->addAction(folderEntry);
+
+    MenuDispatch::EnableMenuItems();
+    EXPECT_TRUE(fileEntry->isEnabled());
+    EXPECT_TRUE(folderEntry->isEnabled());
+    EXPECT_FALSE(noItems->isEnabled());
+    fileEntry->trigger();
+    EXPECT_EQ(opened, QStringList({file}));
+
+    // A file gone since the last update is not opened.
+    QFile::remove(file);
+    fileEntry->trigger();
+    EXPECT_EQ(opened.size(), 1);
+    MenuDispatch::EnableMenuItems();
+    EXPECT_FALSE(fileEntry->isEnabled());
+
+    templates->DisableItems();
+    for (QAction *item : templates->actions())
+        EXPECT_FALSE(item->isEnabled()) << item->text().toStdString();
+
+    delete fileEntry;
+    delete folderEntry;
+    delete folder;
+    EXPECT_EQ(templates->actions().size(), 2);
+    MNU_TemplateItem::SetOpener({});
 }
