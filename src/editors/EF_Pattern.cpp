@@ -1,0 +1,549 @@
+#include "editors/EF_Pattern.h"
+
+#include "core/M_Keyboard.h"
+#include "menus/MainMenuBar.h"
+#include "platform/MenuDispatch.h"
+#include "platform/PositionMap.h"
+#include "platform/RegExMBS.h"
+#include "platform/RuntimeException.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <memory>
+
+namespace
+{
+
+// Kept by the paste (tab, space, CR, LF) and by the clean-up pass (tab, CR, LF).
+const QString kPasteKeep = QStringLiteral("\t \r\n");
+const QString kCleanUpKeep = QStringLiteral("\r\n\t");
+
+// While one of these is held down every key passes: arrows, deletions, function keys, Clear.
+const int kHeldKeys[] = {Qt::Key_F1,        Qt::Key_F2,     Qt::Key_F3,   Qt::Key_F4,    Qt::Key_F5,
+                         Qt::Key_F6,        Qt::Key_F7,     Qt::Key_F8,   Qt::Key_F9,    Qt::Key_F10,
+                         Qt::Key_F11,       Qt::Key_F12,    Qt::Key_F13,  Qt::Key_F14,   Qt::Key_F15,
+                         Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up,
+                         Qt::Key_Down,      Qt::Key_Clear};
+
+// The control-character detector, compiled once and shared by every pattern editor.
+std::unique_ptr<RegExMBS> gDetector;
+
+RegExMBS &detector()
+{
+    if (!gDetector) {
+        auto engine = std::make_unique<RegExMBS>(0);
+        engine->SetCompileOptionUTF8(true);
+        if (!engine->Compile(QStringLiteral("(?mi-Us)(?![\\t\\r\\n])\\pC")) || !engine->Study())
+            throw RegExSearchPatternException();
+        gDetector = std::move(engine);
+    }
+    return *gDetector;
+}
+
+} // namespace
+
+EF_Pattern::EF_Pattern(QWidget *parent) : EF_Special_Styled(parent)
+{
+    M_Keyboard::TrackKeys(this);
+    using Fn = bool (EF_Pattern::*)();
+    const auto add = [this](const char *name, Fn fn) {
+        MenuDispatch::AddMenuHandler(this, QString::fromLatin1(name), [this, fn] { return (this->*fn)(); });
+    };
+    add("PastePatternFromAppleScript", &EF_Pattern::_PastePatternFromAppleScript_Action);
+    add("PastePatternFromJavaScript", &EF_Pattern::_PastePatternFromJavaScript_Action);
+    add("PastePatternFromObjectiveC", &EF_Pattern::_PastePatternFromObjectiveC_Action);
+    add("PastePatternFromPHP", &EF_Pattern::_PastePatternFromPHP_Action);
+    add("PastePatternFromRuby", &EF_Pattern::_PastePatternFromRuby_Action);
+    add("PastePatternFromXojo", &EF_Pattern::_PastePatternFromXojo_Action);
+}
+
+EF_Pattern::~EF_Pattern() = default;
+
+void EF_Pattern::SetIsPattern(bool on)
+{
+    if (on == zIsPattern)
+        return;
+    zIsPattern = on;
+    if (!Text().isEmpty())
+        pDoTextChange();
+}
+
+// ---- Event layer --------------------------------------------------------------------------------
+
+void EF_Pattern::Open()
+{
+    zIsPattern = true;
+    AutomaticEverything(false);
+    if (QWidget *w = window(); w && w != this)
+        w->installEventFilter(this);
+    PatternOpen();
+}
+
+bool EF_Pattern::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Close && watched == window())
+        Event_Close();
+    return EF_Special_Styled::eventFilter(watched, event);
+}
+
+void EF_Pattern::Event_Close()
+{
+    PatternClose();
+}
+
+void EF_Pattern::LostFocus()
+{
+    PatternLostFocus();
+}
+
+bool EF_Pattern::KeyDown(const QString &key)
+{
+    return DoKeyDown(key);
+}
+
+void EF_Pattern::TextChange()
+{
+    pDoTextChange();
+}
+
+void EF_Pattern::EnableMenuItems()
+{
+    for (const char *name :
+         {"ConvertLineEndingsToMac", "ConvertLineEndingsToWindows", "ConvertLineEndingsToUnix"}) {
+        if (QAction *item = MenuItem(QString::fromLatin1(name)))
+            item->setEnabled(false);
+    }
+    const bool hasText = !pGetClipboardText().isEmpty();
+    if (QAction *paste = MenuItem(QStringLiteral("EditPaste")))
+        paste->setEnabled(hasText);
+    if (QAction *submenu = MenuItem(QStringLiteral("EditPastePatternSubmenu")); submenu && submenu->menu()) {
+        for (QAction *item : submenu->menu()->actions())
+            item->setEnabled(hasText);
+    }
+    if (QAction *appleScript = MenuItem(QStringLiteral("PastePatternFromAppleScript")))
+        appleScript->setEnabled(false);
+}
+
+void EF_Pattern::PatternClose()
+{
+    emit closed();
+}
+
+void EF_Pattern::ColorizeText()
+{
+    emit colorizeText();
+}
+
+bool EF_Pattern::PatternKeyDown(const QString &key, const QString &keyName)
+{
+    bool consumed = false;
+    emit patternKeyDown(key, keyName, &consumed);
+    return consumed;
+}
+
+void EF_Pattern::PatternLostFocus()
+{
+    emit lostFocus();
+}
+
+void EF_Pattern::PatternOpen()
+{
+    emit opened();
+}
+
+void EF_Pattern::PatternTextChange()
+{
+    emit textChange();
+}
+
+void EF_Pattern::RaiseColorizeTextEvent()
+{
+    ColorizeText();
+}
+
+// ---- Escape typing ------------------------------------------------------------------------------
+
+bool EF_Pattern::pInsertKeyText(const QString &text)
+{
+    if (!text.isEmpty())
+        SetSelText(text);
+    ScrollSelectionIntoView();
+    return true;
+}
+
+bool EF_Pattern::pCaretTo(int position)
+{
+    Select(position, 0);
+    return pInsertKeyText(QString());
+}
+
+bool EF_Pattern::DoKeyDown(const QString &key)
+{
+    const QString keyName = M_Keyboard::FirstKeyDownName(this);
+    const bool answer = PatternKeyDown(key, keyName);
+    if (!zIsPattern)
+        return answer;
+    const Qt::KeyboardModifiers modifiers = KeyModifiers();
+    const bool control = modifiers & Qt::ControlModifier;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    const bool alt = modifiers & Qt::AltModifier;
+    if (answer)
+        return true;
+    const int code = CodeOf(key);
+    for (const int held : kHeldKeys) {
+        if (M_Keyboard::AsyncKeyDown(held, this))
+            return false;
+    }
+    const auto named = [&keyName](const char *name) { return keyName == QLatin1String(name); };
+
+    if (code == 0)
+        return false;
+    if (named("Help"))
+        return pInsertKeyText(QStringLiteral("\\x7F"));
+    if (code == 8 || named("Delete"))
+        return false;
+    if (code == 127 || named("Del"))
+        return false;
+    if (named("PageUp") || named("Home"))
+        return pCaretTo(0);
+    if ((code == 1 || code == 11) && !control)
+        return pCaretTo(0);
+    if (named("PageDown") || named("End"))
+        return pCaretTo(TextLength());
+    if ((code == 4 || code == 12) && !control)
+        return pCaretTo(TextLength());
+    if (code >= 28 && code <= 31)
+        return false;
+    if (code == 13 || named("Return")) {
+        if (!control)
+            return false;
+        return pInsertKeyText(shift ? QStringLiteral("\\n") : QStringLiteral("\\r"));
+    }
+    if (named("Enter")) {
+        if (!alt)
+            return pInsertKeyText(key);
+        return pInsertKeyText(shift ? QStringLiteral("\\r") : QStringLiteral("\\n"));
+    }
+    if (code == 32 || code == 160 || named("Space")) {
+        if (control && !shift)
+            return pInsertKeyText(QStringLiteral("\\x20"));
+        return false;
+    }
+    if (code == 9 || named("Tab")) {
+        if (!control)
+            return false;
+        return pInsertKeyText(shift ? key : QStringLiteral("\\t"));
+    }
+    const QString escaped = EscapeInvisibles(key, QStringLiteral("\\s"), QString(), false);
+    if (escaped != key)
+        return pInsertKeyText(escaped);
+    return false;
+}
+
+// ---- Paste and the clean-up pass ----------------------------------------------------------------
+
+void EF_Pattern::Paste()
+{
+    SaveUndoRecord(true);
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasText())
+        return;
+    QString text = ReplaceLineEndings(data->text(), QStringLiteral("\n"));
+    text = EscapeInvisibles(text, QStringLiteral(" "), kPasteKeep, true);
+    EF_Special_Styled::Paste(text);
+}
+
+bool EF_Pattern::_EditPaste_Action()
+{
+    Paste();
+    return true;
+}
+
+void EF_Pattern::pDoTextChange()
+{
+    if (zDisableTextChange)
+        return;
+    RegExMBS &controls = detector();
+    const QString text = Text();
+    if (controls.Execute(text, 0) >= 1) {
+        SetDisableTextChange(true);
+        SetDisableSelChange(true);
+        int start = SelStart();
+        int length = SelLength();
+        const int scrollX = ScrollPositionX();
+        const int scrollY = ScrollPosition();
+        const PositionMap map(text);
+        const QString before = text.left(map.ToUtf16(start));
+        const QString selected = SelText();
+        const QString after = text.mid(map.ToUtf16(start + length));
+        const auto rewrite = [](const QString &piece, int &grow) {
+            const QString cleaned = EscapeInvisibles(piece, QStringLiteral(" "), kCleanUpKeep, true);
+            grow += PositionMap::CodePointLength(cleaned) - PositionMap::CodePointLength(piece);
+            return cleaned;
+        };
+        int unused = 0;
+        const QString cleaned = rewrite(before, start) + rewrite(selected, length) + rewrite(after, unused);
+        try {
+            SetText(cleaned);
+            Select(start, length);
+            SetScrollPositionX(scrollX);
+            SetScrollPosition(scrollY);
+        } catch (...) {
+            SetDisableSelChange(false);
+            SetDisableTextChange(false);
+            throw;
+        }
+        SetDisableSelChange(false);
+        SetDisableTextChange(false);
+    }
+    PatternTextChange();
+    RaiseColorizeTextEvent();
+}
+
+QString EF_Pattern::pGetClipboardText() const
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasText() ? data->text() : QString();
+}
+
+// ---- Drag and drop ------------------------------------------------------------------------------
+
+void EF_Pattern::pSaveState()
+{
+    zSavedState = SavedState{Text(), SelStart(), SelLength()};
+}
+
+void EF_Pattern::dragEnterEvent(QDragEnterEvent *e)
+{
+    pSaveState();
+    EF_Special_Styled::dragEnterEvent(e);
+}
+
+void EF_Pattern::dragLeaveEvent(QDragLeaveEvent *e)
+{
+    zSavedState.reset();
+    EF_Special_Styled::dragLeaveEvent(e);
+}
+
+// A dropped single character goes through escape typing like a typed one; a longer drop leaves
+// the pattern as it was when the drag entered. The saved state ends with the drop, so it can
+// never undo a later edit.
+void EF_Pattern::dropEvent(QDropEvent *e)
+{
+    zSavedState.reset();
+    const QMimeData *data = e->mimeData();
+    const QString text = data && data->hasText() ? data->text() : QString();
+    if (PositionMap::CodePointLength(text) != 1) {
+        e->ignore();
+        return;
+    }
+    bool handled = false;
+    InChange([&] {
+        if (!ReadOnly()) {
+            setTextCursor(cursorForPosition(e->position().toPoint()));
+            handled = DoKeyDown(text);
+        }
+    });
+    if (handled) {
+        e->setDropAction(Qt::CopyAction);
+        e->accept();
+        return;
+    }
+    EF_Special_Styled::dropEvent(e);
+}
+
+// ---- Reading a pattern by characters ------------------------------------------------------------
+
+QString EF_Pattern::pCharAtPosition(const QStringList &chars, int index, int last)
+{
+    if (index < 0 || index > last || index >= chars.size())
+        return QString();
+    return chars.at(index);
+}
+
+void EF_Pattern::pCharsAtPosition(const QStringList &chars, int index, int last, QString &first,
+                                  QString &second, QString &third, int &firstCode, int &secondCode,
+                                  int &thirdCode)
+{
+    firstCode = secondCode = thirdCode = 0;
+    first.clear();
+    second.clear();
+    third.clear();
+    last = qMin(last, int(chars.size()) - 1);
+    if (index < 0 || index > last)
+        return;
+    first = chars.at(index);
+    firstCode = CodeOf(first);
+    if (index == last)
+        return;
+    second = chars.at(index + 1);
+    secondCode = CodeOf(second);
+    if (last - index == 1)
+        return;
+    third = chars.at(index + 2);
+    thirdCode = CodeOf(third);
+}
+
+QString EF_Pattern::pStringAtPos(const QStringList &chars, int index, int count)
+{
+    const int last = int(chars.size()) - 1;
+    if (count <= 0)
+        return QString();
+    if (count == 1)
+        return pCharAtPosition(chars, index, last);
+    index = qMax(0, index);
+    if (index > last)
+        return QString();
+    return chars.mid(index, count).join(QString());
+}
+
+// ---- Pasting a pattern out of code --------------------------------------------------------------
+
+void EF_Pattern::pPasteConverted(const QString &text)
+{
+    SaveUndoRecord(true);
+    EF_Special_Styled::Paste(text);
+}
+
+bool EF_Pattern::_PastePatternFromAppleScript_Action()
+{
+    return _EditPaste_Action();
+}
+
+bool EF_Pattern::_PastePatternFromJavaScript_Action()
+{
+    QString text = ReplaceLineEndings(pGetClipboardText(), QStringLiteral("\n"));
+    if (text.startsWith(QLatin1Char('"')))
+        text.remove(0, 1);
+    if (text.endsWith(QLatin1Char('"')))
+        text.chop(1);
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\\') || i + 1 >= text.size()) {
+            out += c;
+            continue;
+        }
+        const QChar next = text.at(++i);
+        if (next == QLatin1Char('r') || next == QLatin1Char('n'))
+            out += QLatin1Char('\n');
+        else if (next != QLatin1Char('\n'))
+            out += next;
+    }
+    pPasteConverted(out);
+    return true;
+}
+
+bool EF_Pattern::_PastePatternFromObjectiveC_Action()
+{
+    const QString text = pGetClipboardText();
+    static const QRegularExpression opening(QStringLiteral("\\A\\s*@?\""));
+    const QRegularExpressionMatch match = opening.match(text);
+    if (!match.hasMatch()) {
+        pPasteConverted(text);
+        return true;
+    }
+    QString out;
+    bool inside = true;
+    for (qsizetype i = match.capturedEnd(); i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('"')) {
+            inside = !inside;
+        } else if (!inside) {
+            continue;
+        } else if (c == QLatin1Char('\\') && i + 1 < text.size()) {
+            const QChar next = text.at(++i);
+            if (next == QLatin1Char('t'))
+                out += QLatin1Char('\t');
+            else if (next == QLatin1Char('r'))
+                out += QLatin1Char('\r');
+            else if (next == QLatin1Char('n'))
+                out += QLatin1Char('\n');
+            else
+                out += next;
+        } else {
+            out += c;
+        }
+    }
+    pPasteConverted(out);
+    return true;
+}
+
+bool EF_Pattern::_PastePatternFromPHP_Action()
+{
+    QString text = pGetClipboardText();
+    pPasteConverted(text.replace(QStringLiteral("\\\\"), QStringLiteral("\\")));
+    return true;
+}
+
+bool EF_Pattern::_PastePatternFromRuby_Action()
+{
+    pPasteConverted(pGetClipboardText());
+    return true;
+}
+
+bool EF_Pattern::_PastePatternFromXojo_Action()
+{
+    // The code-literal evaluator is not here yet: the plain pattern paste serves meanwhile.
+    Paste();
+    return true;
+}
+
+namespace
+{
+// Puts escape before every character of chars; an existing escape pair is copied unchanged.
+QString escapeCharacters(const QString &text, const QString &chars, QChar escape)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (chars.contains(c)) {
+            out += escape;
+            out += c;
+        } else if (c == escape) {
+            out += c;
+            if (i + 1 < text.size())
+                out += text.at(++i);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+} // namespace
+
+QString EF_Pattern::FixStringForAppleScript(const QString &text)
+{
+    QString out = text;
+    out.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+    out.replace(QStringLiteral("\""), QStringLiteral("\\\""));
+    return out;
+}
+
+QString EF_Pattern::FixStringForObjectiveC(const QString &text)
+{
+    return FixStringForAppleScript(text);
+}
+
+QString EF_Pattern::FixStringForPerl(const QString &text)
+{
+    return escapeCharacters(text, QStringLiteral("/"), QLatin1Char('\\'));
+}
+
+QString EF_Pattern::FixStringForPHP(const QString &text)
+{
+    QString doubled = text;
+    doubled.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
+    return escapeCharacters(doubled, QStringLiteral("'"), QLatin1Char('\\'));
+}
+
+QString EF_Pattern::FixStringForXojo(const QString &text)
+{
+    QString out = text;
+    return out.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+}

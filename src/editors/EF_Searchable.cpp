@@ -1,0 +1,144 @@
+#include "editors/EF_Searchable.h"
+
+#include "core/M_Dialogs.h"
+#include "core/M_TextUtils.h"
+#include "dialogs/M_FindOptions.h"
+#include "dialogs/Wnd_Find.h"
+#include "platform/MenuDispatch.h"
+#include "platform/PositionMap.h"
+#include "platform/RegExMBS.h"
+#include "platform/RuntimeException.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+
+namespace
+{
+void showInvalidPattern(const RegExSearchPatternException &error)
+{
+    const QString problem = error.Message();
+    M_Dialogs::ShowMessage(QStringLiteral("Invalid search pattern. Please try again."), QString(),
+                           problem.isEmpty() ? QString() : QStringLiteral("The problem is: ") + problem);
+}
+} // namespace
+
+EF_Searchable::EF_Searchable(QWidget *parent) : EF_Special_Styled(parent)
+{
+    MenuDispatch::AddMenuHandler(this, QStringLiteral("EditFind"), [this] { return _EditFind_Action(); });
+    MenuDispatch::AddMenuHandler(this, QStringLiteral("EditFindAgain"),
+                                 [this] { return _EditFindAgain_Action(); });
+}
+
+void EF_Searchable::EnableMenuItems()
+{
+    const bool hasText = TextLength() > 0;
+    if (QAction *find = MenuItem(QStringLiteral("EditFind")))
+        find->setEnabled(hasText);
+    if (QAction *again = MenuItem(QStringLiteral("EditFindAgain")))
+        again->setEnabled(hasText && !M_FindOptions::gFindText.isEmpty());
+}
+
+void EF_Searchable::ModifyContextualMenu(QMenu *menu, int x, int y)
+{
+    if (TextLength() > 0) {
+        menu->addSeparator();
+        AppendMenuCloneIf(menu, QStringLiteral("EditFind"), true);
+        AppendMenuCloneIf(menu, QStringLiteral("EditFindAgain"), !M_FindOptions::gFindText.isEmpty());
+    }
+    EF_Special_Styled::ModifyContextualMenu(menu, x, y);
+}
+
+bool EF_Searchable::_EditFind_Action()
+{
+    DoFind();
+    return true;
+}
+
+// A bad pattern is reported here rather than left to the application's handler, so that no
+// stale error can reach a later search.
+bool EF_Searchable::_EditFindAgain_Action()
+{
+    try {
+        if (DoFindAgain(0) == 0)
+            QApplication::beep();
+    } catch (const RegExSearchPatternException &error) {
+        showInvalidPattern(error);
+    }
+    return true;
+}
+
+void EF_Searchable::DoFind()
+{
+    const QString previous = M_FindOptions::gFindText;
+    if (TextLength() == 0)
+        return;
+    for (;;) {
+        Wnd_Find::ShowModal();
+        if (!M_FindOptions::gFindAccepted) {
+            M_FindOptions::gFindText = previous;
+            return;
+        }
+        try {
+            if (DoFindAgain(M_FindOptions::gStartAtTop ? 1 : 0) == 0)
+                QApplication::beep();
+            return;
+        } catch (const RegExSearchPatternException &error) {
+            showInvalidPattern(error);
+        }
+    }
+}
+
+int EF_Searchable::DoFindAgain(int start)
+{
+    if (start <= 0)
+        start = SelStart() + SelLength() + 1;
+    if (M_FindOptions::gUseRegEx)
+        return pDoFindAgainRegEx(start);
+
+    const QString &find = M_FindOptions::gFindText;
+    const QString text = Text();
+    const PositionMap map(text);
+    int hit = 0;
+    // An empty find text finds nothing, so a repeated search cannot stand still.
+    if (!find.isEmpty() && start - 1 <= map.Length()) {
+        // An exact search of UTF-16 units finds what a byte search of UTF-8 finds.
+        const Qt::CaseSensitivity cs =
+            M_FindOptions::gCaseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        const qsizetype at = text.indexOf(find, map.ToUtf16(start - 1), cs);
+        if (at >= 0)
+            hit = map.ToCodePoint(int(at)) + 1;
+    }
+    if (hit == 0) {
+        if (start > 1 && M_FindOptions::gWrapAround)
+            return DoFindAgain(1);
+        return 0;
+    }
+    return pSelectHit(hit - 1, PositionMap::CodePointLength(find));
+}
+
+int EF_Searchable::pDoFindAgainRegEx(int start)
+{
+    RegExMBS engine(0);
+    engine.SetCompileOptionUTF8(true);
+    engine.SetCompileOptionCaseLess(!M_FindOptions::gCaseSensitive);
+    if (!engine.Compile(M_FindOptions::gFindText) || !engine.Study())
+        throw RegExSearchPatternException(engine.ErrorMessage(), engine.Lasterror());
+    const QString text = Text();
+    const int offset = int(M_TextUtils::LenBOfMid(text, 1, start - 1));
+    if (engine.Execute(text, offset) <= 0) {
+        if (start >= 2 && M_FindOptions::gWrapAround)
+            return pDoFindAgainRegEx(1);
+        return 0;
+    }
+    const int index = engine.OffsetCharacters(0);
+    return pSelectHit(index, PositionMap::CodePointLength(engine.Substring(0)));
+}
+
+int EF_Searchable::pSelectHit(int index, int length)
+{
+    Select(index, length);
+    ScrollSelectionIntoView();
+    SelChange();
+    return index + 1;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "editors/EF_Special_Styled.h"
+
+// The editor of the source and replaced texts: adds Find and Find Again (plain or as a regular
+// expression, with case, start at top and one wrap-around) to the Edit menu and the context menu.
+// Positions of Find are 1-based characters; 0 means no hit.
+class EF_Searchable : public EF_Special_Styled
+{
+    Q_OBJECT
+public:
+    explicit EF_Searchable(QWidget *parent = nullptr);
+
+    virtual bool _EditFind_Action();
+    virtual bool _EditFindAgain_Action();
+    // Asks for the find text and options, then searches; an invalid pattern is reported and the
+    // dialog asked again.
+    virtual void DoFind();
+    // Searches from start (0 or less: after the selection), selects the hit and returns its
+    // position. Throws RegExSearchPatternException for a pattern that does not compile.
+    virtual int DoFindAgain(int start);
+
+protected:
+    void EnableMenuItems() override;
+    void ModifyContextualMenu(QMenu *menu, int x, int y) override;
+
+private:
+    int pDoFindAgainRegEx(int start);
+    int pSelectHit(int index, int length);
+};

@@ -1,0 +1,1193 @@
+#include "editors/EF_Special_Styled.h"
+
+#include "core/M_Keyboard.h"
+#include "core/M_TextFieldUtils.h"
+#include "dialogs/Wnd_PasteSpecial.h"
+#include "menus/MainMenuBar.h"
+#include "platform/Appearance.h"
+#include "platform/MenuDispatch.h"
+#include "platform/RuntimeException.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace
+{
+
+// Revisions are unique across editors, so a snapshot never matches another editor's text by
+// number alone.
+quint64 gRevisionCounter = 0;
+
+quint64 nextRevision()
+{
+    return ++gRevisionCounter;
+}
+
+const char *const kEditorCloneProperty = "pattwickEditorClone";
+
+// The edit keys that belong to the named menu commands, not to the text control.
+struct EditKey {
+    QKeySequence::StandardKey key;
+    const char *item;
+};
+const EditKey kEditKeys[] = {
+    {QKeySequence::Undo, "EditUndoer"}, {QKeySequence::Redo, "EditRedoer"},
+    {QKeySequence::Cut, "EditCut"},     {QKeySequence::Copy, "EditCopy"},
+    {QKeySequence::Paste, "EditPaste"}, {QKeySequence::SelectAll, "EditSelectAll"},
+    {QKeySequence::Find, "EditFind"},   {QKeySequence::FindNext, "EditFindAgain"},
+};
+
+QString editKeyItem(const QKeyEvent *e)
+{
+    for (const EditKey &k : kEditKeys) {
+        if (e->matches(k.key))
+            return QString::fromLatin1(k.item);
+    }
+    const QKeyCombination combo = e->keyCombination();
+    if (combo == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_V))
+        return QStringLiteral("EditPasteSpecial");
+    if (combo == QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Z))
+        return QStringLiteral("EditRedoer");
+    if (combo == QKeyCombination(Qt::ControlModifier, Qt::Key_G))
+        return QStringLiteral("EditFindAgain");
+    return QString();
+}
+
+QString withThousands(qint64 n)
+{
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return locale.toString(n);
+}
+
+} // namespace
+
+EF_Special_Styled::EF_Special_Styled(QWidget *parent) : QPlainTextEdit(parent)
+{
+    setUndoRedoEnabled(false);
+    zRevision = nextRevision();
+    connect(document(), &QTextDocument::contentsChange, this, &EF_Special_Styled::pOnContentsChange);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &EF_Special_Styled::pOnSelectionSignal);
+    connect(this, &QPlainTextEdit::selectionChanged, this, &EF_Special_Styled::pOnSelectionSignal);
+    pRegisterMenuHandlers();
+    MenuDispatch::AddEnabler(this, [this] { Event_EnableMenuItems(); });
+}
+
+EF_Special_Styled::~EF_Special_Styled()
+{
+    MenuDispatch::RemoveMenuHandlers(this);
+}
+
+void EF_Special_Styled::pRegisterMenuHandlers()
+{
+    using Fn = bool (EF_Special_Styled::*)();
+    const auto add = [this](const char *name, Fn fn) {
+        MenuDispatch::AddMenuHandler(this, QString::fromLatin1(name), [this, fn] { return (this->*fn)(); });
+    };
+    add("ConvertLineEndingsToMac", &EF_Special_Styled::_ConvertLineEndingsToMac_Action);
+    add("ConvertLineEndingsToUnix", &EF_Special_Styled::_ConvertLineEndingsToUnix_Action);
+    add("ConvertLineEndingsToWindows", &EF_Special_Styled::_ConvertLineEndingsToWindows_Action);
+    add("EditCopy", &EF_Special_Styled::_EditCopy_Action);
+    add("EditPaste", &EF_Special_Styled::_EditPaste_Action);
+    add("EditPasteSpecial", &EF_Special_Styled::_EditPasteSpecial_Action);
+    add("EditRedoer", &EF_Special_Styled::_EditRedoer_Action);
+    add("EditToggleInvisibles", &EF_Special_Styled::_EditToggleInvisibles_Action);
+    add("EditUndoer", &EF_Special_Styled::_EditUndoer_Action);
+}
+
+// ---- Text, selection and the document ---------------------------------------------------------
+
+QString EF_Special_Styled::Text() const
+{
+    return zRawText;
+}
+
+int EF_Special_Styled::TextLength() const
+{
+    return Positions().Length();
+}
+
+const PositionMap &EF_Special_Styled::Positions() const
+{
+    if (zPositionsRevision != zRevision) {
+        zPositions = PositionMap(zRawText);
+        zPositionsRevision = zRevision;
+    }
+    return zPositions;
+}
+
+QString EF_Special_Styled::pDocumentText(int from, int to) const
+{
+    if (to <= from)
+        return QString();
+    QTextCursor c(document());
+    c.setPosition(from);
+    c.setPosition(to, QTextCursor::KeepAnchor);
+    QString text = c.selectedText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\r'));
+    return text;
+}
+
+// Keeps zRawText in step with the document and tells real text changes from styling, which Qt
+// reports the same way (a range removed and added again).
+void EF_Special_Styled::pOnContentsChange(int position, int removed, int added)
+{
+    if (zStylingDepth > 0 && removed == added)
+        return;
+    const int docLength = qMax(0, document()->characterCount() - 1);
+    const int oldLength = int(zRawText.size());
+    bool changed = true;
+    if (position < 0 || position > oldLength) {
+        const QString full = pDocumentText(0, docLength);
+        changed = full != zRawText;
+        zRawText = full;
+    } else {
+        // Qt may count the document's final paragraph end in; cut both ranges to the texts.
+        const int cutRemoved = qBound(0, removed, oldLength - position);
+        const QString inserted = pDocumentText(position, qMin(position + added, docLength));
+        if (oldLength - cutRemoved + inserted.size() != docLength) {
+            const QString full = pDocumentText(0, docLength);
+            changed = full != zRawText;
+            zRawText = full;
+        } else if (cutRemoved == inserted.size() &&
+                   QStringView(zRawText).mid(position, cutRemoved) == QStringView(inserted)) {
+            changed = false;
+        } else {
+            zRawText.replace(position, cutRemoved, inserted);
+        }
+    }
+    if (!changed)
+        return;
+    zRevision = nextRevision();
+    if (DisableTextChange())
+        return;
+    zTextChangePending = true;
+    // Outside the editor's own changes (another cursor, Qt's cut) the document is still inside
+    // its edit here: the handlers, which may change the text, run once it has finished.
+    if (zChangeDepth == 0)
+        pScheduleFlush();
+}
+
+void EF_Special_Styled::pScheduleFlush()
+{
+    if (zFlushScheduled)
+        return;
+    zFlushScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            zFlushScheduled = false;
+            if (zChangeDepth == 0)
+                pFlushChanges();
+        },
+        Qt::QueuedConnection);
+}
+
+bool EF_Special_Styled::pNoteSelection()
+{
+    const QTextCursor c = textCursor();
+    const int start = c.selectionStart();
+    const int end = c.selectionEnd();
+    if (start == zLastAnchorU16 && end == zLastPositionU16)
+        return false;
+    zLastAnchorU16 = start;
+    zLastPositionU16 = end;
+    if (DisableSelChange())
+        return false;
+    zSelChangePending = true;
+    return true;
+}
+
+void EF_Special_Styled::pOnSelectionSignal()
+{
+    // A text change waiting for its turn keeps its place before the selection change.
+    if (pNoteSelection() && zChangeDepth == 0 && !zFlushScheduled)
+        pFlushChanges();
+}
+
+void EF_Special_Styled::pFlushChanges()
+{
+    if (zTextChangePending) {
+        zTextChangePending = false;
+        Event_TextChange();
+    }
+    pNoteSelection();
+    if (zSelChangePending) {
+        zSelChangePending = false;
+        Event_SelChange();
+    }
+}
+
+void EF_Special_Styled::pSetTextSilently(const QString &text)
+{
+    QTextCursor c(document());
+    c.beginEditBlock();
+    c.select(QTextCursor::Document);
+    c.insertText(text, QTextCharFormat());
+    c.endEditBlock();
+}
+
+void EF_Special_Styled::SetText(const QString &text)
+{
+    InChange([&] {
+        pSetTextSilently(text);
+        QTextCursor c = textCursor();
+        if (c.position() > c.document()->characterCount() - 1)
+            c.movePosition(QTextCursor::End);
+        setTextCursor(c);
+    });
+}
+
+int EF_Special_Styled::SelStart() const
+{
+    return Positions().ToCodePoint(textCursor().selectionStart());
+}
+
+int EF_Special_Styled::SelLength() const
+{
+    const QTextCursor c = textCursor();
+    const PositionMap &map = Positions();
+    return map.ToCodePoint(c.selectionEnd()) - map.ToCodePoint(c.selectionStart());
+}
+
+void EF_Special_Styled::Select(int start, int length)
+{
+    InChange([&] {
+        const PositionMap &map = Positions();
+        const int from = qBound(0, start, map.Length());
+        const int to = qBound(from, from + qMax(0, length), map.Length());
+        QTextCursor c = textCursor();
+        c.setPosition(map.ToUtf16(from));
+        c.setPosition(map.ToUtf16(to), QTextCursor::KeepAnchor);
+        setTextCursor(c);
+    });
+}
+
+void EF_Special_Styled::SetSelStart(int start)
+{
+    Select(start, 0);
+}
+
+void EF_Special_Styled::SetSelLength(int length)
+{
+    Select(SelStart(), length);
+}
+
+QString EF_Special_Styled::SelText() const
+{
+    const QTextCursor c = textCursor();
+    return zRawText.mid(c.selectionStart(), c.selectionEnd() - c.selectionStart());
+}
+
+void EF_Special_Styled::SetSelText(const QString &text)
+{
+    InChange([&] {
+        QTextCursor c = textCursor();
+        c.insertText(text);
+        setTextCursor(c);
+    });
+}
+
+int EF_Special_Styled::ScrollPosition() const
+{
+    return verticalScrollBar()->value();
+}
+
+void EF_Special_Styled::SetScrollPosition(int line)
+{
+    verticalScrollBar()->setValue(line);
+}
+
+int EF_Special_Styled::ScrollPositionX() const
+{
+    return horizontalScrollBar()->value();
+}
+
+void EF_Special_Styled::SetScrollPositionX(int x)
+{
+    horizontalScrollBar()->setValue(x);
+}
+
+void EF_Special_Styled::ScrollSelectionIntoView()
+{
+    try {
+        M_TextFieldUtils::ScrollSelectionIntoView(this);
+    } catch (const RuntimeException &) {
+        // A font sized in pixels has no point size to count lines with.
+        ensureCursorVisible();
+    }
+}
+
+// Stand-in for the shared escaping of invisible characters until that module is available:
+// the same table of escapes, with `keep` listing characters written unchanged.
+QString EF_Special_Styled::EscapeInvisibles(const QString &text, const QString &spaceText,
+                                            const QString &keep, bool markUnicodeControls)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const char32_t v : text.toUcs4()) {
+        const QString c = QString::fromUcs4(&v, 1);
+        if (keep.contains(c)) {
+            out += c;
+            continue;
+        }
+        switch (v) {
+        case 0:
+            out += QStringLiteral("\\000");
+            continue;
+        case 9:
+            out += QStringLiteral("\\t");
+            continue;
+        case 10:
+            out += QStringLiteral("\\n");
+            continue;
+        case 12:
+            out += QStringLiteral("\\f");
+            continue;
+        case 13:
+            out += QStringLiteral("\\r");
+            continue;
+        case 32:
+            out += spaceText;
+            continue;
+        default:
+            break;
+        }
+        if (v < 27) {
+            out += QStringLiteral("\\c") + QChar(char16_t(v + 64));
+        } else if (v < 32) {
+            out += QStringLiteral("\\x") + QString::number(uint(v), 16).toUpper();
+        } else if (markUnicodeControls && QChar::category(v) >= QChar::Other_Control &&
+                   QChar::category(v) <= QChar::Other_NotAssigned) {
+            const QString hex = QString::number(uint(v), 16).toUpper();
+            out += hex.size() <= 2 ? QStringLiteral("\\x") + hex
+                                   : QStringLiteral("\\x{") + hex + QLatin1Char('}');
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString EF_Special_Styled::ReplaceLineEndings(const QString &text, const QString &lineEnding)
+{
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r')) {
+            result += lineEnding;
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('\n')) {
+            result += lineEnding;
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
+// ---- Switches -----------------------------------------------------------------------------------
+
+namespace
+{
+void count(int &counter, bool on)
+{
+    counter = on ? counter + 1 : qMax(0, counter - 1);
+}
+} // namespace
+
+void EF_Special_Styled::SetDisableSelChange(bool on)
+{
+    count(zDisableSelChangeCounter, on);
+}
+
+void EF_Special_Styled::SetDisableTextChange(bool on)
+{
+    count(zDisableTextChangeCounter, on);
+}
+
+void EF_Special_Styled::SetPerformingUndoOrRedo(bool on)
+{
+    count(zPerformingUndoCounter, on);
+}
+
+bool EF_Special_Styled::IsClearingStyles() const
+{
+    QMutexLocker lock(&zStyleClearingCS);
+    return zIsClearingStyles;
+}
+
+void EF_Special_Styled::SetIsClearingStyles(bool on)
+{
+    QMutexLocker lock(&zStyleClearingCS);
+    zIsClearingStyles = on;
+}
+
+QColor EF_Special_Styled::OrdinaryTextColor()
+{
+    return Appearance::isDarkMode() ? QColor(255, 254, 254) : QColor(0, 0, 0);
+}
+
+Qt::KeyboardModifiers EF_Special_Styled::KeyModifiers() const
+{
+    return zInKeyEvent ? zKeyModifiers : QGuiApplication::keyboardModifiers();
+}
+
+// ---- Undo and redo --------------------------------------------------------------------------------
+
+bool EF_Special_Styled::pHoldsCurrentText(const RecPtr &rec) const
+{
+    if (!rec)
+        return false;
+    if (rec->Revision == zRevision)
+        return true;
+    if (!rec->TextSameAs(zRawText))
+        return false;
+    rec->Revision = zRevision;
+    return true;
+}
+
+EF_Special_Styled::RecPtr EF_Special_Styled::pFreshSnapshot() const
+{
+    return std::make_shared<Obj_Undo_Rec>(*this);
+}
+
+void EF_Special_Styled::SaveUndoRecord(bool force)
+{
+    if (ReadOnly()) {
+        zDisableSaveUndoRec = true;
+        return;
+    }
+    if (PerformingUndoOrRedo())
+        return;
+    if (!zUndoRec.empty() && pHoldsCurrentText(zUndoRec.back())) {
+        if (!force)
+            return;
+        zUndoRec.pop_back();
+        zSelectedUndoRec = pFreshSnapshot();
+        zUndoRec.push_back(zSelectedUndoRec);
+    } else if (!force && pHoldsCurrentText(zSelectedUndoRec)) {
+        zUndoRec.push_back(zSelectedUndoRec);
+    } else {
+        zSelectedUndoRec = pFreshSnapshot();
+        zUndoRec.push_back(zSelectedUndoRec);
+    }
+    while (zUndoRec.size() > size_t(kMaxUndoRecords))
+        zUndoRec.erase(zUndoRec.begin());
+}
+
+void EF_Special_Styled::RestoreUndoRecord()
+{
+    RecPtr before;
+    if (!zUndoRec.empty() && pHoldsCurrentText(zUndoRec.back())) {
+        before = zUndoRec.back();
+        zUndoRec.pop_back();
+    } else {
+        before = pFreshSnapshot();
+    }
+    RecPtr target;
+    while (!zUndoRec.empty()) {
+        RecPtr rec = zUndoRec.back();
+        zUndoRec.pop_back();
+        if (!pHoldsCurrentText(rec)) {
+            target = rec;
+            break;
+        }
+    }
+    if (!target)
+        return;
+    SetPerformingUndoOrRedo(true);
+    try {
+        target->Restore(*this);
+        zSelectedUndoRec = target;
+        pFlushChanges();
+    } catch (...) {
+        SetPerformingUndoOrRedo(false);
+        throw;
+    }
+    SetPerformingUndoOrRedo(false);
+    if (zRedoRec.empty() || !zRedoRec.back()->TextSameAs(before->Text))
+        zRedoRec.push_back(before);
+}
+
+void EF_Special_Styled::RestoreRedoRecord()
+{
+    if (zRedoRec.empty())
+        return;
+    RecPtr rec = zRedoRec.back();
+    zRedoRec.pop_back();
+    SaveUndoRecord(false);
+    SetPerformingUndoOrRedo(true);
+    try {
+        rec->Restore(*this);
+        zSelectedUndoRec = rec;
+        pFlushChanges();
+    } catch (...) {
+        SetPerformingUndoOrRedo(false);
+        throw;
+    }
+    SetPerformingUndoOrRedo(false);
+}
+
+void EF_Special_Styled::ResetRedoHistory()
+{
+    zRedoRec.clear();
+}
+
+void EF_Special_Styled::ResetUndoHistory()
+{
+    zUndoRec.clear();
+    ResetRedoHistory();
+}
+
+bool EF_Special_Styled::EnableUndoMenu() const
+{
+    if (ReadOnly())
+        return false;
+    if (zUndoRec.size() == 1 && pHoldsCurrentText(zUndoRec.back()))
+        return false;
+    return !zUndoRec.empty();
+}
+
+bool EF_Special_Styled::EnableRedoMenu() const
+{
+    if (ReadOnly())
+        return false;
+    if (zRedoRec.size() == 1 && pHoldsCurrentText(zRedoRec.back()))
+        return false;
+    return !zRedoRec.empty();
+}
+
+// ---- Event layer --------------------------------------------------------------------------------
+
+void EF_Special_Styled::Event_Open()
+{
+    if (zOpened)
+        return;
+    zOpened = true;
+    if (QAction *undo = MenuItem(QStringLiteral("EditUndoer")))
+        zDefaultUndoMenuText = undo->text();
+    if (QAction *redo = MenuItem(QStringLiteral("EditRedoer")))
+        zDefaultRedoMenuText = redo->text();
+    if (!ReadOnly())
+        SaveUndoRecord(false);
+    Open();
+}
+
+void EF_Special_Styled::Event_GotFocus()
+{
+    zHasFocus = true;
+    GotFocus();
+}
+
+void EF_Special_Styled::Event_LostFocus()
+{
+    if (QAction *undo = MenuItem(QStringLiteral("EditUndoer")))
+        undo->setText(zDefaultUndoMenuText);
+    if (QAction *redo = MenuItem(QStringLiteral("EditRedoer")))
+        redo->setText(zDefaultRedoMenuText);
+    zHasFocus = false;
+    LostFocus();
+}
+
+int EF_Special_Styled::CodeOf(const QString &key)
+{
+    if (key.isEmpty())
+        return 0;
+    if (key.at(0).isHighSurrogate() && key.size() > 1 && key.at(1).isLowSurrogate())
+        return int(QChar::surrogateToUcs4(key.at(0), key.at(1)));
+    return key.at(0).unicode();
+}
+
+bool EF_Special_Styled::Event_KeyDown(const QString &key)
+{
+    const int k = CodeOf(key);
+    const int p = CodeOf(zLastKeyDown);
+    const int s = SelLength();
+    const int c = SelStart();
+    const int l = zLastSelStart;
+    const bool command = KeyModifiers() & Qt::ControlModifier;
+    const bool force = ForceSaveUndoRecord(key, zLastKeyDown);
+
+    if (k != p && (force || !EnableUndoMenu())) {
+        SaveUndoRecord(s != 0);
+    } else {
+        bool breaksRun;
+        const auto among = [](int code, std::initializer_list<int> codes) {
+            return std::find(codes.begin(), codes.end(), code) != codes.end();
+        };
+        if (among(k, {8, 9, 10, 13, 32, 127}) || (among(p, {8, 9, 10, 13, 127}) && k > 32))
+            breaksRun = true;
+        else if (k >= 27 && k <= 31)
+            breaksRun = false;
+        else if (command)
+            breaksRun = false;
+        else if (s != 0)
+            breaksRun = true;
+        else
+            breaksRun = !(k != p || c == l);
+        if (breaksRun) {
+            if (k != p) {
+                SaveUndoRecord(s != 0);
+            } else {
+                zRecordSelStart = true;
+                if (s != 0 || c != l)
+                    SaveUndoRecord(true);
+            }
+        }
+    }
+    zLastKeyDown = key;
+    if (((k >= 1 && k <= 26) || k >= 31) && !command)
+        zDisableSaveUndoRec = true;
+    return KeyDown(key);
+}
+
+void EF_Special_Styled::Event_SelChange()
+{
+    if (DisableSelChange())
+        return;
+    if (!PerformingUndoOrRedo() && !pHoldsCurrentText(zSelectedUndoRec))
+        zSelectedUndoRec = pFreshSnapshot();
+    if (!zDisableSaveUndoRec)
+        SaveUndoRecord(false);
+    zDisableSaveUndoRec = false;
+    if (zRecordSelStart) {
+        zLastSelStart = SelStart();
+        zRecordSelStart = false;
+    }
+    SelChange();
+}
+
+void EF_Special_Styled::Event_TextChange()
+{
+    if (DisableTextChange())
+        return;
+    TextChange();
+    if (!PerformingUndoOrRedo())
+        ResetRedoHistory();
+}
+
+QAction *EF_Special_Styled::MenuItem(const QString &name)
+{
+    try {
+        return MainMenuBar::Instance().Lookup(name);
+    } catch (const std::exception &) {
+        return nullptr;
+    }
+}
+
+QAction *EF_Special_Styled::AppendMenuCloneIf(QMenu *menu, const QString &itemName, bool condition)
+{
+    if (!condition || !menu)
+        return nullptr;
+    QAction *item = MenuItem(itemName);
+    if (!item)
+        return nullptr;
+    QAction *clone = MainMenuBar::CloneForContextMenu(item, menu, this);
+    if (!clone)
+        return nullptr;
+    clone->setProperty(kEditorCloneProperty, true);
+    menu->addAction(clone);
+    return clone;
+}
+
+bool EF_Special_Styled::Event_ConstructContextualMenu(QMenu *base, int x, int y)
+{
+    base->clear();
+    if (!ReadOnly()) {
+        if (QAction *undo = AppendMenuCloneIf(base, QStringLiteral("EditUndoer"), EnableUndoMenu()))
+            undo->setText(QStringLiteral("&Undo Typing"));
+        if (QAction *redo = AppendMenuCloneIf(base, QStringLiteral("EditRedoer"), EnableRedoMenu()))
+            redo->setText(QStringLiteral("&Redo Typing"));
+        if (!base->actions().isEmpty())
+            base->addSeparator();
+        const bool hasSelection = SelLength() != 0;
+        AppendMenuCloneIf(base, QStringLiteral("EditCut"), hasSelection);
+        AppendMenuCloneIf(base, QStringLiteral("EditCopy"), hasSelection);
+        const bool clipboardText = !QGuiApplication::clipboard()->text().isEmpty();
+        AppendMenuCloneIf(base, QStringLiteral("EditPaste"), clipboardText);
+        AppendMenuCloneIf(base, QStringLiteral("EditPasteSpecial"), clipboardText);
+        AppendMenuCloneIf(base, QStringLiteral("EditClear"), hasSelection);
+    }
+    const bool hasText = !zRawText.isEmpty();
+    if (hasText && !base->actions().isEmpty() && !base->actions().constLast()->isSeparator())
+        base->addSeparator();
+    AppendMenuCloneIf(base, QStringLiteral("EditSelectAll"), hasText);
+    ModifyContextualMenu(base, x, y);
+    if (base->actions().isEmpty()) {
+        QAction *none = base->addAction(QStringLiteral("No Actions"));
+        none->setEnabled(false);
+    }
+    return true;
+}
+
+bool EF_Special_Styled::Event_ContextualMenuAction(QAction *item)
+{
+    return ContextualMenuAction(item);
+}
+
+void EF_Special_Styled::Event_EnableMenuItems()
+{
+    QAction *paste = MenuItem(QStringLiteral("EditPaste"));
+    QAction *undo = MenuItem(QStringLiteral("EditUndoer"));
+    QAction *redo = MenuItem(QStringLiteral("EditRedoer"));
+    if (ReadOnly()) {
+        for (QAction *item : {paste, undo, redo}) {
+            if (item)
+                item->setEnabled(false);
+        }
+    } else if (paste) {
+        paste->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
+    }
+    if (SelLength() == 0) {
+        if (QAction *copy = MenuItem(QStringLiteral("EditCopy")))
+            copy->setEnabled(false);
+    }
+    if (undo) {
+        undo->setEnabled(EnableUndoMenu());
+        undo->setText(undo->isEnabled() ? QStringLiteral("&Undo Typing") : zDefaultUndoMenuText);
+    }
+    if (redo) {
+        redo->setEnabled(EnableRedoMenu());
+        redo->setText(redo->isEnabled() ? QStringLiteral("&Redo Typing") : zDefaultRedoMenuText);
+    }
+    if (QAction *special = MenuItem(QStringLiteral("EditPasteSpecial")); special && paste)
+        special->setEnabled(paste->isEnabled());
+    EnableMenuItems();
+}
+
+// ---- Hooks: by default they reach the window through the signals -------------------------------
+
+bool EF_Special_Styled::ContextualMenuAction(QAction *item)
+{
+    bool handled = false;
+    emit contextualMenuAction(item, &handled);
+    return handled;
+}
+
+void EF_Special_Styled::EnableMenuItems()
+{
+    emit enableMenuItems();
+}
+
+bool EF_Special_Styled::ForceSaveUndoRecord(const QString &, const QString &)
+{
+    return false;
+}
+
+void EF_Special_Styled::GotFocus()
+{
+    emit gotFocus();
+}
+
+bool EF_Special_Styled::KeyDown(const QString &key)
+{
+    bool consumed = false;
+    emit keyDown(key, &consumed);
+    return consumed;
+}
+
+void EF_Special_Styled::LostFocus()
+{
+    emit lostFocus();
+}
+
+void EF_Special_Styled::ModifyContextualMenu(QMenu *menu, int x, int y)
+{
+    emit modifyContextualMenu(menu, x, y);
+}
+
+void EF_Special_Styled::Open()
+{
+    emit opened();
+}
+
+void EF_Special_Styled::SelChange()
+{
+    emit selChange();
+}
+
+void EF_Special_Styled::TextChange()
+{
+    emit textChange();
+}
+
+// ---- Menu handlers ------------------------------------------------------------------------------
+
+bool EF_Special_Styled::_ConvertLineEndingsToMac_Action()
+{
+    ConvertLineEndingsTo(QStringLiteral("\r"));
+    return true;
+}
+
+bool EF_Special_Styled::_ConvertLineEndingsToUnix_Action()
+{
+    ConvertLineEndingsTo(QStringLiteral("\n"));
+    return true;
+}
+
+bool EF_Special_Styled::_ConvertLineEndingsToWindows_Action()
+{
+    ConvertLineEndingsTo(QStringLiteral("\r\n"));
+    return true;
+}
+
+bool EF_Special_Styled::_EditCopy_Action()
+{
+    M_TextFieldUtils::CopySelectionAsPlainText(this);
+    return true;
+}
+
+bool EF_Special_Styled::_EditPaste_Action()
+{
+    SaveUndoRecord(true);
+    Paste();
+    return true;
+}
+
+bool EF_Special_Styled::_EditPasteSpecial_Action()
+{
+    QString text;
+    if (Wnd_PasteSpecial::ShowModal(text, window())) {
+        SaveUndoRecord(false);
+        SetSelText(text);
+    }
+    return true;
+}
+
+bool EF_Special_Styled::_EditRedoer_Action()
+{
+    RestoreRedoRecord();
+    return true;
+}
+
+bool EF_Special_Styled::_EditToggleInvisibles_Action()
+{
+    ToggleInvisibles();
+    return true;
+}
+
+bool EF_Special_Styled::_EditUndoer_Action()
+{
+    RestoreUndoRecord();
+    return true;
+}
+
+// ---- Text operations ----------------------------------------------------------------------------
+
+void EF_Special_Styled::AutomaticEverything(bool)
+{
+    // Qt's text control has no automatic spelling or substitution services to switch.
+}
+
+void EF_Special_Styled::BeginStyling()
+{
+    if (zStylingDepth++ == 0) {
+        setUpdatesEnabled(false);
+        QTextCursor(document()).beginEditBlock();
+    }
+}
+
+void EF_Special_Styled::EndStyling()
+{
+    if (zStylingDepth <= 0)
+        return;
+    if (zStylingDepth == 1) {
+        // The batch's contents change arrives here, while the styling mark still holds.
+        QTextCursor(document()).endEditBlock();
+        setUpdatesEnabled(true);
+    }
+    --zStylingDepth;
+}
+
+void EF_Special_Styled::ApplyCharFormat(int start, int length, const QTextCharFormat &format)
+{
+    const PositionMap &map = Positions();
+    const int from = qBound(0, start, map.Length());
+    const int to = qBound(from, from + qMax(0, length), map.Length());
+    if (to == from)
+        return;
+    BeginStyling();
+    QTextCursor c(document());
+    c.setPosition(map.ToUtf16(from));
+    c.setPosition(map.ToUtf16(to), QTextCursor::KeepAnchor);
+    c.mergeCharFormat(format);
+    EndStyling();
+}
+
+void EF_Special_Styled::ClearStyles()
+{
+    SetIsClearingStyles(true);
+    SetDisableSelChange(true);
+    SetDisableTextChange(true);
+    const auto restore = [this] {
+        if (zStylingDepth > 0) {
+            zStylingDepth = 1;
+            EndStyling();
+        }
+        SetDisableTextChange(false);
+        SetDisableSelChange(false);
+        SetIsClearingStyles(false);
+    };
+    try {
+        BeginStyling();
+        QTextCharFormat plain;
+        plain.setForeground(OrdinaryTextColor());
+        QTextCursor c(document());
+        c.select(QTextCursor::Document);
+        c.setCharFormat(plain);
+        EndStyling();
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
+}
+
+std::unique_ptr<QTextDocument> EF_Special_Styled::CloneOfStyledText() const
+{
+    auto clone = std::make_unique<QTextDocument>();
+    clone->setDefaultFont(font());
+    QTextCharFormat look;
+    look.setForeground(palette().text());
+    QTextCursor c(clone.get());
+    c.insertText(zRawText, look);
+    return clone;
+}
+
+void EF_Special_Styled::ConvertLineEndingsTo(const QString &lineEnding)
+{
+    if (zRawText.isEmpty())
+        return;
+    LoadTextWithLF(ReplaceLineEndings(zRawText, lineEnding));
+}
+
+void EF_Special_Styled::LoadTextWithLF(const QString &text)
+{
+    SetText(text);
+}
+
+void EF_Special_Styled::Paste()
+{
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasText())
+        return;
+    Paste(data->text());
+}
+
+void EF_Special_Styled::Paste(const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    const int start = SelStart();
+    QString inserted = text;
+    if (inserted.startsWith(QChar(0xFEFF)))
+        inserted.remove(0, 1);
+    inserted = ReplaceLineEndings(inserted, QStringLiteral("\n"));
+    InChange([&] {
+        SetDisableTextChange(true);
+        try {
+            SetSelText(inserted);
+            ClearStyles();
+            Select(start + PositionMap::CodePointLength(inserted), 0);
+            ScrollSelectionIntoView();
+        } catch (...) {
+            SetDisableTextChange(false);
+            throw;
+        }
+        SetDisableTextChange(false);
+        Event_TextChange();
+    });
+}
+
+QString EF_Special_Styled::Statistics() const
+{
+    const PositionMap &map = Positions();
+    const int n = map.Length();
+    const int s = SelStart();
+    const int k = SelLength();
+    QStringList items;
+    if (n >= 1 && s < n) {
+        const int at = map.ToUtf16(s);
+        const char32_t v = zRawText.at(at).isHighSurrogate() && at + 1 < zRawText.size()
+                               ? QChar::surrogateToUcs4(zRawText.at(at), zRawText.at(at + 1))
+                               : zRawText.at(at).unicode();
+        const QString c = QString::fromUcs4(&v, 1);
+        items << QStringLiteral("[");
+        items << QLatin1Char('"') + EscapeInvisibles(c, QStringLiteral("\\s"), QString(), true) +
+                     QLatin1Char('"');
+        items << QStringLiteral("dec:") << QStringLiteral("%1").arg(uint(v), 3, 10, QLatin1Char('0'));
+        items << QStringLiteral("hex:")
+              << (v <= 15 ? QStringLiteral("0") : QString()) + QString::number(uint(v), 16).toUpper();
+        QString octal = QString::number(uint(v), 8);
+        if (v <= 63)
+            octal.prepend(QLatin1Char('0'));
+        if (v <= 7)
+            octal.prepend(QLatin1Char('0'));
+        items << QStringLiteral("oct:") << octal;
+        items << QStringLiteral("]");
+    }
+    if (k >= 2)
+        items << QStringLiteral("Sel:") << withThousands(k);
+    if (n >= 1 && s < n)
+        items << QStringLiteral("Pos:") << withThousands(s + 1);
+    items << QStringLiteral("Len:") << withThousands(n);
+    return items.join(QLatin1Char(' '));
+}
+
+void EF_Special_Styled::StyledTextColor(int start, int length, int textLength, const QColor &color)
+{
+    if (start < 0 || length <= 0 || textLength == 0)
+        return;
+    if (textLength < 0)
+        textLength = TextLength();
+    if (start >= textLength)
+        return;
+    if (start + length > textLength)
+        length = textLength - start;
+    QTextCharFormat format;
+    format.setForeground(color);
+    ApplyCharFormat(start, length, format);
+}
+
+// ---- Qt events ----------------------------------------------------------------------------------
+
+bool EF_Special_Styled::pHandleStandardEditKey(QKeyEvent *e)
+{
+    const QString item = editKeyItem(e);
+    if (item.isEmpty())
+        return false;
+    // With the menu bar present the entry's shortcut owns the key; it reaches us only while the
+    // entry is disabled.
+    if (MenuItem(item))
+        return true;
+    return MenuDispatch::Dispatch(item);
+}
+
+bool EF_Special_Styled::event(QEvent *e)
+{
+    if (e->type() == QEvent::ShortcutOverride) {
+        // Leave the standard edit keys to the named menu commands.
+        if (!editKeyItem(static_cast<QKeyEvent *>(e)).isEmpty() &&
+            MenuItem(editKeyItem(static_cast<QKeyEvent *>(e)))) {
+            e->ignore();
+            return true;
+        }
+    }
+    return QPlainTextEdit::event(e);
+}
+
+void EF_Special_Styled::keyPressEvent(QKeyEvent *e)
+{
+    const Qt::KeyboardModifiers outerModifiers = zKeyModifiers;
+    const bool outerInKey = zInKeyEvent;
+    zKeyModifiers = e->modifiers();
+    zInKeyEvent = true;
+    const auto leave = [&] {
+        zKeyModifiers = outerModifiers;
+        zInKeyEvent = outerInKey;
+    };
+    try {
+        InChange([&] {
+            if (pHandleStandardEditKey(e)) {
+                e->accept();
+                return;
+            }
+            const QString key = M_Keyboard::KeyText(e);
+            if (!key.isEmpty() && Event_KeyDown(key)) {
+                e->accept();
+                return;
+            }
+            if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+                (e->modifiers() & Qt::ShiftModifier)) {
+                // A line break is a line break: no soft line separator.
+                QKeyEvent plain(e->type(), e->key(), e->modifiers() & ~Qt::ShiftModifier, e->text(),
+                                e->isAutoRepeat(), ushort(e->count()));
+                QPlainTextEdit::keyPressEvent(&plain);
+                return;
+            }
+            QPlainTextEdit::keyPressEvent(e);
+        });
+    } catch (...) {
+        leave();
+        throw;
+    }
+    leave();
+}
+
+void EF_Special_Styled::keyReleaseEvent(QKeyEvent *e)
+{
+    QPlainTextEdit::keyReleaseEvent(e);
+}
+
+void EF_Special_Styled::inputMethodEvent(QInputMethodEvent *e)
+{
+    InChange([&] { QPlainTextEdit::inputMethodEvent(e); });
+}
+
+void EF_Special_Styled::focusInEvent(QFocusEvent *e)
+{
+    QPlainTextEdit::focusInEvent(e);
+    if (e->reason() != Qt::PopupFocusReason && !zHasFocus)
+        Event_GotFocus();
+}
+
+void EF_Special_Styled::focusOutEvent(QFocusEvent *e)
+{
+    QPlainTextEdit::focusOutEvent(e);
+    if (e->reason() != Qt::PopupFocusReason && zHasFocus)
+        Event_LostFocus();
+}
+
+void EF_Special_Styled::contextMenuEvent(QContextMenuEvent *e)
+{
+    QMenu menu(this);
+    if (!Event_ConstructContextualMenu(&menu, e->pos().x(), e->pos().y()))
+        return;
+    QAction *chosen = menu.exec(e->globalPos());
+    if (chosen && !chosen->property(kEditorCloneProperty).toBool())
+        Event_ContextualMenuAction(chosen);
+}
+
+void EF_Special_Styled::showEvent(QShowEvent *e)
+{
+    QPlainTextEdit::showEvent(e);
+    Event_Open();
+}
+
+void EF_Special_Styled::mouseReleaseEvent(QMouseEvent *e)
+{
+    InChange([&] { QPlainTextEdit::mouseReleaseEvent(e); });
+}
+
+void EF_Special_Styled::dropEvent(QDropEvent *e)
+{
+    InChange([&] { QPlainTextEdit::dropEvent(e); });
+}
+
+bool EF_Special_Styled::canInsertFromMimeData(const QMimeData *source) const
+{
+    return source && source->hasText();
+}
+
+// Middle-click paste and dropped text go through the editor's own paste.
+void EF_Special_Styled::insertFromMimeData(const QMimeData *source)
+{
+    if (!source || !source->hasText() || ReadOnly())
+        return;
+    SaveUndoRecord(true);
+    Paste(source->text());
+}

@@ -1,0 +1,267 @@
+#pragma once
+
+#include <QColor>
+#include <QMutex>
+#include <QPlainTextEdit>
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "editors/Obj_Undo_Rec.h"
+#include "platform/PositionMap.h"
+
+class QAction;
+class QMenu;
+class QTextCharFormat;
+class QTextDocument;
+
+// The base of every editor field: snapshot undo and redo, a context menu of Edit-menu clones,
+// enabling of the Edit menu while it has the focus, paste, statistics and style clearing.
+//
+// Positions, lengths and the text are the program's: code points, 0-based, every line end read
+// as a carriage return. This class is the one place where they meet Qt's UTF-16 positions.
+// Styling never counts as a text change: it raises no TextChange and enters no undo step.
+//
+// Each Qt event is handled here first and then passed on through a protected virtual hook of
+// the same meaning (GotFocus, TextChange, ...). The hooks' default implementations emit the
+// signals below, so a window reacts to whatever a subclass leaves unhandled.
+class EF_Special_Styled : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    explicit EF_Special_Styled(QWidget *parent = nullptr);
+    ~EF_Special_Styled() override;
+
+    // --- Text, selection, scrolling (code points) -------------------------------------------
+    QString Text() const;
+    void SetText(const QString &text);
+    // Number of characters of the text.
+    int TextLength() const;
+    int SelStart() const;
+    // Puts the caret there, selecting nothing.
+    void SetSelStart(int start);
+    int SelLength() const;
+    // Selects length characters from the selection start.
+    void SetSelLength(int length);
+    // Selects start..start+length at once (one selection change).
+    void Select(int start, int length);
+    QString SelText() const;
+    // Replaces the selection; the caret ends after the inserted text.
+    void SetSelText(const QString &text);
+    // The first visible line, and the horizontal scroll offset.
+    int ScrollPosition() const;
+    void SetScrollPosition(int line);
+    int ScrollPositionX() const;
+    void SetScrollPositionX(int x);
+    bool ReadOnly() const { return isReadOnly(); }
+    // Changes whenever the text changes (never for styling); unique across editors.
+    quint64 TextRevision() const { return zRevision; }
+
+    // --- Switches ----------------------------------------------------------------------------
+    // Nesting counters: true adds one, false removes one (never below 0), reading gives > 0.
+    bool DisableSelChange() const { return zDisableSelChangeCounter > 0; }
+    void SetDisableSelChange(bool on);
+    bool DisableTextChange() const { return zDisableTextChangeCounter > 0; }
+    void SetDisableTextChange(bool on);
+    bool PerformingUndoOrRedo() const { return zPerformingUndoCounter > 0; }
+    void SetPerformingUndoOrRedo(bool on);
+
+    bool EnableRedoMenu() const;
+    bool EnableUndoMenu() const;
+    bool HasFocus() const { return zHasFocus; }
+    // True while ClearStyles runs; safe to read from any thread.
+    bool IsClearingStyles() const;
+    void SetIsClearingStyles(bool on);
+    bool IsShowingInvisibles() const { return mIsShowingInvisibles; }
+    // The plain text colour of the current appearance.
+    static QColor OrdinaryTextColor();
+
+    // --- Events from outside -------------------------------------------------------------------
+    // Runs once, when the window has made all its controls (or at the first show otherwise).
+    void Event_Open();
+    // Sets the Edit items for this editor; MenuDispatch calls it while the editor has the focus.
+    void Event_EnableMenuItems();
+
+    // --- Menu handlers (registered for this editor under the items' names) ---------------------
+    virtual bool _ConvertLineEndingsToMac_Action();
+    virtual bool _ConvertLineEndingsToUnix_Action();
+    virtual bool _ConvertLineEndingsToWindows_Action();
+    virtual bool _EditCopy_Action();
+    virtual bool _EditPaste_Action();
+    virtual bool _EditPasteSpecial_Action();
+    virtual bool _EditRedoer_Action();
+    virtual bool _EditToggleInvisibles_Action();
+    virtual bool _EditUndoer_Action();
+
+    // --- Operations ----------------------------------------------------------------------------
+    virtual void AutomaticEverything(bool on);
+    // Puts every character back to the field's font and the plain text colour. Keeps the text,
+    // the selection, the view and the focus; raises nothing.
+    virtual void ClearStyles();
+    // The text in the field's plain look, as a document of its own.
+    virtual std::unique_ptr<QTextDocument> CloneOfStyledText() const;
+    // Every line ending (CR LF, CR, LF) becomes lineEnding.
+    virtual void ConvertLineEndingsTo(const QString &lineEnding);
+    virtual void LoadTextWithLF(const QString &text);
+    // Pastes the clipboard's text (nothing when it holds none).
+    virtual void Paste();
+    // Replaces the selection by text with normalised line ends, in the plain look; raises
+    // TextChange once.
+    virtual void Paste(const QString &text);
+    void ResetRedoHistory();
+    void ResetUndoHistory();
+    void RestoreRedoRecord();
+    void RestoreUndoRecord();
+    void SaveUndoRecord(bool force);
+    virtual void SetUnlimitedTabs() {}
+    // The statistics line: the character at the selection, Sel:, Pos: and Len:.
+    virtual QString Statistics() const;
+    // Colours start..start+length; a negative textLength means the text's own length.
+    virtual void StyledTextColor(int start, int length, int textLength, const QColor &color);
+    virtual void ToggleInvisibles() {}
+
+    // Styling without a text change: brackets a batch of ApplyCharFormat calls (nestable).
+    void BeginStyling();
+    void EndStyling();
+    // Merges format into start..start+length (code points, cut to the text).
+    void ApplyCharFormat(int start, int length, const QTextCharFormat &format);
+
+    // Appends a context-menu clone of the menu-bar item itemName when condition holds; the
+    // clone is enabled, has no shortcut and dispatches by name. nullptr when nothing was added.
+    QAction *AppendMenuCloneIf(QMenu *menu, const QString &itemName, bool condition);
+
+    // Read-only views of the history, for the window and tests.
+    int UndoCount() const { return int(zUndoRec.size()); }
+    int RedoCount() const { return int(zRedoRec.size()); }
+    static constexpr int kMaxUndoRecords = 51;
+
+    // Every line ending (CR LF, CR, LF) replaced by lineEnding.
+    static QString ReplaceLineEndings(const QString &text, const QString &lineEnding);
+    // Invisible characters as pattern escapes (\t, \cA, \x1B, \x{200B}, ...); the characters of
+    // keep stay as they are; spaceText stands for a space; markUnicodeControls also escapes the
+    // other invisible characters (Unicode category Other).
+    static QString EscapeInvisibles(const QString &text, const QString &spaceText, const QString &keep,
+                                    bool markUnicodeControls);
+
+signals:
+    void contextualMenuAction(QAction *item, bool *handled);
+    void enableMenuItems();
+    void gotFocus();
+    void keyDown(const QString &key, bool *consumed);
+    void lostFocus();
+    void modifyContextualMenu(QMenu *menu, int x, int y);
+    void opened();
+    void selChange();
+    void textChange();
+
+protected:
+    // Hooks, raised after this class's own work.
+    virtual bool ContextualMenuAction(QAction *item);
+    virtual void EnableMenuItems();
+    virtual bool ForceSaveUndoRecord(const QString &key, const QString &previousKey);
+    virtual void GotFocus();
+    virtual bool KeyDown(const QString &key);
+    virtual void LostFocus();
+    virtual void ModifyContextualMenu(QMenu *menu, int x, int y);
+    virtual void Open();
+    virtual void SelChange();
+    virtual void TextChange();
+
+    // The platform events' handlers.
+    virtual bool Event_ConstructContextualMenu(QMenu *base, int x, int y);
+    virtual bool Event_ContextualMenuAction(QAction *item);
+    void Event_GotFocus();
+    bool Event_KeyDown(const QString &key);
+    void Event_LostFocus();
+    void Event_SelChange();
+    void Event_TextChange();
+
+    // The code point of a key's first character; 0 for an empty key.
+    static int CodeOf(const QString &key);
+    // Modifiers of the key being handled (the keyboard's state outside a key event).
+    Qt::KeyboardModifiers KeyModifiers() const;
+    // Runs f with the editor's change events held back until the outermost change ends, so
+    // that TextChange and then SelChange are raised once, after the control is consistent.
+    template <class F> void InChange(F &&f)
+    {
+        ++zChangeDepth;
+        try {
+            f();
+        } catch (...) {
+            --zChangeDepth;
+            throw;
+        }
+        if (--zChangeDepth == 0)
+            pFlushChanges();
+    }
+    // Raises the held-back events now, even inside a change.
+    void pFlushChanges();
+    // The edit-menu item of that name in the menu bar; nullptr when there is none.
+    static QAction *MenuItem(const QString &name);
+    // Scrolls so the selection's line is visible.
+    void ScrollSelectionIntoView();
+    // Code point <-> UTF-16 positions of the current text.
+    const PositionMap &Positions() const;
+
+    bool event(QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void keyReleaseEvent(QKeyEvent *e) override;
+    void inputMethodEvent(QInputMethodEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
+    void showEvent(QShowEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
+    void insertFromMimeData(const QMimeData *source) override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+
+    bool mIsShowingInvisibles = false;
+
+private:
+    friend class Obj_Undo_Rec;
+    using RecPtr = std::shared_ptr<Obj_Undo_Rec>;
+
+    bool pHoldsCurrentText(const RecPtr &rec) const;
+    RecPtr pFreshSnapshot() const;
+    void pOnContentsChange(int position, int removed, int added);
+    void pOnSelectionSignal();
+    void pScheduleFlush();
+    bool pNoteSelection();
+    QString pDocumentText(int from, int to) const;
+    void pSetTextSilently(const QString &text);
+    bool pHandleStandardEditKey(QKeyEvent *e);
+    void pRegisterMenuHandlers();
+
+    QString zDefaultRedoMenuText;
+    QString zDefaultUndoMenuText;
+    bool zDisableSaveUndoRec = false;
+    int zDisableSelChangeCounter = 0;
+    int zDisableTextChangeCounter = 0;
+    bool zHasFocus = false;
+    bool zIsClearingStyles = false;
+    QString zLastKeyDown;
+    int zLastSelStart = 0;
+    int zPerformingUndoCounter = 0;
+    bool zRecordSelStart = false;
+    std::vector<RecPtr> zRedoRec;
+    RecPtr zSelectedUndoRec;
+    mutable QMutex zStyleClearingCS;
+    std::vector<RecPtr> zUndoRec;
+
+    // The text as the program reads it (UTF-16, CR line ends), kept in step with the document.
+    QString zRawText;
+    quint64 zRevision = 0;
+    mutable PositionMap zPositions;
+    mutable quint64 zPositionsRevision = 0;
+    int zStylingDepth = 0;
+    int zChangeDepth = 0;
+    bool zTextChangePending = false;
+    bool zSelChangePending = false;
+    bool zFlushScheduled = false;
+    int zLastAnchorU16 = 0;
+    int zLastPositionU16 = 0;
+    bool zOpened = false;
+    Qt::KeyboardModifiers zKeyModifiers;
+    bool zInKeyEvent = false;
+};

@@ -1,0 +1,429 @@
+#include "editors/EF_Special_Styled.h"
+#include "menus/MainMenuBar.h"
+#include "platform/MenuDispatch.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+const QString kSmiley = QString::fromUcs4(U"\U0001F600");
+
+// An editor in a shown, active window with the keyboard focus, as a user meets it.
+struct EditorWindow {
+    QWidget window;
+    EF_Special_Styled *editor = nullptr;
+
+    explicit EditorWindow(bool readOnly = false)
+    {
+        MainMenuBar::Instance();
+        editor = new EF_Special_Styled(&window);
+        editor->setReadOnly(readOnly);
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(editor);
+        window.resize(400, 300);
+        window.show();
+        window.activateWindow();
+        editor->setFocus();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        QApplication::processEvents();
+    }
+
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(editor, key, modifiers);
+    }
+};
+
+// Types text with real key events; characters QTest has no key for arrive as their text.
+void typeText(QWidget *editor, const QString &text)
+{
+    for (const char32_t c : text.toUcs4()) {
+        if (c < 128) {
+            QTest::keyClick(editor, char(c));
+            continue;
+        }
+        const QString typed = QString::fromUcs4(&c, 1);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, typed);
+        QApplication::sendEvent(editor, &press);
+        QApplication::sendEvent(editor, &release);
+    }
+}
+
+QAction *item(const char *name)
+{
+    return MainMenuBar::Instance().Lookup(QString::fromLatin1(name));
+}
+
+// Opens the editor's context menu and returns the captions it shows ("-" for a separator)
+// with their enabled state.
+QList<QPair<QString, bool>> contextMenuOf(EF_Special_Styled *editor)
+{
+    QList<QPair<QString, bool>> shown;
+    QTimer::singleShot(0, [&shown] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *a : menu->actions())
+            shown.append({a->isSeparator() ? QStringLiteral("-") : a->text(), a->isEnabled()});
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), editor->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(editor->viewport(), &event);
+    return shown;
+}
+
+} // namespace
+
+TEST(EF_Special_Styled, TextAndSelectionCountCodePointsAndReadLineEndsAsCR)
+{
+    EditorWindow w;
+    w.editor->SetText(QStringLiteral("a") + kSmiley + QStringLiteral("\r\nb\nc"));
+    EXPECT_EQ(w.editor->Text(), QStringLiteral("a") + kSmiley + QStringLiteral("\rb\rc"));
+    EXPECT_EQ(w.editor->TextLength(), 6);
+
+    w.editor->Select(1, 2);
+    EXPECT_EQ(w.editor->SelText(), kSmiley + QStringLiteral("\r"));
+    EXPECT_EQ(w.editor->SelStart(), 1);
+    EXPECT_EQ(w.editor->SelLength(), 2);
+
+    // Typing after the character outside the BMP lands after it.
+    w.editor->SetSelStart(2);
+    typeText(w.editor, QStringLiteral("x"));
+    EXPECT_EQ(w.editor->Text(), QStringLiteral("a") + kSmiley + QStringLiteral("x\rb\rc"));
+    EXPECT_EQ(w.editor->SelStart(), 3);
+
+    // A no-break space and a line separator stay what they are.
+    w.editor->SetText(QString(QChar(0xA0)) + QChar(0x2028));
+    EXPECT_EQ(w.editor->Text(), QString(QChar(0xA0)) + QChar(0x2028));
+}
+
+TEST(EF_Special_Styled, StylingIsNotATextChange)
+{
+    EditorWindow w;
+    typeText(w.editor, QStringLiteral("ab") + kSmiley + QStringLiteral("cd"));
+    w.editor->Select(1, 2);
+    QSignalSpy changes(w.editor, &EF_Special_Styled::textChange);
+    QSignalSpy selections(w.editor, &EF_Special_Styled::selChange);
+    const quint64 revision = w.editor->TextRevision();
+    const int undoCount = w.editor->UndoCount();
+
+    w.editor->StyledTextColor(0, 10, -1, Qt::red);
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    w.editor->ApplyCharFormat(2, 1, bold);
+    const QTextBlock block = w.editor->document()->firstBlock();
+    EXPECT_EQ(block.begin().fragment().charFormat().foreground().color(), QColor(Qt::red));
+
+    w.editor->ClearStyles();
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        EXPECT_EQ(it.fragment().charFormat().foreground().color(), EF_Special_Styled::OrdinaryTextColor());
+        EXPECT_FALSE(it.fragment().charFormat().font().bold());
+    }
+
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(selections.count(), 0);
+    EXPECT_EQ(w.editor->TextRevision(), revision);
+    EXPECT_EQ(w.editor->UndoCount(), undoCount);
+    EXPECT_EQ(w.editor->SelStart(), 1);
+    EXPECT_EQ(w.editor->SelLength(), 2);
+    EXPECT_TRUE(w.editor->isVisible());
+    EXPECT_TRUE(w.editor->hasFocus());
+    EXPECT_FALSE(w.editor->IsClearingStyles());
+}
+
+TEST(EF_Special_Styled, StyledTextColorKeepsToTheText)
+{
+    EditorWindow w;
+    w.editor->SetText(QStringLiteral("ab") + kSmiley + QStringLiteral("cd"));
+    const auto colourAt = [&](int codePoint) {
+        QTextCursor c(w.editor->document());
+        c.setPosition(PositionMap::ToUtf16(w.editor->Text(), codePoint) + 1);
+        return c.charFormat().foreground().color();
+    };
+    struct Case {
+        int start, length, textLength;
+        QList<int> coloured;
+    };
+    const Case cases[] = {
+        {-1, 3, -1, {}}, {0, 0, -1, {}},      {0, 3, 0, {}},
+        {5, 2, -1, {}},  {3, 10, -1, {3, 4}}, {1, 2, 5, {1, 2}},
+    };
+    for (const Case &c : cases) {
+        w.editor->ClearStyles();
+        w.editor->StyledTextColor(c.start, c.length, c.textLength, Qt::blue);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(colourAt(i) == QColor(Qt::blue), c.coloured.contains(i))
+                << c.start << "," << c.length << " at " << i;
+    }
+}
+
+TEST(EF_Special_Styled, TypingIsOneUndoStepAndRedoComesBack)
+{
+    EditorWindow w;
+    w.editor->Event_Open();
+    typeText(w.editor, QStringLiteral("ab") + kSmiley);
+    EXPECT_TRUE(w.editor->EnableUndoMenu());
+
+    w.key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w.editor->Text(), QString());
+    EXPECT_TRUE(w.editor->EnableRedoMenu());
+
+    w.key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(w.editor->Text(), QStringLiteral("ab") + kSmiley);
+    EXPECT_EQ(w.editor->SelStart(), 3);
+    EXPECT_TRUE(w.editor->EnableUndoMenu());
+}
+
+TEST(EF_Special_Styled, SpacesAndDeletionsStartNewUndoSteps)
+{
+    EditorWindow w;
+    w.editor->Event_Open();
+    typeText(w.editor, QStringLiteral("ab cd"));
+    w.key(Qt::Key_Backspace);
+    w.key(Qt::Key_Backspace);
+    EXPECT_EQ(w.editor->Text(), QStringLiteral("ab "));
+
+    // A repeated Backspace starts a step of its own at its second press.
+    const QStringList expected = {QStringLiteral("ab c"), QStringLiteral("ab cd"), QStringLiteral("ab"),
+                                  QString()};
+    for (const QString &text : expected) {
+        w.key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(w.editor->Text(), text);
+    }
+}
+
+TEST(EF_Special_Styled, AnEditEndsRedo)
+{
+    EditorWindow w;
+    w.editor->Event_Open();
+    typeText(w.editor, QStringLiteral("abc"));
+    w.key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w.editor->RedoCount(), 1);
+    typeText(w.editor, QStringLiteral("x"));
+    EXPECT_EQ(w.editor->RedoCount(), 0);
+    w.key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(w.editor->Text(), QStringLiteral("x"));
+}
+
+TEST(EF_Special_Styled, UndoKeepsTheNewest51Snapshots)
+{
+    EditorWindow w;
+    w.editor->Event_Open();
+    for (int i = 0; i < 60; ++i)
+        typeText(w.editor, QStringLiteral("w "));
+    EXPECT_EQ(w.editor->UndoCount(), EF_Special_Styled::kMaxUndoRecords);
+    for (int i = 0; i < 70; ++i)
+        w.key(Qt::Key_Z, Qt::ControlModifier);
+    // The oldest snapshots, the empty text among them, are gone.
+    EXPECT_FALSE(w.editor->Text().isEmpty());
+    EXPECT_FALSE(w.editor->EnableUndoMenu());
+}
+
+TEST(EF_Special_Styled, SaveUndoRecordPushesOnlyForANewText)
+{
+    EditorWindow w;
+    w.editor->SetText(QStringLiteral("one"));
+    w.editor->ResetUndoHistory();
+    w.editor->SaveUndoRecord(false);
+    w.editor->SaveUndoRecord(false);
+    EXPECT_EQ(w.editor->UndoCount(), 1);
+    EXPECT_FALSE(w.editor->EnableUndoMenu());
+    w.editor->SaveUndoRecord(true);
+    EXPECT_EQ(w.editor->UndoCount(), 1);
+    w.editor->SetText(QStringLiteral("two"));
+    w.editor->SaveUndoRecord(false);
+    EXPECT_EQ(w.editor->UndoCount(), 2);
+
+    // Undo with only the current text left drops it and changes nothing else.
+    w.editor->ResetUndoHistory();
+    w.editor->SaveUndoRecord(false);
+    w.editor->RestoreUndoRecord();
+    EXPECT_EQ(w.editor->Text(), QStringLiteral("two"));
+    EXPECT_EQ(w.editor->UndoCount(), 0);
+    EXPECT_EQ(w.editor->RedoCount(), 0);
+}
+
+TEST(EF_Special_Styled, ReadOnlyRecordsNothing)
+{
+    EditorWindow w(true);
+    w.editor->SetText(QStringLiteral("text"));
+    w.editor->Event_Open();
+    w.editor->SaveUndoRecord(true);
+    EXPECT_EQ(w.editor->UndoCount(), 0);
+    EXPECT_FALSE(w.editor->EnableUndoMenu());
+    w.editor->Select(0, 2);
+    const auto menu = contextMenuOf(w.editor);
+    ASSERT_EQ(menu.size(), 1);
+    EXPECT_EQ(menu[0].first, QStringLiteral("Select &All"));
+}
+
+TEST(EF_Special_Styled, SwitchesNest)
+{
+    EditorWindow w;
+    w.editor->SetText(QStringLiteral("abc"));
+    QSignalSpy selections(w.editor, &EF_Special_Styled::selChange);
+    w.editor->SetDisableSelChange(true);
+    w.editor->SetDisableSelChange(true);
+    w.editor->SetDisableSelChange(false);
+    w.editor->Select(1, 1);
+    EXPECT_EQ(selections.count(), 0);
+    w.editor->SetDisableSelChange(false);
+    w.editor->SetDisableSelChange(false);
+    EXPECT_FALSE(w.editor->DisableSelChange());
+    w.editor->Select(2, 1);
+    EXPECT_EQ(selections.count(), 1);
+    w.editor->SetDisableSelChange(true);
+    EXPECT_TRUE(w.editor->DisableSelChange());
+}
+
+TEST(EF_Special_Styled, ContextMenuOfAnEmptyEditorIsNoActions)
+{
+    QGuiApplication::clipboard()->clear();
+    EditorWindow w;
+    const auto menu = contextMenuOf(w.editor);
+    ASSERT_EQ(menu.size(), 1);
+    EXPECT_EQ(menu[0].first, QStringLiteral("No Actions"));
+    EXPECT_FALSE(menu[0].second);
+}
+
+TEST(EF_Special_Styled, ContextMenuOffersWhatApplies)
+{
+    QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
+    EditorWindow w;
+    w.editor->Event_Open();
+    typeText(w.editor, QStringLiteral("ab"));
+    w.key(Qt::Key_Left, Qt::ShiftModifier);
+    const auto menu = contextMenuOf(w.editor);
+    QStringList captions;
+    for (const auto &entry : menu) {
+        captions << entry.first;
+        EXPECT_TRUE(entry.second) << entry.first.toStdString();
+    }
+    EXPECT_EQ(captions, (QStringList{"&Undo Typing", "-", "Cu&t", "&Copy", "&Paste", "Paste &Special...",
+                                     "&Delete", "-", "Select &All"}));
+    // The clones have no shortcuts; the menu bar keeps its own.
+    EXPECT_EQ(item("EditCopy")->shortcut(), QKeySequence(QStringLiteral("Ctrl+C")));
+}
+
+TEST(EF_Special_Styled, MenuBarFollowsTheFocusedEditor)
+{
+    QGuiApplication::clipboard()->clear();
+    EditorWindow w;
+    w.editor->Event_Open();
+    MenuDispatch::EnableMenuItems();
+    EXPECT_FALSE(item("EditPaste")->isEnabled());
+    EXPECT_FALSE(item("EditUndoer")->isEnabled());
+    EXPECT_EQ(item("EditUndoer")->text(), QStringLiteral("&Undo"));
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("x"));
+    typeText(w.editor, QStringLiteral("ab"));
+    MenuDispatch::EnableMenuItems();
+    EXPECT_TRUE(item("EditPaste")->isEnabled());
+    EXPECT_TRUE(item("EditPasteSpecial")->isEnabled());
+    EXPECT_FALSE(item("EditCopy")->isEnabled());
+    EXPECT_TRUE(item("EditUndoer")->isEnabled());
+    EXPECT_EQ(item("EditUndoer")->text(), QStringLiteral("&Undo Typing"));
+
+    QLineEdit other(&w.window);
+    other.show();
+    other.setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(item("EditUndoer")->text(), QStringLiteral("&Undo"));
+}
+
+TEST(EF_Special_Styled, PasteNormalisesLineEndsAndIsOneUndoStep)
+{
+    EditorWindow w;
+    w.editor->Event_Open();
+    typeText(w.editor, QStringLiteral("[]"));
+    w.key(Qt::Key_Left);
+    QGuiApplication::clipboard()->setText(QStringLiteral("a\r\nb") + kSmiley + QStringLiteral("\rc\n"));
+    QSignalSpy changes(w.editor, &EF_Special_Styled::textChange);
+
+    w.key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w.editor->Text(), QStringLiteral("[a\rb") + kSmiley + QStringLiteral("\rc\r]"));
+    EXPECT_EQ(w.editor->SelStart(), 8);
+    EXPECT_EQ(w.editor->SelLength(), 0);
+    EXPECT_EQ(changes.count(), 1);
+
+    w.key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w.editor->Text(), QStringLiteral("[]"));
+}
+
+TEST(EF_Special_Styled, PasteOfNothingChangesNothing)
+{
+    EditorWindow w;
+    w.editor->SetText(QStringLiteral("keep"));
+    QSignalSpy changes(w.editor, &EF_Special_Styled::textChange);
+    w.editor->Paste(QString());
+    QGuiApplication::clipboard()->clear();
+    w.editor->Paste();
+    EXPECT_EQ(w.editor->Text(), QStringLiteral("keep"));
+    EXPECT_EQ(changes.count(), 0);
+}
+
+TEST(EF_Special_Styled, LineEndingsConvertWithoutAddingLines)
+{
+    struct Case {
+        QString text, ending, expected;
+    };
+    const Case cases[] = {
+        {"a\r\nb\rc\nd", "\n", "a\nb\nc\nd"}, {"a\r\nb\n", "\r", "a\rb\r"}, {"a\rb", "\r\n", "a\r\nb"},
+        {"\r\n\r\n", "\n", "\n\n"},           {"none", "\n", "none"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(EF_Special_Styled::ReplaceLineEndings(c.text, c.ending), c.expected)
+            << c.text.toStdString();
+
+    EditorWindow w;
+    w.editor->SetText(QStringLiteral("a\r\nb\rc\n") + kSmiley);
+    w.editor->_ConvertLineEndingsToWindows_Action();
+    EXPECT_EQ(w.editor->Text(), QStringLiteral("a\rb\rc\r") + kSmiley);
+    EXPECT_EQ(w.editor->document()->blockCount(), 4);
+}
+
+TEST(EF_Special_Styled, Statistics)
+{
+    QLocale::setDefault(QLocale::c());
+    EditorWindow w;
+    struct Case {
+        QString text;
+        int start, length;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"Hello", 0, 0, "[ \"H\" dec: 072 hex: 48 oct: 110 ] Pos: 1 Len: 5"},
+        {"Hello", 1, 3, "[ \"e\" dec: 101 hex: 65 oct: 145 ] Sel: 3 Pos: 2 Len: 5"},
+        {"Hello", 1, 1, "[ \"e\" dec: 101 hex: 65 oct: 145 ] Pos: 2 Len: 5"},
+        {"\tx", 0, 0, "[ \"\\t\" dec: 009 hex: 09 oct: 011 ] Pos: 1 Len: 2"},
+        {" x", 0, 0, "[ \"\\s\" dec: 032 hex: 20 oct: 040 ] Pos: 1 Len: 2"},
+        {"Hello", 5, 0, "Len: 5"},
+        {"", 0, 0, "Len: 0"},
+        {QString(QChar(8)), 0, 0, "[ \"\\cH\" dec: 008 hex: 08 oct: 010 ] Pos: 1 Len: 1"},
+        {"@", 0, 0, "[ \"@\" dec: 064 hex: 40 oct: 100 ] Pos: 1 Len: 1"},
+        {kSmiley + "x", 0, 0, "[ \"" + kSmiley + "\" dec: 128512 hex: 1F600 oct: 373000 ] Pos: 1 Len: 2"},
+        {"x" + kSmiley + "y", 2, 0, "[ \"y\" dec: 121 hex: 79 oct: 171 ] Pos: 3 Len: 3"},
+        {QString(1234, QLatin1Char('z')), 1000, 0,
+         "[ \"z\" dec: 122 hex: 7A oct: 172 ] Pos: 1,001 Len: 1,234"},
+    };
+    for (const Case &c : cases) {
+        w.editor->SetText(c.text);
+        w.editor->Select(c.start, c.length);
+        EXPECT_EQ(w.editor->Statistics(), c.expected) << c.text.left(10).toStdString();
+    }
+    QLocale::setDefault(QLocale::system());
+}
