@@ -1,7 +1,6 @@
 #include "editors/ColorizerRunner.h"
 
 #include "platform/Appearance.h"
-#include "platform/PositionMap.h"
 #include "platform/RuntimeException.h"
 
 #include <QApplication>
@@ -118,6 +117,7 @@ void ColorizerRunner::beginRun(const QString &text)
     mColorizer.reset();
     clearStyles();
     mRunText = text;
+    mPositions = PositionMap(text);
     mColorizer = std::make_unique<PatternColorizer>(text, Appearance::isDarkMode());
     mColorizer->setClosingBracePos(mClosingBracePos);
     mColorizer->setTextMeasure(mMeasure);
@@ -165,7 +165,6 @@ void ColorizerRunner::applyPaints()
     const auto pairs = mColorizer->takeBracePairs();
     if (!ops.empty()) {
         QTextDocument *doc = mEditor->document();
-        const PositionMap positions(mRunText);
         // Clamp to the document as it is now, whatever happened to it.
         const int length = std::max(0, doc->characterCount() - 1);
         mApplying = true;
@@ -174,8 +173,8 @@ void ColorizerRunner::applyPaints()
             QTextCursor cursor(doc);
             cursor.beginEditBlock();
             for (const auto &op : ops) {
-                const int from = std::min(positions.ToUtf16(int(op.start)), length);
-                const int to = std::min(positions.ToUtf16(int(op.start + op.length)), length);
+                const int from = std::min(mPositions.ToUtf16(int(op.start)), length);
+                const int to = std::min(mPositions.ToUtf16(int(op.start + op.length)), length);
                 if (from >= to)
                     continue;
                 cursor.setPosition(from);

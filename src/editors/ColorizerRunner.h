@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editors/PatternColorizer.h"
+#include "platform/PositionMap.h"
 
 #include <QObject>
 #include <QPointer>
@@ -90,6 +91,7 @@ private:
     QTimer *mTimer = nullptr;
     std::unique_ptr<PatternColorizer> mColorizer;
     QString mRunText;
+    PositionMap mPositions; // of mRunText
     qsizetype mClosingBracePos = -1;
     PatternColorizer::TextMeasure mMeasure;
     bool mApplying = false;

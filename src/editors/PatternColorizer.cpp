@@ -72,9 +72,21 @@ bool isNameStart(char32_t c)
     return isAlnumAscii(c) || c == '_';
 }
 
+// Code points back to text; a lone surrogate (which the editor can hold) comes back unchanged.
 QString fromChars(const char32_t *chars, qsizetype count)
 {
-    return QString::fromUcs4(chars, count);
+    QString text;
+    text.reserve(count);
+    for (qsizetype i = 0; i < count; ++i) {
+        const char32_t c = chars[i];
+        if (c < 0x10000) {
+            text.append(QChar(char16_t(c)));
+        } else {
+            text.append(QChar(QChar::highSurrogate(c)));
+            text.append(QChar(QChar::lowSurrogate(c)));
+        }
+    }
+    return text;
 }
 
 } // namespace

@@ -96,9 +96,7 @@ RegExTokenList_HVN::TokenType RegExTokenList_HVN::Type(qsizetype index) const
 QStringList RegExTokenList_HVN::Tokens() const
 {
     pFlushStringBuilder();
-    QStringList copy = zTokenList;
-    copy.detach();
-    return copy;
+    return zTokenList;
 }
 
 RegExTokenList_HVN::TokenType RegExTokenList_HVN::LastType() const

@@ -508,8 +508,11 @@ TEST(PatternColorizer, TokensCoverEveryGeneratedPatternExactly)
     std::uniform_int_distribution<int> length(0, 30);
     for (int n = 0; n < 3000; ++n) {
         QString pattern;
-        for (int k = length(random); k > 0; --k)
-            pattern += S(pieces[pick(random)]);
+        for (int k = length(random); k > 0; --k) {
+            const size_t piece = pick(random);
+            // Now and then a lone surrogate, which an editor can hold.
+            pattern += piece == 0 && k % 3 == 0 ? QString(QChar(0xD83D)) : S(pieces[piece]);
+        }
         auto colorizer = run(pattern);
         const auto &list = *colorizer->results().tokenList;
         ASSERT_EQ(list.StringValue(), pattern);
