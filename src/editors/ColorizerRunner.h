@@ -34,8 +34,8 @@ public:
     ~ColorizerRunner() override;
 
     // Starts a run for the editor's current text. A run already in progress for the same text
-    // goes on; one for another text is abandoned and replaced. Before the first run the editor's
-    // styles are cleared to the ordinary text colour. A failure of the first slice ends the run
+    // goes on; one for another text is abandoned and replaced. Every run starts from plain
+    // styles (the ordinary text colour, no emphasis). A failure of the first slice ends the run
     // (colorizationFinished is emitted) and is raised again.
     void start();
     // Runs the rest of the run in progress now, slice after slice; a failure is raised again.
