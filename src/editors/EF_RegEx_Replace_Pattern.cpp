@@ -2,6 +2,7 @@
 
 #include "core/M_TextUtils.h"
 
+#include <QColor>
 #include <algorithm>
 #include <climits>
 
@@ -72,4 +73,48 @@ QList<ReplacePatternPaint> ReplacePatternPaints(const QString &text)
         i = resumeAt;
     }
     return paints;
+}
+
+EF_RegEx_Replace_Pattern::EF_RegEx_Replace_Pattern(QWidget *parent) : EF_Pattern(parent) {}
+
+EF_RegEx_Replace_Pattern::~EF_RegEx_Replace_Pattern() = default;
+
+void EF_RegEx_Replace_Pattern::ColorizeText()
+{
+    ColorizePattern();
+}
+
+void EF_RegEx_Replace_Pattern::ColorizePattern()
+{
+    if (!zStyleCleared) {
+        ClearStyles();
+        zStyleCleared = true;
+    }
+    if (!IsPattern())
+        return;
+    const QString text = Text();
+    if (text.isEmpty())
+        return;
+    zStyleCleared = false;
+
+    // Styling goes through a private cursor with updates off, so the selection and the view do
+    // not move; they are put back all the same should the layout have shifted them.
+    const int selStart = SelStart();
+    const int selLength = SelLength();
+    const int scrollX = ScrollPositionX();
+    const int scrollY = ScrollPosition();
+    const bool hadFocus = hasFocus();
+    const int length = TextLength();
+    BeginStyling();
+    for (const ReplacePatternPaint &paint : ReplacePatternPaints(text))
+        StyledTextColor(paint.start, paint.length, length, QColor::fromRgb(paint.color));
+    EndStyling();
+    if (SelStart() != selStart || SelLength() != selLength)
+        Select(selStart, selLength);
+    if (ScrollPositionX() != scrollX)
+        SetScrollPositionX(scrollX);
+    if (ScrollPosition() != scrollY)
+        SetScrollPosition(scrollY);
+    if (hadFocus && !hasFocus())
+        setFocus();
 }

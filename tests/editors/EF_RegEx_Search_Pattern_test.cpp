@@ -1,0 +1,325 @@
+#include "editors/EF_RegEx_Search_Pattern.h"
+#include "editors/RegExTokenList_HVN.h"
+#include "platform/Clock.h"
+#include "platform/PositionMap.h"
+#include "support/TestSupport.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+const QString kEmoji = QStringLiteral("\U0001F600");
+
+void showFocused(QWidget &widget)
+{
+    widget.resize(300, 120);
+    widget.show();
+    widget.activateWindow();
+    widget.setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&widget));
+    QTRY_VERIFY(widget.hasFocus());
+}
+
+// One letter per character: E for bold and underlined, b or u for only one of them, . for plain.
+QString emphasisCodes(const QPlainTextEdit &edit)
+{
+    QString codes;
+    for (QTextBlock block = edit.document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            const bool bold = format.fontWeight() >= QFont::Bold;
+            const bool underline = format.fontUnderline();
+            const QChar code = bold && underline ? 'E' : bold ? 'b' : underline ? 'u' : '.';
+            codes += QString(PositionMap::CodePointLength(it.fragment().text()), code);
+        }
+        if (block.next().isValid())
+            codes += '.';
+    }
+    return codes;
+}
+
+// Every reading of the clock moves it on, so a colouring run ends its slice after a few
+// constructs and goes on from the timer.
+class AdvancingClock
+{
+public:
+    explicit AdvancingClock(double microsecondsPerReading)
+    {
+        Clock::SetSource([this, microsecondsPerReading] { return mNow += microsecondsPerReading; });
+    }
+    ~AdvancingClock() { Clock::SetSource({}); }
+
+private:
+    double mNow = 0;
+};
+
+} // namespace
+
+TEST(EF_RegEx_Search_Pattern, SyntaxCharactersBeginTheirOwnUndoSteps)
+{
+    // Typed after "xy"; one Undo then shows where the last undo step began.
+    struct Case {
+        QString typed;
+        QString afterUndo;
+    };
+    const Case cases[] = {
+        {"a(", "xya"},   // "(" begins a step
+        {"a)b", "xya)"}, // the key after ")" begins one
+        {"a]b", "xya]"}, {"a}b", "xya}"}, {"a|b", "xya|"},
+        {"a.b", "xya"}, // "." begins one; the "b" after it does not
+        {"a+", "xya"},   {"a?", "xya"},   {"a[", "xya"},
+        {"a{", "xya"},   {"a*b^c", "xy"}, // "*" and "^" are ordinary keys here
+    };
+    for (const auto &c : cases) {
+        EF_RegEx_Search_Pattern field;
+        showFocused(field);
+        QTest::keyClicks(&field, "xy");
+        QTest::keyClick(&field, Qt::Key_Space);
+        QTest::keyClick(&field, Qt::Key_Backspace);
+        ASSERT_EQ(field.Text(), "xy");
+        QTest::keyClicks(&field, c.typed);
+        ASSERT_EQ(field.Text(), "xy" + c.typed);
+        field._EditUndoer_Action();
+        EXPECT_EQ(field.Text(), c.afterUndo) << "typed " << c.typed.toStdString();
+    }
+}
+
+TEST(EF_RegEx_Search_Pattern, ATypedClosingBracketIsEmphasisedWithItsPartnerForASecond)
+{
+    struct Case {
+        QString before;
+        char bracket;
+        int closing;
+        QString emphasis;
+    };
+    const Case cases[] = {
+        {kEmoji + "(ab", ')', 4, ".E..E"},
+        {kEmoji + "[ab", ']', 4, ".E..E"},
+        {kEmoji + "a{2,4", '}', 6, "..E...E"},
+        {"(" + kEmoji + "(a)", ')', 5, "E....E"},
+    };
+    for (const auto &c : cases) {
+        const std::string label = (c.before + QChar(c.bracket)).toStdString();
+        EF_RegEx_Search_Pattern field;
+        showFocused(field);
+        field.SetText(c.before);
+        field.SetSelStart(PositionMap::CodePointLength(c.before));
+        QTest::keyClick(&field, c.bracket);
+        ASSERT_EQ(field.Text(), c.before + QChar(c.bracket)) << label;
+        EXPECT_EQ(field.ClosingBracePos(), c.closing) << label;
+        EXPECT_TRUE(field.UnboldTimer()->isActive()) << label;
+        QTRY_VERIFY(field.ColorizationIsFinished());
+        EXPECT_EQ(emphasisCodes(field), c.emphasis) << label;
+
+        QTRY_VERIFY_WITH_TIMEOUT(!emphasisCodes(field).contains('E'), 3000);
+        EXPECT_EQ(emphasisCodes(field), QString(c.emphasis.size(), '.')) << label;
+        EXPECT_EQ(field.ClosingBracePos(), 0) << label;
+        EXPECT_EQ(field.OpeningBracePos(), 0) << label;
+        EXPECT_FALSE(field.UnboldTimer()->isActive()) << label;
+    }
+}
+
+TEST(EF_RegEx_Search_Pattern, TheEmphasisEndsSafelyAfterTheTextWasShortened)
+{
+    EF_RegEx_Search_Pattern field;
+    showFocused(field);
+    field.SetText(kEmoji + "(ab");
+    field.SetSelStart(4);
+    QTest::keyClick(&field, ')');
+    ASSERT_EQ(field.OpeningBracePos(), 1);
+    ASSERT_EQ(field.ClosingBracePos(), 4);
+    // Both brackets' places are gone before the timer fires.
+    QTest::keyClick(&field, Qt::Key_Backspace);
+    QTest::keyClick(&field, Qt::Key_Backspace);
+    QTest::keyClick(&field, Qt::Key_Backspace);
+    QTest::keyClick(&field, Qt::Key_Backspace);
+    ASSERT_EQ(field.Text(), kEmoji);
+
+    QTRY_COMPARE_WITH_TIMEOUT(field.ClosingBracePos(), 0, 3000);
+    EXPECT_EQ(field.OpeningBracePos(), 0);
+    EXPECT_EQ(emphasisCodes(field), ".");
+    // A pair that later closes at the old place, without a typed bracket, stays plain.
+    field.SetText(kEmoji + "(ab)");
+    ASSERT_TRUE(field.ColorizationIsFinished());
+    EXPECT_EQ(emphasisCodes(field), ".....");
+}
+
+TEST(EF_RegEx_Search_Pattern, UnboldingWaitsForAPendingRun)
+{
+    EF_RegEx_Search_Pattern field;
+    showFocused(field);
+    const QString before = QString("(a)").repeated(200) + "(" + kEmoji;
+    field.SetText(before);
+    field.SetSelStart(602);
+    {
+        AdvancingClock clock(20000);
+        QTest::keyClick(&field, ')');
+        ASSERT_FALSE(field.ColorizationIsFinished());
+        field.pDoUnboldTimerAction(field.UnboldTimer());
+        EXPECT_TRUE(field.UnboldTimer()->isActive()) << "tries again a period later";
+        EXPECT_EQ(field.ClosingBracePos(), 602) << "nothing is undone while the run is pending";
+        field.FinishColorization();
+    }
+    ASSERT_EQ(field.OpeningBracePos(), 600);
+    ASSERT_EQ(emphasisCodes(field).mid(599), ".E.E");
+    field.pDoUnboldTimerAction(field.UnboldTimer());
+    EXPECT_EQ(field.OpeningBracePos(), 0);
+    EXPECT_EQ(field.ClosingBracePos(), 0);
+    EXPECT_FALSE(emphasisCodes(field).contains('E'));
+}
+
+TEST(EF_RegEx_Search_Pattern, ResultsOfAFinishedRun)
+{
+    EF_RegEx_Search_Pattern field;
+    EXPECT_TRUE(field.GroupNames().isEmpty()) << "before the first run";
+    EXPECT_EQ(field.TokenList(), nullptr);
+    EXPECT_EQ(field.TokenListWithoutComments(), nullptr);
+    EXPECT_EQ(field.PatternWithoutComments(), "");
+
+    QSignalSpy finished(&field, &EF_RegEx_Search_Pattern::colorizationFinished);
+    const QString pattern = kEmoji + "(?<year>\\d+).(b)(?#note)";
+    field.SetText(pattern);
+    ASSERT_TRUE(field.ColorizationIsFinished());
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(field.GroupNames(), QStringList({"", "'year'", ""}));
+    EXPECT_GT(field.LongestGroupNameWidth(), 0);
+    EXPECT_EQ(field.PatternWithoutComments(), kEmoji + "(?<year>\\d+).(b)");
+    EXPECT_EQ(field.DotMatchAllPattern(), kEmoji + "(?<year>\\d+)[\\s\\S](b)(?#note)");
+    EXPECT_EQ(field.DotMatchAllPatternWithoutComments(), kEmoji + "(?<year>\\d+)[\\s\\S](b)");
+    ASSERT_NE(field.TokenList(), nullptr);
+    EXPECT_EQ(field.TokenList()->StringValue(), pattern);
+    EXPECT_EQ(field.TokenListWithoutComments()->StringValue(), field.PatternWithoutComments());
+
+    // What a caller does with the answers does not reach the field.
+    QStringList names = field.GroupNames();
+    names.clear();
+    EXPECT_EQ(field.GroupNames().size(), 3);
+    const auto tokens = field.TokenList();
+    tokens->Append("x", 99, RegExTokenList_HVN::TokenType::Literal, 0);
+    EXPECT_EQ(field.TokenList()->StringValue(), pattern);
+}
+
+TEST(EF_RegEx_Search_Pattern, ResultsWhileARunIsPending)
+{
+    AdvancingClock clock(20000);
+    EF_RegEx_Search_Pattern field;
+    showFocused(field);
+    QSignalSpy finished(&field, &EF_RegEx_Search_Pattern::colorizationFinished);
+    const QString pattern = "(?<a>x)(y)" + QString("a.b(?#c)").repeated(100) + "(?<z>" + kEmoji + ")";
+    field.SetText(pattern);
+
+    ASSERT_FALSE(field.ColorizationIsFinished());
+    EXPECT_TRUE(field.IsColorizing());
+    EXPECT_TRUE(field.ColorizeTimer()->isActive());
+    EXPECT_EQ(field.PatternWithoutComments(), pattern);
+    EXPECT_EQ(field.DotMatchAllPattern(), pattern);
+    EXPECT_EQ(field.DotMatchAllPatternWithoutComments(), pattern);
+    EXPECT_EQ(field.TokenList(), nullptr);
+    EXPECT_EQ(field.TokenListWithoutComments(), nullptr);
+    const QStringList final = {"", "'a'", "", "'z'"};
+    const QStringList sofar = field.GroupNames();
+    EXPECT_TRUE(!sofar.isEmpty() && sofar.size() < final.size() && final.mid(0, sofar.size()) == sofar)
+        << "the groups reached so far: " << sofar.join(',').toStdString();
+    EXPECT_EQ(finished.count(), 0);
+
+    QTRY_VERIFY_WITH_TIMEOUT(field.ColorizationIsFinished(), 10000);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_FALSE(field.IsColorizing());
+    EXPECT_EQ(field.GroupNames(), final);
+    EXPECT_EQ(field.PatternWithoutComments(),
+              "(?<a>x)(y)" + QString("a.b").repeated(100) + "(?<z>" + kEmoji + ")");
+    EXPECT_TRUE(field.hasFocus());
+}
+
+TEST(EF_RegEx_Search_Pattern, AnUndoColoursItsTextAtOnce)
+{
+    AdvancingClock clock(20000);
+    EF_RegEx_Search_Pattern field;
+    showFocused(field);
+    field.SetText(QString("(a)").repeated(100));
+    QTRY_VERIFY_WITH_TIMEOUT(field.ColorizationIsFinished(), 10000);
+    field.selectAll();
+    QTest::keyClicks(&field, "(b)");
+    QTRY_VERIFY_WITH_TIMEOUT(field.ColorizationIsFinished(), 10000);
+
+    field._EditUndoer_Action();
+    ASSERT_EQ(field.Text(), QString("(a)").repeated(100));
+    EXPECT_TRUE(field.ColorizationIsFinished());
+    EXPECT_EQ(field.GroupNames().size(), 101);
+}
+
+TEST(EF_RegEx_Search_Pattern, AFieldThatHoldsNoPatternIsPlainText)
+{
+    EF_RegEx_Search_Pattern field;
+    showFocused(field);
+    field.SetText("(a." + kEmoji);
+    field.SetSelStart(2);
+    QTest::keyClick(&field, ')');
+    ASSERT_TRUE(emphasisCodes(field).contains('E'));
+    QSignalSpy finished(&field, &EF_RegEx_Search_Pattern::colorizationFinished);
+
+    field.SetIsPattern(false);
+    EXPECT_TRUE(field.ColorizationIsFinished());
+    EXPECT_EQ(finished.count(), 0) << "no run";
+    EXPECT_EQ(emphasisCodes(field), ".....");
+    EXPECT_EQ(field.GroupNames(), QStringList{""});
+    EXPECT_EQ(field.DotMatchAllPattern(), "(a)." + kEmoji);
+    EXPECT_EQ(field.TokenList(), nullptr);
+    for (QTextBlock block = field.document()->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            EXPECT_EQ(it.fragment().charFormat().foreground().color(),
+                      EF_Special_Styled::OrdinaryTextColor());
+    }
+}
+
+TEST(EF_RegEx_Search_Pattern, TheWindowMayTakeAKey)
+{
+    EF_RegEx_Search_Pattern field;
+    showFocused(field);
+    QStringList seen;
+    QObject::connect(&field, &EF_Pattern::patternKeyDown,
+                     [&](const QString &key, const QString &, bool *consumed) {
+                         seen << key;
+                         *consumed = key == "q";
+                     });
+    QTest::keyClicks(&field, "aq)");
+    EXPECT_EQ(seen, QStringList({"a", "q", ")"}));
+    EXPECT_EQ(field.Text(), "a)");
+    EXPECT_EQ(field.ClosingBracePos(), 1);
+}
+
+TEST(EF_RegEx_Search_Pattern, ArrayToDotMatchAll)
+{
+    struct Case {
+        QStringList tokens;
+        QList<int> indexes;
+        QString expected;
+    };
+    const Case cases[] = {
+        {{"a", ".", "b"}, {1}, "a[\\s\\S]b"},
+        {{"a", ".", "b"}, {}, "a.b"},
+        {{kEmoji, "."}, {0, 1}, "[\\s\\S][\\s\\S]"},
+        {{"a"}, {5, -1}, "a"},
+        {{}, {}, ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(EF_RegEx_Search_Pattern::pArrayToDotMatchAll(c.tokens, c.indexes), c.expected)
+            << c.tokens.join(',').toStdString();
+}
+
+TEST(EF_RegEx_Search_Pattern, ParsePatternReadsTheHeader)
+{
+    QStringList directives, on, off;
+    QString rest;
+    EF_RegEx_Search_Pattern::ParsePattern("(*UCP)(?x-i)" + kEmoji, directives, on, off, rest);
+    EXPECT_EQ(directives, QStringList{"(*UCP)"});
+    EXPECT_EQ(on, QStringList{"x"});
+    EXPECT_EQ(off, QStringList{"i"});
+    EXPECT_EQ(rest, kEmoji);
+}
