@@ -1,0 +1,272 @@
+#include "app/M_AppState.h"
+#include "dialogs/M_FindOptions.h"
+#include "dialogs/Wnd_Find.h"
+#include "editors/EF_Pattern.h"
+#include "editors/EF_Searchable.h"
+#include "menus/MainMenuBar.h"
+#include "platform/DialogSeams.h"
+#include "platform/MenuDispatch.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+const QString kSmiley = QString::fromUcs4(U"\U0001F600");
+
+struct SearchWindow {
+    QWidget window;
+    EF_Searchable *editor = nullptr;
+
+    explicit SearchWindow(const QString &text)
+    {
+        MainMenuBar::Instance();
+        editor = new EF_Searchable(&window);
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(editor);
+        window.resize(400, 300);
+        window.show();
+        refocus();
+        editor->SetText(text);
+        editor->SetSelStart(0);
+    }
+
+    // The offscreen platform gives the focus back to no one after a dialog or a popup.
+    void refocus()
+    {
+        window.activateWindow();
+        editor->setFocus();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
+};
+
+void setOptions(const QString &find, bool regex, bool caseSensitive, bool wrap)
+{
+    M_FindOptions::gFindText = find;
+    M_FindOptions::gUseRegEx = regex;
+    M_FindOptions::gCaseSensitive = caseSensitive;
+    M_FindOptions::gWrapAround = wrap;
+    M_FindOptions::gStartAtTop = false;
+}
+
+// Answers the next showing of the find dialog.
+void answerFindDialog(std::function<void(Wnd_Find *)> answer)
+{
+    QTimer::singleShot(0, [answer] {
+        Wnd_Find *dialog = Wnd_Find::Shared();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(dialog->isVisible());
+        answer(dialog);
+    });
+}
+
+void typeInto(Wnd_Find *dialog, const QString &text)
+{
+    dialog->fldFind->selectAll();
+    QTest::keyClick(dialog->fldFind, Qt::Key_Delete);
+    QTest::keyClicks(dialog->fldFind, text);
+}
+
+struct MessageLog {
+    QStringList texts;
+    MessageLog()
+    {
+        DialogSeams::SetMessageBoxResponder([this](QMessageBox &box) -> QAbstractButton * {
+            texts << box.text() + QStringLiteral(" | ") + box.informativeText();
+            return box.buttons().value(0);
+        });
+    }
+    ~MessageLog() { DialogSeams::SetMessageBoxResponder({}); }
+};
+
+QStringList contextMenuOf(EF_Special_Styled *editor)
+{
+    QStringList shown;
+    QTimer::singleShot(0, [&shown] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *a : menu->actions())
+            shown << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), editor->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(editor->viewport(), &event);
+    return shown;
+}
+
+} // namespace
+
+TEST(EF_Searchable, FindsExactlyTheCharacterInEveryMode)
+{
+    SearchWindow w(QStringLiteral("é€") + kSmiley + QStringLiteral("x"));
+    for (const bool regex : {false, true}) {
+        for (const bool caseSensitive : {false, true}) {
+            setOptions(QStringLiteral("x"), regex, caseSensitive, false);
+            w.editor->SetSelStart(0);
+            EXPECT_EQ(w.editor->DoFindAgain(0), 4) << regex << caseSensitive;
+            EXPECT_EQ(w.editor->SelStart(), 3);
+            EXPECT_EQ(w.editor->SelText(), QStringLiteral("x"));
+        }
+    }
+}
+
+TEST(EF_Searchable, FindAgainContinuesAfterTheSelectionAndWrapsOnce)
+{
+    struct Case {
+        bool regex, wrap;
+        int selStart, selLength;
+        int expected, expectedStart;
+    };
+    const Case cases[] = {
+        {false, true, 4, 3, 1, 0},                             // wraps to the first abc
+        {true, true, 4, 3, 1, 0},  {false, false, 4, 3, 0, 4}, // no wrap: the selection stays
+        {true, false, 4, 3, 0, 4}, {false, true, 0, 3, 5, 4},  // the next one after the selection
+    };
+    SearchWindow w(QStringLiteral("abc abc") + kSmiley);
+    for (const Case &c : cases) {
+        setOptions(QStringLiteral("abc"), c.regex, false, c.wrap);
+        w.editor->Select(c.selStart, c.selLength);
+        EXPECT_EQ(w.editor->DoFindAgain(0), c.expected) << c.regex << c.wrap << c.selStart;
+        EXPECT_EQ(w.editor->SelStart(), c.expectedStart);
+        EXPECT_EQ(w.editor->SelLength(), 3);
+    }
+
+    // A single occurrence already selected is found again; from the top nothing wraps.
+    w.editor->SetText(kSmiley + QStringLiteral("abc"));
+    setOptions(QStringLiteral("abc"), false, false, true);
+    w.editor->Select(1, 3);
+    EXPECT_EQ(w.editor->DoFindAgain(0), 2);
+    setOptions(QStringLiteral("zzz"), false, false, true);
+    w.editor->SetSelStart(0);
+    EXPECT_EQ(w.editor->DoFindAgain(0), 0);
+}
+
+TEST(EF_Searchable, CaseAndRegularExpressions)
+{
+    struct Case {
+        QString text, find;
+        bool regex, caseSensitive;
+        int expected, selStart, selLength;
+    };
+    const Case cases[] = {
+        {kSmiley + "abc", "ABC", false, true, 0, 0, 0},       {kSmiley + "abc", "ABC", false, false, 2, 1, 3},
+        {kSmiley + "abc", "ABC", true, true, 0, 0, 0},        {kSmiley + "abc", "ABC", true, false, 2, 1, 3},
+        {"a" + kSmiley + "bbbc", "b+", true, false, 3, 2, 3}, {"abc", "x*", true, false, 1, 0, 0},
+        {"a.c" + kSmiley, ".", false, false, 2, 1, 1},
+    };
+    SearchWindow w{QString()};
+    for (const Case &c : cases) {
+        w.editor->SetText(c.text);
+        w.editor->SetSelStart(0);
+        setOptions(c.find, c.regex, c.caseSensitive, false);
+        EXPECT_EQ(w.editor->DoFindAgain(0), c.expected) << c.find.toStdString();
+        if (c.expected == 0)
+            continue;
+        EXPECT_EQ(w.editor->SelStart(), c.selStart) << c.find.toStdString();
+        EXPECT_EQ(w.editor->SelLength(), c.selLength) << c.find.toStdString();
+    }
+}
+
+TEST(EF_Searchable, FindDialogStartsAtTopAndFindAgainContinues)
+{
+    SearchWindow w(QStringLiteral("one two one two") + kSmiley);
+    setOptions(QString(), false, false, true);
+    w.editor->SetSelStart(10);
+    answerFindDialog([](Wnd_Find *dialog) {
+        typeInto(dialog, QStringLiteral("two"));
+        QTest::mouseClick(dialog->chkStartAtTop, Qt::LeftButton);
+        QTest::mouseClick(dialog->btnFind, Qt::LeftButton);
+    });
+    QTest::keyClick(w.editor, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(M_FindOptions::gFindText, QStringLiteral("two"));
+    EXPECT_TRUE(M_FindOptions::gStartAtTop);
+    EXPECT_EQ(w.editor->SelStart(), 4);
+    EXPECT_EQ(w.editor->SelLength(), 3);
+
+    w.refocus();
+    QTest::keyClick(w.editor, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(w.editor->SelStart(), 12);
+}
+
+TEST(EF_Searchable, InvalidPatternIsReportedAndAskedAgain)
+{
+    SearchWindow w(QStringLiteral("(a)") + kSmiley);
+    setOptions(QStringLiteral("earlier"), true, false, true);
+    MessageLog messages;
+    QString shownAgain;
+    answerFindDialog([&shownAgain](Wnd_Find *dialog) {
+        typeInto(dialog, QStringLiteral("("));
+        // The message box comes next, then the dialog again with the rejected pattern.
+        answerFindDialog([&shownAgain](Wnd_Find *again) {
+            shownAgain = again->fldFind->Text();
+            QTest::mouseClick(again->btnCancel, Qt::LeftButton);
+        });
+        QTest::mouseClick(dialog->btnFind, Qt::LeftButton);
+    });
+    w.editor->_EditFind_Action();
+
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_TRUE(messages.texts[0].startsWith(
+        QStringLiteral("Invalid search pattern. Please try again. | The problem is: ")));
+    EXPECT_GT(messages.texts[0].size(), 60);
+    EXPECT_EQ(shownAgain, QStringLiteral("("));
+    EXPECT_EQ(M_FindOptions::gFindText, QStringLiteral("earlier"));
+}
+
+TEST(EF_Searchable, FindAgainReportsABadPatternItself)
+{
+    SearchWindow w(QStringLiteral("abc") + kSmiley + QStringLiteral("x"));
+    MessageLog messages;
+    setOptions(QStringLiteral("[x"), true, false, true);
+    EXPECT_TRUE(w.editor->_EditFindAgain_Action());
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_TRUE(messages.texts[0].startsWith(QStringLiteral("Invalid search pattern. Please try again.")));
+    EXPECT_FALSE(M_AppState::gSearchPatternExceptionCaught);
+
+    // The next valid search finds its hit; no old error comes back.
+    setOptions(QStringLiteral("x"), true, false, true);
+    EXPECT_TRUE(w.editor->_EditFindAgain_Action());
+    EXPECT_EQ(w.editor->SelStart(), 4);
+    EXPECT_EQ(messages.texts.size(), 1);
+}
+
+TEST(EF_Searchable, FindEntriesInMenus)
+{
+    SearchWindow w{QString()};
+    setOptions(QString(), false, false, true);
+    MenuDispatch::EnableMenuItems();
+    QAction *find = MainMenuBar::Instance().Lookup(QStringLiteral("EditFind"));
+    QAction *again = MainMenuBar::Instance().Lookup(QStringLiteral("EditFindAgain"));
+    EXPECT_FALSE(find->isEnabled());
+    EXPECT_FALSE(contextMenuOf(w.editor).contains(QStringLiteral("&Find...")));
+
+    w.editor->SetText(QStringLiteral("text") + kSmiley);
+    w.refocus();
+    MenuDispatch::EnableMenuItems();
+    EXPECT_TRUE(find->isEnabled());
+    EXPECT_FALSE(again->isEnabled());
+    QStringList menu = contextMenuOf(w.editor);
+    EXPECT_EQ(menu.mid(menu.size() - 2), QStringList({"-", "&Find..."})) << menu.join(' ').toStdString();
+
+    setOptions(QStringLiteral("t"), false, false, true);
+    w.refocus();
+    MenuDispatch::EnableMenuItems();
+    EXPECT_TRUE(again->isEnabled());
+    menu = contextMenuOf(w.editor);
+    EXPECT_EQ(menu.mid(menu.size() - 3), QStringList({"-", "&Find...", "Find A&gain"}))
+        << menu.join(' ').toStdString();
+}
