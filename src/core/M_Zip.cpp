@@ -57,7 +57,7 @@ bool ExtractArchive(const QString &archivePath, const QString &destination)
     tLastError.clear();
     int error = 0;
     std::unique_ptr<zip_t, ZipCloser> archive(
-        zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+        zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &error));
     if (!archive)
         return fail(QStringLiteral("cannot open the archive (libzip error %1)").arg(error));
 

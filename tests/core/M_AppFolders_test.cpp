@@ -26,6 +26,7 @@ struct ZipEntry {
     QByteArray name;
     QByteArray content;
     bool link = false;
+    bool stored = false;
 };
 
 // Writes a real archive with libzip; names are taken as given, however hostile.
@@ -43,6 +44,8 @@ void makeZip(const QString &path, const std::vector<ZipEntry> &entries)
             zip_source_buffer(archive, entry.content.constData(), zip_uint64_t(entry.content.size()), 0);
         const zip_int64_t index = zip_file_add(archive, entry.name.constData(), source, ZIP_FL_ENC_UTF_8);
         ASSERT_GE(index, 0) << entry.name.toStdString();
+        if (entry.stored)
+            zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
         if (entry.link)
             zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
                                              zip_uint32_t(S_IFLNK | 0777) << 16);
@@ -200,7 +203,18 @@ TEST_F(M_AppFoldersTest, UnzipToSiblingFolderExtractsARealArchive)
     QByteArray bytes = readFile(archive);
     writeFile(damaged, bytes.left(bytes.size() / 2));
     EXPECT_EQ(M_AppFolders::UnzipToSiblingFolder(damaged), QString());
-    EXPECT_FALSE(QFileInfo::exists(damaged + QStringLiteral("_unzipped"))) << "no half-made folder is left";
+    EXPECT_FALSE(QFileInfo::exists(damaged + QStringLiteral("_unzipped")));
+
+    // An intact directory over a corrupted entry: found while extracting.
+    const QString corrupted = dir.filePath(QStringLiteral("corrupted.zip"));
+    makeZip(corrupted, {{"first.txt", "first"}, {"second.txt", QByteArray(5000, 'A'), false, true}});
+    bytes = readFile(corrupted);
+    const qsizetype data = bytes.indexOf(QByteArray(5000, 'A'));
+    ASSERT_GE(data, 0);
+    bytes[data + 2500] = 'B';
+    writeFile(corrupted, bytes);
+    EXPECT_EQ(M_AppFolders::UnzipToSiblingFolder(corrupted), QString());
+    EXPECT_FALSE(QFileInfo::exists(corrupted + QStringLiteral("_unzipped"))) << "no half-made folder is left";
 }
 
 TEST_F(M_AppFoldersTest, UnzipRefusesEntriesThatCouldEscape)
