@@ -129,6 +129,8 @@ void EF_RegEx_Search_Pattern::ColorizePattern()
     zColorizer->start();
     if (PerformingUndoOrRedo())
         zColorizer->finish();
+    else if (!zColorizer->isFinished() && !ColorizeTimer()->isActive())
+        ColorizeTimer()->start(); // a run held since the window closed goes on
 }
 
 void EF_RegEx_Search_Pattern::FinishColorization()

@@ -117,7 +117,14 @@ TEST(EF_RegEx_Search_Pattern, ATypedClosingBracketIsEmphasisedWithItsPartnerForA
         QTRY_VERIFY(field.ColorizationIsFinished());
         EXPECT_EQ(emphasisCodes(field), c.emphasis) << label;
 
+        // Emphasis and its removal are styling: no text change, no undo step.
+        QSignalSpy changes(&field, &EF_Special_Styled::textChange);
+        const quint64 revision = field.TextRevision();
+        const int undoSteps = field.UndoCount();
         QTRY_VERIFY_WITH_TIMEOUT(!emphasisCodes(field).contains('E'), 3000);
+        EXPECT_EQ(changes.count(), 0) << label;
+        EXPECT_EQ(field.TextRevision(), revision) << label;
+        EXPECT_EQ(field.UndoCount(), undoSteps) << label;
         EXPECT_EQ(emphasisCodes(field), QString(c.emphasis.size(), '.')) << label;
         EXPECT_EQ(field.ClosingBracePos(), 0) << label;
         EXPECT_EQ(field.OpeningBracePos(), 0) << label;
@@ -292,6 +299,31 @@ TEST(EF_RegEx_Search_Pattern, TheWindowMayTakeAKey)
     EXPECT_EQ(seen, QStringList({"a", "q", ")"}));
     EXPECT_EQ(field.Text(), "a)");
     EXPECT_EQ(field.ClosingBracePos(), 1);
+}
+
+TEST(EF_RegEx_Search_Pattern, ClosingTheWindowStopsTheTimers)
+{
+    AdvancingClock clock(20000);
+    QWidget window;
+    auto *field = new EF_RegEx_Search_Pattern(&window);
+    showFocused(window);
+    field->setFocus();
+    QSignalSpy closed(field, &EF_Pattern::closed);
+    field->SetText(QString("(a)").repeated(200));
+    QTest::keyClick(field, ')');
+    ASSERT_TRUE(field->UnboldTimer()->isActive());
+    ASSERT_TRUE(field->ColorizeTimer()->isActive());
+
+    window.close();
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_FALSE(field->UnboldTimer()->isActive());
+    EXPECT_FALSE(field->ColorizeTimer()->isActive());
+
+    // Shown again, the field finishes the held run once its text is coloured again.
+    showFocused(window);
+    field->ColorizePattern();
+    QTRY_VERIFY_WITH_TIMEOUT(field->ColorizationIsFinished(), 10000);
+    EXPECT_EQ(field->GroupNames().size(), 201);
 }
 
 TEST(EF_RegEx_Search_Pattern, ArrayToDotMatchAll)
