@@ -1,6 +1,7 @@
 #include "editors/EF_Pattern.h"
 
 #include "core/M_Keyboard.h"
+#include "engine/M_RegExUtils.h"
 #include "menus/MainMenuBar.h"
 #include "platform/MenuDispatch.h"
 #include "platform/PositionMap.h"
@@ -36,8 +37,7 @@ std::unique_ptr<RegExMBS> gDetector;
 RegExMBS &detector()
 {
     if (!gDetector) {
-        auto engine = std::make_unique<RegExMBS>(0);
-        engine->SetCompileOptionUTF8(true);
+        std::unique_ptr<RegExMBS> engine = M_RegExUtils::NewRegEx();
         if (!engine->Compile(QStringLiteral("(?mi-Us)(?![\\t\\r\\n])\\pC")) || !engine->Study())
             throw RegExSearchPatternException();
         gDetector = std::move(engine);

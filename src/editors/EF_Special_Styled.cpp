@@ -1106,7 +1106,9 @@ void EF_Special_Styled::keyPressEvent(QKeyEvent *e)
                 e->accept();
                 return;
             }
-            const QString key = M_Keyboard::KeyText(e);
+            QString key = M_Keyboard::KeyText(e);
+            if (key.isEmpty() && e->key() == Qt::Key_Help)
+                key = QStringLiteral("\x05");
             if (!key.isEmpty() && Event_KeyDown(key)) {
                 e->accept();
                 return;
