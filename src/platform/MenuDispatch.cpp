@@ -68,10 +68,21 @@ protected:
     {
         switch (event->type()) {
         case QEvent::ShortcutOverride:
-            if (!mProbing)
-                shortcutOverride(watchedObject, static_cast<QKeyEvent *>(event));
+            if (!mProbing) {
+                // The event travels from its first receiver up the parents; act once, on the first.
+                const bool propagated =
+                    event == mLastOverride && mLastReceiver && isAncestor(watchedObject, mLastReceiver);
+                mLastOverride = event;
+                mLastReceiver = watchedObject;
+                if (!propagated)
+                    shortcutOverride(watchedObject, static_cast<QKeyEvent *>(event));
+            }
+            break;
+        case QEvent::KeyRelease:
+            mLastOverride = nullptr;
             break;
         case QEvent::KeyPress:
+            mLastOverride = nullptr;
             if (mPending && watchedObject == mPendingTarget) {
                 const auto *keyEvent = static_cast<QKeyEvent *>(event);
                 QPointer<QAction> action = mPending;
@@ -100,11 +111,16 @@ private:
         return QKeyCombination(keyEvent->modifiers() & ~Qt::KeypadModifier, Qt::Key(keyEvent->key()));
     }
 
+    static bool isAncestor(const QObject *ancestor, const QObject *object)
+    {
+        for (const QObject *o = object ? object->parent() : nullptr; o; o = o->parent())
+            if (o == ancestor)
+                return true;
+        return false;
+    }
+
     void shortcutOverride(QObject *receiver, QKeyEvent *keyEvent)
     {
-        // The event travels from the focus object up its parents; act once, on the first.
-        if (receiver != QGuiApplication::focusObject() && QGuiApplication::focusObject())
-            return;
         mPending = nullptr;
         mPendingTarget = nullptr;
         if (!(keyEvent->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
@@ -134,6 +150,8 @@ private:
     }
 
     bool mProbing = false;
+    const QEvent *mLastOverride = nullptr;
+    QPointer<QObject> mLastReceiver;
     QPointer<QAction> mPending;
     QPointer<QObject> mPendingTarget;
     QKeyCombination mPendingKey;

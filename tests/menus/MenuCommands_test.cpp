@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -116,6 +117,29 @@ TEST(MenuCommands, ShortcutsFireExactlyWhileTheirEntryWouldShowEnabled)
     EXPECT_EQ(undos, 2);
     EXPECT_EQ(windowUndos, 0);
     EXPECT_EQ(scene.other->text(), "");
+}
+
+TEST(MenuCommands, ShortcutsSentToTheWindowAndAfterOtherShortcutsStillMatch)
+{
+    Scene scene;
+    int finds = 0, others = 0;
+    MenuDispatch::AddMenuHandler(scene.window.get(), "EditFind", [&] { return ++finds > 0; });
+    MenuDispatch::AddEnabler(scene.window.get(), [] { entry("EditFind")->setEnabled(true); });
+    QShortcut other(QKeySequence(Qt::CTRL | Qt::Key_K), scene.window.get());
+    QObject::connect(&other, &QShortcut::activated, [&] { ++others; });
+
+    QTest::keyClick(scene.window.get(), Qt::Key_F, Qt::ControlModifier);
+    // Qt's own shortcut takes the key without a key press; the next menu shortcut still works.
+    QTest::keyClick(scene.field, Qt::Key_K, Qt::ControlModifier);
+    QTest::keyClick(scene.field, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClick(scene.field, Qt::Key_K, Qt::ControlModifier);
+    QTest::keyClick(scene.field, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(finds, 3);
+    EXPECT_EQ(others, 2);
+    // Keys without Ctrl, Alt or Meta type text.
+    QTest::keyClicks(scene.field, "f");
+    EXPECT_EQ(finds, 3);
+    EXPECT_EQ(scene.field->text(), "f");
 }
 
 TEST(MenuCommands, ChosenEntriesReachHandlersByNameIgnoringCase)
