@@ -46,13 +46,6 @@ void EF_RegEx_Search_Pattern::SetGroupNameMeasure(std::function<double(const QSt
 
 // ---- Events -------------------------------------------------------------------------------------
 
-void EF_RegEx_Search_Pattern::PatternOpen()
-{
-    // The validators of multi-character constructs belong to the colourizer, compiled once on
-    // first use and shared by every field.
-    EF_Pattern::PatternOpen();
-}
-
 void EF_RegEx_Search_Pattern::PatternClose()
 {
     EF_Pattern::PatternClose();

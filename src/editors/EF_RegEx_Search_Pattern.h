@@ -13,7 +13,8 @@ class RegExTokenList_HVN;
 // (through ColorizerRunner), publishes the results of the last colouring (group names, the
 // pattern without comments, its dot-matches-all forms, the token lists), begins undo steps at
 // syntax characters and shows a bracket pair bold and underlined for about a second after the
-// user has typed its closing bracket.
+// user has typed its closing bracket. The validators of multi-character constructs belong to the
+// colourizer, which compiles them once for every field.
 //
 // Positions are code points, 0-based.
 class EF_RegEx_Search_Pattern : public EF_Pattern
@@ -76,7 +77,6 @@ protected:
     bool ForceSaveUndoRecord(const QString &key, const QString &previousKey) override;
     void ColorizeText() override;
     bool PatternKeyDown(const QString &key, const QString &keyName) override;
-    void PatternOpen() override;
     void PatternClose() override;
 
 private:
