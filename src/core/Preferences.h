@@ -33,11 +33,12 @@ public:
 
         PrefNotifier() = default;
         // A method of an object. For a QObject the notifier becomes empty when the object dies.
-        template <class T>
+        template <class T, class Owner>
         PrefNotifier(T *object,
-                     void (T::*method)(Preferences &, const QString &, const QString &, const QString &))
+                     void (Owner::*method)(Preferences &, const QString &, const QString &, const QString &))
             : mIdentity(object), mMethod(reinterpret_cast<const char *>(&method), sizeof(method))
         {
+            static_assert(std::is_base_of_v<Owner, T>, "the method must belong to the object's class");
             if constexpr (std::is_base_of_v<QObject, T>) {
                 mGuard = object;
                 mGuarded = true;

@@ -158,19 +158,54 @@ TEST(Preferences, SetChangesOnlyWhatDiffersAndTellsTheNewestObserverFirst)
     EXPECT_FALSE(store.Exists(QStringLiteral("Missing")));
 }
 
-TEST(Preferences, AnObserverObjectThatDiedIsDropped)
+namespace
+{
+
+class BaseWindow : public QObject
+{
+public:
+    QStringList heard;
+    void fontsChanged(Preferences &, const QString &key, const QString &, const QString &)
+    {
+        heard << "fonts " + key;
+    }
+};
+
+class Window : public BaseWindow
+{
+public:
+    void searchAgain(Preferences &, const QString &key, const QString &, const QString &)
+    {
+        heard << "search " + key;
+    }
+};
+
+} // namespace
+
+TEST(Preferences, MethodObserversAreOnePerMethodAndObjectAndDieWithTheirObject)
 {
     TempConfigHome home;
     Preferences store(kName, QString());
-    int calls = 0;
-    auto owner = std::make_unique<QObject>();
-    store.RegisterNotifier(
-        Preferences::PrefNotifier(owner.get(), [&calls](Preferences &, const QString &, const QString &,
-                                                        const QString &) { ++calls; }));
+    auto window = std::make_unique<Window>();
+    Window other;
+    store.RegisterNotifier(Preferences::PrefNotifier(window.get(), &Window::searchAgain));
+    store.RegisterNotifier(Preferences::PrefNotifier(window.get(), &Window::fontsChanged));
+    store.RegisterNotifier(Preferences::PrefNotifier(window.get(), &Window::searchAgain)); // again: moves
+    store.RegisterNotifier(Preferences::PrefNotifier(&other, &Window::searchAgain));
+
     store.Set(QStringLiteral("k"), 1);
-    owner.reset();
+    EXPECT_EQ(window->heard, (QStringList{"search k", "fonts k"}));
+    EXPECT_EQ(other.heard, QStringList{"search k"});
+
+    store.UnregisterNotifier(Preferences::PrefNotifier(window.get(), &Window::fontsChanged));
+    window->heard.clear();
     store.Set(QStringLiteral("k"), 2);
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(window->heard, QStringList{"search k"});
+
+    // A window that closed without unregistering is never called again.
+    window.reset();
+    store.Set(QStringLiteral("k"), 3);
+    EXPECT_EQ(other.heard, (QStringList{"search k", "search k", "search k"}));
 }
 
 namespace
