@@ -1,5 +1,6 @@
 #include "editors/EF_Pattern.h"
 
+#include "core/M_Escaping.h"
 #include "core/M_Keyboard.h"
 #include "engine/M_RegExUtils.h"
 #include "menus/MainMenuBar.h"
@@ -21,8 +22,10 @@ namespace
 {
 
 // Kept by the paste (tab, space, CR, LF) and by the clean-up pass (tab, CR, LF).
-const QString kPasteKeep = QStringLiteral("\t \r\n");
-const QString kCleanUpKeep = QStringLiteral("\r\n\t");
+const M_Escaping::ReplacementTable kPasteKeep = {
+    {U'\t', std::nullopt}, {U' ', std::nullopt}, {U'\r', std::nullopt}, {U'\n', std::nullopt}};
+const M_Escaping::ReplacementTable kCleanUpKeep = {
+    {U'\r', std::nullopt}, {U'\n', std::nullopt}, {U'\t', std::nullopt}};
 
 // While one of these is held down every key passes: arrows, deletions, function keys, Clear.
 const int kHeldKeys[] = {Qt::Key_F1,        Qt::Key_F2,     Qt::Key_F3,   Qt::Key_F4,    Qt::Key_F5,
@@ -239,7 +242,7 @@ bool EF_Pattern::DoKeyDown(const QString &key)
             return false;
         return pInsertKeyText(shift ? key : QStringLiteral("\\t"));
     }
-    const QString escaped = EscapeInvisibles(key, QStringLiteral("\\s"), QString(), false);
+    const QString escaped = M_Escaping::EscapeInvisibles(key, QStringLiteral("\\s"), {}, false);
     if (escaped != key)
         return pInsertKeyText(escaped);
     return false;
@@ -254,7 +257,7 @@ void EF_Pattern::Paste()
     if (!data || !data->hasText())
         return;
     QString text = ReplaceLineEndings(data->text(), QStringLiteral("\n"));
-    text = EscapeInvisibles(text, QStringLiteral(" "), kPasteKeep, true);
+    text = M_Escaping::EscapeInvisibles(text, QStringLiteral(" "), kPasteKeep, true);
     EF_Special_Styled::Paste(text);
 }
 
@@ -282,7 +285,8 @@ void EF_Pattern::pDoTextChange()
         const QString selected = SelText();
         const QString after = text.mid(map.ToUtf16(start + length));
         const auto rewrite = [](const QString &piece, int &grow) {
-            const QString cleaned = EscapeInvisibles(piece, QStringLiteral(" "), kCleanUpKeep, true);
+            const QString cleaned =
+                M_Escaping::EscapeInvisibles(piece, QStringLiteral(" "), kCleanUpKeep, true);
             grow += PositionMap::CodePointLength(cleaned) - PositionMap::CodePointLength(piece);
             return cleaned;
         };
@@ -494,29 +498,6 @@ bool EF_Pattern::_PastePatternFromXojo_Action()
     return true;
 }
 
-namespace
-{
-// Puts escape before every character of chars; an existing escape pair is copied unchanged.
-QString escapeCharacters(const QString &text, const QString &chars, QChar escape)
-{
-    QString out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (chars.contains(c)) {
-            out += escape;
-            out += c;
-        } else if (c == escape) {
-            out += c;
-            if (i + 1 < text.size())
-                out += text.at(++i);
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-} // namespace
-
 QString EF_Pattern::FixStringForAppleScript(const QString &text)
 {
     QString out = text;
@@ -532,14 +513,14 @@ QString EF_Pattern::FixStringForObjectiveC(const QString &text)
 
 QString EF_Pattern::FixStringForPerl(const QString &text)
 {
-    return escapeCharacters(text, QStringLiteral("/"), QLatin1Char('\\'));
+    return M_Escaping::EscapeCharacters(text, QStringLiteral("/"), QStringLiteral("\\"));
 }
 
 QString EF_Pattern::FixStringForPHP(const QString &text)
 {
     QString doubled = text;
     doubled.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
-    return escapeCharacters(doubled, QStringLiteral("'"), QLatin1Char('\\'));
+    return M_Escaping::EscapeCharacters(doubled, QStringLiteral("'"), QStringLiteral("\\"));
 }
 
 QString EF_Pattern::FixStringForXojo(const QString &text)

@@ -1,5 +1,6 @@
 #include "editors/EF_Special_Styled.h"
 
+#include "core/M_Escaping.h"
 #include "core/M_Keyboard.h"
 #include "core/M_TextFieldUtils.h"
 #include "dialogs/Wnd_PasteSpecial.h"
@@ -327,57 +328,6 @@ void EF_Special_Styled::ScrollSelectionIntoView()
         // A font sized in pixels has no point size to count lines with.
         ensureCursorVisible();
     }
-}
-
-// Stand-in for the shared escaping of invisible characters until that module is available:
-// the same table of escapes, with `keep` listing characters written unchanged.
-QString EF_Special_Styled::EscapeInvisibles(const QString &text, const QString &spaceText,
-                                            const QString &keep, bool markUnicodeControls)
-{
-    QString out;
-    out.reserve(text.size());
-    for (const char32_t v : text.toUcs4()) {
-        const QString c = QString::fromUcs4(&v, 1);
-        if (keep.contains(c)) {
-            out += c;
-            continue;
-        }
-        switch (v) {
-        case 0:
-            out += QStringLiteral("\\000");
-            continue;
-        case 9:
-            out += QStringLiteral("\\t");
-            continue;
-        case 10:
-            out += QStringLiteral("\\n");
-            continue;
-        case 12:
-            out += QStringLiteral("\\f");
-            continue;
-        case 13:
-            out += QStringLiteral("\\r");
-            continue;
-        case 32:
-            out += spaceText;
-            continue;
-        default:
-            break;
-        }
-        if (v < 27) {
-            out += QStringLiteral("\\c") + QChar(char16_t(v + 64));
-        } else if (v < 32) {
-            out += QStringLiteral("\\x") + QString::number(uint(v), 16).toUpper();
-        } else if (markUnicodeControls && QChar::category(v) >= QChar::Other_Control &&
-                   QChar::category(v) <= QChar::Other_NotAssigned) {
-            const QString hex = QString::number(uint(v), 16).toUpper();
-            out += hex.size() <= 2 ? QStringLiteral("\\x") + hex
-                                   : QStringLiteral("\\x{") + hex + QLatin1Char('}');
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 QString EF_Special_Styled::ReplaceLineEndings(const QString &text, const QString &lineEnding)
@@ -1027,7 +977,7 @@ QString EF_Special_Styled::Statistics() const
                                : zRawText.at(at).unicode();
         const QString c = QString::fromUcs4(&v, 1);
         items << QStringLiteral("[");
-        items << QLatin1Char('"') + EscapeInvisibles(c, QStringLiteral("\\s"), QString(), true) +
+        items << QLatin1Char('"') + M_Escaping::EscapeInvisibles(c, QStringLiteral("\\s"), {}, true) +
                      QLatin1Char('"');
         items << QStringLiteral("dec:") << QStringLiteral("%1").arg(uint(v), 3, 10, QLatin1Char('0'));
         items << QStringLiteral("hex:")

@@ -137,11 +137,6 @@ public:
 
     // Every line ending (CR LF, CR, LF) replaced by lineEnding.
     static QString ReplaceLineEndings(const QString &text, const QString &lineEnding);
-    // Invisible characters as pattern escapes (\t, \cA, \x1B, \x{200B}, ...); the characters of
-    // keep stay as they are; spaceText stands for a space; markUnicodeControls also escapes the
-    // other invisible characters (Unicode category Other).
-    static QString EscapeInvisibles(const QString &text, const QString &spaceText, const QString &keep,
-                                    bool markUnicodeControls);
 
 signals:
     void contextualMenuAction(QAction *item, bool *handled);
