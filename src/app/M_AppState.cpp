@@ -6,5 +6,6 @@ QString gLastExceptionMessage;
 bool gSearchPatternExceptionCaught = false;
 QStringList gTemporaryItems;
 Pref_Pattwick *gPrefs = nullptr;
+bool gClosingAllWindows = false;
 
 } // namespace M_AppState

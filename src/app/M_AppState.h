@@ -16,5 +16,7 @@ extern bool gSearchPatternExceptionCaught;
 extern QStringList gTemporaryItems;
 // The one settings object, from start-up until the application closes.
 extern Pref_Pattwick *gPrefs;
+// True while the window list closes all windows; closing windows then start no close-all.
+extern bool gClosingAllWindows;
 
 } // namespace M_AppState
