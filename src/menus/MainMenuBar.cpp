@@ -223,21 +223,27 @@ QAction *MainMenuBar::EntryForShortcut(const QKeySequence &keys) const
 
 void MainMenuBar::ApplyAutomaticEnabling()
 {
-    const QList<const QAction *> entries = mKeyOf.keys();
-    for (const QAction *constEntry : entries) {
-        auto *entry = const_cast<QAction *>(constEntry);
-        if (entry->menu()) {
-            // Titles stay available; the levels' enablers disable the ones they serve.
-            if (entry->property(kAutoEnable).isValid())
-                entry->setEnabled(true);
-            if (auto *templates = qobject_cast<MNU_Templates *>(entry->menu()))
-                templates->Event_EnableMenu();
-        } else if (entry->property(kAutoEnable).isValid()) {
-            entry->setEnabled(AutoEnable(entry));
-        }
-        if (auto *templateItem = qobject_cast<MNU_TemplateItem *>(entry))
-            templateItem->Event_EnableMenu();
+    QList<QPointer<MNU_Templates>> templateMenus;
+    for (auto it = mKeyOf.cbegin(); it != mKeyOf.cend(); ++it) {
+        auto *entry = const_cast<QAction *>(it.key());
+        if (!entry->property(kAutoEnable).isValid())
+            continue;
+        // Titles stay available; the levels' enablers disable the ones they serve.
+        entry->setEnabled(entry->menu() || AutoEnable(entry));
+        if (auto *templates = qobject_cast<MNU_Templates *>(entry->menu()))
+            templateMenus << templates;
     }
+    // The Templates menu may refill itself here, so its entries are updated afterwards.
+    for (const QPointer<MNU_Templates> &templates : templateMenus)
+        if (templates)
+            templates->Event_EnableMenu();
+    QList<QPointer<MNU_TemplateItem>> templateItems;
+    for (auto it = mKeyOf.cbegin(); it != mKeyOf.cend(); ++it)
+        if (auto *item = qobject_cast<MNU_TemplateItem *>(const_cast<QAction *>(it.key())))
+            templateItems << item;
+    for (const QPointer<MNU_TemplateItem> &item : templateItems)
+        if (item)
+            item->Event_EnableMenu();
 }
 
 QMenu *MainMenuBar::child(QWidget *menuOrHost, const QString &name) const
