@@ -85,8 +85,11 @@ void ParsePattern(const QString &pattern, QStringList &directives, QStringList &
         directiveRun = header.Substring(1);
     if (n > 2)
         modeRun = header.Substring(2);
-    if (n > 3)
-        rest = header.Substring(3);
+    if (n > 3) {
+        // Cut from the text itself, not the engine's UTF-8 copy, so characters that copy could
+        // not carry (a lone surrogate) stay as they were. The header before it is ASCII.
+        rest = text.mid(directiveRun.size() + modeRun.size());
+    }
 
     directives = items(directiveRun, kOneDirective);
 

@@ -40,6 +40,7 @@ TEST(M_PatternHeader, SplitsDirectivesOptionLettersAndRest)
         {"(?xX)a", {}, {"x", "X"}, {}, "a"},
         {"(?X-x)a", {}, {"X"}, {"x"}, "a"},
         {"(*UCP)(?s)" + emoji + "(?i)", {"(*UCP)"}, {"s"}, {}, emoji + "(?i)"},
+        {"(?i)a" + QString(QChar(0xD800)) + "b", {}, {"i"}, {}, "a" + QString(QChar(0xD800)) + "b"},
     };
     for (const auto &c : cases) {
         QStringList directives{"stale"}, on{"stale"}, off{"stale"};
