@@ -92,6 +92,22 @@ TEST_F(AKCoreTest, CompletionSetsTheExactRectangleOnceAndStopsTheTimer)
     EXPECT_EQ(completions, 1);
 }
 
+TEST_F(AKCoreTest, WorkQueuedByACompletionActionKeepsTheTimer)
+{
+    auto *other = new QWidget(&window);
+    auto task = moveTask(QRect(5, 5, 20, 10), 0.1);
+    task->OnCompleteAction = [other](const std::shared_ptr<AKTask> &) {
+        AKCore::AnimateMove(other, QRect(9, 9, 9, 9), 0.1, 0);
+    };
+    AKCore::Run(task);
+    AKCore::Tick();
+    tickAfter(0.2);
+    ASSERT_EQ(AKCore::TaskQueue().size(), 1u);
+    EXPECT_EQ(AKCore::TaskQueue().front()->Item(), other);
+    EXPECT_FALSE(AKCore::TaskQueue().front()->HasStarted());
+    EXPECT_NE(AKCore::SharedTimer(), nullptr);
+}
+
 TEST_F(AKCoreTest, TasksForOneTargetAreChainedAndRunInTurn)
 {
     int completions = 0;

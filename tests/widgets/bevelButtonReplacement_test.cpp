@@ -4,6 +4,7 @@
 #include "widgets/bevelButtonReplacement.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -185,6 +186,22 @@ TEST_F(BevelButtonTest, ANarrowMomentKeepsTheWholeCaption)
     fresh.setGeometry(0, 100, 200, 22);
     fresh.SetCaption(button->Caption());
     EXPECT_EQ(render(*button), render(fresh));
+}
+
+TEST_F(BevelButtonTest, ANarrowButtonDrawsTheFittedCaption)
+{
+    const QString caption = u"Replace all \U0001F600"_qs;
+    const QFontMetricsF metrics(QApplication::font());
+    const QString fitted = bevelButtonReplacement::FitCaption(
+        caption, 50, [&metrics](const QString &text) { return metrics.horizontalAdvance(text); });
+    ASSERT_TRUE(fitted.contains(u'\u2026')) << fitted.toStdString();
+
+    button->resize(50, 22);
+    button->SetCaption(caption);
+    bevelButtonReplacement shortened(&window);
+    shortened.setGeometry(0, 100, 50, 22);
+    shortened.SetCaption(fitted);
+    EXPECT_EQ(render(*button), render(shortened));
 }
 
 TEST_F(BevelButtonTest, PushButtonActions)
