@@ -1020,11 +1020,17 @@ bool EF_Special_Styled::pHandleStandardEditKey(QKeyEvent *e)
     const QString item = editKeyItem(e);
     if (item.isEmpty())
         return false;
-    // With the menu bar present the entry's shortcut owns the key; it reaches us only while the
-    // entry is disabled.
-    if (MenuItem(item))
+    QAction *entry = MenuItem(item);
+    if (!entry)
+        return MenuDispatch::Dispatch(item);
+    // The entry's own shortcut reaches us only while the entry is disabled; another key of the
+    // same command (Shift+Insert, F3, ...) works as the entry would.
+    if (entry->shortcut().matches(QKeySequence(e->keyCombination())) == QKeySequence::ExactMatch)
         return true;
-    return MenuDispatch::Dispatch(item);
+    MenuDispatch::EnableMenuItems();
+    if (entry->isEnabled())
+        MenuDispatch::Dispatch(item);
+    return true;
 }
 
 bool EF_Special_Styled::event(QEvent *e)

@@ -364,6 +364,24 @@ TEST(EF_Special_Styled, PasteNormalisesLineEndsAndIsOneUndoStep)
     EXPECT_EQ(w.editor->Text(), QStringLiteral("[]"));
 }
 
+TEST(EF_Special_Styled, EditKeysGoThroughTheMenuCommands)
+{
+    QGuiApplication::clipboard()->setText(kSmiley);
+    EditorWindow w;
+    w.editor->Event_Open();
+    // Shift+Insert is Paste too, and pastes through the editor's own paste.
+    w.key(Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(w.editor->Text(), kSmiley);
+    EXPECT_EQ(w.editor->SelStart(), 1);
+    w.key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(w.editor->Text(), QString());
+
+    // A disabled command swallows its key: nothing to paste, nothing typed.
+    QGuiApplication::clipboard()->clear();
+    w.key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w.editor->Text(), QString());
+}
+
 TEST(EF_Special_Styled, PasteOfNothingChangesNothing)
 {
     EditorWindow w;
