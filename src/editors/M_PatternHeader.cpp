@@ -1,5 +1,6 @@
 #include "editors/M_PatternHeader.h"
 
+#include "engine/M_RegExUtils.h"
 #include "platform/RegExMBS.h"
 #include "platform/RuntimeException.h"
 
@@ -8,13 +9,15 @@
 namespace
 {
 
-const QString kHeaderPattern = QStringLiteral(
-    "(?s-Umi)^(?'directives'(?:\\(\\*(?:CR|LF|CRLF|ANYCRLF|ANY|BSR_ANYCRLF|BSR_UNICODE|UTF8|UCP|NO_START_OPT)"
-    "\\))*)(?'modes'(?:\\(\\?[xismJUX]*(?:-[xismJUX]+)?\\))*)(?'pattern'.*)");
-const QString kOptionGroupPattern = QStringLiteral("(?-iUms)\\(\\?([xismJUX]*)(-[xismJUX]+)?\\)");
 const QString kOneDirective =
     QStringLiteral("\\(\\*(?:CR|LF|CRLF|ANYCRLF|ANY|BSR_ANYCRLF|BSR_UNICODE|UTF8|UCP|NO_START_OPT)\\)");
 const QString kOneOptionGroup = QStringLiteral("\\(\\?[xismJUX]*(?:-[xismJUX]+)?\\)");
+// The leading directives, the option groups right after them, and the rest, line breaks included.
+const QString kHeaderPattern = QStringLiteral("(?s-Umi)^(?'directives'(?:") + kOneDirective +
+                               QStringLiteral(")*)(?'modes'(?:") + kOneOptionGroup +
+                               QStringLiteral(")*)(?'pattern'.*)");
+// Group 1: the letters switched on; group 2: "-" and the letters switched off.
+const QString kOptionGroupPattern = QStringLiteral("(?-iUms)\\(\\?([xismJUX]*)(-[xismJUX]+)?\\)");
 
 // Compiled on first use and kept; used from the GUI thread only.
 std::unique_ptr<RegExMBS> gHeaderRegex;
@@ -36,23 +39,14 @@ RegExMBS &sharedRegex(std::unique_ptr<RegExMBS> &slot, const QString &pattern)
     return *slot;
 }
 
-// The items of a run of directives or option groups. The run consists of items only, so the
-// pieces between them are empty and dropped.
+// The items of a run of directives or option groups. The run consists of items only, so every
+// piece ends with its item and the piece after the last one is empty.
 QStringList items(const QString &run, const QString &itemPattern)
 {
     if (run.isEmpty())
         return {};
-    // Every match of the item pattern, in order.
-    RegExMBS re(0);
-    re.SetCompileOptionUTF8(true);
-    QStringList pieces;
-    if (!re.Compile(itemPattern) || !re.Study())
-        return pieces;
-    int start = 0;
-    while (re.Execute(run, start) > 0) {
-        pieces.append(re.Substring(0));
-        start = re.Offset(1);
-    }
+    QStringList pieces = M_RegExUtils::SplitByRegEx(run, itemPattern, true);
+    pieces.removeAll(QString());
     return pieces;
 }
 
