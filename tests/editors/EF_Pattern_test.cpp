@@ -83,6 +83,7 @@ TEST(EF_Pattern, SpecialKeysAreTypedAsEscapes)
         {Qt::Key_Space, Qt::NoModifier, " "},
         {Qt::Key_Escape, Qt::NoModifier, "\\x1B"},
         {Qt::Key_B, Qt::ControlModifier, "\\cB"},
+        {Qt::Key_Help, Qt::NoModifier, "\\x7F"},
         {Qt::Key_Left, Qt::NoModifier, ""},
     };
     PatternWindow w;
@@ -108,6 +109,21 @@ TEST(EF_Pattern, HomeAndEndMoveTheCaretAndTypeNothing)
     QTest::keyClick(w.editor, Qt::Key_End);
     EXPECT_EQ(w.editor->SelStart(), 3);
     EXPECT_EQ(w.editor->Text(), QStringLiteral("a") + kSmiley + QStringLiteral("b"));
+}
+
+TEST(EF_Pattern, KeysPassWhileAnArrowOrFunctionKeyIsHeld)
+{
+    PatternWindow w;
+    for (const Qt::Key held : {Qt::Key_F1, Qt::Key_Right}) {
+        w.editor->SetText(kSmiley);
+        QTest::keyPress(w.editor, held);
+        QTest::keyClick(w.editor, Qt::Key_Space, Qt::ControlModifier);
+        QTest::keyClick(w.editor, Qt::Key_B, Qt::ControlModifier);
+        QTest::keyRelease(w.editor, held);
+        EXPECT_FALSE(w.editor->Text().contains(QLatin1Char('\\'))) << int(held);
+    }
+    QTest::keyClick(w.editor, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_TRUE(w.editor->Text().endsWith(QStringLiteral("\\x20")));
 }
 
 TEST(EF_Pattern, PlainTextModeAndKeyDownHandlersLeaveKeysAlone)
