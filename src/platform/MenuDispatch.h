@@ -14,8 +14,8 @@ class QObject;
 // Ctrl, Alt or Meta is matched against the menu shortcuts (so a shortcut fires exactly when its
 // item would show enabled), and from the event loop after focus changes and window activation.
 // Menu shortcuts are matched by this layer in every window; the focused widget keeps a key it
-// accepts in ShortcutOverride. The triggers are
-// installed on the application the first time any function here is called.
+// accepts in ShortcutOverride. The triggers are installed on the application the first time any
+// function here is called.
 namespace MenuDispatch
 {
 
