@@ -225,8 +225,10 @@ bool standardEdit(QObject *focus, const QString &lowerName)
     if (!focus)
         return false;
     if (lowerName == QLatin1String("editclear")) {
+        // Delete removes the selection only, never the character after the caret.
         if (auto *line = qobject_cast<QLineEdit *>(focus)) {
-            line->del();
+            if (line->hasSelectedText())
+                line->del();
             return true;
         }
         if (auto *text = qobject_cast<QTextEdit *>(focus)) {

@@ -149,7 +149,7 @@ TEST(MenuDispatch, UnservedEditCommandsFallBackToTheFocusedTextField)
     const Case cases[] = {
         {"EditSelectAll", 0, 0, text, text},
         {"EditClear", 2, 2, "abcd", ""},
-        {"editclear", 0, 0, text.mid(1), ""}, // nothing selected: deletes the next character
+        {"editclear", 0, 0, text, ""}, // nothing selected: nothing deleted
         {"EditCut", 2, 3, "abd", ""},
     };
     for (const Case &c : cases) {
@@ -161,6 +161,22 @@ TEST(MenuDispatch, UnservedEditCommandsFallBackToTheFocusedTextField)
         EXPECT_TRUE(MenuDispatch::Dispatch(c.command)) << c.command;
         EXPECT_EQ(levels.field->text(), c.expectedText) << c.command;
         EXPECT_EQ(levels.field->selectedText(), c.expectedSelection) << c.command;
+    }
+
+    // The same in a multi-line field.
+    {
+        Levels levels;
+        auto *plain = new QPlainTextEdit(levels.panel);
+        plain->setPlainText(text + "\nline");
+        plain->setFocus();
+        QTextCursor cursor = plain->textCursor();
+        cursor.setPosition(2);
+        cursor.setPosition(4, QTextCursor::KeepAnchor);
+        plain->setTextCursor(cursor);
+        EXPECT_TRUE(MenuDispatch::DispatchFrom(plain, "EditClear"));
+        EXPECT_EQ(plain->toPlainText(), "abcd\nline");
+        EXPECT_TRUE(MenuDispatch::DispatchFrom(plain, "EditSelectAll"));
+        EXPECT_EQ(plain->textCursor().selectedText(), QString("abcd") + QChar::ParagraphSeparator + "line");
     }
 
     // A non-text control has no standard handling, and other commands have none.
