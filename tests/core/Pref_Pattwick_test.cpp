@@ -186,6 +186,7 @@ TEST(Pref_Pattwick, AnInstalledFontIsReadAsStoredWhateverItsCase)
     EXPECT_EQ(Pref_Pattwick::ApplicableFont(otherCase, 14).family().toLower(), families.first().toLower());
     EXPECT_EQ(Pref_Pattwick::ApplicableFont(otherCase, 14).pointSize(), 14);
     const QFont fallback = Pref_Pattwick::ApplicableFont(QStringLiteral("Lucida Console"), 0);
-    if (!QFontDatabase::families().contains(QStringLiteral("Lucida Console"), Qt::CaseInsensitive))
+    if (!QFontDatabase::families().contains(QStringLiteral("Lucida Console"), Qt::CaseInsensitive)) {
         EXPECT_EQ(fallback.family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+    }
 }
