@@ -8,7 +8,8 @@
 
 // A label whose text, text colour and repaint may be requested from any thread. Requests are
 // recorded under a lock and applied together on the GUI thread one event-loop turn later; of
-// several requests of one kind in between only the last shows.
+// several requests of one kind in between only the last shows. The label must outlive the
+// threads that make requests.
 class Lbl_ThreadSafeLabel : public QLabel
 {
     Q_OBJECT

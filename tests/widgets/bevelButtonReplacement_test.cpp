@@ -204,6 +204,49 @@ TEST_F(BevelButtonTest, ANarrowButtonDrawsTheFittedCaption)
     EXPECT_EQ(render(*button), render(shortened));
 }
 
+TEST_F(BevelButtonTest, CaptionAlignmentAndDelta)
+{
+    button->resize(120, 22);
+    button->SetCaption("Wide");
+    // The columns of the image that hold dark caption pixels.
+    auto inkColumns = [this] {
+        const QImage image = render(*button);
+        QList<int> columns;
+        for (int x = 1; x < image.width() - 1; ++x) {
+            for (int y = 1; y < image.height() - 1; ++y) {
+                if (qGray(image.pixel(x, y)) < 128) {
+                    columns << x;
+                    break;
+                }
+            }
+        }
+        return columns;
+    };
+    const QList<int> left = inkColumns();
+    ASSERT_FALSE(left.isEmpty());
+    EXPECT_LE(left.first(), 4);
+
+    button->SetCaptionAlign(2);
+    EXPECT_EQ(inkColumns(), left);
+
+    button->SetCaptionDelta(-1);
+    button->SetCaptionAlign(1);
+    const QList<int> right = inkColumns();
+    ASSERT_FALSE(right.isEmpty());
+    EXPECT_GE(right.last(), 120 - 8);
+    EXPECT_LE(right.last(), 120 - 3);
+
+    button->SetCaptionAlign(4);
+    button->SetCaptionDelta(0);
+    const QList<int> centred = inkColumns();
+    button->SetCaptionDelta(7);
+    QList<int> shifted;
+    for (int x : centred)
+        shifted << x + 7;
+    EXPECT_EQ(inkColumns(), shifted);
+    EXPECT_NEAR((centred.first() + centred.last()) / 2.0, 60, 3);
+}
+
 TEST_F(BevelButtonTest, PushButtonActions)
 {
     QSignalSpy actions(button, &bevelButtonReplacement::Action);
