@@ -37,7 +37,7 @@ QStringList names()
 void activate(QWidget &window)
 {
     window.activateWindow();
-    QTest::qWaitForWindowActive(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 }
 
 } // namespace
