@@ -3,6 +3,7 @@
 #include "editors/EF_Pattern.h"
 
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class ColorizerRunner;
@@ -33,6 +34,9 @@ public:
     virtual void ColorizePattern();
     // Runs the rest of a pending run now.
     virtual void FinishColorization();
+    // True while a run is pending; its slices come from ColorizeTimer.
+    bool IsColorizing() const;
+    QTimer *ColorizeTimer() const;
 
     // --- Results of the last run ------------------------------------------------------------
     // While a run is pending: the text as the run started, no token lists, and the group names
@@ -63,9 +67,7 @@ public:
     void pDoUnboldTimerAction(QTimer *timer);
     int ClosingBracePos() const { return zClosingBracePos; }
     int OpeningBracePos() const { return zOpeningBracePos; }
-    bool IsColorizing() const;
     QTimer *UnboldTimer() const { return zUnboldTimer; }
-    QTimer *ColorizeTimer() const;
     // How wide a group-name entry is drawn; measures the widest group name.
     void SetGroupNameMeasure(std::function<double(const QString &)> measure);
 
