@@ -93,8 +93,8 @@ TEST(EF_Pattern, SpecialKeysAreTypedAsEscapes)
         QTest::keyClick(w.editor, c.key, c.modifiers);
         const QString label = QKeySequence(c.key | c.modifiers).toString();
         EXPECT_EQ(w.editor->Text(), QStringLiteral("ab") + kSmiley + c.typed) << label.toStdString();
-        if (c.key != Qt::Key_Left)
-            EXPECT_EQ(w.editor->SelStart(), 3 + PositionMap::CodePointLength(c.typed)) << label.toStdString();
+        const int caret = c.key == Qt::Key_Left ? 2 : 3 + PositionMap::CodePointLength(c.typed);
+        EXPECT_EQ(w.editor->SelStart(), caret) << label.toStdString();
     }
 }
 
