@@ -234,6 +234,10 @@ TEST(EF_RegEx_Search_Pattern, ResultsWhileARunIsPending)
     EXPECT_TRUE(!sofar.isEmpty() && sofar.size() < final.size() && final.mid(0, sofar.size()) == sofar)
         << "the groups reached so far: " << sofar.join(',').toStdString();
     EXPECT_EQ(finished.count(), 0);
+    // Asked again for the same text, the pending run goes on.
+    field.ColorizePattern();
+    EXPECT_FALSE(field.ColorizationIsFinished());
+    EXPECT_EQ(field.TokenList(), nullptr);
 
     QTRY_VERIFY_WITH_TIMEOUT(field.ColorizationIsFinished(), 10000);
     EXPECT_EQ(finished.count(), 1);
