@@ -260,7 +260,7 @@ TEST(EF_Special_Styled, SaveUndoRecordPushesOnlyForANewText)
 TEST(EF_Special_Styled, ReadOnlyRecordsNothing)
 {
     EditorWindow w(true);
-    w.editor->SetText(QStringLiteral("text"));
+    w.editor->SetText(kSmiley + QStringLiteral("text"));
     w.editor->Event_Open();
     w.editor->SaveUndoRecord(true);
     EXPECT_EQ(w.editor->UndoCount(), 0);
@@ -274,7 +274,7 @@ TEST(EF_Special_Styled, ReadOnlyRecordsNothing)
 TEST(EF_Special_Styled, SwitchesNest)
 {
     EditorWindow w;
-    w.editor->SetText(QStringLiteral("abc"));
+    w.editor->SetText(QStringLiteral("a") + kSmiley + QStringLiteral("c"));
     QSignalSpy selections(w.editor, &EF_Special_Styled::selChange);
     w.editor->SetDisableSelChange(true);
     w.editor->SetDisableSelChange(true);
@@ -305,8 +305,9 @@ TEST(EF_Special_Styled, ContextMenuOffersWhatApplies)
     QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
     EditorWindow w;
     w.editor->Event_Open();
-    typeText(w.editor, QStringLiteral("ab"));
+    typeText(w.editor, QStringLiteral("a") + kSmiley);
     w.key(Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(w.editor->SelText(), kSmiley);
     const auto menu = contextMenuOf(w.editor);
     QStringList captions;
     for (const auto &entry : menu) {
