@@ -7,36 +7,51 @@
 #include <QDebug>
 
 RegExMatch_MBS::RegExMatch_MBS(RegExMBS &engine, bool replace, const QString &replacementTemplate, int offset)
-    : zSubExpressionCount(engine.Count()), mOffset(offset), mSubject(engine.TextUtf8())
+    : RegExMatch_MBS(engine, replace, replacementTemplate, offset, SubjectPtr(new Subject(engine.TextUtf8())))
+{
+}
+
+RegExMatch_MBS::RegExMatch_MBS(RegExMBS &engine, bool replace, const QString &replacementTemplate, int offset,
+                               const SubjectPtr &subject)
+    : mSubject(subject)
 {
     try {
-        const int n = qMax(0, zSubExpressionCount);
-        std::vector<Span> groups;
-        if (n > 1)
-            groups.reserve(n - 1);
-        for (int g = 0; g < n; ++g) {
-            Span s;
-            s.startB = engine.Offset(2 * g);
-            s.endB = engine.Offset(2 * g + 1);
-            s.startC = engine.OffsetCharacters(2 * g);
-            s.endC = engine.OffsetCharacters(2 * g + 1);
-            if (g == 0)
-                mWhole = s;
-            else
-                groups.push_back(s);
+        // A vector of 300 entries reports at most 100 substrings, so a short holds the count.
+        const int n = qBound(0, engine.Count(), 0x7fff);
+        zSubExpressionCount = static_cast<short>(n);
+        auto spanOf = [&engine, offset](int g) {
+            Span s{engine.Offset(2 * g), engine.Offset(2 * g + 1), engine.OffsetCharacters(2 * g),
+                   engine.OffsetCharacters(2 * g + 1)};
+            s.start = s.start < 0 ? -1 : s.start + offset;
+            s.end = s.end < 0 ? -1 : s.end + offset;
+            return s;
+        };
+        Extra *extra = nullptr;
+        if (n > 0) {
+            const Span whole = spanOf(0);
+            mStartB = whole.startB;
+            mEndB = whole.endB;
+            mWholeStart = whole.start;
+            mWholeEnd = whole.end;
         }
-        if (n > 1)
-            mGroups = std::make_shared<const std::vector<Span>>(std::move(groups));
-
-        if (n != 0 && mWhole.startB >= 0) {
+        if (n > 1) {
+            extra = new Extra;
+            mExtra.reset(extra);
+            extra->groups.reserve(n - 1);
+            for (int g = 1; g < n; ++g)
+                extra->groups.push_back(spanOf(g));
+        }
+        if (n != 0 && mStartB >= 0) {
             zNoMatch = false;
-            StartPos = mWhole.startC < 0 ? -1 : mWhole.startC + offset;
-            EndPos = mWhole.endC < 0 ? -1 : mWhole.endC + offset;
-            // \K can end a match before it starts; a length is never negative.
-            zStringLen = qMax(0, EndPos - StartPos);
+            StartPos = mWholeStart;
+            EndPos = mWholeEnd;
             if (replace) {
-                zReplacementString = engine.ReplaceSelection(replacementTemplate);
-                zReplacementStringLen = PositionMap::CodePointLength(zReplacementString);
+                if (!extra) {
+                    extra = new Extra;
+                    mExtra.reset(extra);
+                }
+                extra->replacement = engine.ReplaceSelection(replacementTemplate);
+                extra->replacementLength = PositionMap::CodePointLength(extra->replacement);
             }
         }
     } catch (const RuntimeException &e) {
@@ -46,34 +61,42 @@ RegExMatch_MBS::RegExMatch_MBS(RegExMBS &engine, bool replace, const QString &re
 }
 
 RegExMatch_MBS::RegExMatch_MBS(const RegExMatch_MBS &parent, int index)
-    : zSubExpressionCount(parent.zSubExpressionCount), zSubExpressionIndex(index), mOffset(parent.mOffset),
-      mSubject(parent.mSubject), mWhole(parent.mWhole), mGroups(parent.mGroups)
+    : mStartB(parent.mStartB), mEndB(parent.mEndB), mWholeStart(parent.mWholeStart),
+      mWholeEnd(parent.mWholeEnd), zSubExpressionCount(parent.zSubExpressionCount),
+      zSubExpressionIndex(static_cast<short>(index)), mSubject(parent.mSubject), mExtra(parent.mExtra)
 {
-    const Span &s = span(index);
-    zStringLen = s.startC >= 0 && s.endC >= s.startC ? s.endC - s.startC : 0;
+    const Span s = span(index);
     if (s.startB < 0)
         return;
     zNoMatch = false;
-    StartPos = SubExpressionStart(index);
-    EndPos = StartPos + zStringLen;
+    StartPos = s.start;
+    EndPos = StartPos + StringLen();
 }
 
-const RegExMatch_MBS::Span &RegExMatch_MBS::span(int g) const
+RegExMatch_MBS::Span RegExMatch_MBS::span(int g) const
 {
     if (g < 0 || g >= zSubExpressionCount)
         throw OutOfBoundsException(QStringLiteral("Substring index %1 is out of bounds.").arg(g));
-    return g == 0 ? mWhole : (*mGroups)[g - 1];
+    return g == 0 ? Span{mStartB, mEndB, mWholeStart, mWholeEnd} : mExtra->groups[g - 1];
+}
+
+int RegExMatch_MBS::StringLen() const
+{
+    if (zNoMatch)
+        return 0;
+    const Span s = span(zSubExpressionIndex);
+    // \K can end a match before it starts; a length is never negative.
+    return s.start >= 0 && s.end > s.start ? s.end - s.start : 0;
 }
 
 QString RegExMatch_MBS::SourceText() const
 {
-    return QString::fromUtf8(mSubject);
+    return mSubject ? QString::fromUtf8(mSubject->text) : QString();
 }
 
 int RegExMatch_MBS::SubExpressionStart(int g) const
 {
-    const Span &s = span(g);
-    return s.startC < 0 ? -1 : s.startC + mOffset;
+    return span(g).start;
 }
 
 int RegExMatch_MBS::SubExpressionStartB(int g) const
@@ -83,8 +106,8 @@ int RegExMatch_MBS::SubExpressionStartB(int g) const
 
 QString RegExMatch_MBS::SubExpressionString(int g) const
 {
-    const Span &s = span(g);
-    if (s.startB < 0 || s.endB < s.startB)
+    const Span s = span(g);
+    if (s.startB < 0 || s.endB < s.startB || !mSubject)
         return QString();
-    return QString::fromUtf8(mSubject.constData() + s.startB, s.endB - s.startB);
+    return QString::fromUtf8(mSubject->text.constData() + s.startB, s.endB - s.startB);
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QExplicitlySharedDataPointer>
+#include <QSharedData>
 #include <QString>
-#include <memory>
+#include <compare>
+#include <iterator>
 #include <vector>
 
 class RegExMBS;
@@ -14,6 +17,13 @@ class RegExMBS;
 class RegExMatch_MBS
 {
 public:
+    // The searched text, shared by all records of one part of the source.
+    struct Subject : QSharedData {
+        explicit Subject(const QByteArray &utf8) : text(utf8) {}
+        QByteArray text;
+    };
+    using SubjectPtr = QExplicitlySharedDataPointer<const Subject>;
+
     // A record standing for no match.
     RegExMatch_MBS() = default;
     // The record of the engine's current match. The searched text is the engine's subject;
@@ -21,6 +31,10 @@ public:
     // replacement comes from the engine's ReplaceSelection (the workbench translation when the
     // engine is a RegExMBS_HVN). An engine without a current match gives a no-match record.
     RegExMatch_MBS(RegExMBS &engine, bool replace, const QString &replacementTemplate, int offset);
+    // As above, sharing subject, which must hold the engine's current subject: the matcher makes
+    // one per part so that its records share it without an allocation each.
+    RegExMatch_MBS(RegExMBS &engine, bool replace, const QString &replacementTemplate, int offset,
+                   const SubjectPtr &subject);
     // The record of capture group index of parent's match. Raises OutOfBoundsException for an
     // index outside 0 .. SubExpressionCount() - 1.
     RegExMatch_MBS(const RegExMatch_MBS &parent, int index);
@@ -30,11 +44,11 @@ public:
     int ReplacementPos = 0; // position of the replacement in the replaced text (set by the window)
 
     bool NoMatch() const { return zNoMatch; }
-    QString ReplacementString() const { return zReplacementString; }
-    int ReplacementStringLen() const { return zReplacementStringLen; }
+    QString ReplacementString() const { return mExtra ? mExtra->replacement : QString(); }
+    int ReplacementStringLen() const { return mExtra ? mExtra->replacementLength : 0; }
     // The searched text: the part of the source between split markers that holds the match.
     QString SourceText() const;
-    int StringLen() const { return zStringLen; }
+    int StringLen() const;
     int SubExpressionCount() const { return zSubExpressionCount; }
     int SubExpressionIndex() const { return zSubExpressionIndex; }
     // Per substring g (0 = whole match): start in the whole source in characters, start as a
@@ -47,18 +61,136 @@ public:
 private:
     struct Span {
         int startB = -1, endB = -1; // bytes in the searched text
-        int startC = -1, endC = -1; // characters in the searched text
+        int start = -1, end = -1;   // characters in the whole source
     };
-    const Span &span(int g) const;
+    // What only some records need: the spans of substrings 1 .. Count - 1 and the replacement.
+    // Shared between a match record and its group records.
+    struct Extra : QSharedData {
+        std::vector<Span> groups;
+        QString replacement;
+        int replacementLength = 0;
+    };
+    Span span(int g) const;
 
+    // Kept small: a search may make millions of records.
+    int mStartB = -1, mEndB = -1; // substring 0 in bytes of the searched text
+    int mWholeStart = -1;         // substring 0 in characters of the whole source
+    int mWholeEnd = -1;
+    short zSubExpressionCount = 0;
+    short zSubExpressionIndex = 0;
     bool zNoMatch = true;
-    int zStringLen = 0;
-    int zSubExpressionCount = 0;
-    int zSubExpressionIndex = 0;
-    int mOffset = 0;
-    int zReplacementStringLen = 0;
-    QString zReplacementString;
-    QByteArray mSubject; // shared with every record of the same part, never copied
-    Span mWhole;         // substring 0, kept inline: most matches have no groups
-    std::shared_ptr<const std::vector<Span>> mGroups; // substrings 1 .. Count - 1
+    SubjectPtr mSubject;
+    QExplicitlySharedDataPointer<const Extra> mExtra;
+};
+
+// The records of a search in the order found. Grows in large chunks: nothing is moved when it
+// grows and a search with millions of matches makes few allocations.
+class RegExMatchList
+{
+public:
+    RegExMatchList() = default;
+    RegExMatchList(RegExMatchList &&other) noexcept = default;
+    RegExMatchList &operator=(RegExMatchList &&other) noexcept = default;
+
+    size_t size() const { return mSize; }
+    bool empty() const { return mSize == 0; }
+    RegExMatch_MBS &operator[](size_t i) { return mChunks[i / kChunk][i % kChunk]; }
+    const RegExMatch_MBS &operator[](size_t i) const { return mChunks[i / kChunk][i % kChunk]; }
+    RegExMatch_MBS &back() { return (*this)[mSize - 1]; }
+    const RegExMatch_MBS &back() const { return (*this)[mSize - 1]; }
+
+    template <class... Args> RegExMatch_MBS &emplace_back(Args &&...args)
+    {
+        if (mSize == mChunks.size() * kChunk) {
+            mChunks.emplace_back();
+            mChunks.back().reserve(kChunk);
+        }
+        RegExMatch_MBS &record = mChunks.back().emplace_back(std::forward<Args>(args)...);
+        ++mSize;
+        return record;
+    }
+    void push_back(RegExMatch_MBS record) { emplace_back(std::move(record)); }
+    void pop_back()
+    {
+        while (mChunks.back().empty()) // left by a constructor that threw
+            mChunks.pop_back();
+        mChunks.back().pop_back();
+        --mSize;
+    }
+    void clear()
+    {
+        mChunks.clear();
+        mSize = 0;
+    }
+
+    template <class List, class Value> class Iterator
+    {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = RegExMatch_MBS;
+        using difference_type = std::ptrdiff_t;
+        using pointer = Value *;
+        using reference = Value &;
+        Iterator() = default;
+        Iterator(List *list, size_t i) : mList(list), mIndex(i) {}
+        reference operator*() const { return (*mList)[mIndex]; }
+        pointer operator->() const { return &(*mList)[mIndex]; }
+        reference operator[](difference_type n) const { return (*mList)[mIndex + n]; }
+        Iterator &operator++()
+        {
+            ++mIndex;
+            return *this;
+        }
+        Iterator operator++(int)
+        {
+            Iterator old = *this;
+            ++mIndex;
+            return old;
+        }
+        Iterator &operator--()
+        {
+            --mIndex;
+            return *this;
+        }
+        Iterator operator--(int)
+        {
+            Iterator old = *this;
+            --mIndex;
+            return old;
+        }
+        Iterator &operator+=(difference_type n)
+        {
+            mIndex += n;
+            return *this;
+        }
+        Iterator &operator-=(difference_type n)
+        {
+            mIndex -= n;
+            return *this;
+        }
+        Iterator operator+(difference_type n) const { return Iterator(mList, mIndex + n); }
+        friend Iterator operator+(difference_type n, const Iterator &it) { return it + n; }
+        Iterator operator-(difference_type n) const { return Iterator(mList, mIndex - n); }
+        difference_type operator-(const Iterator &other) const
+        {
+            return static_cast<difference_type>(mIndex) - static_cast<difference_type>(other.mIndex);
+        }
+        auto operator<=>(const Iterator &other) const { return mIndex <=> other.mIndex; }
+        bool operator==(const Iterator &other) const { return mIndex == other.mIndex; }
+
+    private:
+        List *mList = nullptr;
+        size_t mIndex = 0;
+    };
+    using iterator = Iterator<RegExMatchList, RegExMatch_MBS>;
+    using const_iterator = Iterator<const RegExMatchList, const RegExMatch_MBS>;
+    iterator begin() { return iterator(this, 0); }
+    iterator end() { return iterator(this, mSize); }
+    const_iterator begin() const { return const_iterator(this, 0); }
+    const_iterator end() const { return const_iterator(this, mSize); }
+
+private:
+    static constexpr size_t kChunk = 16384;
+    std::vector<std::vector<RegExMatch_MBS>> mChunks;
+    size_t mSize = 0;
 };

@@ -155,7 +155,6 @@ void Thd_Matcher::Event_Run()
                 offset += countCharacters(part) + SplitMarkerLength();
                 from = at + marker.size();
             }
-            zMatchList.shrink_to_fit();
         }
     }
     const auto records = zMatchList.size();
@@ -165,23 +164,26 @@ void Thd_Matcher::Event_Run()
 void Thd_Matcher::searchPart(RegExMBS_HVN &engine, const QByteArray &part, int offset, qsizetype sourceLength)
 {
     double before = Clock::Microseconds();
-    int result = engine.ExecuteMemory(part, 0);
+    int result = engine.ExecuteMemory(part, 0, true); // parts of toUtf8() output
     zTotalMatchMS += Clock::Microseconds() - before;
     if (pTestForError(engine) || result <= 0)
         return;
 
+    const RegExMatch_MBS::SubjectPtr subject(new RegExMatch_MBS::Subject(part));
     int previousStart = INT_MIN;
     qsizetype repeats = 0;
     while (!WasKilled()) {
-        RegExMatch_MBS record(engine, DoReplace, ReplacementPattern, offset);
+        // Made in place; dropped again when the endless-match guard refuses it.
+        const RegExMatch_MBS &record =
+            zMatchList.emplace_back(engine, DoReplace, ReplacementPattern, offset, subject);
         repeats = record.StartPos == previousStart ? repeats + 1 : 0;
         if (repeats > sourceLength) {
+            zMatchList.pop_back();
             zErrorMessage = QStringLiteral("INCOMPLETE SEARCH (endless matches)");
             zIncompleteSearch = true;
             return;
         }
         previousStart = record.StartPos;
-        zMatchList.push_back(std::move(record));
 
         // PCRE's own stepping: after an empty match, a non-empty one at the same place, else one
         // character on; the end of the text is searched too (as ReplaceAll does).

@@ -57,8 +57,8 @@ public:
     QString ErrorMessage() const { return zErrorMessage; }
     int ErrorOffset() const { return zErrorOffset; } // 1-based character in the search pattern
     bool IncompleteSearch() const { return zIncompleteSearch; }
-    std::vector<RegExMatch_MBS> &MatchList() { return zMatchList; }
-    const std::vector<RegExMatch_MBS> &MatchList() const { return zMatchList; }
+    RegExMatchList &MatchList() { return zMatchList; }
+    const RegExMatchList &MatchList() const { return zMatchList; }
     double TotalMicroseconds() const { return zTotalMatchMS; }
 
     // The search itself, on the calling thread (run() calls it on the new thread).
@@ -85,6 +85,6 @@ private:
     QString zErrorMessage;
     int zErrorOffset = 0;
     bool zIncompleteSearch = false;
-    std::vector<RegExMatch_MBS> zMatchList;
+    RegExMatchList zMatchList;
     double zTotalMatchMS = 0;
 };

@@ -167,10 +167,10 @@ int RegExMBS::Execute(int start)
     return exec(start, 0);
 }
 
-int RegExMBS::ExecuteMemory(const QByteArray &utf8, int start)
+int RegExMBS::ExecuteMemory(const QByteArray &utf8, int start, bool knownValid)
 {
     if (utf8.constData() != mSubject.constData() || utf8.size() != mSubject.size())
-        setSubject(utf8, false);
+        setSubject(utf8, knownValid);
     return exec(start, 0);
 }
 

@@ -53,8 +53,9 @@ public:
     int Execute(const QString &text, int start);
     // As above, on the current subject.
     int Execute(int start);
-    // As Execute, with a subject of UTF-8 bytes (validated once; invalid bytes answer -10).
-    int ExecuteMemory(const QByteArray &utf8, int start);
+    // As Execute, with a subject of UTF-8 bytes. Bytes are validated once per subject (invalid
+    // ones answer -10) unless knownValid says they came from QString::toUtf8() or equivalent.
+    int ExecuteMemory(const QByteArray &utf8, int start, bool knownValid = false);
     // Same as Execute: threads here are preemptive, so there is nothing to share differently.
     int ExecuteMT(int start) { return Execute(start); }
     int ExecuteMT(const QString &text, int start) { return Execute(text, start); }

@@ -111,3 +111,33 @@ TEST(RegExMatch_MBS, ReplaceModeTranslatesTheTemplateForItsOwnMatch)
     EXPECT_EQ(m.ReplacementStringLen(), 7);
     EXPECT_EQ(m.StartPos, 41);
 }
+
+TEST(RegExMatch_MBS, MatchListKeepsRecordsInOrderAcrossItsChunks)
+{
+    // More records than one chunk holds, each after a character outside the BMP.
+    const int count = 40000;
+    RegExMBS_HVN re(300);
+    ASSERT_TRUE(re.Compile(QStringLiteral("a")) && re.Study());
+    RegExMatchList list;
+    int rc = re.Execute(QStringLiteral("\U0001F600a").repeated(count), 0);
+    for (; rc > 0; rc = re.ExecuteNext())
+        list.emplace_back(re, false, QString(), 0);
+    ASSERT_EQ(list.size(), size_t(count));
+
+    int expected = 1;
+    for (const RegExMatch_MBS &m : list) {
+        ASSERT_EQ(m.StartPos, expected);
+        expected += 2;
+    }
+    EXPECT_EQ(list[16384].StartPos, 2 * 16384 + 1);
+    EXPECT_EQ(list.back().StartPos, 2 * count - 1);
+    EXPECT_EQ(std::distance(list.begin(), list.end()), count);
+
+    list.pop_back();
+    EXPECT_EQ(list.size(), size_t(count - 1));
+    EXPECT_EQ(list.back().StartPos, 2 * count - 3);
+    RegExMatchList moved = std::move(list);
+    EXPECT_EQ(moved.size(), size_t(count - 1));
+    moved.clear();
+    EXPECT_TRUE(moved.empty());
+}
