@@ -943,10 +943,8 @@ void EF_Special_Styled::Paste(const QString &text)
     if (text.isEmpty())
         return;
     const int start = SelStart();
-    QString inserted = text;
-    if (inserted.startsWith(QChar(0xFEFF)))
-        inserted.remove(0, 1);
-    inserted = ReplaceLineEndings(inserted, QStringLiteral("\n"));
+    // Clipboard text arrives decoded, so there is no encoding to guess and no mark to drop.
+    const QString inserted = ReplaceLineEndings(text, QStringLiteral("\n"));
     InChange([&] {
         SetDisableTextChange(true);
         try {
