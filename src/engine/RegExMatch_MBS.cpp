@@ -20,8 +20,8 @@ RegExMatch_MBS::RegExMatch_MBS(RegExMBS &engine, bool replace, const QString &re
         const int n = qBound(0, engine.Count(), 0x7fff);
         zSubExpressionCount = static_cast<short>(n);
         auto spanOf = [&engine, offset](int g) {
-            Span s{engine.Offset(2 * g), engine.Offset(2 * g + 1), engine.OffsetCharacters(2 * g),
-                   engine.OffsetCharacters(2 * g + 1)};
+            Span s;
+            engine.SubstringOffsets(g, s.startB, s.endB, s.start, s.end);
             s.start = s.start < 0 ? -1 : s.start + offset;
             s.end = s.end < 0 ? -1 : s.end + offset;
             return s;

@@ -111,6 +111,16 @@ bool RegExMBS::compileBytes(const QByteArray &pattern, int byteOffset)
         mErrorOffset = offset;
         return false;
     }
+    pcre_fullinfo(mCode, nullptr, PCRE_INFO_CAPTURECOUNT, &mCaptureCount);
+    unsigned long options = 0;
+    pcre_fullinfo(mCode, nullptr, PCRE_INFO_OPTIONS, &options);
+    const unsigned long newline = options & (PCRE_NEWLINE_CR | PCRE_NEWLINE_LF | PCRE_NEWLINE_CRLF |
+                                             PCRE_NEWLINE_ANY | PCRE_NEWLINE_ANYCRLF);
+    mUtf8Mode = (options & PCRE_UTF8) != 0;
+    const int builtIn = ConfigNewLine();
+    mCrlfIsLineEnd = newline == PCRE_NEWLINE_CRLF || newline == PCRE_NEWLINE_ANY ||
+                     newline == PCRE_NEWLINE_ANYCRLF ||
+                     (newline == 0 && (builtIn == 13 * 256 + 10 || builtIn < 0));
     return true;
 }
 
@@ -135,10 +145,7 @@ bool RegExMBS::Study()
 
 int RegExMBS::InfoCaptureCount() const
 {
-    int count = 0;
-    if (mCode)
-        pcre_fullinfo(mCode, mExtra, PCRE_INFO_CAPTURECOUNT, &count);
-    return count;
+    return mCode ? mCaptureCount : 0;
 }
 
 int RegExMBS::StringNumber(const QString &name) const
@@ -182,8 +189,7 @@ int RegExMBS::exec(int start, int extraOptions)
         rc = PCRE_ERROR_NULL;
     } else if (start < 0 || start > mSubject.size()) {
         rc = PCRE_ERROR_BADOFFSET;
-    } else if ((mCompileOptions & PCRE_UTF8) && start < mSubject.size() &&
-               isContinuationByte(mSubject.at(start))) {
+    } else if (mUtf8Mode && start < mSubject.size() && isContinuationByte(mSubject.at(start))) {
         // The engine skips its own check below, so a start inside a character is refused here.
         rc = PCRE_ERROR_BADUTF8_OFFSET;
     } else {
@@ -247,17 +253,9 @@ int RegExMBS::ExecuteNext()
             return rc;
     }
     int next = end + 1;
-    unsigned long options = 0;
-    pcre_fullinfo(mCode, mExtra, PCRE_INFO_OPTIONS, &options);
-    const unsigned long newline = options & (PCRE_NEWLINE_CR | PCRE_NEWLINE_LF | PCRE_NEWLINE_CRLF |
-                                             PCRE_NEWLINE_ANY | PCRE_NEWLINE_ANYCRLF);
-    const int defaultNewline = ConfigNewLine();
-    const bool crlfIsLineEnd = newline == PCRE_NEWLINE_CRLF || newline == PCRE_NEWLINE_ANY ||
-                               newline == PCRE_NEWLINE_ANYCRLF ||
-                               (newline == 0 && (defaultNewline == 13 * 256 + 10 || defaultNewline < 0));
-    if (crlfIsLineEnd && mSubject.at(end) == '\r' && next < mSubject.size() && mSubject.at(next) == '\n')
+    if (mCrlfIsLineEnd && mSubject.at(end) == '\r' && next < mSubject.size() && mSubject.at(next) == '\n')
         ++next;
-    else if (mCompileOptions & PCRE_UTF8)
+    else if (mUtf8Mode)
         while (next < mSubject.size() && isContinuationByte(mSubject.at(next)))
             ++next;
     return exec(next, 0);
@@ -281,7 +279,11 @@ int RegExMBS::Offset(int index) const
 
 int RegExMBS::OffsetCharacters(int index) const
 {
-    const int byte = Offset(index);
+    return charactersBefore(Offset(index));
+}
+
+int RegExMBS::charactersBefore(int byte) const
+{
     if (byte < 0 || byte > mSubject.size())
         return -1;
     const char *data = mSubject.constData();
@@ -294,6 +296,17 @@ int RegExMBS::OffsetCharacters(int index) const
     }
     mCacheByte = byte;
     return mCacheChar;
+}
+
+void RegExMBS::SubstringOffsets(int g, int &startB, int &endB, int &startC, int &endC) const
+{
+    startB = endB = startC = endC = -1;
+    if (g < 0 || g >= validPairs() || mOvector[2 * g] < 0)
+        return;
+    startB = mOvector[2 * g];
+    endB = mOvector[2 * g + 1];
+    startC = charactersBefore(startB);
+    endC = charactersBefore(endB);
 }
 
 QString RegExMBS::Substring(int index) const

@@ -72,6 +72,9 @@ public:
     // The same entry counted in characters of the subject. Converts incrementally from the last
     // conversion, so walking forward through a subject stays linear.
     int OffsetCharacters(int index) const;
+    // Start and end of substring g in bytes and in characters at once; all -1 for a group that
+    // did not take part. Cheaper than four Offset/OffsetCharacters calls for callers in a loop.
+    void SubstringOffsets(int g, int &startB, int &endB, int &startC, int &endC) const;
     // Text of substring index (0 = whole match); empty for a group that did not take part.
     QString Substring(int index) const;
     QString Substring(const QString &name) const;
@@ -180,8 +183,12 @@ private:
     void freePattern();
     void setSubject(const QByteArray &utf8, bool validated);
     int validPairs() const;
+    int charactersBefore(int byte) const;
 
     real_pcre *mCode = nullptr;
+    int mCaptureCount = 0;       // of the compiled pattern
+    bool mCrlfIsLineEnd = false; // CR LF is one line end for the compiled pattern
+    bool mUtf8Mode = false;      // the compiled pattern works on UTF-8 characters
     pcre_extra *mExtra = nullptr;
     bool mExtraFromStudy = false;
     int mVectorSize = 0;

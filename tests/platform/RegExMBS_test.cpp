@@ -178,3 +178,23 @@ TEST(RegExMBS, NulCharactersInPatternsAreMatchedNotTruncated)
     EXPECT_EQ(re->Execute(nul + QStringLiteral("c"), 0), 1);
     EXPECT_EQ(re->Execute(QStringLiteral("a"), 0), -1);
 }
+
+TEST(RegExMBS, ThePatternsOwnSettingsDecideHowEmptyMatchesStep)
+{
+    // (*UTF8) switches UTF-8 mode on without the option; (*LF) makes CR LF two line ends.
+    struct Case {
+        QString pattern;
+        QString text;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"(*UTF8)x*", QStringLiteral("\U0001F600"), {"0-0", "1-1"}},
+        {"(*LF)(?m)$", "a\r\nb", {"2-2", "4-4"}},
+        {"(*CRLF)(?m)$", "a\r\nb", {"1-1", "4-4"}},
+    };
+    for (const auto &c : cases) {
+        RegExMBS re;
+        ASSERT_TRUE(re.Compile(c.pattern)) << c.pattern.toStdString();
+        EXPECT_EQ(allMatches(re, c.text), c.expected) << c.pattern.toStdString();
+    }
+}
