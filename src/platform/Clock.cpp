@@ -57,4 +57,14 @@ FakeClock::~FakeClock()
     SetSource({});
 }
 
+AdvancingClock::AdvancingClock(double microsecondsPerReading)
+{
+    SetSource([this, microsecondsPerReading] { return mNow += microsecondsPerReading; });
+}
+
+AdvancingClock::~AdvancingClock()
+{
+    SetSource({});
+}
+
 } // namespace Clock

@@ -30,4 +30,18 @@ private:
     double mNow = 0;
 };
 
+// A test clock that moves forward by a fixed step on every reading, so time-sliced work ends its
+// slices after a fixed amount of work.
+class AdvancingClock
+{
+public:
+    explicit AdvancingClock(double microsecondsPerReading);
+    ~AdvancingClock();
+    AdvancingClock(const AdvancingClock &) = delete;
+    AdvancingClock &operator=(const AdvancingClock &) = delete;
+
+private:
+    double mNow = 0;
+};
+
 } // namespace Clock

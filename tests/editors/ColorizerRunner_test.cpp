@@ -23,20 +23,6 @@ QString S(const char *utf8)
     return QString::fromUtf8(utf8);
 }
 
-// Makes every clock reading advance, so slices end after a fixed number of constructs.
-class AdvancingClock
-{
-public:
-    explicit AdvancingClock(double step)
-    {
-        Clock::SetSource([this, step] { return mNow += step; });
-    }
-    ~AdvancingClock() { Clock::SetSource({}); }
-
-private:
-    double mNow = 0;
-};
-
 // The format of the character at a UTF-16 position of the editor.
 QTextCharFormat formatAt(QPlainTextEdit &editor, int utf16Pos)
 {
@@ -195,7 +181,7 @@ TEST(ColorizerRunner, LongPatternRunsInSlicesAndKeepsTheEditorAsTheUserLeftIt)
         EXPECT_EQ(stateOf(editor), expected) << "after slice " << slices;
     });
 
-    AdvancingClock clock(20);
+    Clock::AdvancingClock clock(20);
     runner.start();
     EXPECT_FALSE(runner.isFinished());
     EXPECT_TRUE(runner.sliceTimer()->isActive());
@@ -242,7 +228,7 @@ TEST(ColorizerRunner, ChangedTextRestartsTheRunAndOldPaintsNeverLand)
     ColorizerRunner runner(&editor);
     QSignalSpy finished(&runner, &ColorizerRunner::colorizationFinished);
 
-    AdvancingClock clock(200);
+    Clock::AdvancingClock clock(200);
     runner.start();
     ASSERT_FALSE(runner.isFinished());
 
@@ -308,7 +294,7 @@ TEST(ColorizerRunner, FailureFinishesTheRunAndReachesOnlyDirectCallers)
     while (pattern.size() < 5000)
         pattern += S("a😀b");
     editor.setPlainText(pattern + "(?<n>x)");
-    AdvancingClock clock(500);
+    Clock::AdvancingClock clock(500);
     runner.start();
     ASSERT_FALSE(runner.isFinished());
     ASSERT_TRUE(waitUntilFinished(runner));

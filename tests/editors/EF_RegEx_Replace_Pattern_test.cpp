@@ -1,6 +1,7 @@
 #include "editors/EF_RegEx_Replace_Pattern.h"
 #include "platform/PositionMap.h"
 #include "support/TestSupport.h"
+#include "support/WidgetTestSupport.h"
 
 #include <QScrollBar>
 #include <QTest>
@@ -30,16 +31,6 @@ QString colourCodes(const QPlainTextEdit &edit)
             codes += '.'; // the line end
     }
     return codes;
-}
-
-void showFocused(QWidget &widget)
-{
-    widget.resize(300, 120);
-    widget.show();
-    widget.activateWindow();
-    widget.setFocus();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&widget));
-    QTRY_VERIFY(widget.hasFocus());
 }
 
 } // namespace

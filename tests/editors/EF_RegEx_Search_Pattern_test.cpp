@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/PositionMap.h"
 #include "support/TestSupport.h"
+#include "support/WidgetTestSupport.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -15,16 +16,6 @@ namespace
 {
 
 const QString kEmoji = QStringLiteral("\U0001F600");
-
-void showFocused(QWidget &widget)
-{
-    widget.resize(300, 120);
-    widget.show();
-    widget.activateWindow();
-    widget.setFocus();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&widget));
-    QTRY_VERIFY(widget.hasFocus());
-}
 
 // One letter per character: E for bold and underlined, b or u for only one of them, . for plain.
 QString emphasisCodes(const QPlainTextEdit &edit)
@@ -43,21 +34,6 @@ QString emphasisCodes(const QPlainTextEdit &edit)
     }
     return codes;
 }
-
-// Every reading of the clock moves it on, so a colouring run ends its slice after a few
-// constructs and goes on from the timer.
-class AdvancingClock
-{
-public:
-    explicit AdvancingClock(double microsecondsPerReading)
-    {
-        Clock::SetSource([this, microsecondsPerReading] { return mNow += microsecondsPerReading; });
-    }
-    ~AdvancingClock() { Clock::SetSource({}); }
-
-private:
-    double mNow = 0;
-};
 
 } // namespace
 
@@ -165,7 +141,7 @@ TEST(EF_RegEx_Search_Pattern, UnboldingWaitsForAPendingRun)
     field.SetText(before);
     field.SetSelStart(602);
     {
-        AdvancingClock clock(20000);
+        Clock::AdvancingClock clock(20000);
         QTest::keyClick(&field, ')');
         ASSERT_FALSE(field.ColorizationIsFinished());
         field.pDoUnboldTimerAction(field.UnboldTimer());
@@ -214,7 +190,7 @@ TEST(EF_RegEx_Search_Pattern, ResultsOfAFinishedRun)
 
 TEST(EF_RegEx_Search_Pattern, ResultsWhileARunIsPending)
 {
-    AdvancingClock clock(20000);
+    Clock::AdvancingClock clock(20000);
     EF_RegEx_Search_Pattern field;
     showFocused(field);
     QSignalSpy finished(&field, &EF_RegEx_Search_Pattern::colorizationFinished);
@@ -250,7 +226,7 @@ TEST(EF_RegEx_Search_Pattern, ResultsWhileARunIsPending)
 
 TEST(EF_RegEx_Search_Pattern, AnUndoColoursItsTextAtOnce)
 {
-    AdvancingClock clock(20000);
+    Clock::AdvancingClock clock(20000);
     EF_RegEx_Search_Pattern field;
     showFocused(field);
     field.SetText(QString("(a)").repeated(100));
@@ -307,7 +283,7 @@ TEST(EF_RegEx_Search_Pattern, TheWindowMayTakeAKey)
 
 TEST(EF_RegEx_Search_Pattern, ClosingTheWindowStopsTheTimers)
 {
-    AdvancingClock clock(20000);
+    Clock::AdvancingClock clock(20000);
     QWidget window;
     auto *field = new EF_RegEx_Search_Pattern(&window);
     showFocused(window);

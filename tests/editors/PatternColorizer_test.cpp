@@ -79,20 +79,6 @@ QString paintedLetters(PatternColorizer &colorizer,
     return letters;
 }
 
-// Makes every clock reading advance, so runs end their slices after a few constructs.
-class AdvancingClock
-{
-public:
-    explicit AdvancingClock(double step)
-    {
-        Clock::SetSource([this, step] { return mNow += step; });
-    }
-    ~AdvancingClock() { Clock::SetSource({}); }
-
-private:
-    double mNow = 0;
-};
-
 } // namespace
 
 TEST(PatternColorizer, TokensByKindPositionAndColour)
@@ -484,7 +470,7 @@ TEST(PatternColorizer, SlicesResumeWhereTheyStoppedAndNeverSplitAConstruct)
     auto whole = run(pattern);
     const QString wholePaints = paintedLetters(*whole);
 
-    AdvancingClock clock(2000); // a tick every eight readings
+    Clock::AdvancingClock clock(2000); // a tick every eight readings
     PatternColorizer sliced(pattern, false);
     QString slicedPaints(sliced.record().TextLen(), QLatin1Char('-'));
     std::vector<qsizetype> stops;
