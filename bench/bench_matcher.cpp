@@ -99,20 +99,19 @@ int main(int argc, char **argv)
 
     const QString patterns[] = {QStringLiteral("\\w+"), QStringLiteral("(\\w+)\\s+(\\w+)")};
     for (const QString &pattern : patterns) {
+        // The machine is shared: runs alternate and the best of each kind counts.
         const int options = RegExMBS_HVN(300).CompileOptions();
         double plainBest = 1e300;
         long plainMatches = 0;
-        for (int i = 0; i < 3; ++i) {
-            const auto [ms, matches] = plainLoop(utf8, pattern, options);
-            plainBest = std::min(plainBest, ms);
-            plainMatches = matches;
-        }
-
         double matcherBest = 1e300;
         double engineMs = 0;
         size_t records = 0;
         double perRecord = 0;
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 7; ++i) {
+            const auto [plainMs, matches] = plainLoop(utf8, pattern, options);
+            plainBest = std::min(plainBest, plainMs);
+            plainMatches = matches;
+
             resetPeakRss();
             const long rssBefore = peakRssKiB();
             Thd_Matcher matcher;

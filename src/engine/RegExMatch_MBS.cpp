@@ -5,6 +5,9 @@
 #include "platform/RuntimeException.h"
 
 #include <QDebug>
+#include <new>
+#include <sys/mman.h>
+#include <unistd.h>
 
 RegExMatch_MBS::RegExMatch_MBS(RegExMBS &engine, bool replace, const QString &replacementTemplate, int offset)
     : RegExMatch_MBS(engine, replace, replacementTemplate, offset, SubjectPtr(new Subject(engine.TextUtf8())))
@@ -35,11 +38,10 @@ RegExMatch_MBS::RegExMatch_MBS(RegExMBS &engine, bool replace, const QString &re
             mWholeEnd = whole.end;
         }
         if (n > 1) {
-            extra = new Extra;
+            extra = Extra::create(n - 1);
             mExtra.reset(extra);
-            extra->groups.reserve(n - 1);
             for (int g = 1; g < n; ++g)
-                extra->groups.push_back(spanOf(g));
+                extra->groups()[g - 1] = spanOf(g);
         }
         if (n != 0 && mStartB >= 0) {
             zNoMatch = false;
@@ -47,7 +49,7 @@ RegExMatch_MBS::RegExMatch_MBS(RegExMBS &engine, bool replace, const QString &re
             EndPos = mWholeEnd;
             if (replace) {
                 if (!extra) {
-                    extra = new Extra;
+                    extra = Extra::create(0);
                     mExtra.reset(extra);
                 }
                 extra->replacement = engine.ReplaceSelection(replacementTemplate);
@@ -73,11 +75,22 @@ RegExMatch_MBS::RegExMatch_MBS(const RegExMatch_MBS &parent, int index)
     EndPos = StartPos + StringLen();
 }
 
+RegExMatch_MBS::Extra *RegExMatch_MBS::Extra::create(int groupCount)
+{
+    static_assert(sizeof(Extra) % alignof(Span) == 0);
+    void *memory = ::operator new(sizeof(Extra) + sizeof(Span) * static_cast<size_t>(groupCount));
+    auto *extra = new (memory) Extra;
+    extra->groupCount = groupCount;
+    for (int i = 0; i < groupCount; ++i)
+        new (extra->groups() + i) Span;
+    return extra;
+}
+
 RegExMatch_MBS::Span RegExMatch_MBS::span(int g) const
 {
     if (g < 0 || g >= zSubExpressionCount)
         throw OutOfBoundsException(QStringLiteral("Substring index %1 is out of bounds.").arg(g));
-    return g == 0 ? Span{mStartB, mEndB, mWholeStart, mWholeEnd} : mExtra->groups[g - 1];
+    return g == 0 ? Span{mStartB, mEndB, mWholeStart, mWholeEnd} : mExtra->groups()[g - 1];
 }
 
 int RegExMatch_MBS::StringLen() const
@@ -110,4 +123,18 @@ QString RegExMatch_MBS::SubExpressionString(int g) const
     if (s.startB < 0 || s.endB < s.startB || !mSubject)
         return QString();
     return QString::fromUtf8(mSubject->text.constData() + s.startB, s.endB - s.startB);
+}
+
+void RegExMatchList::prefault(void *data, size_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void *>(first), last - first, MADV_POPULATE_WRITE); // a hint only
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(bytes);
+#endif
 }

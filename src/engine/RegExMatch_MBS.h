@@ -66,9 +66,14 @@ private:
     // What only some records need: the spans of substrings 1 .. Count - 1 and the replacement.
     // Shared between a match record and its group records.
     struct Extra : QSharedData {
-        std::vector<Span> groups;
         QString replacement;
         int replacementLength = 0;
+        int groupCount = 0;
+        // One allocation holds the struct and, right after it, its group spans.
+        static Extra *create(int groupCount);
+        static void operator delete(void *p) { ::operator delete(p); }
+        Span *groups() { return reinterpret_cast<Span *>(this + 1); }
+        const Span *groups() const { return reinterpret_cast<const Span *>(this + 1); }
     };
     Span span(int g) const;
 
@@ -104,6 +109,7 @@ public:
         if (mSize == mChunks.size() * kChunk) {
             mChunks.emplace_back();
             mChunks.back().reserve(kChunk);
+            prefault(mChunks.back().data(), kChunk * sizeof(RegExMatch_MBS));
         }
         RegExMatch_MBS &record = mChunks.back().emplace_back(std::forward<Args>(args)...);
         ++mSize;
@@ -190,6 +196,8 @@ public:
     const_iterator end() const { return const_iterator(this, mSize); }
 
 private:
+    // Maps a new chunk's pages in one go: taking a fault per page costs more than the records.
+    static void prefault(void *data, size_t bytes);
     static constexpr size_t kChunk = 16384;
     std::vector<std::vector<RegExMatch_MBS>> mChunks;
     size_t mSize = 0;
