@@ -133,13 +133,13 @@ TEST(Thd_Matcher, LimitErrorsKeepEarlierRecordsAndTheLastPartsErrorWins)
     };
 
     // Backtracking limit in the first part, the second part ends normally: still reported.
-    auto matcher =
-        run(QStringLiteral("x|(a+)+$"), QStringLiteral("x ") + catastrophic + kMarker + QStringLiteral("x"));
+    auto matcher = run(QStringLiteral("x|(a+)+$"),
+                       QStringLiteral("\U0001F600x ") + catastrophic + kMarker + QStringLiteral("x"));
     EXPECT_EQ(matcher->ErrorCode(), -8);
     EXPECT_EQ(matcher->ErrorMessage(),
               QStringLiteral("The backtracking limit set in Preferences has been exceeded."));
     EXPECT_EQ(matcher->ErrorOffset(), 0);
-    EXPECT_EQ(spans(*matcher), QStringList({"0+1", QStringLiteral("%1+1").arg(28 + 19)}));
+    EXPECT_EQ(spans(*matcher), QStringList({"1+1", QStringLiteral("%1+1").arg(29 + 19)}));
 
     // A recursion-limit error in the second part replaces the first part's error.
     matcher = run(QStringLiteral("x|(a+)+$|(c)*d?!"),
