@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <cstdio>
 #include <pcre.h>
+#include <time.h>
 
 namespace
 {
@@ -49,6 +50,13 @@ void resetPeakRss()
         clear.write("5");
 }
 
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 long peakRssKiB()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -61,7 +69,13 @@ long peakRssKiB()
 }
 
 // The plain loop: offsets only, stepping as the matcher does for non-empty matches.
-std::pair<double, long> plainLoop(const QByteArray &utf8, const QString &pattern, int options)
+struct LoopResult {
+    double ms;
+    double cpuMs;
+    long matches;
+};
+
+LoopResult plainLoop(const QByteArray &utf8, const QString &pattern, int options)
 {
     const char *error = nullptr;
     int errorOffset = 0;
@@ -70,6 +84,7 @@ std::pair<double, long> plainLoop(const QByteArray &utf8, const QString &pattern
     int ovector[300];
     QElapsedTimer timer;
     timer.start();
+    const double cpuBefore = threadCpuMs();
     long matches = 0;
     int start = 0;
     const int length = static_cast<int>(utf8.size());
@@ -82,9 +97,10 @@ std::pair<double, long> plainLoop(const QByteArray &utf8, const QString &pattern
         start = ovector[1] > ovector[0] ? ovector[1] : ovector[1] + 1;
     }
     const double ms = timer.nsecsElapsed() / 1e6;
+    const double cpuMs = threadCpuMs() - cpuBefore;
     pcre_free_study(extra);
     pcre_free(code);
-    return {ms, matches};
+    return {ms, cpuMs, matches};
 }
 
 } // namespace
@@ -101,16 +117,17 @@ int main(int argc, char **argv)
     for (const QString &pattern : patterns) {
         // The machine is shared: runs alternate and the best of each kind counts.
         const int options = RegExMBS_HVN(300).CompileOptions();
-        double plainBest = 1e300;
+        double plainBest = 1e300, plainCpuBest = 1e300;
         long plainMatches = 0;
-        double matcherBest = 1e300;
+        double matcherBest = 1e300, matcherCpuBest = 1e300;
         double engineMs = 0;
         size_t records = 0;
         double perRecord = 0;
         for (int i = 0; i < 7; ++i) {
-            const auto [plainMs, matches] = plainLoop(utf8, pattern, options);
-            plainBest = std::min(plainBest, plainMs);
-            plainMatches = matches;
+            const LoopResult plain = plainLoop(utf8, pattern, options);
+            plainBest = std::min(plainBest, plain.ms);
+            plainCpuBest = std::min(plainCpuBest, plain.cpuMs);
+            plainMatches = plain.matches;
 
             resetPeakRss();
             const long rssBefore = peakRssKiB();
@@ -118,6 +135,11 @@ int main(int argc, char **argv)
             matcher.MyRegEx = std::make_shared<RegExMBS_HVN>(300);
             matcher.SearchPattern = pattern;
             matcher.SourceText = text;
+            // The search thread's own CPU time, read on that thread as it ends.
+            double cpuMs = 0;
+            QObject::connect(
+                &matcher, &QThread::finished, &matcher, [&cpuMs] { cpuMs = threadCpuMs(); },
+                Qt::DirectConnection);
             QElapsedTimer timer;
             timer.start();
             matcher.Run();
@@ -126,6 +148,7 @@ int main(int argc, char **argv)
             if (ms < matcherBest)
                 engineMs = matcher.TotalMicroseconds() / 1000.0;
             matcherBest = std::min(matcherBest, ms);
+            matcherCpuBest = std::min(matcherCpuBest, cpuMs);
             records = matcher.MatchList().size();
             if (i == 0)
                 perRecord = (peakRssKiB() - rssBefore) * 1024.0 / std::max<size_t>(1, records);
@@ -137,6 +160,8 @@ int main(int argc, char **argv)
         std::printf("  matcher (records):    %9.1f ms, %zu matches\n", matcherBest, records);
         std::printf("  of which engine calls:%9.1f ms (the matcher's own timing)\n", engineMs);
         std::printf("  ratio matcher/plain:  %9.2f\n", matcherBest / plainBest);
+        std::printf("  CPU time: plain %.1f ms, matcher thread %.1f ms, ratio %.2f\n", plainCpuBest,
+                    matcherCpuBest, matcherCpuBest / plainCpuBest);
         std::printf("  peak memory per record: %.0f bytes (sizeof record %zu)\n", perRecord,
                     sizeof(RegExMatch_MBS));
     }

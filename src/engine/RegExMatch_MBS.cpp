@@ -29,13 +29,16 @@ RegExMatch_MBS::RegExMatch_MBS(RegExMBS &engine, bool replace, const QString &re
             s.end = s.end < 0 ? -1 : s.end + offset;
             return s;
         };
+        auto wholeSourcePosition = [offset](int characters) {
+            return characters < 0 ? -1 : characters + offset;
+        };
         Extra *extra = nullptr;
+        // Converted in the order groups usually lie in (match start, groups, match end), so the
+        // engine's conversion walks forward through the text.
         if (n > 0) {
-            const Span whole = spanOf(0);
-            mStartB = whole.startB;
-            mEndB = whole.endB;
-            mWholeStart = whole.start;
-            mWholeEnd = whole.end;
+            mStartB = engine.Offset(0);
+            mEndB = engine.Offset(1);
+            mWholeStart = wholeSourcePosition(engine.OffsetCharacters(0));
         }
         if (n > 1) {
             extra = Extra::create(n - 1);
@@ -43,6 +46,8 @@ RegExMatch_MBS::RegExMatch_MBS(RegExMBS &engine, bool replace, const QString &re
             for (int g = 1; g < n; ++g)
                 extra->groups()[g - 1] = spanOf(g);
         }
+        if (n > 0)
+            mWholeEnd = wholeSourcePosition(engine.OffsetCharacters(1));
         if (n != 0 && mStartB >= 0) {
             zNoMatch = false;
             StartPos = mWholeStart;
