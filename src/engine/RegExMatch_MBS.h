@@ -94,6 +94,8 @@ class RegExMatchList
 {
 public:
     RegExMatchList() = default;
+    RegExMatchList(const RegExMatchList &other) = default;
+    RegExMatchList &operator=(const RegExMatchList &other) = default;
     RegExMatchList(RegExMatchList &&other) noexcept = default;
     RegExMatchList &operator=(RegExMatchList &&other) noexcept = default;
 

@@ -136,6 +136,11 @@ TEST(RegExMatch_MBS, MatchListKeepsRecordsInOrderAcrossItsChunks)
     list.pop_back();
     EXPECT_EQ(list.size(), size_t(count - 1));
     EXPECT_EQ(list.back().StartPos, 2 * count - 3);
+    RegExMatchList copy = list;
+    copy.emplace_back(list[0]);
+    EXPECT_EQ(copy.size(), size_t(count));
+    EXPECT_EQ(copy.back().StartPos, 1);
+    EXPECT_EQ(list.size(), size_t(count - 1));
     RegExMatchList moved = std::move(list);
     EXPECT_EQ(moved.size(), size_t(count - 1));
     moved.clear();
