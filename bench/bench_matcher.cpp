@@ -113,8 +113,15 @@ int main(int argc, char **argv)
     std::printf("text: %.1f MB UTF-8, %lld UTF-16 units\n", utf8.size() / 1048576.0,
                 static_cast<long long>(text.size()));
 
-    const QString patterns[] = {QStringLiteral("\\w+"), QStringLiteral("(\\w+)\\s+(\\w+)")};
-    for (const QString &pattern : patterns) {
+    struct Case {
+        QString pattern;
+        QString replacement; // replace mode when not empty
+    };
+    const Case cases[] = {{QStringLiteral("\\w+"), QString()},
+                          {QStringLiteral("(\\w+)\\s+(\\w+)"), QString()},
+                          {QStringLiteral("(\\w+)\\s+(\\w+)"), QStringLiteral("$2 $1")}};
+    for (const Case &c : cases) {
+        const QString &pattern = c.pattern;
         // The machine is shared: runs alternate and the best of each kind counts.
         const int options = RegExMBS_HVN(300).CompileOptions();
         double plainBest = 1e300, plainCpuBest = 1e300;
@@ -135,6 +142,8 @@ int main(int argc, char **argv)
             matcher.MyRegEx = std::make_shared<RegExMBS_HVN>(300);
             matcher.SearchPattern = pattern;
             matcher.SourceText = text;
+            matcher.DoReplace = !c.replacement.isEmpty();
+            matcher.ReplacementPattern = c.replacement;
             // The search thread's own CPU time, read on that thread as it ends.
             double cpuMs = 0;
             QObject::connect(
@@ -155,7 +164,8 @@ int main(int argc, char **argv)
             if (!matcher.ErrorMessage().isEmpty())
                 std::printf("error: %s\n", qPrintable(matcher.ErrorMessage()));
         }
-        std::printf("\npattern %s\n", qPrintable(pattern));
+        std::printf("\npattern %s%s%s\n", qPrintable(pattern),
+                    c.replacement.isEmpty() ? "" : ", replace mode: ", qPrintable(c.replacement));
         std::printf("  plain pcre_exec loop: %9.1f ms, %ld matches\n", plainBest, plainMatches);
         std::printf("  matcher (records):    %9.1f ms, %zu matches\n", matcherBest, records);
         std::printf("  of which engine calls:%9.1f ms (the matcher's own timing)\n", engineMs);

@@ -179,9 +179,16 @@ bool RegExMBS_HVN::pValidateString(const QString &text, const QString &pattern)
 ReplacementTemplate RegExMBS_HVN::pParseReplacePattern(const QString &replaceTemplate,
                                                        const QByteArray &subject)
 {
+    return translation(replaceTemplate, subject);
+}
+
+const ReplacementTemplate &RegExMBS_HVN::translation(const QString &replaceTemplate,
+                                                     const QByteArray &subject)
+{
+    static const ReplacementTemplate none;
     const int count = Count();
     if (count < 1)
-        return {};
+        return none;
     if (!zKV)
         pInitRegEx();
 
@@ -272,18 +279,17 @@ ReplacementTemplate RegExMBS_HVN::pParseReplacePattern(const QString &replaceTem
         }
     }
 
-    if (!dependsOnSubject) {
-        mCachedTemplate = replaceTemplate;
-        mCachedCount = count;
-        mCachedLineEndType = zReplaceLineEndType;
-        mCachedPieces = pieces;
-    }
-    return pieces;
+    // A translation that depends on the match is kept too, but never reused.
+    mCachedTemplate = dependsOnSubject ? QString() : replaceTemplate;
+    mCachedCount = dependsOnSubject ? -1 : count;
+    mCachedLineEndType = zReplaceLineEndType;
+    mCachedPieces = std::move(pieces);
+    return mCachedPieces;
 }
 
 QString RegExMBS_HVN::ReplaceSelection(const QString &replaceTemplate)
 {
-    return ApplyTemplate(pParseReplacePattern(replaceTemplate, TextUtf8()));
+    return ApplyTemplate(translation(replaceTemplate, TextUtf8()));
 }
 
 QString RegExMBS_HVN::Replace(const QString &replaceTemplate)

@@ -61,6 +61,8 @@ public:
 
 private:
     bool pAfterCompile(bool compiled);
+    // The translation, held in the cache below; valid until the next translation.
+    const ReplacementTemplate &translation(const QString &replaceTemplate, const QByteArray &subject);
     void pInitRegEx();
 
     bool zErrorTooManySubgroups = false;
