@@ -140,7 +140,8 @@ void Thd_Matcher::Event_Run()
             zMatchList.clear();
         } else {
             const QByteArray source = SourceText.toUtf8();
-            const qsizetype sourceLength = countCharacters(source);
+            // Only the endless-match guard needs it, and only once a start repeats.
+            qsizetype sourceLength = -1;
             const QByteArray &marker = markerUtf8();
             qsizetype from = 0;
             qsizetype offset = 0;
@@ -149,7 +150,7 @@ void Thd_Matcher::Event_Run()
                 const QByteArray part = at < 0 && from == 0 ? source
                                         : at < 0            ? source.mid(from)
                                                             : source.mid(from, at - from);
-                searchPart(engine, part, static_cast<int>(offset), sourceLength);
+                searchPart(engine, part, static_cast<int>(offset), source, sourceLength);
                 if (at < 0)
                     break;
                 offset += countCharacters(part) + SplitMarkerLength();
@@ -161,7 +162,8 @@ void Thd_Matcher::Event_Run()
     zAverageMatchMS = records > 0 ? zTotalMatchMS / static_cast<double>(records) : zTotalMatchMS;
 }
 
-void Thd_Matcher::searchPart(RegExMBS_HVN &engine, const QByteArray &part, int offset, qsizetype sourceLength)
+void Thd_Matcher::searchPart(RegExMBS_HVN &engine, const QByteArray &part, int offset,
+                             const QByteArray &source, qsizetype &sourceLength)
 {
     double before = Clock::Microseconds();
     int result = engine.ExecuteMemory(part, 0, true); // parts of toUtf8() output
@@ -177,7 +179,9 @@ void Thd_Matcher::searchPart(RegExMBS_HVN &engine, const QByteArray &part, int o
         const RegExMatch_MBS &record =
             zMatchList.emplace_back(engine, DoReplace, ReplacementPattern, offset, subject);
         repeats = record.StartPos == previousStart ? repeats + 1 : 0;
-        if (repeats > sourceLength) {
+        if (repeats > 0 && sourceLength < 0)
+            sourceLength = countCharacters(source);
+        if (repeats > 0 && repeats > sourceLength) {
             zMatchList.pop_back();
             zErrorMessage = QStringLiteral("INCOMPLETE SEARCH (endless matches)");
             zIncompleteSearch = true;

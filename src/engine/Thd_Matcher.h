@@ -73,7 +73,8 @@ protected:
 
 private:
     bool pTestForError(RegExMBS_HVN &engine);
-    void searchPart(RegExMBS_HVN &engine, const QByteArray &part, int offset, qsizetype sourceLength);
+    void searchPart(RegExMBS_HVN &engine, const QByteArray &part, int offset, const QByteArray &source,
+                    qsizetype &sourceLength);
     void fail(int code, const QString &message);
 
     int mPriority = 8;

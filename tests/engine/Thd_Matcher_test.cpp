@@ -62,6 +62,7 @@ TEST(Thd_Matcher, FindsEveryMatchWithPositionsAcrossSplitParts)
         {"(?<=a)b", "a" + kMarker + "b", {}},
         {"x*", "ab", {"0+0", "1+0", "2+0"}},
         {"b*", "ab", {"0+0", "1+1", "2+0"}},
+        {"|b", "b", {"0+0", "0+1", "1+0"}}, // a repeated start is no endless match
         {"x*", QStringLiteral("\u00e9b"), {"0+0", "1+0", "2+0"}},
         {"\\w+",
          emoji + "ab " + emoji + kMarker + emoji + "cd",
