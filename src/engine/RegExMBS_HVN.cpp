@@ -192,12 +192,12 @@ const ReplacementTemplate &RegExMBS_HVN::translation(const QString &replaceTempl
     if (!zKV)
         pInitRegEx();
 
-    // Only $` and $' depend on the text around the match; otherwise the last translation holds.
-    const bool dependsOnSubject =
-        replaceTemplate.contains(QLatin1String("$`")) || replaceTemplate.contains(QLatin1String("$'"));
-    if (!dependsOnSubject && count == mCachedCount && zReplaceLineEndType == mCachedLineEndType &&
+    // The last translation holds unless it used $` or $' (then the cached count is -1).
+    if (count == mCachedCount && zReplaceLineEndType == mCachedLineEndType &&
         replaceTemplate == mCachedTemplate)
         return mCachedPieces;
+    const bool dependsOnSubject =
+        replaceTemplate.contains(QLatin1String("$`")) || replaceTemplate.contains(QLatin1String("$'"));
 
     const QList<uint> chars = replaceTemplate.toUcs4();
     const qsizetype k = chars.size();

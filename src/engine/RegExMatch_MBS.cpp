@@ -1,6 +1,5 @@
 #include "engine/RegExMatch_MBS.h"
 
-#include "platform/PositionMap.h"
 #include "platform/RegExMBS.h"
 #include "platform/RuntimeException.h"
 
@@ -8,6 +7,20 @@
 #include <new>
 #include <sys/mman.h>
 #include <unistd.h>
+
+namespace
+{
+
+// Code points of a replacement text; PositionMap would also build its position table.
+int characterCount(const QString &text)
+{
+    qsizetype n = text.size();
+    for (qsizetype i = 1; i < text.size(); ++i)
+        n -= text.at(i).isLowSurrogate() && text.at(i - 1).isHighSurrogate();
+    return static_cast<int>(n);
+}
+
+} // namespace
 
 RegExMatch_MBS::RegExMatch_MBS(RegExMBS &engine, bool replace, const QString &replacementTemplate, int offset)
     : RegExMatch_MBS(engine, replace, replacementTemplate, offset, SubjectPtr(new Subject(engine.TextUtf8())))
@@ -58,7 +71,7 @@ RegExMatch_MBS::RegExMatch_MBS(RegExMBS &engine, bool replace, const QString &re
                     mExtra.reset(extra);
                 }
                 extra->replacement = engine.ReplaceSelection(replacementTemplate);
-                extra->replacementLength = PositionMap::CodePointLength(extra->replacement);
+                extra->replacementLength = characterCount(extra->replacement);
             }
         }
     } catch (const RuntimeException &e) {
