@@ -2,6 +2,7 @@
 #include "menus/MainMenuBar.h"
 #include "platform/MenuDispatch.h"
 #include "support/TestSupport.h"
+#include "support/WidgetTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,24 +19,7 @@ namespace
 
 const QString kSmiley = QString::fromUcs4(U"\U0001F600");
 
-struct PatternWindow {
-    QWidget window;
-    EF_Pattern *editor = nullptr;
-
-    PatternWindow()
-    {
-        MainMenuBar::Instance();
-        editor = new EF_Pattern(&window);
-        auto *layout = new QVBoxLayout(&window);
-        layout->addWidget(editor);
-        window.resize(400, 300);
-        window.show();
-        window.activateWindow();
-        editor->setFocus();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-        QApplication::processEvents();
-    }
-};
+using PatternWindow = EditorWindow<EF_Pattern>;
 
 QAction *item(const char *name)
 {

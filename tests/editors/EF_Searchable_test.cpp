@@ -7,6 +7,7 @@
 #include "platform/DialogSeams.h"
 #include "platform/MenuDispatch.h"
 #include "support/TestSupport.h"
+#include "support/WidgetTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -27,29 +28,11 @@ namespace
 
 const QString kSmiley = QString::fromUcs4(U"\U0001F600");
 
-struct SearchWindow {
-    QWidget window;
-    EF_Searchable *editor = nullptr;
-
+struct SearchWindow : EditorWindow<EF_Searchable> {
     explicit SearchWindow(const QString &text)
     {
-        MainMenuBar::Instance();
-        editor = new EF_Searchable(&window);
-        auto *layout = new QVBoxLayout(&window);
-        layout->addWidget(editor);
-        window.resize(400, 300);
-        window.show();
-        refocus();
         editor->SetText(text);
         editor->SetSelStart(0);
-    }
-
-    // The offscreen platform gives the focus back to no one after a dialog or a popup.
-    void refocus()
-    {
-        window.activateWindow();
-        editor->setFocus();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 };
 

@@ -2,6 +2,7 @@
 #include "menus/MainMenuBar.h"
 #include "platform/MenuDispatch.h"
 #include "support/TestSupport.h"
+#include "support/WidgetTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -21,31 +22,7 @@ namespace
 
 const QString kSmiley = QString::fromUcs4(U"\U0001F600");
 
-// An editor in a shown, active window with the keyboard focus, as a user meets it.
-struct EditorWindow {
-    QWidget window;
-    EF_Special_Styled *editor = nullptr;
-
-    explicit EditorWindow(bool readOnly = false)
-    {
-        MainMenuBar::Instance();
-        editor = new EF_Special_Styled(&window);
-        editor->setReadOnly(readOnly);
-        auto *layout = new QVBoxLayout(&window);
-        layout->addWidget(editor);
-        window.resize(400, 300);
-        window.show();
-        window.activateWindow();
-        editor->setFocus();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-        QApplication::processEvents();
-    }
-
-    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::keyClick(editor, key, modifiers);
-    }
-};
+using Window = EditorWindow<EF_Special_Styled>;
 
 // Types text with real key events; characters QTest has no key for arrive as their text.
 void typeText(QWidget *editor, const QString &text)
@@ -90,7 +67,7 @@ QList<QPair<QString, bool>> contextMenuOf(EF_Special_Styled *editor)
 
 TEST(EF_Special_Styled, TextAndSelectionCountCodePointsAndReadLineEndsAsCR)
 {
-    EditorWindow w;
+    Window w;
     w.editor->SetText(QStringLiteral("a") + kSmiley + QStringLiteral("\r\nb\nc"));
     EXPECT_EQ(w.editor->Text(), QStringLiteral("a") + kSmiley + QStringLiteral("\rb\rc"));
     EXPECT_EQ(w.editor->TextLength(), 6);
@@ -113,7 +90,7 @@ TEST(EF_Special_Styled, TextAndSelectionCountCodePointsAndReadLineEndsAsCR)
 
 TEST(EF_Special_Styled, StylingIsNotATextChange)
 {
-    EditorWindow w;
+    Window w;
     typeText(w.editor, QStringLiteral("ab") + kSmiley + QStringLiteral("cd"));
     w.editor->Select(1, 2);
     QSignalSpy changes(w.editor, &EF_Special_Styled::textChange);
@@ -147,7 +124,7 @@ TEST(EF_Special_Styled, StylingIsNotATextChange)
 
 TEST(EF_Special_Styled, StyledTextColorKeepsToTheText)
 {
-    EditorWindow w;
+    Window w;
     w.editor->SetText(QStringLiteral("ab") + kSmiley + QStringLiteral("cd"));
     const auto colourAt = [&](int codePoint) {
         QTextCursor c(w.editor->document());
@@ -173,7 +150,7 @@ TEST(EF_Special_Styled, StyledTextColorKeepsToTheText)
 
 TEST(EF_Special_Styled, TypingIsOneUndoStepAndRedoComesBack)
 {
-    EditorWindow w;
+    Window w;
     w.editor->Event_Open();
     typeText(w.editor, QStringLiteral("ab") + kSmiley);
     EXPECT_TRUE(w.editor->EnableUndoMenu());
@@ -190,7 +167,7 @@ TEST(EF_Special_Styled, TypingIsOneUndoStepAndRedoComesBack)
 
 TEST(EF_Special_Styled, SpacesAndDeletionsStartNewUndoSteps)
 {
-    EditorWindow w;
+    Window w;
     w.editor->Event_Open();
     typeText(w.editor, QStringLiteral("ab cd"));
     w.key(Qt::Key_Backspace);
@@ -208,7 +185,7 @@ TEST(EF_Special_Styled, SpacesAndDeletionsStartNewUndoSteps)
 
 TEST(EF_Special_Styled, AnEditEndsRedo)
 {
-    EditorWindow w;
+    Window w;
     w.editor->Event_Open();
     typeText(w.editor, QStringLiteral("abc"));
     w.key(Qt::Key_Z, Qt::ControlModifier);
@@ -221,7 +198,7 @@ TEST(EF_Special_Styled, AnEditEndsRedo)
 
 TEST(EF_Special_Styled, UndoKeepsTheNewest51Snapshots)
 {
-    EditorWindow w;
+    Window w;
     w.editor->Event_Open();
     for (int i = 0; i < 60; ++i)
         typeText(w.editor, QStringLiteral("w "));
@@ -235,7 +212,7 @@ TEST(EF_Special_Styled, UndoKeepsTheNewest51Snapshots)
 
 TEST(EF_Special_Styled, SaveUndoRecordPushesOnlyForANewText)
 {
-    EditorWindow w;
+    Window w;
     w.editor->SetText(QStringLiteral("one"));
     w.editor->ResetUndoHistory();
     w.editor->SaveUndoRecord(false);
@@ -259,7 +236,7 @@ TEST(EF_Special_Styled, SaveUndoRecordPushesOnlyForANewText)
 
 TEST(EF_Special_Styled, ReadOnlyRecordsNothing)
 {
-    EditorWindow w(true);
+    Window w(true);
     w.editor->SetText(kSmiley + QStringLiteral("text"));
     w.editor->Event_Open();
     w.editor->SaveUndoRecord(true);
@@ -273,7 +250,7 @@ TEST(EF_Special_Styled, ReadOnlyRecordsNothing)
 
 TEST(EF_Special_Styled, SwitchesNest)
 {
-    EditorWindow w;
+    Window w;
     w.editor->SetText(QStringLiteral("a") + kSmiley + QStringLiteral("c"));
     QSignalSpy selections(w.editor, &EF_Special_Styled::selChange);
     w.editor->SetDisableSelChange(true);
@@ -293,7 +270,7 @@ TEST(EF_Special_Styled, SwitchesNest)
 TEST(EF_Special_Styled, ContextMenuOfAnEmptyEditorIsNoActions)
 {
     QGuiApplication::clipboard()->clear();
-    EditorWindow w;
+    Window w;
     const auto menu = contextMenuOf(w.editor);
     ASSERT_EQ(menu.size(), 1);
     EXPECT_EQ(menu[0].first, QStringLiteral("No Actions"));
@@ -303,7 +280,7 @@ TEST(EF_Special_Styled, ContextMenuOfAnEmptyEditorIsNoActions)
 TEST(EF_Special_Styled, ContextMenuOffersWhatApplies)
 {
     QGuiApplication::clipboard()->setText(QStringLiteral("clip"));
-    EditorWindow w;
+    Window w;
     w.editor->Event_Open();
     typeText(w.editor, QStringLiteral("a") + kSmiley);
     w.key(Qt::Key_Left, Qt::ShiftModifier);
@@ -323,7 +300,7 @@ TEST(EF_Special_Styled, ContextMenuOffersWhatApplies)
 TEST(EF_Special_Styled, MenuBarFollowsTheFocusedEditor)
 {
     QGuiApplication::clipboard()->clear();
-    EditorWindow w;
+    Window w;
     w.editor->Event_Open();
     MenuDispatch::EnableMenuItems();
     EXPECT_FALSE(item("EditPaste")->isEnabled());
@@ -348,7 +325,7 @@ TEST(EF_Special_Styled, MenuBarFollowsTheFocusedEditor)
 
 TEST(EF_Special_Styled, PasteNormalisesLineEndsAndIsOneUndoStep)
 {
-    EditorWindow w;
+    Window w;
     w.editor->Event_Open();
     typeText(w.editor, QStringLiteral("[]"));
     w.key(Qt::Key_Left);
@@ -368,7 +345,7 @@ TEST(EF_Special_Styled, PasteNormalisesLineEndsAndIsOneUndoStep)
 TEST(EF_Special_Styled, EditKeysGoThroughTheMenuCommands)
 {
     QGuiApplication::clipboard()->setText(kSmiley);
-    EditorWindow w;
+    Window w;
     w.editor->Event_Open();
     // Shift+Insert is Paste too, and pastes through the editor's own paste.
     w.key(Qt::Key_Insert, Qt::ShiftModifier);
@@ -385,7 +362,7 @@ TEST(EF_Special_Styled, EditKeysGoThroughTheMenuCommands)
 
 TEST(EF_Special_Styled, PasteOfNothingChangesNothing)
 {
-    EditorWindow w;
+    Window w;
     w.editor->SetText(QStringLiteral("keep"));
     QSignalSpy changes(w.editor, &EF_Special_Styled::textChange);
     w.editor->Paste(QString());
@@ -408,7 +385,7 @@ TEST(EF_Special_Styled, LineEndingsConvertWithoutAddingLines)
         EXPECT_EQ(EF_Special_Styled::ReplaceLineEndings(c.text, c.ending), c.expected)
             << c.text.toStdString();
 
-    EditorWindow w;
+    Window w;
     w.editor->SetText(QStringLiteral("a\r\nb\rc\n") + kSmiley);
     w.editor->_ConvertLineEndingsToWindows_Action();
     EXPECT_EQ(w.editor->Text(), QStringLiteral("a\rb\rc\r") + kSmiley);
@@ -418,7 +395,7 @@ TEST(EF_Special_Styled, LineEndingsConvertWithoutAddingLines)
 TEST(EF_Special_Styled, Statistics)
 {
     QLocale::setDefault(QLocale::c());
-    EditorWindow w;
+    Window w;
     struct Case {
         QString text;
         int start, length;

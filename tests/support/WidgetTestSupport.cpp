@@ -1,0 +1,8 @@
+#include "support/WidgetTestSupport.h"
+
+#include "menus/MainMenuBar.h"
+
+MainMenuBar &ensureMainMenuBar()
+{
+    return MainMenuBar::Instance();
+}
