@@ -130,6 +130,11 @@ QMenuBar *MainMenuBar::CreateMenuBar(QWidget *window) const
     return bar;
 }
 
+QString MainMenuBar::Caption(const QAction *entry)
+{
+    return entry->isSeparator() ? QStringLiteral("-") : entry->text();
+}
+
 QString MainMenuBar::ClassOf(const QAction *entry)
 {
     if (!entry)
@@ -304,8 +309,8 @@ void MainMenuBar::AddEntry(const Row &row)
         entry->setProperty(kIndex, row.index);
     if (menu)
         menu->setTitle(caption);
-    entry->setText(caption);
     entry->setSeparator(row.kind == Kind::Separator || row.kind == Kind::AppleSeparator);
+    entry->setText(entry->isSeparator() ? QString() : caption);
     entry->setVisible(true);
     const bool isTop = path.isEmpty();
     if (isTop || !menu) {

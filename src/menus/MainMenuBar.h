@@ -56,6 +56,8 @@ public:
     // The entry's kind as its class name: "MenuItem" for plain entries and submenu titles,
     // otherwise the class (e.g. "MNU_CopySearchPattern", "QuitMenuItem", "MNU_Templates").
     static QString ClassOf(const QAction *entry);
+    // The entry's caption; a separator's is "-" (Qt draws a separator's own text, so it has none).
+    static QString Caption(const QAction *entry);
     // Whether the automatic enabling applies: on, the entry is enabled before the levels'
     // enablers run; off, it is disabled. Entries without the flag are left alone.
     static bool AutoEnable(const QAction *entry);

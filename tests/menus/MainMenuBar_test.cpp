@@ -25,7 +25,7 @@ QStringList describe(const QList<QAction *> &entries, int depth)
         const QString shortcut = MainMenuBar::HasKeyboardShortcut(entry)
                                      ? MainMenuBar::KeyboardShortcut(entry)
                                      : QStringLiteral("~");
-        lines << QString(depth * 2, u' ') + QStringList{entry->objectName(), entry->text(), shortcut,
+        lines << QString(depth * 2, u' ') + QStringList{entry->objectName(), MainMenuBar::Caption(entry), shortcut,
                                                         MainMenuBar::ClassOf(entry),
                                                         MainMenuBar::AutoEnable(entry) ? "y" : "n"}
                                                 .join(u'|');
@@ -179,7 +179,7 @@ TEST(MainMenuBar, WholeBarMatchesItsTables)
         ASSERT_NE(entry, nullptr) << name.toStdString();
         EXPECT_EQ(entry->objectName(), name);
         EXPECT_TRUE(entry->isVisible()) << name.toStdString();
-        EXPECT_EQ(entry->isSeparator(), entry->text() == "-") << name.toStdString();
+        EXPECT_EQ(entry->isSeparator(), MainMenuBar::Caption(entry) == "-") << name.toStdString();
     }
 }
 
