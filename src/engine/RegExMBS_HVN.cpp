@@ -292,6 +292,11 @@ QString RegExMBS_HVN::ReplaceSelection(const QString &replaceTemplate)
     return ApplyTemplate(translation(replaceTemplate, TextUtf8()));
 }
 
+void RegExMBS_HVN::AppendReplacement(const QString &replaceTemplate, QByteArray &out)
+{
+    AppendTemplate(translation(replaceTemplate, TextUtf8()), out);
+}
+
 QString RegExMBS_HVN::Replace(const QString &replaceTemplate)
 {
     return ReplaceCurrent(ReplaceSelection(replaceTemplate));

@@ -46,6 +46,7 @@ public:
     ReplacementTemplate pParseReplacePattern(const QString &replaceTemplate, const QByteArray &subject);
     // The replacement text of the current match for a workbench template.
     QString ReplaceSelection(const QString &replaceTemplate) override;
+    void AppendReplacement(const QString &replaceTemplate, QByteArray &out) override;
     // The subject with the current match replaced by the template's text.
     QString Replace(const QString &replaceTemplate) override;
     // Every match in target replaced, each with the template translated for its own match.

@@ -3,8 +3,6 @@
 #include "platform/RegExMBS.h"
 #include "platform/RuntimeException.h"
 
-#include <QDebug>
-#include <new>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -20,6 +18,18 @@ int characterCount(const QString &text)
     return static_cast<int>(n);
 }
 
+// Characters of the text QString::fromUtf8 makes of utf8. Valid UTF-8 has one lead byte per
+// character; other bytes (a group cut inside a character by \C) are left to the conversion.
+int characterCount(QByteArrayView utf8)
+{
+    if (!utf8.isValidUtf8())
+        return characterCount(QString::fromUtf8(utf8));
+    int n = 0;
+    for (char c : utf8)
+        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
 } // namespace
 
 RegExMatch_MBS::RegExMatch_MBS(RegExMBS &engine, bool replace, const QString &replacementTemplate, int offset)
@@ -31,59 +41,50 @@ RegExMatch_MBS::RegExMatch_MBS(RegExMBS &engine, bool replace, const QString &re
                                const SubjectPtr &subject)
     : mSubject(subject)
 {
-    try {
-        // A vector of 300 entries reports at most 100 substrings, so a short holds the count.
-        const int n = qBound(0, engine.Count(), 0x7fff);
-        zSubExpressionCount = static_cast<short>(n);
-        auto spanOf = [&engine, offset](int g) {
-            Span s;
+    // A vector of 300 entries reports at most 100 substrings, so a short holds the count.
+    const int n = qBound(0, engine.Count(), 0x7fff);
+    zSubExpressionCount = static_cast<short>(n);
+    if (n == 0)
+        return;
+    auto wholeSourcePosition = [offset](int characters) { return characters < 0 ? -1 : characters + offset; };
+    // Converted in the order groups usually lie in (match start, groups, match end), so the
+    // engine's conversion walks forward through the text.
+    mStartB = engine.Offset(0);
+    mEndB = engine.Offset(1);
+    mWholeStart = wholeSourcePosition(engine.OffsetCharacters(0));
+    if (n > 1) {
+        std::vector<Span> &groups = mSubject->groups;
+        mGroupsAt = static_cast<int>(groups.size());
+        for (int g = 1; g < n; ++g) {
+            Span &s = groups.emplace_back();
             engine.SubstringOffsets(g, s.startB, s.endB, s.start, s.end);
-            s.start = s.start < 0 ? -1 : s.start + offset;
-            s.end = s.end < 0 ? -1 : s.end + offset;
-            return s;
-        };
-        auto wholeSourcePosition = [offset](int characters) {
-            return characters < 0 ? -1 : characters + offset;
-        };
-        Extra *extra = nullptr;
-        // Converted in the order groups usually lie in (match start, groups, match end), so the
-        // engine's conversion walks forward through the text.
-        if (n > 0) {
-            mStartB = engine.Offset(0);
-            mEndB = engine.Offset(1);
-            mWholeStart = wholeSourcePosition(engine.OffsetCharacters(0));
+            s.start = wholeSourcePosition(s.start);
+            s.end = wholeSourcePosition(s.end);
         }
-        if (n > 1) {
-            extra = Extra::create(n - 1);
-            mExtra.reset(extra);
-            for (int g = 1; g < n; ++g)
-                extra->groups()[g - 1] = spanOf(g);
-        }
-        if (n > 0)
-            mWholeEnd = wholeSourcePosition(engine.OffsetCharacters(1));
-        if (n != 0 && mStartB >= 0) {
-            zNoMatch = false;
-            StartPos = mWholeStart;
-            EndPos = mWholeEnd;
-            if (replace) {
-                if (!extra) {
-                    extra = Extra::create(0);
-                    mExtra.reset(extra);
-                }
-                extra->replacement = engine.ReplaceSelection(replacementTemplate);
-                extra->replacementLength = characterCount(extra->replacement);
-            }
-        }
-    } catch (const RuntimeException &e) {
-        qDebug() << e.ClassName() << e.Message();
-        throw;
+    }
+    mWholeEnd = wholeSourcePosition(engine.OffsetCharacters(1));
+    if (mStartB < 0)
+        return;
+    zNoMatch = false;
+    StartPos = mWholeStart;
+    EndPos = mWholeEnd;
+    if (replace) {
+        QByteArray &texts = mSubject->replacements;
+        Replacement entry;
+        entry.at = static_cast<int>(texts.size());
+        engine.AppendReplacement(replacementTemplate, texts);
+        entry.bytes = static_cast<int>(texts.size()) - entry.at;
+        entry.length = characterCount(QByteArrayView(texts).sliced(entry.at, entry.bytes));
+        mReplacementAt = static_cast<int>(mSubject->replacementEntries.size());
+        mSubject->replacementEntries.push_back(entry);
     }
 }
 
 RegExMatch_MBS::RegExMatch_MBS(const RegExMatch_MBS &parent, int index)
     : mStartB(parent.mStartB), mEndB(parent.mEndB), mWholeStart(parent.mWholeStart),
-      mWholeEnd(parent.mWholeEnd), zSubExpressionCount(parent.zSubExpressionCount),
-      zSubExpressionIndex(static_cast<short>(index)), mSubject(parent.mSubject), mExtra(parent.mExtra)
+      mWholeEnd(parent.mWholeEnd), mGroupsAt(parent.mGroupsAt), mReplacementAt(parent.mReplacementAt),
+      zSubExpressionCount(parent.zSubExpressionCount), zSubExpressionIndex(static_cast<short>(index)),
+      mSubject(parent.mSubject)
 {
     const Span s = span(index);
     if (s.startB < 0)
@@ -93,22 +94,11 @@ RegExMatch_MBS::RegExMatch_MBS(const RegExMatch_MBS &parent, int index)
     EndPos = StartPos + StringLen();
 }
 
-RegExMatch_MBS::Extra *RegExMatch_MBS::Extra::create(int groupCount)
-{
-    static_assert(sizeof(Extra) % alignof(Span) == 0);
-    void *memory = ::operator new(sizeof(Extra) + sizeof(Span) * static_cast<size_t>(groupCount));
-    auto *extra = new (memory) Extra;
-    extra->groupCount = groupCount;
-    for (int i = 0; i < groupCount; ++i)
-        new (extra->groups() + i) Span;
-    return extra;
-}
-
 RegExMatch_MBS::Span RegExMatch_MBS::span(int g) const
 {
     if (g < 0 || g >= zSubExpressionCount)
         throw OutOfBoundsException(QStringLiteral("Substring index %1 is out of bounds.").arg(g));
-    return g == 0 ? Span{mStartB, mEndB, mWholeStart, mWholeEnd} : mExtra->groups()[g - 1];
+    return g == 0 ? Span{mStartB, mEndB, mWholeStart, mWholeEnd} : mSubject->groups[mGroupsAt + g - 1];
 }
 
 int RegExMatch_MBS::StringLen() const
@@ -118,6 +108,14 @@ int RegExMatch_MBS::StringLen() const
     const Span s = span(zSubExpressionIndex);
     // \K can end a match before it starts; a length is never negative.
     return s.start >= 0 && s.end > s.start ? s.end - s.start : 0;
+}
+
+QString RegExMatch_MBS::ReplacementString() const
+{
+    if (mReplacementAt < 0)
+        return QString();
+    const Replacement &r = replacement();
+    return QString::fromUtf8(mSubject->replacements.constData() + r.at, r.bytes);
 }
 
 QString RegExMatch_MBS::SourceText() const

@@ -16,19 +16,34 @@ class RegExMBS;
 // A group record (parent, index) describes capture group index of its match and shares its data.
 class RegExMatch_MBS
 {
+    struct Span {
+        int startB = -1, endB = -1; // bytes in the searched text
+        int start = -1, end = -1;   // characters in the whole source
+    };
+    struct Replacement {
+        int at = 0, bytes = 0; // in Subject::replacements
+        int length = 0;        // characters
+    };
+
 public:
-    // The searched text, shared by all records of one part of the source.
+    // The searched text and what only some of its records need, shared by all records of one
+    // part of the source: the spans of substrings 1 .. Count - 1 and the replacement texts, kept
+    // one record after another so that a record needs no allocation of its own. Records only
+    // append to it; they find their entries by index.
     struct Subject : QSharedData {
         explicit Subject(const QByteArray &utf8) : text(utf8) {}
         QByteArray text;
+        std::vector<Span> groups;
+        std::vector<Replacement> replacementEntries;
+        QByteArray replacements; // UTF-8
     };
-    using SubjectPtr = QExplicitlySharedDataPointer<const Subject>;
+    using SubjectPtr = QExplicitlySharedDataPointer<Subject>;
 
     // A record standing for no match.
     RegExMatch_MBS() = default;
     // The record of the engine's current match. The searched text is the engine's subject;
     // offset is its position (in characters) within the whole source. In replace mode the
-    // replacement comes from the engine's ReplaceSelection (the workbench translation when the
+    // replacement comes from the engine's AppendReplacement (the workbench translation when the
     // engine is a RegExMBS_HVN). An engine without a current match gives a no-match record.
     RegExMatch_MBS(RegExMBS &engine, bool replace, const QString &replacementTemplate, int offset);
     // As above, sharing subject, which must hold the engine's current subject: the matcher makes
@@ -44,8 +59,8 @@ public:
     int ReplacementPos = 0; // position of the replacement in the replaced text (set by the window)
 
     bool NoMatch() const { return zNoMatch; }
-    QString ReplacementString() const { return mExtra ? mExtra->replacement : QString(); }
-    int ReplacementStringLen() const { return mExtra ? mExtra->replacementLength : 0; }
+    QString ReplacementString() const;
+    int ReplacementStringLen() const { return mReplacementAt < 0 ? 0 : replacement().length; }
     // The searched text: the part of the source between split markers that holds the match.
     QString SourceText() const;
     int StringLen() const;
@@ -59,33 +74,19 @@ public:
     QString SubExpressionString(int g) const;
 
 private:
-    struct Span {
-        int startB = -1, endB = -1; // bytes in the searched text
-        int start = -1, end = -1;   // characters in the whole source
-    };
-    // What only some records need: the spans of substrings 1 .. Count - 1 and the replacement.
-    // Shared between a match record and its group records.
-    struct Extra : QSharedData {
-        QString replacement;
-        int replacementLength = 0;
-        int groupCount = 0;
-        // One allocation holds the struct and, right after it, its group spans.
-        static Extra *create(int groupCount);
-        static void operator delete(void *p) { ::operator delete(p); }
-        Span *groups() { return reinterpret_cast<Span *>(this + 1); }
-        const Span *groups() const { return reinterpret_cast<const Span *>(this + 1); }
-    };
     Span span(int g) const;
+    const Replacement &replacement() const { return mSubject->replacementEntries[mReplacementAt]; }
 
     // Kept small: a search may make millions of records.
     int mStartB = -1, mEndB = -1; // substring 0 in bytes of the searched text
     int mWholeStart = -1;         // substring 0 in characters of the whole source
     int mWholeEnd = -1;
+    int mGroupsAt = -1;      // substring 1 in Subject::groups; -1 without groups
+    int mReplacementAt = -1; // in Subject::replacementEntries; -1 without a replacement
     short zSubExpressionCount = 0;
     short zSubExpressionIndex = 0;
     bool zNoMatch = true;
     SubjectPtr mSubject;
-    QExplicitlySharedDataPointer<const Extra> mExtra;
 };
 
 // The records of a search in the order found. Grows in large chunks: nothing is moved when it

@@ -1,20 +1,20 @@
 #include "platform/Clock.h"
 
-#include <QElapsedTimer>
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <time.h>
 
-namespace {
-
-QElapsedTimer &startTimer()
+namespace
 {
-    static QElapsedTimer timer = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return timer;
+
+// Read directly rather than through QElapsedTimer (the same monotonic clock): the matcher reads
+// the clock around every engine call.
+long long monotonicNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000000000LL + now.tv_nsec;
 }
 
 std::mutex gSourceMutex;
@@ -23,7 +23,8 @@ std::atomic<bool> gHasSource{false};
 
 } // namespace
 
-namespace Clock {
+namespace Clock
+{
 
 double Microseconds()
 {
@@ -32,7 +33,8 @@ double Microseconds()
         if (gSource)
             return gSource();
     }
-    return startTimer().nsecsElapsed() / 1000.0;
+    static const long long start = monotonicNanoseconds();
+    return static_cast<double>(monotonicNanoseconds() - start) / 1000.0;
 }
 
 long long Ticks()

@@ -1,5 +1,6 @@
 #include "platform/RegExMBS.h"
 
+#include <cstring>
 #include <pcre.h>
 
 namespace
@@ -261,22 +262,6 @@ int RegExMBS::ExecuteNext()
     return exec(next, 0);
 }
 
-int RegExMBS::validPairs() const
-{
-    if (mCount > 0)
-        return mCount;
-    if (mCount == 0 && mLastError == 0 && mCode)
-        return static_cast<int>(mOvector.size()) / 3;
-    return 0;
-}
-
-int RegExMBS::Offset(int index) const
-{
-    if (index < 0 || index >= 2 * validPairs())
-        return -1;
-    return mOvector[index];
-}
-
 int RegExMBS::OffsetCharacters(int index) const
 {
     return charactersBefore(Offset(index));
@@ -441,22 +426,45 @@ QString RegExMBS::ApplyTemplate(const ReplacementTemplate &pieces) const
     if (mCount < 1)
         return QString();
     QByteArray out;
-    for (const auto &piece : pieces) {
-        if (piece.group < 0) {
-            out += piece.literal;
-            continue;
-        }
+    AppendTemplate(pieces, out);
+    return QString::fromUtf8(out);
+}
+
+void RegExMBS::AppendTemplate(const ReplacementTemplate &pieces, QByteArray &out) const
+{
+    if (mCount < 1)
+        return;
+    auto bytesOf = [this](const ReplacementPiece &piece) {
+        if (piece.group < 0)
+            return QByteArrayView(piece.literal);
         const int start = Offset(2 * piece.group);
         const int end = Offset(2 * piece.group + 1);
-        if (start >= 0 && end >= start)
-            out.append(mSubject.constData() + start, end - start);
+        return start >= 0 && end >= start ? QByteArrayView(mSubject.constData() + start, end - start)
+                                          : QByteArrayView();
+    };
+    // Sized once and filled by copying: appending piece by piece costs more than the copying.
+    qsizetype length = 0;
+    for (const auto &piece : pieces)
+        length += bytesOf(piece).size();
+    qsizetype at = out.size();
+    out.resize(at + length);
+    char *data = out.data();
+    for (const auto &piece : pieces) {
+        const QByteArrayView bytes = bytesOf(piece);
+        if (!bytes.isEmpty())
+            memcpy(data + at, bytes.data(), static_cast<size_t>(bytes.size()));
+        at += bytes.size();
     }
-    return QString::fromUtf8(out);
 }
 
 QString RegExMBS::ReplaceSelection(const QString &notation)
 {
     return ApplyTemplate(ParseTemplate(notation));
+}
+
+void RegExMBS::AppendReplacement(const QString &notation, QByteArray &out)
+{
+    AppendTemplate(ParseTemplate(notation), out);
 }
 
 QString RegExMBS::ReplaceCurrent(const QString &text) const

@@ -68,7 +68,10 @@ public:
 
     // --- The last match --------------------------------------------------------------------
     // Entry index of the offset vector in bytes: 2g is the start of substring g, 2g + 1 its end.
-    int Offset(int index) const;
+    int Offset(int index) const
+    {
+        return index < 0 || index >= 2 * validPairs() ? -1 : mOvector[static_cast<size_t>(index)];
+    }
     // The same entry counted in characters of the subject. Converts incrementally from the last
     // conversion, so walking forward through a subject stays linear.
     int OffsetCharacters(int index) const;
@@ -142,7 +145,11 @@ public:
     static ReplacementTemplate ParseTemplate(const QString &notation);
     // The replacement text of the current match for a template; empty without a match.
     virtual QString ReplaceSelection(const QString &notation);
+    // The same replacement as UTF-8, appended to out (nothing without a match): callers that keep
+    // many replacements collect them in one buffer.
+    virtual void AppendReplacement(const QString &notation, QByteArray &out);
     QString ApplyTemplate(const ReplacementTemplate &pieces) const;
+    void AppendTemplate(const ReplacementTemplate &pieces, QByteArray &out) const;
     // The subject with the current match replaced; the subject itself without a match.
     virtual QString Replace(const QString &notation);
     // The subject with the current match replaced by text; the subject itself without a match.
@@ -182,7 +189,14 @@ private:
     int exec(int start, int extraOptions);
     void freePattern();
     void setSubject(const QByteArray &utf8, bool validated);
-    int validPairs() const;
+    // Substrings whose offsets can be read: those of the last match; every entry after a match
+    // too big for the vector (PCRE fills it then).
+    int validPairs() const
+    {
+        if (mCount > 0)
+            return mCount;
+        return mCount == 0 && mLastError == 0 && mCode ? static_cast<int>(mOvector.size()) / 3 : 0;
+    }
     int charactersBefore(int byte) const;
 
     real_pcre *mCode = nullptr;

@@ -110,6 +110,51 @@ TEST(RegExMatch_MBS, ReplaceModeTranslatesTheTemplateForItsOwnMatch)
     EXPECT_EQ(m.ReplacementString(), QStringLiteral("<\U0001F600|c|d>"));
     EXPECT_EQ(m.ReplacementStringLen(), 7);
     EXPECT_EQ(m.StartPos, 41);
+
+    // A group cut inside a character: the length is that of the text the record gives.
+    const RegExMatch_MBS cut =
+        firstMatch(re, QStringLiteral("\\C(\\C)"), QStringLiteral("\u00e9"), 0, true, QStringLiteral("<$1>"));
+    EXPECT_EQ(cut.ReplacementString(), QStringLiteral("<\uFFFD>"));
+    EXPECT_EQ(cut.ReplacementStringLen(), 3);
+}
+
+TEST(RegExMatch_MBS, RecordsSharingASubjectKeepTheirOwnGroupsAndReplacements)
+{
+    RegExMBS_HVN re(300);
+    ASSERT_TRUE(re.Compile(QStringLiteral("(\\w)?(\\w)")) && re.Study());
+    const QByteArray text = QStringLiteral("ab \U0001F600c de").toUtf8();
+    const RegExMatch_MBS::SubjectPtr subject(new RegExMatch_MBS::Subject(text));
+    std::vector<RegExMatch_MBS> records;
+    for (int rc = re.ExecuteMemory(text, 0); rc > 0; rc = re.ExecuteNext())
+        records.emplace_back(re, true, QStringLiteral("$2\U0001F600$1"), 10, subject);
+    ASSERT_EQ(records.size(), 3u);
+
+    struct Expected {
+        int start;
+        int group1; // -1: took no part
+        QString group1Text;
+        int group2;
+        QString replacement;
+    };
+    const Expected expected[] = {
+        {10, 10, "a", 11, QStringLiteral("b\U0001F600a")},
+        {14, -1, "", 14, QStringLiteral("c\U0001F600")},
+        {16, 16, "d", 17, QStringLiteral("e\U0001F600d")},
+    };
+    for (size_t i = 0; i < records.size(); ++i) {
+        const RegExMatch_MBS &m = records[i];
+        const Expected &e = expected[i];
+        EXPECT_EQ(m.StartPos, e.start) << i;
+        EXPECT_EQ(m.SubExpressionStart(1), e.group1) << i;
+        EXPECT_EQ(m.SubExpressionStart(2), e.group2) << i;
+        EXPECT_EQ(m.SubExpressionString(1), e.group1Text) << i;
+        EXPECT_EQ(m.ReplacementString(), e.replacement) << i;
+        EXPECT_EQ(m.ReplacementStringLen(), e.replacement.size() - 1) << i; // one pair of surrogates
+        const RegExMatch_MBS group(m, 1);
+        EXPECT_EQ(group.NoMatch(), e.group1 < 0) << i;
+        EXPECT_EQ(group.StartPos, e.group1) << i;
+        EXPECT_EQ(group.ReplacementString(), e.replacement) << i;
+    }
 }
 
 TEST(RegExMatch_MBS, MatchListKeepsRecordsInOrderAcrossItsChunks)
