@@ -24,10 +24,7 @@ int characterCount(QByteArrayView utf8)
 {
     if (!utf8.isValidUtf8())
         return characterCount(QString::fromUtf8(utf8));
-    int n = 0;
-    for (char c : utf8)
-        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
+    return static_cast<int>(RegExMBS::CountCharacters(utf8));
 }
 
 } // namespace

@@ -17,14 +17,6 @@ const QByteArray &markerUtf8()
     return marker;
 }
 
-qsizetype countCharacters(const QByteArray &utf8)
-{
-    qsizetype n = 0;
-    for (char c : utf8)
-        n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
-}
-
 QThread::Priority qtPriority(int priority)
 {
     if (priority < 5)
@@ -153,7 +145,7 @@ void Thd_Matcher::Event_Run()
                 searchPart(engine, part, static_cast<int>(offset), source, sourceLength);
                 if (at < 0)
                     break;
-                offset += countCharacters(part) + SplitMarkerLength();
+                offset += RegExMBS::CountCharacters(part) + SplitMarkerLength();
                 from = at + marker.size();
             }
         }
@@ -180,7 +172,7 @@ void Thd_Matcher::searchPart(RegExMBS_HVN &engine, const QByteArray &part, int o
             zMatchList.emplace_back(engine, DoReplace, ReplacementPattern, offset, subject);
         repeats = record.StartPos == previousStart ? repeats + 1 : 0;
         if (repeats > 0 && sourceLength < 0)
-            sourceLength = countCharacters(source);
+            sourceLength = RegExMBS::CountCharacters(source);
         if (repeats > 0 && repeats > sourceLength) {
             zMatchList.pop_back();
             zErrorMessage = QStringLiteral("INCOMPLETE SEARCH (endless matches)");

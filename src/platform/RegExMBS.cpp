@@ -13,10 +13,7 @@ bool isContinuationByte(char c)
 
 int countCharacters(const char *from, const char *to)
 {
-    int n = 0;
-    for (const char *p = from; p < to; ++p)
-        n += !isContinuationByte(*p);
-    return n;
+    return static_cast<int>(RegExMBS::CountCharacters(QByteArrayView(from, to - from)));
 }
 
 // pcre_compile stops at a NUL byte; write NUL characters as an escape so the pattern is whole.
@@ -531,6 +528,14 @@ QString RegExMBS::Unescape(const QString &notation)
 }
 
 // --- Engine facts --------------------------------------------------------------------------------
+
+qsizetype RegExMBS::CountCharacters(QByteArrayView utf8)
+{
+    qsizetype n = 0;
+    for (char c : utf8)
+        n += !isContinuationByte(c);
+    return n;
+}
 
 QString RegExMBS::Version()
 {

@@ -165,6 +165,9 @@ public:
     static QString Unescape(const QString &notation);
 
     // --- Engine facts ----------------------------------------------------------------------
+    // Characters (code points) of valid UTF-8: one lead byte per character.
+    static qsizetype CountCharacters(QByteArrayView utf8);
+
     static QString Version();
     static bool ConfigUTF8();
     static bool ConfigUnicodeProperties();
