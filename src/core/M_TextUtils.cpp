@@ -52,9 +52,12 @@ qsizetype utf8OffsetOfChar(const QByteArray &utf8, qsizetype charIndex)
 QString charMid(const QString &text, qsizetype start, qsizetype count)
 {
     const PositionMap map(text);
-    const int from = map.ToUtf16(static_cast<int>(std::max<qsizetype>(start, 0)));
-    const int to =
-        count < 0 ? text.size() : map.ToUtf16(static_cast<int>(std::max<qsizetype>(start, 0) + count));
+    // Clamped to the text before narrowing to the map's int positions, so 64-bit ranges never wrap.
+    const qsizetype length = map.Length();
+    start = std::clamp<qsizetype>(start, 0, length);
+    const qsizetype end = (count < 0 || count > length - start) ? length : start + count;
+    const int from = map.ToUtf16(static_cast<int>(start));
+    const int to = map.ToUtf16(static_cast<int>(end));
     return text.mid(from, to - from);
 }
 
@@ -142,10 +145,13 @@ qsizetype LenBOfMid(const QString &text, qsizetype start, qsizetype length)
     if (text.isEmpty())
         return 0;
     const QByteArray utf8 = text.toUtf8();
-    const qsizetype from = utf8OffsetOfChar(utf8, std::max<qsizetype>(start, 1) - 1);
+    const qsizetype first = std::max<qsizetype>(start, 1) - 1;
+    const qsizetype from = utf8OffsetOfChar(utf8, first);
     if (length < 0)
         return utf8.size() - from;
-    const qsizetype to = utf8OffsetOfChar(utf8, std::max<qsizetype>(start, 1) - 1 + length);
+    // Past the end, or a length reaching past it (however large): counted without overflow.
+    const qsizetype to =
+        (from == utf8.size() || length > utf8.size()) ? utf8.size() : utf8OffsetOfChar(utf8, first + length);
     return to - from;
 }
 

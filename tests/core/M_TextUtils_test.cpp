@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <thread>
 
 namespace
@@ -81,6 +82,9 @@ TEST(M_TextUtils, SubstringsByCharacterAndByteRanges)
         {5, 99, "ef"},
         {4, 2, ""},
         {-5, 1, "a"},
+        // Positions are 64-bit: ranges beyond 32 bits must not wrap.
+        {5, (qsizetype(1) << 32) + 6, "ef"},
+        {(qsizetype(1) << 32) + 2, qsizetype(1) << 33, ""},
     };
     for (const auto &c : chars) {
         EXPECT_EQ(M_TextUtils::MidFromTo(text, c.first, c.last), c.expected) << c.first << ".." << c.last;
@@ -104,9 +108,17 @@ TEST(M_TextUtils, LenBOfMidCountsUtf8Bytes)
         qsizetype start, length, expected;
     };
     const Case cases[] = {
-        {aeb, 2, 1, 2},       {aeb, 4, 1, 0},        {aeb, 4, -1, 0},
-        {aeb, 1, -1, 4},      {"", 1, -1, 0},        {withEmoji, 2, 1, 4},
-        {withEmoji, 1, 2, 5}, {withEmoji, 2, 99, 5}, {withEmoji, 3, -1, 1},
+        {aeb, 2, 1, 2},
+        {aeb, 4, 1, 0},
+        {aeb, 4, -1, 0},
+        {aeb, 1, -1, 4},
+        {"", 1, -1, 0},
+        {withEmoji, 2, 1, 4},
+        {withEmoji, 1, 2, 5},
+        {withEmoji, 2, 99, 5},
+        {withEmoji, 3, -1, 1},
+        {withEmoji, 2, std::numeric_limits<qsizetype>::max(), 5},
+        {withEmoji, std::numeric_limits<qsizetype>::max(), 2, 0},
     };
     for (const auto &c : cases)
         EXPECT_EQ(M_TextUtils::LenBOfMid(c.text, c.start, c.length), c.expected)
