@@ -500,7 +500,8 @@ QString RegExMBS::replaceEach(const QString &target, int start,
         if (matchStart > copied)
             out.append(mSubject.constData() + copied, matchStart - copied);
         out += replacement();
-        copied = qMax(copied, end);
+        // \K in a lookahead can end a match before its start: the bytes up to the start are out.
+        copied = qMax(copied, qMax(matchStart, end));
         rc = ExecuteNext();
     }
     if (rc != PCRE_ERROR_NOMATCH) {

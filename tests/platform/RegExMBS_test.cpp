@@ -145,6 +145,7 @@ TEST(RegExMBS, ReplacesWithItsTemplateNotation)
         {"(a)", "aa", "\\12", ""}, // all digits are read: group 12 does not exist
         {"o", QStringLiteral("\U0001F600o\u00e9o"), "0", QStringLiteral("\U0001F6000\u00e90")},
         {"z", "abc", "-", "abc"},
+        {"(?=b\\K)", QStringLiteral("\U0001F600ab"), "-", QStringLiteral("\U0001F600ab-")}, // start after end
     };
     for (const auto &c : cases) {
         auto re = utf8Engine(c.pattern);
