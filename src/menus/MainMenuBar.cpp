@@ -374,6 +374,9 @@ void MainMenuBar::registerEntry(QAction *entry)
         mKeyOf.insert(entry, key);
         mByName[key].append(entry);
     });
+    // A submenu deleted while in the bar drops its entries without telling the menu; they must
+    // not stay behind as dangling keys.
+    connect(entry, &QObject::destroyed, this, [this, entry] { forgetEntry(entry); });
     if (!entry->property(kWired).toBool()) {
         entry->setProperty(kWired, true);
         connect(entry, &QAction::triggered, entry, [entry] { activate(entry, nullptr, false); });
@@ -382,7 +385,7 @@ void MainMenuBar::registerEntry(QAction *entry)
         track(entry->menu());
 }
 
-void MainMenuBar::unregisterEntry(QAction *entry)
+void MainMenuBar::forgetEntry(const QAction *entry)
 {
     const auto it = mKeyOf.constFind(entry);
     if (it == mKeyOf.cend())
@@ -391,12 +394,19 @@ void MainMenuBar::unregisterEntry(QAction *entry)
     mKeyOf.erase(it);
     auto listIt = mByName.find(key);
     if (listIt != mByName.end()) {
-        listIt->removeAll(entry);
-        listIt->removeAll(nullptr);
+        listIt->removeIf([entry](const QPointer<QAction> &p) { return !p || p.data() == entry; });
         if (listIt->isEmpty())
             mByName.erase(listIt);
     }
+}
+
+void MainMenuBar::unregisterEntry(QAction *entry)
+{
+    if (!mKeyOf.contains(entry))
+        return;
+    forgetEntry(entry);
     disconnect(entry, &QObject::objectNameChanged, this, nullptr);
+    disconnect(entry, &QObject::destroyed, this, nullptr);
     if (QMenu *menu = entry->menu()) {
         menu->removeEventFilter(mTracker.get());
         for (QAction *action : menu->actions())

@@ -133,6 +133,7 @@ private:
     void track(QMenu *menu);
     void registerEntry(QAction *entry);
     void unregisterEntry(QAction *entry);
+    void forgetEntry(const QAction *entry);
     static void activate(QAction *entry, QObject *origin, bool fromClone);
     static void requireEntry(const QAction *entry, const QString &name);
     [[noreturn]] static void throwWrongKind(const QString &name);

@@ -25,8 +25,8 @@ QStringList describe(const QList<QAction *> &entries, int depth)
         const QString shortcut = MainMenuBar::HasKeyboardShortcut(entry)
                                      ? MainMenuBar::KeyboardShortcut(entry)
                                      : QStringLiteral("~");
-        lines << QString(depth * 2, u' ') + QStringList{entry->objectName(), MainMenuBar::Caption(entry), shortcut,
-                                                        MainMenuBar::ClassOf(entry),
+        lines << QString(depth * 2, u' ') + QStringList{entry->objectName(), MainMenuBar::Caption(entry),
+                                                        shortcut, MainMenuBar::ClassOf(entry),
                                                         MainMenuBar::AutoEnable(entry) ? "y" : "n"}
                                                 .join(u'|');
         if (entry->menu())
@@ -229,12 +229,20 @@ TEST(MainMenuBar, LookupFollowsEntriesAddedAndRemovedLater)
     auto *sub = new QMenu(window);
     sub->setObjectName("RuntimeSub");
     sub->menuAction()->setObjectName("RuntimeSub");
-    sub->addAction("inner")->setObjectName("RuntimeInner");
+    QAction *inner = sub->addAction("inner");
+    inner->setObjectName("RuntimeInner");
+    const QKeySequence innerKey(Qt::CTRL | Qt::ALT | Qt::Key_F12);
+    inner->setShortcut(innerKey);
     window->addMenu(sub);
     EXPECT_NE(bar.Lookup("RuntimeInner"), nullptr);
+    EXPECT_EQ(bar.EntryForShortcut(innerKey), inner);
+    // Deleted while still in the bar: its entries go with it, and no enabling or shortcut
+    // search touches them afterwards.
     delete sub;
     EXPECT_EQ(bar.Lookup("RuntimeSub"), nullptr);
     EXPECT_EQ(bar.Lookup("RuntimeInner"), nullptr);
+    EXPECT_EQ(bar.EntryForShortcut(innerKey), nullptr);
+    bar.ApplyAutomaticEnabling();
     EXPECT_EQ(window->actions().size(), 6);
 }
 
