@@ -16,7 +16,7 @@ public:
     QWidget *Window() const { return mWindow; }
     void SetWindow(QWidget *window) { mWindow = window; }
 
-    // Shows the window, or beeps when there is none; always true.
+    // Shows the window, or beeps when it was closed or destroyed; always true.
     virtual bool Event_Action();
 
 private:

@@ -294,6 +294,12 @@ TEST(MenuCommands, EntriesThatActOnTheirOwn)
     item.SetWindow(scene.window.get());
     EXPECT_TRUE(item.Event_Action());
     EXPECT_TRUE(QTest::qWaitForWindowActive(scene.window.get()));
+    // Closed but not destroyed, as Qt leaves a closed window: it must not come back.
+    second->close();
+    item.SetWindow(second.get());
+    EXPECT_TRUE(item.Event_Action());
+    QTest::qWait(1);
+    EXPECT_FALSE(second->isVisible());
     second.reset();
     item.SetWindow(nullptr);
     EXPECT_TRUE(item.Event_Action());
