@@ -36,6 +36,23 @@ QByteArray withoutNulBytes(const QByteArray &pattern)
     return out;
 }
 
+// The byte offset in pattern of an offset into withoutNulBytes(pattern); an offset inside a
+// written-out NUL points at the NUL.
+int offsetWithNulBytes(const QByteArray &pattern, int offset)
+{
+    int at = 0;
+    int backslashes = 0;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const char c = pattern.at(i);
+        const int width = c != '\0' ? 1 : (backslashes % 2) ? 4 : 5;
+        if (offset < at + width)
+            return static_cast<int>(i);
+        at += width;
+        backslashes = c == '\\' ? backslashes + 1 : 0;
+    }
+    return static_cast<int>(pattern.size());
+}
+
 unsigned long configULong(int what)
 {
     unsigned long value = 0;
@@ -97,8 +114,9 @@ bool RegExMBS::compileBytes(const QByteArray &pattern, int byteOffset)
     mLastError = 0;
     mErrorMessage.clear();
     mErrorOffset = 0;
-    const QByteArray text =
-        withoutNulBytes(byteOffset > 0 ? pattern.mid(qMin<qsizetype>(byteOffset, pattern.size())) : pattern);
+    const QByteArray given =
+        byteOffset > 0 ? pattern.mid(qMin<qsizetype>(byteOffset, pattern.size())) : pattern;
+    const QByteArray text = withoutNulBytes(given);
     int code = 0;
     const char *message = nullptr;
     int offset = 0;
@@ -106,7 +124,7 @@ bool RegExMBS::compileBytes(const QByteArray &pattern, int byteOffset)
     if (!mCode) {
         mLastError = code != 0 ? code : 1;
         mErrorMessage = QString::fromUtf8(message ? message : "unknown compile error");
-        mErrorOffset = offset;
+        mErrorOffset = text.size() == given.size() ? offset : offsetWithNulBytes(given, offset);
         return false;
     }
     pcre_fullinfo(mCode, nullptr, PCRE_INFO_CAPTURECOUNT, &mCaptureCount);

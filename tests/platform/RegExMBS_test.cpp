@@ -178,6 +178,14 @@ TEST(RegExMBS, NulCharactersInPatternsAreMatchedNotTruncated)
     EXPECT_EQ(re->OffsetCharacters(1), 4);
     EXPECT_EQ(re->Execute(nul + QStringLiteral("c"), 0), 1);
     EXPECT_EQ(re->Execute(QStringLiteral("a"), 0), -1);
+
+    // A compile error after a NUL points into the pattern as given (bytes).
+    RegExMBS bad;
+    bad.SetCompileOptionUTF8(true);
+    EXPECT_FALSE(bad.Compile(QStringLiteral("\U0001F600") + nul + QStringLiteral(")a")));
+    EXPECT_EQ(bad.ErrorOffset(), 5);
+    EXPECT_FALSE(bad.Compile(QStringLiteral("\\") + nul + nul + QStringLiteral(")")));
+    EXPECT_EQ(bad.ErrorOffset(), 3);
 }
 
 TEST(RegExMBS, ThePatternsOwnSettingsDecideHowEmptyMatchesStep)
