@@ -100,15 +100,15 @@ void RegExMBS::setError(int code, const QString &message)
 
 bool RegExMBS::Compile(const QString &pattern)
 {
-    return compileBytes(pattern.toUtf8(), 0);
+    return compileBytes(pattern.toUtf8(), 0, true);
 }
 
 bool RegExMBS::CompileMemory(const QByteArray &pattern, int byteOffset)
 {
-    return compileBytes(pattern, byteOffset);
+    return compileBytes(pattern, byteOffset, false);
 }
 
-bool RegExMBS::compileBytes(const QByteArray &pattern, int byteOffset)
+bool RegExMBS::compileBytes(const QByteArray &pattern, int byteOffset, bool knownValid)
 {
     freePattern();
     mLastError = 0;
@@ -120,7 +120,9 @@ bool RegExMBS::compileBytes(const QByteArray &pattern, int byteOffset)
     int code = 0;
     const char *message = nullptr;
     int offset = 0;
-    mCode = pcre_compile2(text.constData(), mCompileOptions, &code, &message, &offset, nullptr);
+    // Bytes from elsewhere are checked whatever the options say: invalid UTF-8 unchecked is undefined.
+    const int compileOptions = knownValid ? mCompileOptions : mCompileOptions & ~PCRE_NO_UTF8_CHECK;
+    mCode = pcre_compile2(text.constData(), compileOptions, &code, &message, &offset, nullptr);
     if (!mCode) {
         mLastError = code != 0 ? code : 1;
         mErrorMessage = QString::fromUtf8(message ? message : "unknown compile error");

@@ -188,7 +188,8 @@ protected:
     void setError(int code, const QString &message);
 
 private:
-    bool compileBytes(const QByteArray &pattern, int byteOffset);
+    // knownValid: the bytes are QString::toUtf8() output, so PCRE may skip its UTF-8 check.
+    bool compileBytes(const QByteArray &pattern, int byteOffset, bool knownValid);
     int exec(int start, int extraOptions);
     void freePattern();
     void setSubject(const QByteArray &utf8, bool validated);

@@ -87,6 +87,15 @@ TEST(RegExMBS, ReportsCompileAndExecutionErrors)
 
     // Invalid UTF-8 handed over as bytes is refused, not read past.
     EXPECT_EQ(re.ExecuteMemory(QByteArray("a\xff\xfex"), 0), -10);
+    // ... and so is a pattern of such bytes, even where the UTF-8 check is switched off.
+    RegExMBS unchecked;
+    unchecked.SetCompileOptionUTF8(true);
+    unchecked.SetCompileOptionNoUTF8Check(true);
+    EXPECT_FALSE(unchecked.CompileMemory(QByteArray("\xF0\x9F\x98\x80"
+                                                    "a\xFF")));
+    EXPECT_EQ(unchecked.ErrorOffset(), 5);
+    EXPECT_TRUE(unchecked.CompileMemory(QByteArray("\xF0\x9F\x98\x80"
+                                                   "a")));
 }
 
 TEST(RegExMBS, LimitsEndAnExecutionWithTheirCodes)
