@@ -233,7 +233,8 @@ int RegExMBS::exec(int start, int extraOptions)
             options |= PCRE_NO_UTF8_CHECK;
         rc = pcre_exec(mCode, mExtra, mSubject.constData(), static_cast<int>(mSubject.size()), start, options,
                        mOvector.data(), size);
-        if (rc >= 0 || rc == PCRE_ERROR_NOMATCH)
+        // Only a UTF-8 pattern makes the engine check the subject.
+        if (mUtf8Mode && (rc >= 0 || rc == PCRE_ERROR_NOMATCH))
             mSubjectValidated = true;
     }
     if (rc >= 0) {

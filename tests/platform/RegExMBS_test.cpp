@@ -96,6 +96,16 @@ TEST(RegExMBS, ReportsCompileAndExecutionErrors)
     EXPECT_EQ(unchecked.ErrorOffset(), 5);
     EXPECT_TRUE(unchecked.CompileMemory(QByteArray("\xF0\x9F\x98\x80"
                                                    "a")));
+    // A subject searched without UTF-8 mode has not been checked for a later UTF-8 pattern.
+    RegExMBS bytes;
+    ASSERT_TRUE(bytes.Compile(QStringLiteral("a")));
+    EXPECT_EQ(bytes.ExecuteMemory(QByteArray("\xF0\x9F\x98\x80"
+                                             "a\xFF"),
+                                  0),
+              1);
+    bytes.SetCompileOptionUTF8(true);
+    ASSERT_TRUE(bytes.Compile(QStringLiteral("a")));
+    EXPECT_EQ(bytes.Execute(0), -10);
 }
 
 TEST(RegExMBS, LimitsEndAnExecutionWithTheirCodes)
