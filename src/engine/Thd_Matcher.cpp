@@ -78,7 +78,8 @@ void Thd_Matcher::Run()
     if (mStackSize > 0)
         setStackSize(static_cast<uint>(mStackSize));
     start(qtPriority(mPriority));
-    if (!isRunning() && !isFinished())
+    // A search that already ran to its end must never be mistaken for one that did not start.
+    if (!mEntered.load() && !isRunning() && !isFinished())
         fail(-21, QStringLiteral("The search could not be started: the recursion limit set in Preferences "
                                  "needs a larger stack than the system can give."));
 }
@@ -93,6 +94,7 @@ void Thd_Matcher::Abandon()
 
 void Thd_Matcher::run()
 {
+    mEntered.store(true);
     try {
         Event_Run();
     } catch (const RuntimeException &e) {

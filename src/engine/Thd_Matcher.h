@@ -80,6 +80,7 @@ private:
     int mPriority = 8;
     quint64 mStackSize = 0;
     std::atomic<bool> mStopRequested{false};
+    std::atomic<bool> mEntered{false}; // run() has begun: the thread did start
 
     double zAverageMatchMS = 0;
     int zErrorCode = 0;
