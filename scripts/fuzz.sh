@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets of fuzz/ with clang into build-fuzz/ and runs them.
+#   bash scripts/fuzz.sh                 every target, 1,000,000 inputs each
+#   bash scripts/fuzz.sh Name_fuzz 5000  one target, 5,000 inputs
+# Seeds come from fuzz/corpus/<target>/; new inputs go to a scratch copy, crashes to build-fuzz/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build-fuzz}
+"$root/scripts/install-deps.sh"
+if ! command -v clang++ >/dev/null; then
+    sudo=""; [[ $(id -u) -ne 0 ]] && sudo="sudo"
+    $sudo apt-get install -y -qq --no-install-recommends clang libclang-rt-14-dev
+fi
+CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DPATTWICK_FUZZ=ON -DPATTWICK_TESTS=OFF -DPATTWICK_BENCH=OFF
+cmake --build "$build" -j "${JOBS:-$(nproc)}"
+runs=${2:-1000000}
+targets=("$@")
+[[ $# -ge 1 ]] && targets=("$1") || mapfile -t targets < <(cd "$root/fuzz" && ls *_fuzz.cpp | sed 's/\.cpp$//')
+for t in "${targets[@]}"; do
+    scratch=$(mktemp -d)
+    [[ -d "$root/fuzz/corpus/$t" ]] && cp -r "$root/fuzz/corpus/$t/." "$scratch/"
+    echo "== $t: $runs inputs"
+    (cd "$build" && ASAN_OPTIONS=detect_leaks=1 QT_QPA_PLATFORM=offscreen \
+        "./$t" -runs="$runs" -max_len=4096 -timeout=10 -rss_limit_mb=4096 "$scratch")
+    rm -rf "$scratch"
+done
