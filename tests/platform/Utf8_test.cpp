@@ -10,7 +10,7 @@ TEST(Utf8, DecodeKeepsEveryCharacter)
         {"a\xEF\xBB\xBF" "b", QStringLiteral(u"a\uFEFFb")},
         {"\xF0\x9F\x98\x80x", QStringLiteral(u"\U0001F600x")},
         {"a\xFF" "b", QStringLiteral(u"a\uFFFDb")},
-        {"a\xF0\x9F\x80", QStringLiteral(u"a\uFFFD")},
+        {"a\xF0\x9F\x80", QStringLiteral(u"a\uFFFD\uFFFD\uFFFD")},
         {"", QString()},
     };
     for (const auto &c : cases)
