@@ -1,0 +1,157 @@
+#include "net/M_Http.h"
+
+#include "net/M_WebSite.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTimer>
+#include <functional>
+
+namespace M_Http
+{
+namespace
+{
+
+constexpr int kMaxRedirects = 5;
+
+// Takes each piece of the body; false stops the transfer.
+using Sink = std::function<bool(const QByteArray &chunk)>;
+
+Reply run(const QUrl &url, int timeoutMs, qint64 maxBytes, const Sink &sink)
+{
+    if (!M_WebSite::IsAllowedWebURL(url))
+        throw NetworkException(QStringLiteral("The address is not a secure web address: ") +
+                               url.toDisplayString());
+
+    QNetworkAccessManager manager;
+    // Each redirect is checked against the same rule as the first address.
+    manager.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+    QNetworkRequest request(url);
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    if (QSslSocket::supportsSsl()) {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        request.setSslConfiguration(ssl);
+    }
+
+    Reply result;
+    bool timedOut = false;
+    bool redirectRefused = false;
+    bool stopped = false;
+    bool sinkStopped = false;
+    QNetworkReply *reply = manager.get(request);
+
+    auto stop = [&]() {
+        stopped = true;
+        reply->abort();
+    };
+    auto take = [&]() {
+        const QByteArray chunk = reply->readAll();
+        if (stopped || chunk.isEmpty())
+            return;
+        if (!sink(chunk)) {
+            sinkStopped = true;
+            stop();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&]() {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > maxBytes) {
+            result.tooLarge = true;
+            result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            stop();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl &target) {
+        if (M_WebSite::IsAllowedWebURL(target)) {
+            emit reply->redirectAllowed();
+        } else {
+            redirectRefused = true;
+            stop();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
+
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, reply, [&]() {
+        timedOut = true;
+        stop();
+    });
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    deadline.start(timeoutMs);
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    deadline.stop();
+    take();
+
+    if (timedOut)
+        throw NetworkException(QStringLiteral("The request timed out."), QNetworkReply::TimeoutError);
+    if (redirectRefused)
+        throw NetworkException(QStringLiteral("The site redirected to an address that is not allowed."),
+                               QNetworkReply::InsecureRedirectError);
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() && !result.tooLarge && !sinkStopped)
+        throw NetworkException(reply->errorString(), reply->error());
+    result.status = status.toInt();
+    return result;
+}
+
+} // namespace
+
+Reply Get(const QUrl &url, int timeoutMs, qint64 maxBytes)
+{
+    QByteArray body;
+    bool tooLarge = false;
+    Reply reply = run(url, timeoutMs, maxBytes, [&](const QByteArray &chunk) {
+        if (body.size() + chunk.size() > maxBytes) {
+            body.append(chunk.left(maxBytes - body.size()));
+            tooLarge = true;
+            return false;
+        }
+        body.append(chunk);
+        return true;
+    });
+    reply.body = body;
+    reply.tooLarge = reply.tooLarge || tooLarge;
+    return reply;
+}
+
+Reply Download(const QUrl &url, const QString &path, int timeoutMs, qint64 maxBytes)
+{
+    QFile file(path);
+    Reply failed;
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        failed.writeFailed = true;
+        return failed;
+    }
+    qint64 written = 0;
+    bool tooLarge = false;
+    bool writeFailed = false;
+    Reply reply = run(url, timeoutMs, maxBytes, [&](const QByteArray &chunk) {
+        if (written + chunk.size() > maxBytes) {
+            tooLarge = true;
+            return false;
+        }
+        if (file.write(chunk) != chunk.size()) {
+            writeFailed = true;
+            return false;
+        }
+        written += chunk.size();
+        return true;
+    });
+    if (!file.flush())
+        writeFailed = true;
+    reply.tooLarge = reply.tooLarge || tooLarge;
+    reply.writeFailed = writeFailed;
+    return reply;
+}
+
+} // namespace M_Http

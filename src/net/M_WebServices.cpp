@@ -1,0 +1,209 @@
+#include "net/M_WebServices.h"
+
+#include "app/M_AppState.h"
+#include "core/M_AppFolders.h"
+#include "core/M_Dialogs.h"
+#include "core/Pref_Pattwick.h"
+#include "net/M_FolderInstall.h"
+#include "net/M_Http.h"
+#include "net/M_Links.h"
+#include "net/M_WebSite.h"
+#include "net/PattwickUpdaterChecker.h"
+#include "platform/DialogSeams.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace M_WebServices
+{
+namespace
+{
+
+constexpr int kSamplesTimeoutMs = 60000;
+// Far above the real archive; anything larger is not the samples.
+constexpr qint64 kMaxSamplesBytes = 64LL * 1024 * 1024;
+
+bool gBusy = false;
+PreferencesShower gPreferencesShower;
+
+// Marks a check or download as running for its whole extent, dialogs included.
+class BusyScope
+{
+public:
+    BusyScope() { gBusy = true; }
+    ~BusyScope() { gBusy = false; }
+    BusyScope(const BusyScope &) = delete;
+    BusyScope &operator=(const BusyScope &) = delete;
+};
+
+Pref_Pattwick &prefs()
+{
+    if (!M_AppState::gPrefs)
+        throw NilObjectException(QStringLiteral("The settings are not available."));
+    return *M_AppState::gPrefs;
+}
+
+void showPreferences()
+{
+    if (gPreferencesShower)
+        gPreferencesShower();
+}
+
+// Removes the downloaded archive and the unpacked tree on every way out, exceptions included, so
+// that a leftover never blocks the next download.
+class DownloadLeftovers
+{
+public:
+    explicit DownloadLeftovers(const QString &archive) : mArchive(archive) { clear(); }
+    ~DownloadLeftovers() { clear(); }
+    DownloadLeftovers(const DownloadLeftovers &) = delete;
+    DownloadLeftovers &operator=(const DownloadLeftovers &) = delete;
+    void clear()
+    {
+        M_AppFolders::DeleteRecursively(mArchive + QStringLiteral("_unzipped"));
+        M_AppFolders::DeleteRecursively(mArchive);
+    }
+
+private:
+    QString mArchive;
+};
+
+bool isRealFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isDir() && !info.isSymLink();
+}
+
+// Fetches, unpacks and installs; true when the samples are in place.
+bool fetchAndInstall(const QString &archive, const QString &destination)
+{
+    const M_Http::Reply reply = M_Http::Download(M_WebSite::SamplesURL(), archive, kSamplesTimeoutMs, kMaxSamplesBytes);
+    if (reply.status != 200 || reply.tooLarge || reply.writeFailed)
+        return false;
+    const QString unpacked = M_AppFolders::UnzipToSiblingFolder(archive);
+    if (unpacked.isEmpty() || !isRealFolder(unpacked))
+        return false;
+    const QString samples = QDir(unpacked).filePath(SamplesFolderName());
+    if (!isRealFolder(samples))
+        return false;
+    return M_FolderInstall::ReplaceFolder(samples, destination, SamplesFolderName());
+}
+
+} // namespace
+
+void CheckForUpdates(bool userAsked)
+{
+    if (gBusy)
+        return;
+    BusyScope busy;
+    PattwickUpdaterChecker checker;
+    try {
+        if (checker.NewerVersionIsAvailable(prefs().CheckForReleaseVersionOnly())) {
+            const QString running = checker.ThisVersion();
+            const QString newest = checker.NewestVersionString(prefs().CheckForReleaseVersionOnly(), false);
+            ShowNewVersionAvailable(running, newest);
+            return;
+        }
+        if (!userAsked)
+            return;
+        QMessageBox box;
+        box.setWindowTitle(QStringLiteral("Pattwick"));
+        box.setText(QStringLiteral("You are using the latest version."));
+        QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        QPushButton *preferences = box.addButton(QStringLiteral("&Preferences..."), QMessageBox::ActionRole);
+        box.setDefaultButton(ok);
+        box.setEscapeButton(ok);
+        if (DialogSeams::ExecMessageBox(box) == preferences)
+            showPreferences();
+    } catch (const RuntimeException &error) {
+        qDebug().noquote() << QStringLiteral("Error while checking for update: ") + error.Message();
+        if (userAsked)
+            M_Dialogs::ShowMessage(
+                QStringLiteral("There was problem checking for the latest version. Please try again later."),
+                QString(), error.Message());
+    }
+}
+
+void CheckForUpdatesAtStartup()
+{
+    if (M_AppState::gPrefs && M_AppState::gPrefs->CheckForUpdateOnStartup())
+        CheckForUpdates(false);
+}
+
+void ShowNewVersionAvailable(const QString &thisVersion, const QString &newestVersion)
+{
+    QMessageBox box;
+    box.setWindowTitle(QStringLiteral("Pattwick"));
+    box.setText(QStringLiteral("You are using version ") + thisVersion + QStringLiteral(" of this app. Version ") +
+                newestVersion +
+                QStringLiteral(" is now available. Would you like to go to the web site now to download it?"));
+    QPushButton *yes = box.addButton(QStringLiteral("Yes"), QMessageBox::AcceptRole);
+    box.addButton(QStringLiteral("Not Now"), QMessageBox::RejectRole);
+    QPushButton *preferences = box.addButton(QStringLiteral("Preferences..."), QMessageBox::ActionRole);
+    QAbstractButton *pressed = DialogSeams::ExecMessageBox(box);
+    if (pressed == yes)
+        M_Links::Open(M_WebSite::DownloadsPageURL());
+    else if (pressed == preferences)
+        showPreferences();
+}
+
+void DownloadSamples(const QString &destination)
+{
+    if (gBusy)
+        return;
+    BusyScope busy;
+    if (destination.isEmpty()) {
+        M_Links::Open(M_WebSite::SamplesURL());
+        return;
+    }
+    if (!QFileInfo(destination).isDir())
+        return;
+    const QString temporary = M_AppFolders::TemporaryFolder();
+    if (temporary.isEmpty())
+        throw NilObjectException(QStringLiteral("No temporary folder could be made."));
+
+    bool installed = false;
+    {
+        DownloadLeftovers leftovers(QDir(temporary).filePath(QStringLiteral("samples.zip")));
+        installed = fetchAndInstall(QDir(temporary).filePath(QStringLiteral("samples.zip")), destination);
+    }
+    if (!installed) {
+        if (M_Dialogs::AskYesNo(QStringLiteral("There was a problem downloading the Samples file. Would you "
+                                               "like to try through your browser instead?"),
+                                QStringLiteral("Yes"), QStringLiteral("No")))
+            M_Links::Open(M_WebSite::SamplesURL());
+        return;
+    }
+    M_Dialogs::ShowMessage(QStringLiteral("The Samples have been successfully downloaded."));
+    M_Links::Open(QUrl::fromLocalFile(QDir(destination).filePath(SamplesFolderName())));
+}
+
+QString SamplesFolderName()
+{
+    return QStringLiteral("Pattwick Samples");
+}
+
+void SendSupportEmail()
+{
+    M_Links::Open(M_WebSite::SupportMailURL());
+}
+
+void VisitWebSite()
+{
+    M_Links::Open(M_WebSite::HomePageURL());
+}
+
+bool IsBusy()
+{
+    return gBusy;
+}
+
+void SetPreferencesShower(PreferencesShower shower)
+{
+    gPreferencesShower = std::move(shower);
+}
+
+} // namespace M_WebServices
