@@ -52,8 +52,10 @@ Reply run(const QUrl &url, int timeoutMs, qint64 maxBytes, const Sink &sink)
         reply->abort();
     };
     auto take = [&]() {
+        if (stopped || !reply->isOpen())
+            return;
         const QByteArray chunk = reply->readAll();
-        if (stopped || chunk.isEmpty())
+        if (chunk.isEmpty())
             return;
         if (!sink(chunk)) {
             sinkStopped = true;

@@ -34,6 +34,7 @@ public:
         QByteArray body;
         QByteArray headers; // extra header lines, each ending in "\r\n"
         bool silent = false; // never answer
+        bool noLength = false; // no Content-Length: the body ends when the connection closes
     };
 
     LocalHttpServer()
@@ -46,7 +47,10 @@ public:
     void respond(const QByteArray &target, const Response &response) { mRoutes.insert(target, response); }
     void respond(const QByteArray &target, int status, const QByteArray &body)
     {
-        respond(target, Response{status, body, {}, false});
+        Response response;
+        response.status = status;
+        response.body = body;
+        respond(target, response);
     }
 
     // The request targets in the order they came, e.g. "/appchecker.php?app=pattwick".
@@ -68,12 +72,15 @@ private:
                 received->clear();
                 const QByteArray target = requestLine.value(1);
                 requests << target;
-                const Response response = mRoutes.value(target, Response{404, "not found", {}, false});
+                Response response;
+                response.status = 404;
+                response.body = "not found";
+                response = mRoutes.value(target, response);
                 if (response.silent)
                     return;
-                socket->write("HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\nContent-Length: " +
-                              QByteArray::number(response.body.size()) + "\r\nConnection: close\r\n" +
-                              response.headers + "\r\n" + response.body);
+                const QByteArray length = response.noLength ? QByteArray() : "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+                socket->write("HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n" + length +
+                              "Connection: close\r\n" + response.headers + "\r\n" + response.body);
                 socket->disconnectFromHost();
             });
         }
