@@ -31,8 +31,11 @@ bool isRealFolder(const QString &path)
 QString freshName(const QString &destination, const QString &name, const char *kind)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString candidate = QDir(destination).filePath(
-            QStringLiteral(".%1.%2-%3").arg(name, QLatin1String(kind)).arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        const QString candidate =
+            QDir(destination)
+                .filePath(QStringLiteral(".%1.%2-%3")
+                              .arg(name, QLatin1String(kind))
+                              .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
         if (!isThere(candidate))
             return candidate;
     }

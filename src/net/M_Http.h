@@ -23,11 +23,10 @@ public:
 namespace M_Http
 {
 
-struct Reply
-{
-    int status = 0;          // the HTTP status code
-    QByteArray body;         // Get only: the body, at most maxBytes of it
-    bool tooLarge = false;   // the body was longer than maxBytes; the transfer was stopped
+struct Reply {
+    int status = 0;           // the HTTP status code
+    QByteArray body;          // Get only: the body, at most maxBytes of it
+    bool tooLarge = false;    // the body was longer than maxBytes; the transfer was stopped
     bool writeFailed = false; // Download only: the file could not be written
 };
 

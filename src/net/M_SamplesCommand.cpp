@@ -32,15 +32,16 @@ bool Run()
     if (gRunning)
         return true;
     gRunning = true;
-    struct Reset
-    {
+    struct Reset {
         ~Reset() { gRunning = false; }
     } reset;
 
     QMessageBox question;
-    question.setText(QStringLiteral("Would you like to save the Samples to the Templates folder, replacing it if "
-                                    "it's already there, or choose another location?"));
-    QPushButton *toTemplates = question.addButton(QStringLiteral("Save To Templates"), QMessageBox::AcceptRole);
+    question.setText(
+        QStringLiteral("Would you like to save the Samples to the Templates folder, replacing it if "
+                       "it's already there, or choose another location?"));
+    QPushButton *toTemplates =
+        question.addButton(QStringLiteral("Save To Templates"), QMessageBox::AcceptRole);
     QPushButton *choose = question.addButton(QStringLiteral("I'll Choose..."), QMessageBox::ActionRole);
     question.addButton(QMessageBox::Cancel);
     QAbstractButton *pressed = DialogSeams::ExecMessageBox(question);
@@ -62,7 +63,8 @@ bool Run()
         const QString chosen = DialogSeams::ExecFileDialog(folderDialog);
         if (chosen.isEmpty())
             return true;
-        if (!isThere(QDir(chosen).filePath(M_WebServices::SamplesFolderName())) || M_Dialogs::AskYesNo(overwrite)) {
+        if (!isThere(QDir(chosen).filePath(M_WebServices::SamplesFolderName())) ||
+            M_Dialogs::AskYesNo(overwrite)) {
             M_WebServices::DownloadSamples(chosen);
             return true;
         }

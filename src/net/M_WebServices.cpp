@@ -80,7 +80,8 @@ bool isRealFolder(const QString &path)
 // Fetches, unpacks and installs; true when the samples are in place.
 bool fetchAndInstall(const QString &archive, const QString &destination)
 {
-    const M_Http::Reply reply = M_Http::Download(M_WebSite::SamplesURL(), archive, kSamplesTimeoutMs, kMaxSamplesBytes);
+    const M_Http::Reply reply =
+        M_Http::Download(M_WebSite::SamplesURL(), archive, kSamplesTimeoutMs, kMaxSamplesBytes);
     if (reply.status != 200 || reply.tooLarge || reply.writeFailed)
         return false;
     const QString unpacked = M_AppFolders::UnzipToSiblingFolder(archive);
@@ -137,9 +138,10 @@ void ShowNewVersionAvailable(const QString &thisVersion, const QString &newestVe
 {
     QMessageBox box;
     box.setWindowTitle(QStringLiteral("Pattwick"));
-    box.setText(QStringLiteral("You are using version ") + thisVersion + QStringLiteral(" of this app. Version ") +
-                newestVersion +
-                QStringLiteral(" is now available. Would you like to go to the web site now to download it?"));
+    box.setText(
+        QStringLiteral("You are using version ") + thisVersion + QStringLiteral(" of this app. Version ") +
+        newestVersion +
+        QStringLiteral(" is now available. Would you like to go to the web site now to download it?"));
     QPushButton *yes = box.addButton(QStringLiteral("Yes"), QMessageBox::AcceptRole);
     box.addButton(QStringLiteral("Not Now"), QMessageBox::RejectRole);
     QPushButton *preferences = box.addButton(QStringLiteral("Preferences..."), QMessageBox::ActionRole);

@@ -113,9 +113,7 @@ bool Obj_Check_For_Update::VersionIsReleaseVersion(const QString &version)
            !version.contains(QLatin1String("fc"), Qt::CaseInsensitive);
 }
 
-void Obj_Check_For_Update::GetURL(QString &, bool)
-{
-}
+void Obj_Check_For_Update::GetURL(QString &, bool) {}
 
 bool Obj_Check_For_Update::ParseResponse(const QString &, QString &)
 {

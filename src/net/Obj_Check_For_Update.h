@@ -3,8 +3,7 @@
 #include <QString>
 
 // The running application's version numbers, as the application object carries them.
-struct AppVersionNumbers
-{
+struct AppVersionNumbers {
     qint64 MajorVersion = 0;
     qint64 MinorVersion = 0;
     qint64 BugVersion = 0;
@@ -55,8 +54,7 @@ private:
     // A version's place in the order: the first three segments, then the fourth with the stage's
     // carry, then the stage value (final-candidate, beta and alpha numbers in base 50, a release
     // counting as final candidate 49).
-    struct VersionNumber
-    {
+    struct VersionNumber {
         qint64 first = 0;
         qint64 second = 0;
         qint64 third = 0;

@@ -51,7 +51,8 @@ public:
         config.setPeerVerifyMode(QSslSocket::VerifyNone);
         mServer.setSslConfiguration(config);
         EXPECT_TRUE(mServer.listen(QHostAddress::LocalHost, 0));
-        QObject::connect(&mServer, &QSslServer::startedEncryptionHandshake, &mServer, [this]() { ++handshakes; });
+        QObject::connect(&mServer, &QSslServer::startedEncryptionHandshake, &mServer,
+                         [this]() { ++handshakes; });
         QObject::connect(&mServer, &QTcpServer::pendingConnectionAvailable, &mServer, [this]() {
             while (QTcpSocket *socket = mServer.nextPendingConnection()) {
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket]() {
@@ -104,7 +105,8 @@ TEST(M_Http, CertificatesAreCheckedAndThereIsNoFallbackToPlainHttp)
         M_Http::Get(server.url(), 5000, 200);
         ADD_FAILURE() << "an untrusted certificate was accepted";
     } catch (const NetworkException &error) {
-        EXPECT_EQ(error.ErrorNumber(), QNetworkReply::SslHandshakeFailedError) << error.Message().toStdString();
+        EXPECT_EQ(error.ErrorNumber(), QNetworkReply::SslHandshakeFailedError)
+            << error.Message().toStdString();
     }
     EXPECT_GE(server.handshakes, 1);
     EXPECT_EQ(server.requests, 0);
@@ -212,6 +214,7 @@ TEST(M_Http, DownloadWritesTheBodyWithinItsCap)
         EXPECT_TRUE(reply.tooLarge) << path;
         EXPECT_LE(QFileInfo(file).size(), 1000) << path;
     }
-    reply = M_Http::Download(QUrl(server.base().toString() + "/file"), dir.filePath("missing/body.bin"), 5000, 1000);
+    reply = M_Http::Download(QUrl(server.base().toString() + "/file"), dir.filePath("missing/body.bin"), 5000,
+                             1000);
     EXPECT_TRUE(reply.writeFailed);
 }

@@ -7,21 +7,26 @@ TEST(M_WebSite, AddressesOfTheMakersSite)
 {
     EXPECT_EQ(M_WebSite::HomePageURL().toEncoded(), "https://www.quorvane.com/");
     EXPECT_EQ(M_WebSite::DownloadsPageURL().toEncoded(), "https://www.quorvane.com/?page=downloads");
-    EXPECT_EQ(M_WebSite::VersionCheckURL(false).toEncoded(), "https://www.quorvane.com/appchecker.php?app=pattwick");
+    EXPECT_EQ(M_WebSite::VersionCheckURL(false).toEncoded(),
+              "https://www.quorvane.com/appchecker.php?app=pattwick");
     EXPECT_EQ(M_WebSite::VersionCheckURL(true).toEncoded(),
               "https://www.quorvane.com/appchecker.php?app=pattwick-release");
     EXPECT_EQ(M_WebSite::SamplesURL().toEncoded(),
               "https://www.quorvane.com/public_files/Pattwick/Pattwick_Samples.zip");
-    EXPECT_EQ(M_WebSite::SupportMailURL().toEncoded(), "mailto:support@quorvane.com?subject=Pattwick%20Support");
+    EXPECT_EQ(M_WebSite::SupportMailURL().toEncoded(),
+              "mailto:support@quorvane.com?subject=Pattwick%20Support");
 }
 
 TEST(M_WebSite, OnlyHttpsIsAllowedAndTheTestSiteOnlyOnLoopback)
 {
-    struct Case { const char *url; bool allowed; };
+    struct Case {
+        const char *url;
+        bool allowed;
+    };
     const Case real[] = {
-        {"https://www.quorvane.com/x", true}, {"https://127.0.0.1:8443/", true},
-        {"http://www.quorvane.com/x", false}, {"http://127.0.0.1:8080/", false},
-        {"ftp://www.quorvane.com/", false},   {"https:///nohost", false},
+        {"https://www.quorvane.com/x", true},         {"https://127.0.0.1:8443/", true},
+        {"http://www.quorvane.com/x", false},         {"http://127.0.0.1:8080/", false},
+        {"ftp://www.quorvane.com/", false},           {"https:///nohost", false},
         {"https://user:pw@www.quorvane.com/", false}, {"file:///etc/passwd", false},
     };
     for (const Case &c : real)
@@ -33,7 +38,8 @@ TEST(M_WebSite, OnlyHttpsIsAllowedAndTheTestSiteOnlyOnLoopback)
     EXPECT_EQ(M_WebSite::HomePageURL().toEncoded(), "https://www.quorvane.com/");
 
     ASSERT_TRUE(M_WebSite::TestOnly::UseLoopbackSite(QUrl("http://127.0.0.1:8080")));
-    EXPECT_EQ(M_WebSite::SamplesURL().toEncoded(), "http://127.0.0.1:8080/public_files/Pattwick/Pattwick_Samples.zip");
+    EXPECT_EQ(M_WebSite::SamplesURL().toEncoded(),
+              "http://127.0.0.1:8080/public_files/Pattwick/Pattwick_Samples.zip");
     EXPECT_TRUE(M_WebSite::IsAllowedWebURL(QUrl("http://127.0.0.1:9/")));
     EXPECT_FALSE(M_WebSite::IsAllowedWebURL(QUrl("http://www.quorvane.com/")));
     M_WebSite::TestOnly::UseRealSite();

@@ -13,11 +13,16 @@
 #include <QUrl>
 #include <algorithm>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
 #include <vector>
 #include <zip.h>
-#include <gtest/gtest.h>
+
+inline void PrintTo(const QByteArray &bytes, std::ostream *os)
+{
+    *os << '"' << bytes.toStdString() << '"';
+}
 
 // Fixtures of the network tests: a small HTTP server on 127.0.0.1, the site pointed at it, and
 // recorders for message boxes, opened links and the debug log.
@@ -28,12 +33,11 @@ namespace NetFixtures
 class LocalHttpServer
 {
 public:
-    struct Response
-    {
+    struct Response {
         int status = 200;
         QByteArray body;
-        QByteArray headers; // extra header lines, each ending in "\r\n"
-        bool silent = false; // never answer
+        QByteArray headers;    // extra header lines, each ending in "\r\n"
+        bool silent = false;   // never answer
         bool noLength = false; // no Content-Length: the body ends when the connection closes
     };
 
@@ -78,7 +82,10 @@ private:
                 response = mRoutes.value(target, response);
                 if (response.silent)
                     return;
-                const QByteArray length = response.noLength ? QByteArray() : "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+                const QByteArray length =
+                    response.noLength
+                        ? QByteArray()
+                        : "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
                 socket->write("HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n" + length +
                               "Connection: close\r\n" + response.headers + "\r\n" + response.body);
                 socket->disconnectFromHost();
@@ -101,8 +108,7 @@ public:
     ~LoopbackSite() { M_WebSite::TestOnly::UseRealSite(); }
 };
 
-struct BoxRecord
-{
+struct BoxRecord {
     QString title;
     QString text;
     QString explanation;
@@ -162,10 +168,11 @@ public:
     DebugLog()
     {
         lines().clear();
-        mPrevious = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
-            if (type == QtDebugMsg)
-                lines() << text;
-        });
+        mPrevious =
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+                if (type == QtDebugMsg)
+                    lines() << text;
+            });
     }
     ~DebugLog() { qInstallMessageHandler(mPrevious); }
     static QStringList &lines()
@@ -178,8 +185,7 @@ private:
     QtMessageHandler mPrevious = nullptr;
 };
 
-struct ZipEntry
-{
+struct ZipEntry {
     QByteArray name; // a name ending in "/" is a folder
     QByteArray content;
     bool link = false; // content is the link's target

@@ -1,5 +1,5 @@
-#include "net/NetFixtures.h"
 #include "net/M_Http.h"
+#include "net/NetFixtures.h"
 #include "net/Obj_Check_For_Update.h"
 #include "net/PattwickUpdaterChecker.h"
 #include "platform/Utf8.h"
@@ -54,8 +54,7 @@ QString raisedMessage(const std::function<void()> &action, int *errorNumber = nu
 }
 
 // A checker pointed at a local server that answers both channels.
-struct ServedChecker : ::testing::Test
-{
+struct ServedChecker : ::testing::Test {
     LocalHttpServer server;
     LoopbackSite site{server};
     TestChecker checker;
@@ -77,22 +76,48 @@ struct ServedChecker : ::testing::Test
 
 TEST(Obj_Check_For_Update, CompareVersions)
 {
-    struct Case { const char *a; const char *b; qint64 expected; };
+    struct Case {
+        const char *a;
+        const char *b;
+        qint64 expected;
+    };
     const Case cases[] = {
         // one-digit versions keep their established order and equalities
-        {"2.1", "2.1", 0},          {"2.1", "2.1.0", 0},        {"2.1.0.0", "2.1", 0},
-        {"2.1", "2.1b3", 1},        {"2.1b3", "2.1", -1},       {"2.1a3", "2.1b1", -1},
-        {"2.1b1", "2.1fc2", -1},    {"2.1fc2", "2.1", -1},      {"2.1fc49", "2.1", 0},
-        {"2.1fc50", "2.1.0.1a0", 0}, {"2.1fc50", "2.1", 1},     {"2.1a50", "2.1b1", 0},
-        {"2.1a0", "2.1b0", 0},      {"2.1b0", "2.1fc0", 0},     {"2.1a0", "2.1a1", -1},
-        {"2.1A2", "2.1a2", 0},      {"2.1FC1", "2.1fc1", 0},    {"2.1b03", "2.1b3", 0},
-        {"2.1.0.0b3", "2.1b3", 0},  {"2.1b", "2.1", 0},         {"2.1-beta", "2.1", 0},
-        {"ver2.1b3-x", "2.1b3", 0}, {"9.9.9.9", "9.9.9.8", 1},  {"2.1.3", "2.1", 1},
-        {"1.9.3b2", "1.9.3", -1},   {"2.1.3", "2.2", -1},
+        {"2.1", "2.1", 0},
+        {"2.1", "2.1.0", 0},
+        {"2.1.0.0", "2.1", 0},
+        {"2.1", "2.1b3", 1},
+        {"2.1b3", "2.1", -1},
+        {"2.1a3", "2.1b1", -1},
+        {"2.1b1", "2.1fc2", -1},
+        {"2.1fc2", "2.1", -1},
+        {"2.1fc49", "2.1", 0},
+        {"2.1fc50", "2.1.0.1a0", 0},
+        {"2.1fc50", "2.1", 1},
+        {"2.1a50", "2.1b1", 0},
+        {"2.1a0", "2.1b0", 0},
+        {"2.1b0", "2.1fc0", 0},
+        {"2.1a0", "2.1a1", -1},
+        {"2.1A2", "2.1a2", 0},
+        {"2.1FC1", "2.1fc1", 0},
+        {"2.1b03", "2.1b3", 0},
+        {"2.1.0.0b3", "2.1b3", 0},
+        {"2.1b", "2.1", 0},
+        {"2.1-beta", "2.1", 0},
+        {"ver2.1b3-x", "2.1b3", 0},
+        {"9.9.9.9", "9.9.9.8", 1},
+        {"2.1.3", "2.1", 1},
+        {"1.9.3b2", "1.9.3", -1},
+        {"2.1.3", "2.2", -1},
         // segments are numbers, not single digits
-        {"1.10", "1.9", 1},         {"2.10", "2.1", 1},         {"10.2", "9.9", 1},
-        {"1.10b2", "1.10a9", 1},    {"1.10", "1.10.0", 0},      {"1.9.10", "1.9.9fc3", 1},
-        {"2.0", "1.49.49.49", 1},   {"1.2.3.100", "1.2.3.99", 1},
+        {"1.10", "1.9", 1},
+        {"2.10", "2.1", 1},
+        {"10.2", "9.9", 1},
+        {"1.10b2", "1.10a9", 1},
+        {"1.10", "1.10.0", 0},
+        {"1.9.10", "1.9.9fc3", 1},
+        {"2.0", "1.49.49.49", 1},
+        {"1.2.3.100", "1.2.3.99", 1},
         {"1.99999999999999999999", "1.9", 1},
     };
     TestChecker checker;
@@ -104,7 +129,11 @@ TEST(Obj_Check_For_Update, CompareVersions)
 
 TEST(Obj_Check_For_Update, InvalidVersionsRaiseWithTheFirstBadOne)
 {
-    struct Case { const char *a; const char *b; const char *message; };
+    struct Case {
+        const char *a;
+        const char *b;
+        const char *message;
+    };
     const Case cases[] = {
         {"", "2.1", "Invalid version provided."},
         {"abc", "2.1", "Invalid version provided."},
@@ -125,12 +154,15 @@ TEST(Obj_Check_For_Update, InvalidVersionsRaiseWithTheFirstBadOne)
 
 TEST(Obj_Check_For_Update, VersionIsReleaseVersion)
 {
-    struct Case { const char *version; bool release; };
+    struct Case {
+        const char *version;
+        bool release;
+    };
     const Case cases[] = {
-        {"2.1", true},     {"2.1.3", true},    {"", true},         {"1.10", true},
-        {"2.1\n", true},   {" 2.1 ", true},    {"2.1rc1", true},   {"2.1d5", true},
-        {"2.1f1", true},   {"2.1c1", true},    {"2.1b3", false},   {"2.1a1", false},
-        {"2.1fc1", false}, {"2.1B3", false},   {"2.1A1", false},   {"2.1FC1", false},
+        {"2.1", true},     {"2.1.3", true},     {"", true},           {"1.10", true},
+        {"2.1\n", true},   {" 2.1 ", true},     {"2.1rc1", true},     {"2.1d5", true},
+        {"2.1f1", true},   {"2.1c1", true},     {"2.1b3", false},     {"2.1a1", false},
+        {"2.1fc1", false}, {"2.1B3", false},    {"2.1A1", false},     {"2.1FC1", false},
         {"2.1Fc1", false}, {"2.1 beta", false}, {"2.1 final", false}, {"2.1 release", false},
     };
     TestChecker checker;
@@ -140,12 +172,15 @@ TEST(Obj_Check_For_Update, VersionIsReleaseVersion)
 
 TEST(Obj_Check_For_Update, ThisVersionFromTheVersionNumbers)
 {
-    struct Case { AppVersionNumbers numbers; const char *expected; };
+    struct Case {
+        AppVersionNumbers numbers;
+        const char *expected;
+    };
     const Case cases[] = {
-        {{1, 9, 3, 2, 2}, "1.9.3b2"}, {{2, 1, 0, 3, 0}, "2.1"},    {{2, 1, 3, 3, 0}, "2.1.3"},
-        {{2, 1, 0, 2, 4}, "2.1b4"},   {{2, 1, 0, 1, 4}, "2.1a4"},  {{2, 1, 0, 3, 2}, "2.1fc2"},
-        {{2, 1, 0, 0, 5}, "2.1"},     {{2, 1, -1, 3, 0}, "2.1"},   {{2, 1, 0, 3, 1}, "2.1fc1"},
-        {{2, 1, 0, 1, 0}, "2.1a0"},   {{2, 1, 0, 2, 0}, "2.1b0"},  {{1, 10, 0, 7, 0}, "1.10"},
+        {{1, 9, 3, 2, 2}, "1.9.3b2"}, {{2, 1, 0, 3, 0}, "2.1"},   {{2, 1, 3, 3, 0}, "2.1.3"},
+        {{2, 1, 0, 2, 4}, "2.1b4"},   {{2, 1, 0, 1, 4}, "2.1a4"}, {{2, 1, 0, 3, 2}, "2.1fc2"},
+        {{2, 1, 0, 0, 5}, "2.1"},     {{2, 1, -1, 3, 0}, "2.1"},  {{2, 1, 0, 3, 1}, "2.1fc1"},
+        {{2, 1, 0, 1, 0}, "2.1a0"},   {{2, 1, 0, 2, 0}, "2.1b0"}, {{1, 10, 0, 7, 0}, "1.10"},
     };
     for (const Case &c : cases) {
         TestChecker checker;
@@ -171,7 +206,11 @@ TEST(Obj_Check_For_Update, WithoutAnAddressTheFetchFailsBeforeAnyRequest)
 
 TEST_F(ServedChecker, RepliesAreCheckedBeforeTheirVersionIsRead)
 {
-    struct Case { int status; QByteArray body; const char *expected; };
+    struct Case {
+        int status;
+        QByteArray body;
+        const char *expected;
+    };
     const QByteArray fifty = "v=" + QByteArray(48, '1').replace(0, 3, "2.3");
     const Case cases[] = {
         {200, "", "No response from server."},
@@ -186,19 +225,22 @@ TEST_F(ServedChecker, RepliesAreCheckedBeforeTheirVersionIsRead)
         {200, "v=2.3=1", "Response from site is not in the proper form."},
         {200, "unknown\n", "Response from site is not in the proper form."},
         // a character outside the BMP counts once: 49 of them after "=" are 50 characters
-        {200, "=" + QString::fromUcs4(std::u32string(49, U'\U0001F600').c_str()).toUtf8(), "Invalid version provided."},
+        {200, "=" + QString::fromUcs4(std::u32string(49, U'\U0001F600').c_str()).toUtf8(),
+         "Invalid version provided."},
     };
     for (const Case &c : cases) {
         server.respond(kAll, c.status, c.body);
         TestChecker fresh;
         fresh.allURL = checker.allURL;
-        EXPECT_EQ(raisedMessage([&]() { fresh.NewerVersionIsAvailable(false); }), c.expected) << c.body.left(60).toStdString();
+        EXPECT_EQ(raisedMessage([&]() { fresh.NewerVersionIsAvailable(false); }), c.expected)
+            << c.body.left(60).toStdString();
     }
 
     // Fifty characters pass, also when one of them lies outside the BMP; 404 with a good body is
     // still a reply.
     const QByteArray emoji = QString::fromUcs4(U"\U0001F600").toUtf8();
-    const std::pair<int, QByteArray> accepted[] = {{200, fifty}, {404, "pattwick=2.3"}, {200, "p=2.3b1" + emoji}};
+    const std::pair<int, QByteArray> accepted[] = {
+        {200, fifty}, {404, "pattwick=2.3"}, {200, "p=2.3b1" + emoji}};
     for (const auto &[status, body] : accepted) {
         server.respond(kAll, status, body);
         server.respond(kRelease, 200, "p=2.2");
@@ -303,7 +345,12 @@ TEST_F(ServedChecker, ParseResponseCanReadTheReplyItself)
 
 TEST_F(ServedChecker, NewerVersionIsAvailableComparesWithTheRunningVersion)
 {
-    struct Case { QByteArray all, release; bool releaseOnly; AppVersionNumbers running; bool expected; };
+    struct Case {
+        QByteArray all, release;
+        bool releaseOnly;
+        AppVersionNumbers running;
+        bool expected;
+    };
     const Case cases[] = {
         {"p=1.9.3b2", "", false, kPattwickVersion, false},
         {"p=1.9.3", "", false, kPattwickVersion, true},
