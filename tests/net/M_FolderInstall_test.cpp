@@ -1,5 +1,6 @@
 #include "core/FileFixtures.h"
 #include "net/M_FolderInstall.h"
+#include "net/NetFixtures.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -152,16 +153,10 @@ TEST(M_FolderInstall, AFailureLeavesTheOldCopyAndNoStagedFolder)
 
 TEST(M_FolderInstall, WorksAcrossFileSystems)
 {
-    // /dev/shm is a separate tmpfs here; the destination lies on the disk of the build folder.
-    QTemporaryDir shm(QStringLiteral("/dev/shm/pattwick-net-XXXXXX"));
-    QTemporaryDir disk(QDir::homePath() + QStringLiteral("/install-XXXXXX"));
-    ASSERT_TRUE(shm.isValid() && disk.isValid());
-    struct stat a {
-    }, b{};
-    ::stat(QFile::encodeName(shm.path()).constData(), &a);
-    ::stat(QFile::encodeName(disk.path()).constData(), &b);
-    if (a.st_dev == b.st_dev)
-        std::cout << "note: both folders lie on one file system; the staged copy is tested all the same\n";
+    // The temporary folder and the destination lie on different file systems.
+    NetFixtures::TwoFileSystems places;
+    QTemporaryDir &shm = places.shm;
+    QTemporaryDir &disk = places.disk;
 
     makeSamples(shm.filePath(kName));
     ASSERT_TRUE(QDir().mkpath(disk.filePath(kName)));

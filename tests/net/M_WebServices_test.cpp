@@ -463,16 +463,10 @@ TEST_F(Samples, ARequestWithoutReplyRaisesAndLeavesNothingBehind)
 
 TEST_F(Samples, TheTemporaryFolderOnAnotherFileSystem)
 {
-    // /dev/shm is a separate tmpfs here; the destination lies on the disk of the build folder.
-    QTemporaryDir shm(QStringLiteral("/dev/shm/pattwick-net-XXXXXX"));
-    QTemporaryDir disk(QDir::homePath() + QStringLiteral("/dest-XXXXXX"));
-    ASSERT_TRUE(shm.isValid() && disk.isValid());
-    struct stat a {
-    }, b{};
-    ::stat(QFile::encodeName(shm.path()).constData(), &a);
-    ::stat(QFile::encodeName(disk.path()).constData(), &b);
-    if (a.st_dev == b.st_dev)
-        std::cout << "note: both folders lie on one file system; the staged copy is tested all the same\n";
+    // The temporary folder and the destination lie on different file systems.
+    NetFixtures::TwoFileSystems places;
+    QTemporaryDir &shm = places.shm;
+    QTemporaryDir &disk = places.disk;
     M_AppState::gTemporaryItems << shm.path();
     temporary = shm.path();
     QDir().mkpath(disk.filePath("Pattwick Samples"));

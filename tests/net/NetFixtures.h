@@ -5,15 +5,18 @@
 #include "platform/DialogSeams.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QMessageBox>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <memory>
 #include <sys/stat.h>
 #include <vector>
@@ -221,5 +224,24 @@ inline QByteArray makeZip(const std::vector<ZipEntry> &entries)
     zip_source_free(memory);
     return bytes;
 }
+
+// A folder on /dev/shm (a tmpfs here) and one beside the test's home on the build folder's disk.
+// Where both lie on one file system the test says so and runs all the same.
+struct TwoFileSystems {
+    QTemporaryDir shm{QStringLiteral("/dev/shm/pattwick-net-XXXXXX")};
+    QTemporaryDir disk{QDir::homePath() + QStringLiteral("/net-XXXXXX")};
+
+    TwoFileSystems()
+    {
+        EXPECT_TRUE(shm.isValid() && disk.isValid());
+        struct stat a {
+        }, b{};
+        ::stat(QFile::encodeName(shm.path()).constData(), &a);
+        ::stat(QFile::encodeName(disk.path()).constData(), &b);
+        if (a.st_dev == b.st_dev)
+            std::cout
+                << "note: both folders lie on one file system; the staged copy is tested all the same\n";
+    }
+};
 
 } // namespace NetFixtures
