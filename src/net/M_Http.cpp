@@ -63,10 +63,14 @@ Reply run(const QUrl &url, int timeoutMs, qint64 maxBytes, const Sink &sink)
         }
     };
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&]() {
+        // A redirect's own body is not the reply; the bound applies to the final one.
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status >= 300 && status < 400)
+            return;
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid() && length.toLongLong() > maxBytes) {
             result.tooLarge = true;
-            result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            result.status = status;
             stop();
         }
     });

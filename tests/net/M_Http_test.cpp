@@ -133,6 +133,7 @@ TEST(M_Http, RedirectsAreCheckedLikeTheFirstAddress)
     server.respond("/away", away);
     LocalHttpServer::Response here = away;
     here.headers = "Location: /target\r\n";
+    here.body = "<html>" + QByteArray(1000, ' ') + "</html>"; // the bound is for the final reply only
     server.respond("/here", here);
     server.respond("/target", 200, "v=3.0");
 
