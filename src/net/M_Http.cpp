@@ -92,6 +92,11 @@ Reply run(const QUrl &url, int timeoutMs, qint64 maxBytes, const Sink &sink)
         stop();
     });
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // The handlers above point at this frame: nothing may reach them once it is left.
+    struct DisconnectOnExit {
+        QNetworkReply *reply;
+        ~DisconnectOnExit() { QObject::disconnect(reply, nullptr, nullptr, nullptr); }
+    } disconnectOnExit{reply};
     deadline.start(timeoutMs);
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
