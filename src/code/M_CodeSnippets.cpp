@@ -55,10 +55,11 @@ QString CodeAppleScript(const CopyAsCodeState &state)
     const QString search = M_CodeLiterals::SearchPatternAppleScript(state);
     QString out = QStringLiteral("-- Requires the SatImage OSAX from SatImage.") + cr;
     out += QStringLiteral("-- ") + kSatImageAddress + cr;
-    out += QStringLiteral("set rxSearchPattern to ") + (search.contains(cr) ? continuation : QString()) + search + cr;
+    // A literal of several lines (CR or the platform's LF) starts on a line of its own.
+    out += QStringLiteral("set rxSearchPattern to ") + (spansLines(search) ? continuation : QString()) + search + cr;
     if (state.doReplace) {
         const QString replace = M_CodeLiterals::ReplacePatternAppleScript(state);
-        out += QStringLiteral("set rxReplacePattern to ") + (replace.contains(cr) ? continuation : QString()) +
+        out += QStringLiteral("set rxReplacePattern to ") + (spansLines(replace) ? continuation : QString()) +
                replace + cr;
         out += QStringLiteral("set replacedText to change rxSearchPattern into rxReplacePattern in sourceText regexp true");
     } else {
