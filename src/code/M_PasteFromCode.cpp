@@ -142,7 +142,7 @@ std::optional<QString> FromXojo(const QString &text)
     Obj_RBEvaluator evaluator;
     if (!evaluator.Evaluate(text, true))
         return std::nullopt;
-    return Obj_RBEvaluator::ResultText(evaluator.Result());
+    return withLineFeeds(Obj_RBEvaluator::ResultText(evaluator.Result()));
 }
 
 } // namespace M_PasteFromCode
