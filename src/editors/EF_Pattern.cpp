@@ -408,6 +408,7 @@ QString EF_Pattern::pStringAtPos(const QStringList &chars, int index, int count)
 
 // ---- Pasting a pattern out of code --------------------------------------------------------------
 
+// A snapshot first, so Undo brings back what was typed just before the paste.
 void EF_Pattern::pPasteConverted(const QString &text)
 {
     if (text.isEmpty())
@@ -454,6 +455,7 @@ bool EF_Pattern::_PastePatternFromXojo_Action()
         Paste();
         return true;
     }
+    SaveUndoRecord(true);
     const int start = SelStart();
     const int lengthBefore = TextLength() - SelLength();
     SetSelText(ReplaceLineEndings(*result, QStringLiteral("\n")));
