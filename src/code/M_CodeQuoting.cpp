@@ -1,6 +1,7 @@
 #include "code/M_CodeQuoting.h"
 
 #include "core/M_Escaping.h"
+#include "editors/EF_Special_Styled.h"
 
 #include <QStringList>
 
@@ -29,6 +30,14 @@ bool perlDollarIsAnchor(const QString &text, qsizetype i)
     return i + 1 >= text.size() || QStringLiteral("()| \r\n\t").contains(text.at(i + 1));
 }
 
+// Copies a backslash and the character after it; a lone backslash at the end is doubled, so it
+// cannot escape the closing delimiter or quote of the literal.
+void copyEscapePair(const QString &text, qsizetype &i, QString &out)
+{
+    out += kBackslash;
+    out += i + 1 < text.size() ? text.at(++i) : kBackslash;
+}
+
 bool isAsciiDigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
@@ -43,21 +52,7 @@ QString hex(uint code, int digits)
 
 QString ReplaceLineEndings(const QString &text, const QString &lineEnd)
 {
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r')) {
-            out += lineEnd;
-            if (at(text, i + 1, '\n'))
-                ++i;
-        } else if (c == QLatin1Char('\n')) {
-            out += lineEnd;
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return EF_Special_Styled::ReplaceLineEndings(text, lineEnd);
 }
 
 // ---- Base ---------------------------------------------------------------------------------------
@@ -133,9 +128,7 @@ QString Search::FixStringForRuby(const QString &text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c == kBackslash) {
-            // A pair stays as it is; a lone backslash at the end would escape the closing slash.
-            out += kBackslash;
-            out += i + 1 < text.size() ? text.at(++i) : kBackslash;
+            copyEscapePair(text, i, out);
         } else if (c == QLatin1Char('/')) {
             out += QStringLiteral("\\/");
         } else {
@@ -276,8 +269,7 @@ QString PerlGuardReplacement(const QString &text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         if (c == kBackslash) {
-            out += kBackslash;
-            out += i + 1 < text.size() ? text.at(++i) : kBackslash;
+            copyEscapePair(text, i, out);
             continue;
         }
         if (c == QLatin1Char('@')) {

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QLocale>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace
@@ -263,55 +264,52 @@ private:
         throw Failure{line, Obj_XojoScript::kTypeMismatch, QStringLiteral("Type mismatch.")};
     }
 
-    std::unique_ptr<Node> comparison()
+    // The type of "running op operand", or nothing when they do not go together.
+    using TypeRule = std::optional<Type> (*)(Type running, const QString &op, Type operand);
+
+    static std::optional<Type> compared(Type running, const QString &, Type operand)
     {
-        std::unique_ptr<Node> first = concatenation();
-        if (!isOperator("=") && !isOperator("<>"))
-            return first;
-        auto chain = std::make_unique<Node>();
-        chain->kind = Node::Chain;
-        chain->line = first->line;
-        Type running = first->type;
-        chain->operands.push_back(std::move(first));
-        while (isOperator("=") || isOperator("<>")) {
-            const Token op = next();
-            std::unique_ptr<Node> operand = concatenation();
-            const bool comparable = running == operand->type || (isNumeric(running) && isNumeric(operand->type));
-            if (!comparable)
-                mismatch(op.line);
-            chain->operators.push_back(op.text);
-            chain->operands.push_back(std::move(operand));
-            running = Type::Boolean;
-        }
-        chain->type = Type::Boolean;
-        return chain;
+        if (running == operand || (isNumeric(running) && isNumeric(operand)))
+            return Type::Boolean;
+        return std::nullopt;
     }
 
-    std::unique_ptr<Node> concatenation()
+    static std::optional<Type> joined(Type running, const QString &op, Type operand)
     {
-        std::unique_ptr<Node> first = unary();
-        if (!isOperator("+") && !isOperator("&"))
-            return first;
-        auto chain = std::make_unique<Node>();
-        chain->kind = Node::Chain;
-        chain->line = first->line;
-        Type running = first->type;
-        chain->operands.push_back(std::move(first));
-        while (isOperator("+") || isOperator("&")) {
-            const Token op = next();
-            std::unique_ptr<Node> operand = unary();
-            if (running == Type::String && operand->type == Type::String)
-                running = Type::String;
-            else if (op.text == QLatin1String("+") && isNumeric(running) && isNumeric(operand->type))
-                running = running == Type::Integer && operand->type == Type::Integer ? Type::Integer : Type::Double;
-            else
-                mismatch(op.line);
-            chain->operators.push_back(op.text);
-            chain->operands.push_back(std::move(operand));
-        }
-        chain->type = running;
-        return chain;
+        if (running == Type::String && operand == Type::String)
+            return Type::String;
+        if (op == QLatin1String("+") && isNumeric(running) && isNumeric(operand))
+            return running == Type::Integer && operand == Type::Integer ? Type::Integer : Type::Double;
+        return std::nullopt;
     }
+
+    // One precedence level: operands separated by its two operators, kept in one node.
+    std::unique_ptr<Node> chain(std::unique_ptr<Node> (Parser::*operand)(), const char *op1, const char *op2,
+                                TypeRule rule)
+    {
+        std::unique_ptr<Node> first = (this->*operand)();
+        if (!isOperator(op1) && !isOperator(op2))
+            return first;
+        auto node = std::make_unique<Node>();
+        node->kind = Node::Chain;
+        node->line = first->line;
+        node->type = first->type;
+        node->operands.push_back(std::move(first));
+        while (isOperator(op1) || isOperator(op2)) {
+            const Token op = next();
+            std::unique_ptr<Node> next = (this->*operand)();
+            const std::optional<Type> type = rule(node->type, op.text, next->type);
+            if (!type)
+                mismatch(op.line);
+            node->type = *type;
+            node->operators.push_back(op.text);
+            node->operands.push_back(std::move(next));
+        }
+        return node;
+    }
+
+    std::unique_ptr<Node> comparison() { return chain(&Parser::concatenation, "=", "<>", compared); }
+    std::unique_ptr<Node> concatenation() { return chain(&Parser::unary, "+", "&", joined); }
 
     std::unique_ptr<Node> unary()
     {

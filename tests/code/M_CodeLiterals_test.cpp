@@ -1,5 +1,7 @@
 #include "code/M_CodeLiterals.h"
 
+#include "code/CopyStateFixture.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -7,15 +9,6 @@ namespace
 
 const QString kSmiley = QString::fromUcs4(U"\U0001F600");
 
-CopyAsCodeState stateWith(const QString &pattern, const QString &replace = QString(),
-                          const QString &lineEnd = QStringLiteral("\n"))
-{
-    CopyAsCodeState s;
-    s.pattern = s.patternWithoutComments = s.dotMatchAllPattern = s.dotMatchAllPatternWithoutComments = pattern;
-    s.replacePattern = replace;
-    s.platformLineEnd = lineEnd;
-    return s;
-}
 
 QString repeated(const QString &piece, int count)
 {
@@ -81,8 +74,8 @@ TEST(M_CodeLiterals, OptionGroup)
 // but for the three always-checked items), for the platform line end and for CR LF.
 TEST(M_CodeLiterals, WorkedExamples)
 {
-    for (const QString lineEnd : {QStringLiteral("\n"), QStringLiteral("\r\n")}) {
-        const CopyAsCodeState s = stateWith("a(b)c\nd\"e", "\\1\nd\"e", lineEnd);
+    for (const QString &lineEnd : {QStringLiteral("\n"), QStringLiteral("\r\n")}) {
+        const CopyAsCodeState s = stateWith("a(b)c\nd\"e", "\\1\nd\"e", false, lineEnd);
         const std::string le = lineEnd == "\n" ? "LF" : "CRLF";
         EXPECT_EQ(M_CodeLiterals::SearchPattern4D(s),
                   "\"(?mi-s)a(b)c\"+Char(Carriage return)+Char(Line feed)+\\" + lineEnd + "\"d\\\"e\"")
@@ -169,7 +162,7 @@ TEST(M_CodeLiterals, AppleScriptJoinerAndWrapping)
 
 TEST(M_CodeLiterals, ObjectiveCAdjacentLiterals)
 {
-    EXPECT_EQ(M_CodeLiterals::SearchPatternObjectiveC(stateWith("a(b)c\nd\"e", {}, "\r\n")),
+    EXPECT_EQ(M_CodeLiterals::SearchPatternObjectiveC(stateWith("a(b)c\nd\"e", {}, false, "\r\n")),
               "@\"a(b)c\\r\"\n\"\\n\"\n\"d\\\"e\"");
     EXPECT_EQ(M_CodeLiterals::SearchPatternObjectiveC(stateWith("a\tb\n")), "@\"a\tb\\n\"\n\"\"");
     EXPECT_EQ(M_CodeLiterals::ReplacePatternObjectiveC(stateWith("x", "a(b)c\rd\"e")), "@\"a(b)c\\r\"\n\"d\\\"e\"");

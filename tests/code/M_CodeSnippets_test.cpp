@@ -4,21 +4,13 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include "code/CopyStateFixture.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
 
-CopyAsCodeState stateWith(const QString &pattern, const QString &replace = QString(), bool replaceMode = false,
-                          const QString &lineEnd = QStringLiteral("\n"))
-{
-    CopyAsCodeState s;
-    s.pattern = s.patternWithoutComments = s.dotMatchAllPattern = s.dotMatchAllPatternWithoutComments = pattern;
-    s.replacePattern = replace;
-    s.doReplace = replaceMode;
-    s.platformLineEnd = lineEnd;
-    return s;
-}
 
 QString lines(const QStringList &list, const QString &lineEnd)
 {
@@ -66,7 +58,7 @@ const Hostile kHostile[] = {
 
 TEST(M_CodeSnippets, FourD)
 {
-    for (const QString lineEnd : {QStringLiteral("\n"), QStringLiteral("\r\n")}) {
+    for (const QString &lineEnd : {QStringLiteral("\n"), QStringLiteral("\r\n")}) {
         CopyAsCodeState s = stateWith("a\\d+", {}, false, lineEnd);
         s.setOption(CopyOption::CaseSensitive, true);
         const QString p = QStringLiteral(R"("(?m-si)a\\d+")");
@@ -189,7 +181,7 @@ TEST(M_CodeSnippets, PerlPHPRuby)
 
 TEST(M_CodeSnippets, XojoNative)
 {
-    for (const QString lineEnd : {QStringLiteral("\n"), QStringLiteral("\r\n")}) {
+    for (const QString &lineEnd : {QStringLiteral("\n"), QStringLiteral("\r\n")}) {
         CopyAsCodeState s = stateWith("a", "b", false, lineEnd);
         EXPECT_EQ(M_CodeSnippets::CodeXojo(s),
                   lines({"dim rx as new RegEx", "rx.SearchPattern = \"(?mi-Us)a\"", "",
@@ -285,8 +277,9 @@ TEST(M_CodeSnippets, PerlCodeCompilesAndStaysData)
             // A pattern the engine rejects may fail to compile in Perl too, but never runs code.
             const auto ran = runScript("perl", {}, "$_ = 'xay';\n" + code + ";\n", ".pl");
             EXPECT_FALSE(ran->out.contains("PWNED")) << code.toStdString();
-            if (!h.pattern.contains("(?{"))
+            if (!h.pattern.contains("(?{")) {
                 EXPECT_EQ(checked->exitCode, 0) << code.toStdString() << checked->err.toStdString();
+            }
         }
     }
     const auto ran = runScript("perl", {}, "$_ = 'xay';\n" + M_CodeSnippets::CodePerl(stateWith("a$|(a)", "<$1@{[ print 'PWNED' ]}>", true)) + ";\nprint $_;\n", ".pl");
@@ -308,8 +301,9 @@ TEST(M_CodeSnippets, PHPCodeCompiles)
     s.setOption(CopyOption::CaseSensitive, true);
     const auto ran = runScript("php", {}, "<?php\n$sourceText = 'xa/by CZ c'; $limit = -1; $count = 0;\n$r = " +
                                               M_CodeSnippets::CodePHP(s) + "\necho $r;\n", ".php");
-    if (ran)
+    if (ran) {
         EXPECT_EQ(ran->out, "x<''>y CZ <'c'>");
+    }
 }
 
 TEST(M_CodeSnippets, RubyCodeCompilesAndStaysData)
@@ -320,8 +314,9 @@ TEST(M_CodeSnippets, RubyCodeCompilesAndStaysData)
             const auto checked = runScript("ruby", {"-c"}, "sourceText = ''\n" + code + "\n", ".rb");
             if (!checked)
                 GTEST_SKIP() << "ruby is not installed";
-            if (!h.pattern.contains("(?{"))
+            if (!h.pattern.contains("(?{")) {
                 EXPECT_EQ(checked->exitCode, 0) << code.toStdString() << checked->err.toStdString();
+            }
             const auto ran = runScript("ruby", {}, "sourceText = 'xay'\n" + code + "\n", ".rb");
             EXPECT_FALSE(ran->out.contains("PWNED")) << code.toStdString();
         }

@@ -4,6 +4,8 @@
 #include "code/M_CodeQuoting.h"
 #include "code/M_PasteFromCode.h"
 
+#include "code/CopyStateFixture.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -11,13 +13,6 @@ namespace
 
 const QString kSmiley = QString::fromUcs4(U"\U0001F600");
 
-CopyAsCodeState stateWith(const QString &pattern, const QString &replace = QString())
-{
-    CopyAsCodeState s;
-    s.pattern = s.patternWithoutComments = s.dotMatchAllPattern = s.dotMatchAllPatternWithoutComments = pattern;
-    s.replacePattern = replace;
-    return s;
-}
 
 } // namespace
 
@@ -101,7 +96,7 @@ TEST(M_CopyAsCode, XojoRoundTrip)
         QStringLiteral("(*UCP)\\w+"),
     };
     for (const QString &pattern : patterns) {
-        for (const QString lineEnd : {QStringLiteral("\n"), QStringLiteral("\r\n")}) {
+        for (const QString &lineEnd : {QStringLiteral("\n"), QStringLiteral("\r\n")}) {
             CopyAsCodeState s = stateWith(pattern);
             s.platformLineEnd = lineEnd;
             const QString code = *M_CopyAsCode::TextFor("CopyAsXojoSearchPattern", s);
