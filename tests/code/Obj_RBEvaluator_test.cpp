@@ -178,10 +178,11 @@ TEST(Obj_RBEvaluator, QuoteRepairAndErrors)
         Obj_RBEvaluator e;
         EXPECT_EQ(e.Evaluate(c.value, c.addQuotes), c.ok) << c.name << ": " << e.ErrorMsg().toStdString();
         EXPECT_EQ(e.ErrorNum(), c.error) << c.name;
-        if (c.ok)
+        if (c.ok) {
             EXPECT_EQ(e.Result(), QVariant(c.result)) << c.name;
-        else
+        } else {
             EXPECT_FALSE(e.Result().isValid()) << c.name;
+        }
     }
     Obj_RBEvaluator e;
     EXPECT_FALSE(e.Evaluate(" \" ", true));
@@ -300,8 +301,9 @@ TEST(Obj_XojoScript, Errors)
         EXPECT_EQ(p.compileError, c.compile) << c.source.toStdString();
         EXPECT_EQ(p.runtimeError, c.runtime) << c.source.toStdString();
         EXPECT_EQ(p.errorLine, c.line) << c.source.toStdString();
-        if (c.compile || c.runtime)
+        if (c.compile || c.runtime) {
             EXPECT_TRUE(p.lines.isEmpty()) << c.source.toStdString();
+        }
     }
 }
 
