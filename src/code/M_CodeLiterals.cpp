@@ -115,7 +115,8 @@ QString ReplacePatternAppleScript(const CopyAsCodeState &state)
 {
     const QString text = M_CodeQuoting::ReplaceLineEndings(state.replacePattern, QStringLiteral("\r"));
     const QString escaped = M_CodeQuoting::Base::FixStringForAppleScript(text);
-    return M_Escaping::DoubleQuoted(M_Escaping::WrapLongLine(escaped, kWrapLimit, AppleScriptJoiner(), kBackslashClass));
+    return M_Escaping::DoubleQuoted(
+        M_Escaping::WrapLongLine(escaped, kWrapLimit, AppleScriptJoiner(), kBackslashClass));
 }
 
 QString SearchPatternObjectiveC(const CopyAsCodeState &state)
@@ -136,7 +137,8 @@ QString SearchPattern4D(const CopyAsCodeState &state)
     text = InsertOptionsIntoSearchPattern(state, text, true, false);
     text = M_CodeQuoting::ReplaceLineEndings(text, lineEnd);
     return wrappedLines(text, lineEnd, QStringLiteral("\"+\\") + lineEnd + QLatin1Char('"'), kBackslashClass,
-                        QStringLiteral("\"+Char(Carriage return)+Char(Line feed)+\\") + lineEnd + QLatin1Char('"'));
+                        QStringLiteral("\"+Char(Carriage return)+Char(Line feed)+\\") + lineEnd +
+                            QLatin1Char('"'));
 }
 
 QString SearchPatternPerl(const CopyAsCodeState &state)
@@ -160,7 +162,8 @@ QString SearchPatternPHP(const CopyAsCodeState &state)
 QString SearchPatternRuby(const CopyAsCodeState &state)
 {
     const QString text = M_CodeQuoting::Search::FixStringForRuby(CopySearchPatternDotMatchAll(state));
-    return QLatin1Char('/') + InsertOptionsIntoSearchPattern(state, text, false, false, false) + QLatin1Char('/');
+    return QLatin1Char('/') + InsertOptionsIntoSearchPattern(state, text, false, false, false) +
+           QLatin1Char('/');
 }
 
 QString SearchPatternXojo(const CopyAsCodeState &state)

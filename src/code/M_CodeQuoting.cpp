@@ -149,12 +149,22 @@ QString Replace::FixStringForJavaScript(const QString &text)
     for (const QChar c : text) {
         const ushort u = c.unicode();
         switch (u) {
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '"': out += QStringLiteral("\\\""); break;
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '"':
+            out += QStringLiteral("\\\"");
+            break;
         case '\r':
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\t': out += QStringLiteral("\\t"); break;
-        case '\f': out += QStringLiteral("\\f"); break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\t':
+            out += QStringLiteral("\\t");
+            break;
+        case '\f':
+            out += QStringLiteral("\\f");
+            break;
         default:
             if (u < 0x20 || u == 0x7F)
                 out += QStringLiteral("\\x") + hex(u, 2);

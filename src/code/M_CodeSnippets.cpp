@@ -36,15 +36,18 @@ QString Code4D(const CopyAsCodeState &state, bool french)
 {
     const QString lineEnd = state.platformLineEnd;
     const QString pattern = M_CodeLiterals::SearchPattern4D(state);
-    QString out = french ? QStringLiteral("TABLEAU ENTIER LONG($rxPositions;0)") : QStringLiteral("ARRAY LONGINT($rxPositions;0)");
+    QString out = french ? QStringLiteral("TABLEAU ENTIER LONG($rxPositions;0)")
+                         : QStringLiteral("ARRAY LONGINT($rxPositions;0)");
     out += lineEnd;
-    out += french ? QStringLiteral("TABLEAU ENTIER LONG($rxLengths;0)") : QStringLiteral("ARRAY LONGINT($rxLengths;0)");
+    out += french ? QStringLiteral("TABLEAU ENTIER LONG($rxLengths;0)")
+                  : QStringLiteral("ARRAY LONGINT($rxLengths;0)");
     out += lineEnd + QStringLiteral("$rxPattern:=");
     if (pattern.contains(lineEnd))
         out += QStringLiteral("\\") + lineEnd;
     out += pattern + lineEnd;
-    out += french ? QStringLiteral("$rxMatch:=Trouver Regex($rxPattern;$sourceText;1;$rxPositions;$rxLengths)")
-                  : QStringLiteral("$rxMatch:=Match regex($rxPattern;$sourceText;1;$rxPositions;$rxLengths)");
+    out += french
+               ? QStringLiteral("$rxMatch:=Trouver Regex($rxPattern;$sourceText;1;$rxPositions;$rxLengths)")
+               : QStringLiteral("$rxMatch:=Match regex($rxPattern;$sourceText;1;$rxPositions;$rxLengths)");
     return out;
 }
 
@@ -56,14 +59,17 @@ QString CodeAppleScript(const CopyAsCodeState &state)
     QString out = QStringLiteral("-- Requires the SatImage OSAX from SatImage.") + cr;
     out += QStringLiteral("-- ") + kSatImageAddress + cr;
     // A literal of several lines (CR or the platform's LF) starts on a line of its own.
-    out += QStringLiteral("set rxSearchPattern to ") + (spansLines(search) ? continuation : QString()) + search + cr;
+    out += QStringLiteral("set rxSearchPattern to ") + (spansLines(search) ? continuation : QString()) +
+           search + cr;
     if (state.doReplace) {
         const QString replace = M_CodeLiterals::ReplacePatternAppleScript(state);
         out += QStringLiteral("set rxReplacePattern to ") + (spansLines(replace) ? continuation : QString()) +
                replace + cr;
-        out += QStringLiteral("set replacedText to change rxSearchPattern into rxReplacePattern in sourceText regexp true");
+        out += QStringLiteral(
+            "set replacedText to change rxSearchPattern into rxReplacePattern in sourceText regexp true");
     } else {
-        out += QStringLiteral("set rxResult to find text rxSearchPattern in sourceText regexp true all occurrences true");
+        out += QStringLiteral(
+            "set rxResult to find text rxSearchPattern in sourceText regexp true all occurrences true");
     }
     if (!state.option(CopyOption::CaseSensitive))
         out += QStringLiteral(" case sensitive false");
@@ -79,7 +85,8 @@ QString CodeAppleScript(const CopyAsCodeState &state)
     if (state.option(CopyOption::TreatTargetAsOneLine))
         flags << QStringLiteral("SINGLELINE");
     if (!flags.isEmpty())
-        out += QStringLiteral(" regexpflag {\"") + flags.join(QStringLiteral("\", \"")) + QStringLiteral("\"}");
+        out +=
+            QStringLiteral(" regexpflag {\"") + flags.join(QStringLiteral("\", \"")) + QStringLiteral("\"}");
     return out;
 }
 
@@ -91,11 +98,12 @@ QString CodeJavaScript(const CopyAsCodeState &state)
         flags += QLatin1Char('i');
     if (!state.option(CopyOption::TreatTargetAsOneLine))
         flags += QLatin1Char('m');
-    const QString search =
-        M_CodeQuoting::Search::FixStringForJavaScript(M_CodeLiterals::CopySearchPatternDotMatchAll(state), lineEnd);
-    QString out = QStringLiteral("var searchPattern = ") + M_Escaping::DoubleQuoted(search) + QStringLiteral(" ;");
-    out += lineEnd + QStringLiteral("var rx = new RegExp( searchPattern, ") + M_Escaping::DoubleQuoted(flags) +
-           QStringLiteral(" ) ;");
+    const QString search = M_CodeQuoting::Search::FixStringForJavaScript(
+        M_CodeLiterals::CopySearchPatternDotMatchAll(state), lineEnd);
+    QString out =
+        QStringLiteral("var searchPattern = ") + M_Escaping::DoubleQuoted(search) + QStringLiteral(" ;");
+    out += lineEnd + QStringLiteral("var rx = new RegExp( searchPattern, ") +
+           M_Escaping::DoubleQuoted(flags) + QStringLiteral(" ) ;");
     if (state.doReplace) {
         const QString replace = M_CodeQuoting::Replace::FixStringForJavaScript(state.replacePattern);
         out += lineEnd + QStringLiteral("var replacePattern = ") + M_Escaping::DoubleQuoted(replace) +
@@ -110,21 +118,25 @@ QString CodeObjectiveC(const CopyAsCodeState &state)
     const QString lf = QStringLiteral("\n");
     const QString search = M_CodeLiterals::SearchPatternObjectiveC(state);
     const QString replace = M_CodeLiterals::ReplacePatternObjectiveC(state);
-    QString out = QStringLiteral("NSString* rxSearchPattern = ") + (search.contains(lf) ? lf : QString()) + search +
-                  QStringLiteral(" ;") + lf;
+    QString out = QStringLiteral("NSString* rxSearchPattern = ") + (search.contains(lf) ? lf : QString()) +
+                  search + QStringLiteral(" ;") + lf;
     if (state.doReplace)
-        out += QStringLiteral("NSString* rxReplacePattern = ") + (replace.contains(lf) ? lf : QString()) + replace +
-               QStringLiteral(" ;") + lf;
+        out += QStringLiteral("NSString* rxReplacePattern = ") + (replace.contains(lf) ? lf : QString()) +
+               replace + QStringLiteral(" ;") + lf;
     out += QStringLiteral("NSError* error = NULL ;") + lf;
     out += QStringLiteral("NSRegularExpression* rx = [NSRegularExpression regularExpressionWithPattern: "
-                          "rxSearchPattern options: 0 error: &error] ;") + lf;
+                          "rxSearchPattern options: 0 error: &error] ;") +
+           lf;
     out += QStringLiteral("if (!error)") + lf + QStringLiteral("{") + lf;
     out += QStringLiteral("NSRange rng = NSMakeRange( 0, sourceText.length ) ;") + lf;
     if (state.doReplace)
-        out += QStringLiteral("NSString* replacedText = [rx stringByReplacingMatchesInString: sourceText options: 0 "
-                              "range: rng withTemplate: rxReplacePattern] ;") + lf;
+        out += QStringLiteral(
+                   "NSString* replacedText = [rx stringByReplacingMatchesInString: sourceText options: 0 "
+                   "range: rng withTemplate: rxReplacePattern] ;") +
+               lf;
     else
-        out += QStringLiteral("NSArray* matches = [rx matchesInString: sourceText options: 0 range: rng] ;") + lf;
+        out += QStringLiteral("NSArray* matches = [rx matchesInString: sourceText options: 0 range: rng] ;") +
+               lf;
     return out + QStringLiteral("}") + lf;
 }
 
@@ -147,7 +159,8 @@ QString CodePerl(const CopyAsCodeState &state)
 {
     const QString pattern = M_CodeLiterals::SearchPatternPerl(state);
     if (state.doReplace)
-        return QStringLiteral("s/") + pattern + QLatin1Char('/') + ReplacementPerl(state) + QStringLiteral("/g");
+        return QStringLiteral("s/") + pattern + QLatin1Char('/') + ReplacementPerl(state) +
+               QStringLiteral("/g");
     return QLatin1Char('/') + pattern + QStringLiteral("/g");
 }
 
@@ -158,7 +171,8 @@ QString CodePHP(const CopyAsCodeState &state)
     const QString pattern = M_CodeLiterals::SearchPatternPHP(state);
     if (state.doReplace)
         return QStringLiteral("preg_replace( '") + pattern + QStringLiteral("', ") +
-               M_Escaping::SingleQuoted(ReplacementPHP(state)) + QStringLiteral(", $sourceText, $limit, $count) ;");
+               M_Escaping::SingleQuoted(ReplacementPHP(state)) +
+               QStringLiteral(", $sourceText, $limit, $count) ;");
     return QStringLiteral("preg_match_all( '") + pattern + QStringLiteral("', $sourceText, $rxMatches) ;");
 }
 
@@ -179,7 +193,8 @@ QString CodeXojo(const CopyAsCodeState &state, const RegExDefaults &defaults)
     out += xojoAssignment(QStringLiteral("rx.SearchPattern = "), search, spansLines(search), lineEnd);
     if (state.doReplace) {
         const QString replace = M_CodeLiterals::ReplacePatternXojo(state);
-        out += xojoAssignment(QStringLiteral("rx.ReplacementPattern = "), replace, replace.contains(lineEnd), lineEnd);
+        out += xojoAssignment(QStringLiteral("rx.ReplacementPattern = "), replace, replace.contains(lineEnd),
+                              lineEnd);
     }
     QString options;
     const auto optionLine = [&](const char *label, CopyOption item, bool defaultValue) {
@@ -189,7 +204,8 @@ QString CodeXojo(const CopyAsCodeState &state, const RegExDefaults &defaults)
     optionLine("rxOptions.MatchEmpty = ", CopyOption::AllowEmptyMatches, defaults.matchEmpty);
     optionLine("rxOptions.StringBeginIsLineBegin = ", CopyOption::StringBeginIsLineBegin,
                defaults.stringBeginIsLineBegin);
-    optionLine("rxOptions.StringEndIsLineEnd = ", CopyOption::StringEndIsLineEnd, defaults.stringEndIsLineEnd);
+    optionLine("rxOptions.StringEndIsLineEnd = ", CopyOption::StringEndIsLineEnd,
+               defaults.stringEndIsLineEnd);
     if (state.lineEndType != defaults.lineEndType)
         options += QStringLiteral("rxOptions.LineEndType = ") + QString::number(state.lineEndType) + lineEnd;
     if (state.doReplace)
@@ -219,7 +235,8 @@ QString CodeRegExMBS(const CopyAsCodeState &state, const RegExMBSDefaults &defau
     const QString search = M_CodeLiterals::SearchPatternXojo(state);
     QStringList lines;
     QString out = QStringLiteral("dim rx as new RegExMBS") + lineEnd;
-    out += xojoAssignment(QStringLiteral("dim rxSearchPattern as string = "), search, spansLines(search), lineEnd);
+    out += xojoAssignment(QStringLiteral("dim rxSearchPattern as string = "), search, spansLines(search),
+                          lineEnd);
     if (state.doReplace) {
         const QString replace = M_CodeLiterals::ReplacePatternXojo(state);
         out += xojoAssignment(QStringLiteral("dim rxReplacementPattern as string = "), replace,
@@ -236,14 +253,15 @@ QString CodeRegExMBS(const CopyAsCodeState &state, const RegExMBSDefaults &defau
 
     const int platformType = lineEnd == QLatin1String("\r") ? 2 : lineEnd == QLatin1String("\r\n") ? 3 : 4;
     const int defaultType = defaults.compileOptionNewLineAnyCRLF ? 0
-                            : defaults.compileOptionNewLineCR     ? 2
-                            : defaults.compileOptionNewLineCRLF   ? 3
-                            : defaults.compileOptionNewLineLF     ? 4
-                                                                  : 0;
+                            : defaults.compileOptionNewLineCR    ? 2
+                            : defaults.compileOptionNewLineCRLF  ? 3
+                            : defaults.compileOptionNewLineLF    ? 4
+                                                                 : 0;
     // Type 1 names the option of this platform's line end.
     const int wanted = state.lineEndType == 1 ? platformType : state.lineEndType;
-    static const char *const names[] = {"rx.CompileOptionNewLineAnyCRLF", nullptr, "rx.CompileOptionNewLineCR",
-                                        "rx.CompileOptionNewLineCRLF", "rx.CompileOptionNewLineLF"};
+    static const char *const names[] = {"rx.CompileOptionNewLineAnyCRLF", nullptr,
+                                        "rx.CompileOptionNewLineCR", "rx.CompileOptionNewLineCRLF",
+                                        "rx.CompileOptionNewLineLF"};
     if (wanted != defaultType && wanted >= 0 && wanted <= 4 && names[wanted])
         out += QLatin1String(names[wanted]) + QStringLiteral(" = true") + lineEnd;
 
@@ -262,11 +280,14 @@ QString CodeRegExMBS(const CopyAsCodeState &state, const RegExMBSDefaults &defau
               << QStringLiteral("rxErrMessage = rx.ErrorMessage") << QStringLiteral("end if")
               << QStringLiteral("end if");
     else
-        lines << QStringLiteral("dim rxSubExpressionCount as integer") << QStringLiteral("if rxErrCode = 0 then")
+        lines << QStringLiteral("dim rxSubExpressionCount as integer")
+              << QStringLiteral("if rxErrCode = 0 then")
               << QStringLiteral("rxSubExpressionCount = rx.Execute( sourceText, 0 )")
               << QStringLiteral("if rxSubExpressionCount < 0 then")
-              << QStringLiteral("rxErrCode = rxSubExpressionCount") << QStringLiteral("rxErrMessage = rx.ErrorMessage")
-              << QStringLiteral("rxSubExpressionCount = 0") << QStringLiteral("end if") << QStringLiteral("end if");
+              << QStringLiteral("rxErrCode = rxSubExpressionCount")
+              << QStringLiteral("rxErrMessage = rx.ErrorMessage")
+              << QStringLiteral("rxSubExpressionCount = 0") << QStringLiteral("end if")
+              << QStringLiteral("end if");
     for (const QString &line : lines)
         out += line + lineEnd;
     return out;

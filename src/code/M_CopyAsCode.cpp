@@ -33,7 +33,8 @@ const QList<std::pair<QString, Producer>> &commands()
          [](const CopyAsCodeState &s) { return EscapedForDoubleQuote(CopySearchPattern(s)); }},
         {QStringLiteral("CopyAsSearchPatternEscapedSingleQuote"),
          [](const CopyAsCodeState &s) { return EscapedForSingleQuote(CopySearchPattern(s)); }},
-        {QStringLiteral("CopyAsReplacePatternRaw"), [](const CopyAsCodeState &s) { return s.replacePattern; }},
+        {QStringLiteral("CopyAsReplacePatternRaw"),
+         [](const CopyAsCodeState &s) { return s.replacePattern; }},
         {QStringLiteral("CopyAsReplacePatternEscapedDoubleQuote"),
          [](const CopyAsCodeState &s) { return EscapedForDoubleQuote(s.replacePattern); }},
         {QStringLiteral("CopyAsReplacePatternEscapedSingleQuote"),
@@ -46,12 +47,13 @@ const QList<std::pair<QString, Producer>> &commands()
         {QStringLiteral("CopyAsAppleScriptCode"), CodeAppleScript},
         {QStringLiteral("CopyAsJavaScriptSearchPattern"),
          [](const CopyAsCodeState &s) {
-             return M_Escaping::DoubleQuoted(
-                 M_CodeQuoting::Search::FixStringForJavaScript(CopySearchPatternDotMatchAll(s), s.platformLineEnd));
+             return M_Escaping::DoubleQuoted(M_CodeQuoting::Search::FixStringForJavaScript(
+                 CopySearchPatternDotMatchAll(s), s.platformLineEnd));
          }},
         {QStringLiteral("CopyAsJavaScriptReplacePattern"),
          [](const CopyAsCodeState &s) {
-             return M_Escaping::DoubleQuoted(M_CodeQuoting::Replace::FixStringForJavaScript(s.replacePattern));
+             return M_Escaping::DoubleQuoted(
+                 M_CodeQuoting::Replace::FixStringForJavaScript(s.replacePattern));
          }},
         {QStringLiteral("CopyAsJavaScriptCode"), CodeJavaScript},
         {QStringLiteral("CopyAsObjectiveCSearchPattern"), SearchPatternObjectiveC},

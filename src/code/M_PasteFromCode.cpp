@@ -58,12 +58,23 @@ QString FromJavaScript(const QString &clipboard)
             const QChar n = text.at(i + 1);
             i += 2;
             switch (n.unicode()) {
-            case 'r': out += QLatin1Char('\r'); break;
-            case 'n': out += QLatin1Char('\n'); break;
-            case 't': out += QLatin1Char('\t'); break;
-            case 'f': out += QLatin1Char('\f'); break;
-            case 'v': out += QLatin1Char('\v'); break;
-            case '\r': break; // a continued line
+            case 'r':
+                out += QLatin1Char('\r');
+                break;
+            case 'n':
+                out += QLatin1Char('\n');
+                break;
+            case 't':
+                out += QLatin1Char('\t');
+                break;
+            case 'f':
+                out += QLatin1Char('\f');
+                break;
+            case 'v':
+                out += QLatin1Char('\v');
+                break;
+            case '\r':
+                break; // a continued line
             case 'x':
             case 'u':
                 if (const auto decoded = hexCharacter(text, i, n == QLatin1Char('x') ? 2 : 4)) {
@@ -73,7 +84,8 @@ QString FromJavaScript(const QString &clipboard)
                     out += n;
                 }
                 break;
-            default: out += n;
+            default:
+                out += n;
             }
             continue;
         }

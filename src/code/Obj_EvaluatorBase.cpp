@@ -48,7 +48,8 @@ bool Obj_EvaluatorBase::HasLineContinuation(const QString &text)
     if (continuation.isEmpty())
         return true;
     QString normalized = text;
-    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\r")).replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\r"))
+        .replace(QLatin1Char('\n'), QLatin1Char('\r'));
     QStringList lines = normalized.split(QLatin1Char('\r'));
     while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
         lines.removeLast();

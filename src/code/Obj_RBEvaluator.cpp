@@ -25,10 +25,14 @@ Obj_RBEvaluator::~Obj_RBEvaluator()
 QString Obj_RBEvaluator::ResultText(const QVariant &result)
 {
     switch (result.typeId()) {
-    case QMetaType::Bool: return result.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::Double: return QString::number(result.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case QMetaType::Float: return QString::number(result.toFloat(), 'g', QLocale::FloatingPointShortest);
-    default: return result.toString();
+    case QMetaType::Bool:
+        return result.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Double:
+        return QString::number(result.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::Float:
+        return QString::number(result.toFloat(), 'g', QLocale::FloatingPointShortest);
+    default:
+        return result.toString();
     }
 }
 
@@ -55,8 +59,9 @@ QString Obj_RBEvaluator::EvaluateValue(const QString &input, bool addQuotes)
             } else if (value.endsWith(kQuote)) {
                 value.prepend(kQuote);
             } else {
-                pRecordError(kErrorLoneQuote, QStringLiteral("Can't interpret a single quote that is both preceded "
-                                                             "and followed by white space"));
+                pRecordError(kErrorLoneQuote,
+                             QStringLiteral("Can't interpret a single quote that is both preceded "
+                                            "and followed by white space"));
                 return QString();
             }
             trimmed = value.trimmed();
@@ -109,11 +114,20 @@ void Obj_RBEvaluator::ReturnResult(QVariant &result)
 {
     const QString text = result.toString();
     switch (zType) {
-    case 2: result = QVariant(text.toLongLong()); break;
-    case 4: result = QVariant(text.toFloat()); break;
-    case 5: result = QVariant(text.toDouble()); break;
-    case 11: result = QVariant(text.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0); break;
-    default: break;
+    case 2:
+        result = QVariant(text.toLongLong());
+        break;
+    case 4:
+        result = QVariant(text.toFloat());
+        break;
+    case 5:
+        result = QVariant(text.toDouble());
+        break;
+    case 11:
+        result = QVariant(text.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0);
+        break;
+    default:
+        break;
     }
 }
 
@@ -126,8 +140,9 @@ bool Obj_RBEvaluator::IsValueSafe(QString &value)
 {
     if (HasLineContinuation(value))
         return true;
-    pRecordError(kErrorNoContinuation, QStringLiteral("Multi-line values without a line-continuation character at the "
-                                                      "end of each line cannot be evaluated."));
+    pRecordError(kErrorNoContinuation,
+                 QStringLiteral("Multi-line values without a line-continuation character at the "
+                                "end of each line cannot be evaluated."));
     return false;
 }
 

@@ -53,7 +53,8 @@ bool isLineEnd(QChar c)
 
 bool isLetter(QChar c)
 {
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
 }
 
 bool isDigit(QChar c)
@@ -193,7 +194,8 @@ private:
             t.integer = digits.toLongLong(&ok);
         }
         if (!ok)
-            throw Failure{line, Obj_XojoScript::kSyntaxError, QStringLiteral("Syntax error: number out of range.")};
+            throw Failure{line, Obj_XojoScript::kSyntaxError,
+                          QStringLiteral("Syntax error: number out of range.")};
     }
 
     void readIdentifier(Token &t)
@@ -237,7 +239,8 @@ public:
     {
         std::unique_ptr<Node> root = comparison();
         if (peek().kind != Token::End)
-            fail(Obj_XojoScript::kSyntaxError, QStringLiteral("Syntax error: unexpected \"%1\".").arg(describe(peek())));
+            fail(Obj_XojoScript::kSyntaxError,
+                 QStringLiteral("Syntax error: unexpected \"%1\".").arg(describe(peek())));
         return root;
     }
 
@@ -342,10 +345,14 @@ private:
     {
         const Token token = next();
         switch (token.kind) {
-        case Token::String: return literal(token, Value{Type::String, 0, 0, token.text, false});
-        case Token::Integer: return literal(token, Value{Type::Integer, token.integer, 0, {}, false});
-        case Token::Double: return literal(token, Value{Type::Double, 0, token.real, {}, false});
-        case Token::Identifier: return identifier(token);
+        case Token::String:
+            return literal(token, Value{Type::String, 0, 0, token.text, false});
+        case Token::Integer:
+            return literal(token, Value{Type::Integer, token.integer, 0, {}, false});
+        case Token::Double:
+            return literal(token, Value{Type::Double, 0, token.real, {}, false});
+        case Token::Identifier:
+            return identifier(token);
         case Token::Operator:
             if (token.text == QLatin1String("(")) {
                 enter();
@@ -355,10 +362,12 @@ private:
                 return inner;
             }
             break;
-        case Token::End: break;
+        case Token::End:
+            break;
         }
         --pos;
-        fail(Obj_XojoScript::kSyntaxError, QStringLiteral("Syntax error: unexpected \"%1\".").arg(describe(token)));
+        fail(Obj_XojoScript::kSyntaxError,
+             QStringLiteral("Syntax error: unexpected \"%1\".").arg(describe(token)));
     }
 
     std::unique_ptr<Node> identifier(const Token &token)
@@ -412,8 +421,8 @@ private:
     void expect(const char *op)
     {
         if (!isOperator(op))
-            fail(Obj_XojoScript::kSyntaxError,
-                 QStringLiteral("Syntax error: \"%1\" expected, found \"%2\".").arg(QLatin1String(op), describe(peek())));
+            fail(Obj_XojoScript::kSyntaxError, QStringLiteral("Syntax error: \"%1\" expected, found \"%2\".")
+                                                   .arg(QLatin1String(op), describe(peek())));
         next();
     }
 
@@ -437,7 +446,8 @@ private:
 Value evaluate(const Node &node)
 {
     switch (node.kind) {
-    case Node::Literal: return node.literal;
+    case Node::Literal:
+        return node.literal;
     case Node::Negate: {
         Value v = evaluate(*node.operands.front());
         if (v.type == Type::Integer) {
@@ -453,20 +463,20 @@ Value evaluate(const Node &node)
         const Value v = evaluate(*node.operands.front());
         const double code = v.type == Type::Integer ? double(v.i) : v.d;
         if (!(code >= 0 && code <= 0x10FFFF) || (code >= 0xD800 && code < 0xE000))
-            throw Failure{node.line, Obj_XojoScript::kOutOfBounds,
-                          QStringLiteral("Chr takes a code point from 0 to &h10FFFF outside the surrogates.")};
+            throw Failure{
+                node.line, Obj_XojoScript::kOutOfBounds,
+                QStringLiteral("Chr takes a code point from 0 to &h10FFFF outside the surrogates.")};
         const char32_t c = char32_t(code);
         Value out;
-        if (QChar::requiresSurrogates(c))
-            {
+        if (QChar::requiresSurrogates(c)) {
             const QChar pair[2] = {QChar(QChar::highSurrogate(c)), QChar(QChar::lowSurrogate(c))};
             out.s = QString(pair, 2);
-        }
-        else
+        } else
             out.s = QString(QChar(char16_t(c)));
         return out;
     }
-    case Node::Chain: break;
+    case Node::Chain:
+        break;
     }
     Value running = evaluate(*node.operands.front());
     for (size_t k = 1; k < node.operands.size(); ++k) {
@@ -498,10 +508,14 @@ Value evaluate(const Node &node)
 QString textOf(const Value &v)
 {
     switch (v.type) {
-    case Type::Integer: return QString::number(v.i);
-    case Type::Double: return QString::number(v.d, 'g', QLocale::FloatingPointShortest);
-    case Type::Boolean: return v.b ? QStringLiteral("True") : QStringLiteral("False");
-    case Type::String: break;
+    case Type::Integer:
+        return QString::number(v.i);
+    case Type::Double:
+        return QString::number(v.d, 'g', QLocale::FloatingPointShortest);
+    case Type::Boolean:
+        return v.b ? QStringLiteral("True") : QStringLiteral("False");
+    case Type::String:
+        break;
     }
     return v.s;
 }

@@ -9,7 +9,6 @@ namespace
 
 const QString kSmiley = QString::fromUcs4(U"\U0001F600");
 
-
 QString repeated(const QString &piece, int count)
 {
     return piece.repeated(count);
@@ -65,7 +64,8 @@ TEST(M_CodeLiterals, OptionGroup)
     for (const Case &c : cases) {
         CopyAsCodeState s;
         s.options = c.options;
-        EXPECT_EQ(M_CodeLiterals::InsertOptionsIntoSearchPattern(s, c.pattern, c.dotAll, c.greedy), c.expected)
+        EXPECT_EQ(M_CodeLiterals::InsertOptionsIntoSearchPattern(s, c.pattern, c.dotAll, c.greedy),
+                  c.expected)
             << c.name;
     }
 }
@@ -165,7 +165,8 @@ TEST(M_CodeLiterals, ObjectiveCAdjacentLiterals)
     EXPECT_EQ(M_CodeLiterals::SearchPatternObjectiveC(stateWith("a(b)c\nd\"e", {}, false, "\r\n")),
               "@\"a(b)c\\r\"\n\"\\n\"\n\"d\\\"e\"");
     EXPECT_EQ(M_CodeLiterals::SearchPatternObjectiveC(stateWith("a\tb\n")), "@\"a\tb\\n\"\n\"\"");
-    EXPECT_EQ(M_CodeLiterals::ReplacePatternObjectiveC(stateWith("x", "a(b)c\rd\"e")), "@\"a(b)c\\r\"\n\"d\\\"e\"");
+    EXPECT_EQ(M_CodeLiterals::ReplacePatternObjectiveC(stateWith("x", "a(b)c\rd\"e")),
+              "@\"a(b)c\\r\"\n\"d\\\"e\"");
     EXPECT_EQ(M_CodeLiterals::ReplacePatternObjectiveC(stateWith("x", "$1\t$2")), R"(@"$1\t$2")");
     EXPECT_EQ(M_CodeLiterals::ReplacePatternObjectiveC(stateWith("x", "a\r\nb\\\"")),
               "@\"a\\r\"\n\"\\n\"\n\"b\\\\\\\"\"");
@@ -178,7 +179,8 @@ TEST(M_CodeLiterals, FourDAndXojoWrapping)
 {
     const QString a = QStringLiteral("a");
     // The group "(?mi-s)" has 7 characters; 113 letters make a line of exactly 120.
-    EXPECT_EQ(M_CodeLiterals::SearchPattern4D(stateWith(repeated(a, 113))), "\"(?mi-s)" + repeated(a, 113) + "\"");
+    EXPECT_EQ(M_CodeLiterals::SearchPattern4D(stateWith(repeated(a, 113))),
+              "\"(?mi-s)" + repeated(a, 113) + "\"");
     EXPECT_EQ(M_CodeLiterals::SearchPattern4D(stateWith(repeated(a, 114))),
               "\"(?mi-s)" + repeated(a, 113) + "\"+\\\n\"a\"");
     // The 120th character a backslash: the first piece ends before it.

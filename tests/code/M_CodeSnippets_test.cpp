@@ -1,16 +1,15 @@
 #include "code/M_CodeSnippets.h"
 
+#include "code/CopyStateFixture.h"
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include "code/CopyStateFixture.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-
 
 QString lines(const QStringList &list, const QString &lineEnd)
 {
@@ -48,7 +47,8 @@ struct Hostile {
     QString pattern, replace;
 };
 const Hostile kHostile[] = {
-    {QStringLiteral(R"(a/b|c\/d$x@y#{z}\)"), QStringLiteral(R"(\"'; @{[ print "PWNED" ]} #{puts 'PWNED'} $x\)")},
+    {QStringLiteral(R"(a/b|c\/d$x@y#{z}\)"),
+     QStringLiteral(R"(\"'; @{[ print "PWNED" ]} #{puts 'PWNED'} $x\)")},
     {QStringLiteral("it's \"q\"\tx\r\ny"), QStringLiteral("$1 \\1 ${2} $& '\"\n")},
     {QStringLiteral("[$@]\\Q$x\\E(?{ print 'PWNED' })"), QString()},
     {QString::fromUtf8("\u00e9\xF0\x9F\x98\x80 \u2028"), QStringLiteral("\\")},
@@ -67,7 +67,8 @@ TEST(M_CodeSnippets, FourD)
                          "$rxMatch:=Match regex($rxPattern;$sourceText;1;$rxPositions;$rxLengths)"},
                         lineEnd));
         EXPECT_EQ(M_CodeSnippets::Code4D(s, true),
-                  lines({"TABLEAU ENTIER LONG($rxPositions;0)", "TABLEAU ENTIER LONG($rxLengths;0)", "$rxPattern:=" + p,
+                  lines({"TABLEAU ENTIER LONG($rxPositions;0)", "TABLEAU ENTIER LONG($rxLengths;0)",
+                         "$rxPattern:=" + p,
                          "$rxMatch:=Trouver Regex($rxPattern;$sourceText;1;$rxPositions;$rxLengths)"},
                         lineEnd));
         s.pattern = QStringLiteral("a\nb");
@@ -91,16 +92,18 @@ TEST(M_CodeSnippets, AppleScript)
     QStringList got = text.split(cr);
     ASSERT_EQ(got.size(), 4);
     EXPECT_EQ(got[2], R"(set rxSearchPattern to "\\d+")");
-    EXPECT_EQ(got[3], "set rxResult to find text rxSearchPattern in sourceText regexp true all occurrences true"
-                      " case sensitive false regexpflag {\"MULTILINE\"}");
+    EXPECT_EQ(got[3],
+              "set rxResult to find text rxSearchPattern in sourceText regexp true all occurrences true"
+              " case sensitive false regexpflag {\"MULTILINE\"}");
 
     s = stateWith("a", "b", true);
     s.options = {true, false, true, false, false, false, true};
     got = M_CodeSnippets::CodeAppleScript(s).split(cr);
     ASSERT_EQ(got.size(), 5);
     EXPECT_EQ(got[3], R"(set rxReplacePattern to "b")");
-    EXPECT_EQ(got[4], "set replacedText to change rxSearchPattern into rxReplacePattern in sourceText regexp true"
-                      " regexpflag {\"FIND_NOT_EMPTY\", \"NOTBOL\", \"NOTEOL\", \"SINGLELINE\"}");
+    EXPECT_EQ(got[4],
+              "set replacedText to change rxSearchPattern into rxReplacePattern in sourceText regexp true"
+              " regexpflag {\"FIND_NOT_EMPTY\", \"NOTBOL\", \"NOTEOL\", \"SINGLELINE\"}");
 
     // A literal of several lines starts on a line of its own behind the continuation.
     got = M_CodeSnippets::CodeAppleScript(stateWith("a\nb")).split(cr);
@@ -119,15 +122,17 @@ TEST(M_CodeSnippets, JavaScript)
         CopyAsCodeState s = stateWith("a b", "x\"y", false, "\r\n");
         s.setOption(CopyOption::CaseSensitive, c.caseSensitive);
         s.setOption(CopyOption::TreatTargetAsOneLine, c.oneLine);
-        EXPECT_EQ(M_CodeSnippets::CodeJavaScript(s), QStringLiteral("var searchPattern = \"a\\\\sb\" ;\r\n"
-                                                                    "var rx = new RegExp( searchPattern, \"") +
-                                                         c.flags + "\" ) ;")
+        EXPECT_EQ(M_CodeSnippets::CodeJavaScript(s),
+                  QStringLiteral("var searchPattern = \"a\\\\sb\" ;\r\n"
+                                 "var rx = new RegExp( searchPattern, \"") +
+                      c.flags + "\" ) ;")
             << c.flags;
     }
     const CopyAsCodeState s = stateWith("a", "", true);
-    EXPECT_EQ(M_CodeSnippets::CodeJavaScript(s), "var searchPattern = \"a\" ;\nvar rx = new RegExp( searchPattern, "
-                                                 "\"gim\" ) ;\nvar replacePattern = \"\" ;\nvar replacedText = "
-                                                 "sourceText.replace( rx, replacePattern ) ;");
+    EXPECT_EQ(M_CodeSnippets::CodeJavaScript(s),
+              "var searchPattern = \"a\" ;\nvar rx = new RegExp( searchPattern, "
+              "\"gim\" ) ;\nvar replacePattern = \"\" ;\nvar replacedText = "
+              "sourceText.replace( rx, replacePattern ) ;");
 }
 
 TEST(M_CodeSnippets, ObjectiveC)
@@ -137,21 +142,23 @@ TEST(M_CodeSnippets, ObjectiveC)
                               "rxSearchPattern options: 0 error: &error] ;",
                               "if (!error)", "{", "NSRange rng = NSMakeRange( 0, sourceText.length ) ;"};
     CopyAsCodeState s = stateWith("a", "b", false, "\r\n");
-    EXPECT_EQ(M_CodeSnippets::CodeObjectiveC(s),
-              lines(QStringList{"NSString* rxSearchPattern = @\"a\" ;"} + tail +
-                        QStringList{"NSArray* matches = [rx matchesInString: sourceText options: 0 range: rng] ;",
-                                    "}", ""},
-                    "\n"));
+    EXPECT_EQ(
+        M_CodeSnippets::CodeObjectiveC(s),
+        lines(QStringList{"NSString* rxSearchPattern = @\"a\" ;"} + tail +
+                  QStringList{"NSArray* matches = [rx matchesInString: sourceText options: 0 range: rng] ;",
+                              "}", ""},
+              "\n"));
     s.doReplace = true;
     s.pattern = QStringLiteral("a\nb");
-    EXPECT_EQ(M_CodeSnippets::CodeObjectiveC(s),
-              lines(QStringList{"NSString* rxSearchPattern = ", "@\"a\\r\"", "\"\\n\"", "\"b\" ;",
-                                "NSString* rxReplacePattern = @\"b\" ;"} +
-                        tail +
-                        QStringList{"NSString* replacedText = [rx stringByReplacingMatchesInString: sourceText "
-                                    "options: 0 range: rng withTemplate: rxReplacePattern] ;",
-                                    "}", ""},
-                    "\n"));
+    EXPECT_EQ(
+        M_CodeSnippets::CodeObjectiveC(s),
+        lines(QStringList{"NSString* rxSearchPattern = ", "@\"a\\r\"", "\"\\n\"", "\"b\" ;",
+                          "NSString* rxReplacePattern = @\"b\" ;"} +
+                  tail +
+                  QStringList{"NSString* replacedText = [rx stringByReplacingMatchesInString: sourceText "
+                              "options: 0 range: rng withTemplate: rxReplacePattern] ;",
+                              "}", ""},
+              "\n"));
 }
 
 TEST(M_CodeSnippets, PerlPHPRuby)
@@ -162,7 +169,8 @@ TEST(M_CodeSnippets, PerlPHPRuby)
     EXPECT_EQ(M_CodeSnippets::CodeRuby(s), R"(/(?i)a\/b/)");
     s.doReplace = true;
     EXPECT_EQ(M_CodeSnippets::CodePerl(s), R"(s/(?mi-s)a\/b//g)");
-    EXPECT_EQ(M_CodeSnippets::CodePHP(s), "preg_replace( '|(?mi-Us)a/b|', '', $sourceText, $limit, $count) ;");
+    EXPECT_EQ(M_CodeSnippets::CodePHP(s),
+              "preg_replace( '|(?mi-Us)a/b|', '', $sourceText, $limit, $count) ;");
     EXPECT_EQ(M_CodeSnippets::CodeRuby(s), R"(sourceText.gsub!( /(?i)a\/b/, "" ))");
     s.replacePattern = QStringLiteral(R"(it's "$1" \1)");
     EXPECT_EQ(M_CodeSnippets::CodePHP(s),
@@ -174,7 +182,8 @@ TEST(M_CodeSnippets, PerlPHPRuby)
         for (const bool end : {false, true}) {
             s.setOption(CopyOption::StringBeginIsLineBegin, begin);
             s.setOption(CopyOption::StringEndIsLineEnd, end);
-            EXPECT_TRUE(M_CodeSnippets::CodePHP(s).startsWith("preg_replace( '|(?mi-Us)a/b|', '")) << begin << end;
+            EXPECT_TRUE(M_CodeSnippets::CodePHP(s).startsWith("preg_replace( '|(?mi-Us)a/b|', '"))
+                << begin << end;
         }
     }
 }
@@ -183,20 +192,21 @@ TEST(M_CodeSnippets, XojoNative)
 {
     for (const QString &lineEnd : {QStringLiteral("\n"), QStringLiteral("\r\n")}) {
         CopyAsCodeState s = stateWith("a", "b", false, lineEnd);
-        EXPECT_EQ(M_CodeSnippets::CodeXojo(s),
-                  lines({"dim rx as new RegEx", "rx.SearchPattern = \"(?mi-Us)a\"", "",
-                         "dim match as RegExMatch = rx.Search( sourceText )", "while match isa RegExMatch", "//",
-                         "// Do something", "//", "", "match = rx.Search // Fetch the next match", "wend", ""},
-                        lineEnd));
+        EXPECT_EQ(
+            M_CodeSnippets::CodeXojo(s),
+            lines({"dim rx as new RegEx", "rx.SearchPattern = \"(?mi-Us)a\"", "",
+                   "dim match as RegExMatch = rx.Search( sourceText )", "while match isa RegExMatch", "//",
+                   "// Do something", "//", "", "match = rx.Search // Fetch the next match", "wend", ""},
+                  lineEnd));
         s.doReplace = true;
         s.pattern = QStringLiteral("a\nb");
         s.setOption(CopyOption::AllowEmptyMatches, false);
         s.lineEndType = 3;
         EXPECT_EQ(M_CodeSnippets::CodeXojo(s),
-                  lines({"dim rx as new RegEx", "rx.SearchPattern = _", "\"(?mi-Us)a\" + EndOfLine + _", "\"b\"",
-                         "rx.ReplacementPattern = \"b\"", "", "dim rxOptions as RegExOptions = rx.Options",
-                         "rxOptions.MatchEmpty = false", "rxOptions.LineEndType = 3",
-                         "rxOptions.ReplaceAllMatches = true", "",
+                  lines({"dim rx as new RegEx", "rx.SearchPattern = _", "\"(?mi-Us)a\" + EndOfLine + _",
+                         "\"b\"", "rx.ReplacementPattern = \"b\"", "",
+                         "dim rxOptions as RegExOptions = rx.Options", "rxOptions.MatchEmpty = false",
+                         "rxOptions.LineEndType = 3", "rxOptions.ReplaceAllMatches = true", "",
                          "dim replacedText as string = rx.Replace( sourceText )", ""},
                         lineEnd));
     }
@@ -211,18 +221,29 @@ TEST(M_CodeSnippets, XojoNative)
 
 TEST(M_CodeSnippets, RegExMBS)
 {
-    const QStringList errors = {"dim rxErrCode as integer", "dim rxErrMessage as string",
+    const QStringList errors = {"dim rxErrCode as integer",
+                                "dim rxErrMessage as string",
                                 "if not ( rx.Compile( rxSearchPattern ) and rx.Study() ) then",
-                                "rxErrCode = rx.Lasterror", "rxErrMessage = rx.ErrorMessage", "end if", ""};
-    const QStringList search = {"dim rxSubExpressionCount as integer", "if rxErrCode = 0 then",
-                                "rxSubExpressionCount = rx.Execute( sourceText, 0 )", "if rxSubExpressionCount < 0 then",
-                                "rxErrCode = rxSubExpressionCount", "rxErrMessage = rx.ErrorMessage",
-                                "rxSubExpressionCount = 0", "end if", "end if", ""};
+                                "rxErrCode = rx.Lasterror",
+                                "rxErrMessage = rx.ErrorMessage",
+                                "end if",
+                                ""};
+    const QStringList search = {"dim rxSubExpressionCount as integer",
+                                "if rxErrCode = 0 then",
+                                "rxSubExpressionCount = rx.Execute( sourceText, 0 )",
+                                "if rxSubExpressionCount < 0 then",
+                                "rxErrCode = rxSubExpressionCount",
+                                "rxErrMessage = rx.ErrorMessage",
+                                "rxSubExpressionCount = 0",
+                                "end if",
+                                "end if",
+                                ""};
     CopyAsCodeState s = stateWith("a", "b");
-    EXPECT_EQ(M_CodeSnippets::CodeRegExMBS(s),
-              lines(QStringList{"dim rx as new RegExMBS", "dim rxSearchPattern as string = \"(?mi-Us)a\"", ""} + errors +
-                        search,
-                    "\n"));
+    EXPECT_EQ(
+        M_CodeSnippets::CodeRegExMBS(s),
+        lines(QStringList{"dim rx as new RegExMBS", "dim rxSearchPattern as string = \"(?mi-Us)a\"", ""} +
+                  errors + search,
+              "\n"));
 
     // Option lines where the wanted value differs from the object's defaults; line-end type 1
     // names this platform's line end.
@@ -239,7 +260,10 @@ TEST(M_CodeSnippets, RegExMBS)
         {"type 1 on CR", 1, "\r", true, {"rx.CompileOptionNewLineCR = true"}},
         {"type 0 is the default", 0, "\n", true, {}},
         {"type 3", 3, "\n", true, {"rx.CompileOptionNewLineCRLF = true"}},
-        {"type 4 and no empty matches", 4, "\n", false,
+        {"type 4 and no empty matches",
+         4,
+         "\n",
+         false,
          {"rx.ExecuteOptionNotEmpty = true", "rx.CompileOptionNewLineLF = true"}},
     };
     for (const Case &c : cases) {
@@ -249,7 +273,8 @@ TEST(M_CodeSnippets, RegExMBS)
         const QStringList got = M_CodeSnippets::CodeRegExMBS(t).split(c.lineEnd);
         EXPECT_EQ(got.mid(3, c.optionLines.size()), c.optionLines) << c.name;
         EXPECT_EQ(got.at(3 + c.optionLines.size()), "") << c.name;
-        EXPECT_EQ(got.mid(got.size() - 4), QStringList({"rxErrMessage = rx.ErrorMessage", "end if", "end if", ""}))
+        EXPECT_EQ(got.mid(got.size() - 4),
+                  QStringList({"rxErrMessage = rx.ErrorMessage", "end if", "end if", ""}))
             << c.name;
     }
     // A default that is on turns the comparison around.
@@ -271,7 +296,8 @@ TEST(M_CodeSnippets, PerlCodeCompilesAndStaysData)
         for (const bool replace : {false, true}) {
             const CopyAsCodeState s = stateWith(h.pattern, h.replace, replace);
             const QString code = M_CodeSnippets::CodePerl(s);
-            const auto checked = runScript("perl", {"-c"}, "my $sourceText = ''; $_ = $sourceText;\n" + code + ";\n", ".pl");
+            const auto checked =
+                runScript("perl", {"-c"}, "my $sourceText = ''; $_ = $sourceText;\n" + code + ";\n", ".pl");
             if (!checked)
                 GTEST_SKIP() << "perl is not installed";
             // A pattern the engine rejects may fail to compile in Perl too, but never runs code.
@@ -282,7 +308,11 @@ TEST(M_CodeSnippets, PerlCodeCompilesAndStaysData)
             }
         }
     }
-    const auto ran = runScript("perl", {}, "$_ = 'xay';\n" + M_CodeSnippets::CodePerl(stateWith("a$|(a)", "<$1@{[ print 'PWNED' ]}>", true)) + ";\nprint $_;\n", ".pl");
+    const auto ran = runScript(
+        "perl", {},
+        "$_ = 'xay';\n" + M_CodeSnippets::CodePerl(stateWith("a$|(a)", "<$1@{[ print 'PWNED' ]}>", true)) +
+            ";\nprint $_;\n",
+        ".pl");
     EXPECT_EQ(ran->out, "x<a@{[ print 'PWNED' ]}>y");
 }
 
@@ -299,8 +329,10 @@ TEST(M_CodeSnippets, PHPCodeCompiles)
     }
     CopyAsCodeState s = stateWith("a/b|(c)", "<'\\1'>", true);
     s.setOption(CopyOption::CaseSensitive, true);
-    const auto ran = runScript("php", {}, "<?php\n$sourceText = 'xa/by CZ c'; $limit = -1; $count = 0;\n$r = " +
-                                              M_CodeSnippets::CodePHP(s) + "\necho $r;\n", ".php");
+    const auto ran = runScript("php", {},
+                               "<?php\n$sourceText = 'xa/by CZ c'; $limit = -1; $count = 0;\n$r = " +
+                                   M_CodeSnippets::CodePHP(s) + "\necho $r;\n",
+                               ".php");
     if (ran) {
         EXPECT_EQ(ran->out, "x<''>y CZ <'c'>");
     }
@@ -333,8 +365,8 @@ TEST(M_CodeSnippets, RubyCodeCompilesAndStaysData)
 TEST(M_CodeSnippets, JavaScriptCodeRunsAndStaysData)
 {
     CopyAsCodeState s = stateWith("a b\t\"c\"", R"(\"; console.log("PWNED"); ")", true);
-    const QString script = "'use strict';\nvar sourceText = 'xa b\\t\"c\"y';\n" + M_CodeSnippets::CodeJavaScript(s) +
-                           "\nconsole.log(replacedText);\n";
+    const QString script = "'use strict';\nvar sourceText = 'xa b\\t\"c\"y';\n" +
+                           M_CodeSnippets::CodeJavaScript(s) + "\nconsole.log(replacedText);\n";
     const auto ran = runScript("node", {}, script, ".js");
     if (!ran)
         GTEST_SKIP() << "node is not installed";

@@ -13,7 +13,6 @@ namespace
 
 const QString kSmiley = QString::fromUcs4(U"\U0001F600");
 
-
 } // namespace
 
 TEST(M_CopyAsCode, EveryCommandHasItsText)
@@ -30,8 +29,8 @@ TEST(M_CopyAsCode, EveryCommandHasItsText)
 
 TEST(M_CopyAsCode, RawAndEscapedForms)
 {
-    CopyAsCodeState s = stateWith("a\\d \"x\"\t'y'\r" + QString(QChar(1)) + QChar(27) + QChar(127) + "\u00e9" + kSmiley,
-                                  "p q\n\\1");
+    CopyAsCodeState s = stateWith(
+        "a\\d \"x\"\t'y'\r" + QString(QChar(1)) + QChar(27) + QChar(127) + "\u00e9" + kSmiley, "p q\n\\1");
     s.platformLineEnd = QStringLiteral("\r\n");
     const QString tail = QString(QChar(127)) + "\u00e9" + kSmiley;
     struct Case {
@@ -107,6 +106,7 @@ TEST(M_CopyAsCode, XojoRoundTrip)
             EXPECT_EQ(*pasted, expected) << code.toStdString();
         }
     }
-    EXPECT_EQ(M_PasteFromCode::FromXojo(*M_CopyAsCode::TextFor("CopyAsXojoSearchPattern", stateWith("(?-i)a\nb"))),
-              "(?m-iUs)a\nb");
+    EXPECT_EQ(
+        M_PasteFromCode::FromXojo(*M_CopyAsCode::TextFor("CopyAsXojoSearchPattern", stateWith("(?-i)a\nb"))),
+        "(?m-iUs)a\nb");
 }

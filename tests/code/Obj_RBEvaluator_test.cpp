@@ -186,7 +186,8 @@ TEST(Obj_RBEvaluator, QuoteRepairAndErrors)
     }
     Obj_RBEvaluator e;
     EXPECT_FALSE(e.Evaluate(" \" ", true));
-    EXPECT_EQ(e.ErrorMsg(), "Can't interpret a single quote that is both preceded and followed by white space");
+    EXPECT_EQ(e.ErrorMsg(),
+              "Can't interpret a single quote that is both preceded and followed by white space");
     EXPECT_FALSE(e.Evaluate("a\nb", true));
     EXPECT_EQ(e.ErrorMsg(), "Multi-line values without a line-continuation character at the end of each line "
                             "cannot be evaluated.");
@@ -252,7 +253,8 @@ TEST(Obj_XojoScript, Expressions)
         {"(1 + 2) = 3", "11", "True"},
         {"\"A\" <> \"a\"", "11", "False"},
         {"TRUE = false", "11", "False"},
-        {"Chr(65) + chr( 10 ) + Chr(128512) + Chr(65279)", "8", QStringLiteral("A\n") + kSmiley + QChar(0xFEFF)},
+        {"Chr(65) + chr( 10 ) + Chr(128512) + Chr(65279)", "8",
+         QStringLiteral("A\n") + kSmiley + QChar(0xFEFF)},
         {"EndOfLine + EndOfLine.Unix + endofline.macintosh + EndOfLine.Windows()", "8", "\r\n\n\r\r\n"},
         {"\"a\" + _\n  \"b\" _\r\n+ \"c\"", "8", "abc"},
         {"\"x\"\n\n", "8", "x"},

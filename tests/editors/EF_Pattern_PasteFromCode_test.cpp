@@ -32,8 +32,7 @@ struct Case {
     QString clipboard, inserted;
 };
 
-template <class Editor>
-void checkPastes(std::initializer_list<Case> cases)
+template <class Editor> void checkPastes(std::initializer_list<Case> cases)
 {
     EditorWindow<Editor> w;
     for (const Case &c : cases) {
@@ -70,8 +69,10 @@ TEST(EF_Pattern_PasteFromCode, EmptyClipboardOrResultChangesNothing)
 {
     EditorWindow<EF_RegEx_Search_Pattern> w;
     const std::pair<const char *, QString> empties[] = {
-        {"PastePatternFromJavaScript", "\"\""}, {"PastePatternFromObjectiveC", "@\"\""},
-        {"PastePatternFromPHP", "||"},          {"PastePatternFromRuby", "//"},
+        {"PastePatternFromJavaScript", "\"\""},
+        {"PastePatternFromObjectiveC", "@\"\""},
+        {"PastePatternFromPHP", "||"},
+        {"PastePatternFromRuby", "//"},
     };
     for (const auto &[command, emptyLiteral] : empties) {
         for (const QString &clipboard : {QString(), emptyLiteral}) {
@@ -94,7 +95,8 @@ TEST(EF_Pattern_PasteFromCode, XojoLeavesTheInsertedTextSelected)
         QString text, selected;
     };
     const XCase cases[] = {
-        {"\"a\" + EndOfLine + _\r\n\"" + kSmiley + "b\"", 1, 1, "xa\r" + kSmiley + "by", "a\r" + kSmiley + "b"},
+        {"\"a\" + EndOfLine + _\r\n\"" + kSmiley + "b\"", 1, 1, "xa\r" + kSmiley + "by",
+         "a\r" + kSmiley + "b"},
         {"\"(?mi-Us)\" + Chr(233) + EndOfLine.Windows + EndOfLine.Unix", 3, 0,
          "x" + kSmiley + "y(?mi-Us)\u00e9\r\r", "(?mi-Us)\u00e9\r\r"},
         {"\\d+", 0, 3, "\\d+", "\\d+"},
