@@ -1,5 +1,6 @@
 #include "editors/EF_Pattern.h"
 
+#include "code/M_PasteFromCode.h"
 #include "core/M_Escaping.h"
 #include "core/M_Keyboard.h"
 #include "engine/M_RegExUtils.h"
@@ -15,7 +16,6 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
-#include <QRegularExpression>
 #include <memory>
 
 namespace
@@ -408,8 +408,11 @@ QString EF_Pattern::pStringAtPos(const QStringList &chars, int index, int count)
 
 // ---- Pasting a pattern out of code --------------------------------------------------------------
 
+// A snapshot first, so Undo brings back what was typed just before the paste.
 void EF_Pattern::pPasteConverted(const QString &text)
 {
+    if (text.isEmpty())
+        return;
     SaveUndoRecord(true);
     EF_Special_Styled::Paste(text);
 }
@@ -421,67 +424,19 @@ bool EF_Pattern::_PastePatternFromAppleScript_Action()
 
 bool EF_Pattern::_PastePatternFromJavaScript_Action()
 {
-    QString text = ReplaceLineEndings(pGetClipboardText(), QStringLiteral("\n"));
-    if (text.startsWith(QLatin1Char('"')))
-        text.remove(0, 1);
-    if (text.endsWith(QLatin1Char('"')))
-        text.chop(1);
-    QString out;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != QLatin1Char('\\') || i + 1 >= text.size()) {
-            out += c;
-            continue;
-        }
-        const QChar next = text.at(++i);
-        if (next == QLatin1Char('r') || next == QLatin1Char('n'))
-            out += QLatin1Char('\n');
-        else if (next != QLatin1Char('\n'))
-            out += next;
-    }
-    pPasteConverted(out);
+    pPasteConverted(M_PasteFromCode::FromJavaScript(pGetClipboardText()));
     return true;
 }
 
 bool EF_Pattern::_PastePatternFromObjectiveC_Action()
 {
-    const QString text = pGetClipboardText();
-    static const QRegularExpression opening(QStringLiteral("\\A\\s*@?\""));
-    const QRegularExpressionMatch match = opening.match(text);
-    if (!match.hasMatch()) {
-        pPasteConverted(text);
-        return true;
-    }
-    QString out;
-    bool inside = true;
-    for (qsizetype i = match.capturedEnd(); i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('"')) {
-            inside = !inside;
-        } else if (!inside) {
-            continue;
-        } else if (c == QLatin1Char('\\') && i + 1 < text.size()) {
-            const QChar next = text.at(++i);
-            if (next == QLatin1Char('t'))
-                out += QLatin1Char('\t');
-            else if (next == QLatin1Char('r'))
-                out += QLatin1Char('\r');
-            else if (next == QLatin1Char('n'))
-                out += QLatin1Char('\n');
-            else
-                out += next;
-        } else {
-            out += c;
-        }
-    }
-    pPasteConverted(out);
+    pPasteConverted(M_PasteFromCode::FromObjectiveC(pGetClipboardText()));
     return true;
 }
 
 bool EF_Pattern::_PastePatternFromPHP_Action()
 {
-    QString text = pGetClipboardText();
-    pPasteConverted(text.replace(QStringLiteral("\\\\"), QStringLiteral("\\")));
+    pPasteConverted(M_PasteFromCode::FromPHP(pGetClipboardText()));
     return true;
 }
 
@@ -491,40 +446,20 @@ bool EF_Pattern::_PastePatternFromRuby_Action()
     return true;
 }
 
+// The evaluated text is left selected. The selection is measured on the field after the insertion,
+// so it covers what the field holds of the text (one line break per line end, clean-up escapes).
 bool EF_Pattern::_PastePatternFromXojo_Action()
 {
-    // The code-literal evaluator is not here yet: the plain pattern paste serves meanwhile.
-    Paste();
+    const std::optional<QString> result = M_PasteFromCode::FromXojo(pGetClipboardText());
+    if (!result) {
+        Paste();
+        return true;
+    }
+    SaveUndoRecord(true);
+    const int start = SelStart();
+    const int lengthBefore = TextLength() - SelLength();
+    SetSelText(ReplaceLineEndings(*result, QStringLiteral("\n")));
+    Select(start, TextLength() - lengthBefore);
     return true;
 }
 
-QString EF_Pattern::FixStringForAppleScript(const QString &text)
-{
-    QString out = text;
-    out.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
-    out.replace(QStringLiteral("\""), QStringLiteral("\\\""));
-    return out;
-}
-
-QString EF_Pattern::FixStringForObjectiveC(const QString &text)
-{
-    return FixStringForAppleScript(text);
-}
-
-QString EF_Pattern::FixStringForPerl(const QString &text)
-{
-    return M_Escaping::EscapeCharacters(text, QStringLiteral("/"), QStringLiteral("\\"));
-}
-
-QString EF_Pattern::FixStringForPHP(const QString &text)
-{
-    QString doubled = text;
-    doubled.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
-    return M_Escaping::EscapeCharacters(doubled, QStringLiteral("'"), QStringLiteral("\\"));
-}
-
-QString EF_Pattern::FixStringForXojo(const QString &text)
-{
-    QString out = text;
-    return out.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-}

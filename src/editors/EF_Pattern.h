@@ -55,13 +55,6 @@ public:
                                  int &thirdCode);
     static QString pStringAtPos(const QStringList &chars, int index, int count);
 
-    // Quoting of a pattern for the copy-as-code targets.
-    static QString FixStringForAppleScript(const QString &text);
-    static QString FixStringForObjectiveC(const QString &text);
-    static QString FixStringForPerl(const QString &text);
-    static QString FixStringForPHP(const QString &text);
-    static QString FixStringForXojo(const QString &text);
-
     // Raised by the window when it closes.
     void Event_Close();
     // Whether a drag's saved state is pending (between a drag entering and its end).
@@ -108,5 +101,8 @@ private:
     std::optional<SavedState> zSavedState;
     bool pInsertKeyText(const QString &text);
     bool pCaretTo(int position);
+
+protected:
+    // Inserts the text a Paste Pattern From reader made of the clipboard.
     void pPasteConverted(const QString &text);
 };

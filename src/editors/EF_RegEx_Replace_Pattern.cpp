@@ -1,5 +1,6 @@
 #include "editors/EF_RegEx_Replace_Pattern.h"
 
+#include "code/M_PasteFromCode.h"
 #include "core/M_TextUtils.h"
 
 #include <QColor>
@@ -117,4 +118,11 @@ void EF_RegEx_Replace_Pattern::ColorizePattern()
         SetScrollPosition(scrollY);
     if (hadFocus && !hasFocus())
         setFocus();
+}
+
+// A Ruby replacement string comes back with its escaped double quotes unescaped.
+bool EF_RegEx_Replace_Pattern::_PastePatternFromRuby_Action()
+{
+    pPasteConverted(M_PasteFromCode::FromRubyReplace(pGetClipboardText()));
+    return true;
 }

@@ -31,6 +31,8 @@ public:
     explicit EF_RegEx_Replace_Pattern(QWidget *parent = nullptr);
     ~EF_RegEx_Replace_Pattern() override;
 
+    bool _PastePatternFromRuby_Action() override;
+
     // Colours the current text; the selection, scroll positions and focus stay as they were.
     // An empty template, or an editor that holds no pattern, only gets plain styles.
     virtual void ColorizePattern();

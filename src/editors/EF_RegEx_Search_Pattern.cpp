@@ -1,5 +1,6 @@
 #include "editors/EF_RegEx_Search_Pattern.h"
 
+#include "code/M_PasteFromCode.h"
 #include "core/M_TextFieldUtils.h"
 #include "editors/ColorizerRunner.h"
 #include "editors/M_PatternHeader.h"
@@ -242,4 +243,18 @@ void EF_RegEx_Search_Pattern::pDoUnboldTimerAction(QTimer *timer)
     zClosingBracePos = 0;
     zOpeningBracePos = 0;
     zColorizer->setClosingBracePos(-1);
+}
+
+// ---- Pasting a pattern out of code: the delimiters of a regex literal are dropped ------------------
+
+bool EF_RegEx_Search_Pattern::_PastePatternFromPHP_Action()
+{
+    pPasteConverted(M_PasteFromCode::FromPHPSearch(pGetClipboardText()));
+    return true;
+}
+
+bool EF_RegEx_Search_Pattern::_PastePatternFromRuby_Action()
+{
+    pPasteConverted(M_PasteFromCode::FromRubySearch(pGetClipboardText()));
+    return true;
 }

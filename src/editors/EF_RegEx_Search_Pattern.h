@@ -25,6 +25,9 @@ public:
     explicit EF_RegEx_Search_Pattern(QWidget *parent = nullptr);
     ~EF_RegEx_Search_Pattern() override;
 
+    bool _PastePatternFromPHP_Action() override;
+    bool _PastePatternFromRuby_Action() override;
+
     // --- The colouring run -----------------------------------------------------------------
     // True when no run is pending.
     virtual bool ColorizationIsFinished() const;

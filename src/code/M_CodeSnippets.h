@@ -1,0 +1,44 @@
+#pragma once
+
+#include "code/CopyAsCodeState.h"
+
+#include <QString>
+
+// The Code items of Copy Pattern As: short pieces of code of a target language that apply the
+// window's patterns and options to a variable "sourceText" the user's own code supplies.
+namespace M_CodeSnippets
+{
+
+// Default option values of a newly created object of the classes the Xojo snippets use.
+struct RegExDefaults {
+    bool matchEmpty = true;
+    bool stringBeginIsLineBegin = true;
+    bool stringEndIsLineEnd = true;
+    int lineEndType = 0;
+};
+struct RegExMBSDefaults {
+    bool executeOptionNotEmpty = false;
+    bool executeOptionNotBOL = false;
+    bool executeOptionNotEOL = false;
+    bool compileOptionNewLineAnyCRLF = false;
+    bool compileOptionNewLineCR = false;
+    bool compileOptionNewLineCRLF = false;
+    bool compileOptionNewLineLF = false;
+};
+
+QString Code4D(const CopyAsCodeState &state, bool french);
+QString CodeAppleScript(const CopyAsCodeState &state);
+QString CodeJavaScript(const CopyAsCodeState &state);
+QString CodeObjectiveC(const CopyAsCodeState &state);
+QString CodePerl(const CopyAsCodeState &state);
+QString CodePHP(const CopyAsCodeState &state);
+QString CodeRuby(const CopyAsCodeState &state);
+QString CodeXojo(const CopyAsCodeState &state, const RegExDefaults &defaults = {});
+QString CodeRegExMBS(const CopyAsCodeState &state, const RegExMBSDefaults &defaults = {});
+
+// The Perl, PHP and Ruby replacements as the snippets and the Replace Pattern items write them.
+QString ReplacementPerl(const CopyAsCodeState &state);
+QString ReplacementPHP(const CopyAsCodeState &state);
+QString ReplacementRuby(const CopyAsCodeState &state);
+
+} // namespace M_CodeSnippets

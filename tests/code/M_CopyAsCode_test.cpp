@@ -1,0 +1,112 @@
+#include "code/M_CopyAsCode.h"
+
+#include "code/M_CodeLiterals.h"
+#include "code/M_CodeQuoting.h"
+#include "code/M_PasteFromCode.h"
+
+#include "code/CopyStateFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+const QString kSmiley = QString::fromUcs4(U"\U0001F600");
+
+} // namespace
+
+TEST(M_CopyAsCode, EveryCommandHasItsText)
+{
+    const QStringList names = M_CopyAsCode::CommandNames();
+    EXPECT_EQ(names.size(), 31);
+    const CopyAsCodeState s = stateWith("a", "b");
+    for (const QString &name : names)
+        EXPECT_TRUE(M_CopyAsCode::TextFor(name, s).has_value()) << name.toStdString();
+    // The single-quote handler is registered under a name in other letter case.
+    EXPECT_EQ(M_CopyAsCode::TextFor("CopyasSearchPatternEscapedSingleQuote", stateWith("it's")), R"(it\'s)");
+    EXPECT_FALSE(M_CopyAsCode::TextFor("EditCopy", s).has_value());
+}
+
+TEST(M_CopyAsCode, RawAndEscapedForms)
+{
+    CopyAsCodeState s = stateWith(
+        "a\\d \"x\"\t'y'\r" + QString(QChar(1)) + QChar(27) + QChar(127) + "\u00e9" + kSmiley, "p q\n\\1");
+    s.platformLineEnd = QStringLiteral("\r\n");
+    const QString tail = QString(QChar(127)) + "\u00e9" + kSmiley;
+    struct Case {
+        const char *name;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"CopyAsSearchPatternRaw", "a\\d \"x\"\t'y'\r\n" + QString(QChar(1)) + QChar(27) + tail},
+        {"CopyAsSearchPatternEscapedDoubleQuote", R"(a\\d\\s\"x\"\\t'y'\\r\\n\\cA\\x1B)" + tail},
+        {"CopyAsSearchPatternEscapedSingleQuote", R"(a\\d\\s"x"\\t\'y\'\\r\\n\\cA\\x1B)" + tail},
+        {"CopyAsReplacePatternRaw", "p q\n\\1"},
+        {"CopyAsReplacePatternEscapedDoubleQuote", R"(p\\sq\\n\\1)"},
+        {"CopyAsReplacePatternEscapedSingleQuote", R"(p\\sq\\n\\1)"},
+        {"CopyAsJavaScriptReplacePattern", R"("p q\n\\1")"},
+        {"CopyAsPerlReplacePattern", "p q\n\\1"},
+        {"CopyAsPHPReplacePattern", "p q\n\\\\1"},
+        {"CopyAsRubyReplacePattern", "\"p q\n\\\\1\""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(M_CopyAsCode::TextFor(c.name, s), c.expected) << c.name;
+
+    // An empty replace pattern.
+    s.replacePattern.clear();
+    for (const char *name : {"CopyAsReplacePatternRaw", "CopyAsReplacePatternEscapedDoubleQuote",
+                             "CopyAsPerlReplacePattern", "CopyAsPHPReplacePattern"})
+        EXPECT_EQ(M_CopyAsCode::TextFor(name, s), "") << name;
+    for (const char *name : {"CopyAsAppleScriptReplacePattern", "CopyAsJavaScriptReplacePattern",
+                             "CopyAsRubyReplacePattern", "CopyAsXojoReplacePattern"})
+        EXPECT_EQ(M_CopyAsCode::TextFor(name, s), "\"\"") << name;
+    EXPECT_EQ(M_CopyAsCode::TextFor("CopyAsObjectiveCReplacePattern", s), "@\"\"");
+}
+
+// Alt leaves the comments out of every search command; JavaScript and Ruby copy the
+// dot-matches-newline form while that option is on.
+TEST(M_CopyAsCode, SourcesOfTheSearchCommands)
+{
+    CopyAsCodeState s;
+    s.pattern = QStringLiteral("a.b(?#c)");
+    s.patternWithoutComments = QStringLiteral("a.b");
+    s.dotMatchAllPattern = QStringLiteral("a[\\s\\S]b(?#c)");
+    s.dotMatchAllPatternWithoutComments = QStringLiteral("a[\\s\\S]b");
+    s.setOption(CopyOption::DotMatchAll, true);
+    EXPECT_EQ(M_CopyAsCode::TextFor("CopyAsSearchPatternRaw", s), "a.b(?#c)");
+    EXPECT_EQ(M_CopyAsCode::TextFor("CopyAsJavaScriptSearchPattern", s), R"x("a[\\s\\S]b(?#c)")x");
+    EXPECT_EQ(M_CopyAsCode::TextFor("CopyAsRubySearchPattern", s), R"(/(?i)a[\s\S]b(?#c)/)");
+    s.alt = true;
+    EXPECT_EQ(M_CopyAsCode::TextFor("CopyAsSearchPatternRaw", s), "a.b");
+    EXPECT_EQ(M_CopyAsCode::TextFor("CopyAsPerlSearchPattern", s), "(?msi)a.b");
+    EXPECT_EQ(M_CopyAsCode::TextFor("CopyAsJavaScriptSearchPattern", s), R"("a[\\s\\S]b")");
+    EXPECT_EQ(M_CopyAsCode::TextFor("CopyAsRubyCode", s), R"(/(?i)a[\s\S]b/)");
+}
+
+// Copy the search pattern as Xojo code, paste it from Xojo: the pattern comes back with its
+// option group, line breaks, quotes and characters outside the BMP.
+TEST(M_CopyAsCode, XojoRoundTrip)
+{
+    const QString longLine = QString(150, QLatin1Char('q')) + "\"\"" + QString(20, QLatin1Char('w'));
+    const QString patterns[] = {
+        QStringLiteral("a\\d+\"x\""),
+        "(?-i)\u00e9" + kSmiley + "\r\nsecond \"line\"\n\nlast",
+        longLine,
+        QStringLiteral("(*UCP)\\w+"),
+    };
+    for (const QString &pattern : patterns) {
+        for (const QString &lineEnd : {QStringLiteral("\n"), QStringLiteral("\r\n")}) {
+            CopyAsCodeState s = stateWith(pattern);
+            s.platformLineEnd = lineEnd;
+            const QString code = *M_CopyAsCode::TextFor("CopyAsXojoSearchPattern", s);
+            const std::optional<QString> pasted = M_PasteFromCode::FromXojo(code);
+            ASSERT_TRUE(pasted.has_value()) << code.toStdString();
+            const QString expected = M_CodeLiterals::InsertOptionsIntoSearchPattern(
+                s, M_CodeQuoting::ReplaceLineEndings(pattern, "\n"), true, true);
+            EXPECT_EQ(*pasted, expected) << code.toStdString();
+        }
+    }
+    EXPECT_EQ(
+        M_PasteFromCode::FromXojo(*M_CopyAsCode::TextFor("CopyAsXojoSearchPattern", stateWith("(?-i)a\nb"))),
+        "(?m-iUs)a\nb");
+}
