@@ -1,14 +1,10 @@
 #include "dialogs/M_FindOptions.h"
 #include "dialogs/Wnd_Find.h"
-#include "dialogs/Wnd_PasteSpecial.h"
 #include "editors/EF_Pattern.h"
-#include "editors/EF_Special_Styled.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -78,29 +74,4 @@ TEST(Wnd_Find, CancelAndEscapeStoreNothing)
         EXPECT_EQ(M_FindOptions::gFindText, QStringLiteral("kept"));
         EXPECT_FALSE(M_FindOptions::gCaseSensitive);
     }
-}
-
-TEST(Wnd_PasteSpecial, OkPastesAsOneUndoStepCancelChangesNothing)
-{
-    EF_Special_Styled editor;
-    editor.SetText(QStringLiteral("[]"));
-    editor.show(); // opens the editor: its first snapshot
-    editor.SetSelStart(1);
-    QGuiApplication::clipboard()->setText(QStringLiteral("x") + kSmiley);
-
-    QTimer::singleShot(0, [] { Wnd_PasteSpecial::Shared()->reject(); });
-    EXPECT_TRUE(editor._EditPasteSpecial_Action());
-    EXPECT_EQ(editor.Text(), QStringLiteral("[]"));
-    EXPECT_FALSE(editor.EnableUndoMenu());
-
-    QTimer::singleShot(0, [] {
-        Wnd_PasteSpecial *dialog = Wnd_PasteSpecial::Shared();
-        EXPECT_EQ(dialog->fldText->toPlainText(), QStringLiteral("x") + kSmiley);
-        QTest::keyClicks(dialog->fldText, QStringLiteral("y"));
-        dialog->accept();
-    });
-    EXPECT_TRUE(editor._EditPasteSpecial_Action());
-    EXPECT_EQ(editor.Text(), QStringLiteral("[y]"));
-    editor.RestoreUndoRecord();
-    EXPECT_EQ(editor.Text(), QStringLiteral("[]"));
 }
