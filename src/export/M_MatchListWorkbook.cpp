@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <libxml/xmlreader.h>
 #include <memory>
@@ -38,6 +39,17 @@ struct WorkbookGuard {
     }
 };
 
+// A reader decodes "_xHHHH_" in a cell text as the character HHHH (the writer escapes control
+// characters that way). The writer leaves such a sequence in the text itself alone, so Excel would
+// show "A" for a match "_x0041_": its underscore is escaped as "_x005F_".
+QByteArray xlsxString(const QString &text)
+{
+    static const QRegularExpression escapeLike(QStringLiteral("_(?=x[0-9A-Fa-f]{4}_)"));
+    if (!text.contains(QLatin1String("_x")))
+        return text.toUtf8();
+    return QString(text).replace(escapeLike, QStringLiteral("_x005F_")).toUtf8();
+}
+
 class Sheet
 {
 public:
@@ -52,7 +64,7 @@ public:
                     .arg(what, number(text.size()), number(kMaxCellLength)));
         // worksheet_write_string never makes a formula of a text that begins with "=".
         const lxw_error error =
-            worksheet_write_string(mSheet, row, lxw_col_t(column), text.toUtf8().constData(), nullptr);
+            worksheet_write_string(mSheet, row, lxw_col_t(column), xlsxString(text).constData(), nullptr);
         if (error != LXW_NO_ERROR)
             throw IOException(QStringLiteral("The workbook writer refused a cell: %1")
                                   .arg(QLatin1String(lxw_strerror(error))));
