@@ -11,14 +11,11 @@
 #include <QString>
 #include <QStringList>
 #include <csignal>
-#include <fcntl.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xpath.h>
 #include <libxml/xpathInternals.h>
-#include <linux/fs.h>
 #include <memory>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
@@ -104,36 +101,6 @@ struct Seams {
         DialogSeams::SetFileDialogResponder({});
         DialogSeams::SetMessageBoxResponder({});
     }
-};
-
-// Sets the immutable flag on a file or folder while it lives: nothing can then be created,
-// renamed or removed in it, not even by root (chmod does not stop root).
-class Immutable
-{
-public:
-    explicit Immutable(const QString &path) : mPath(path) { mActive = set(true); }
-    ~Immutable()
-    {
-        if (mActive)
-            set(false);
-    }
-    bool active() const { return mActive; }
-
-private:
-    bool set(bool on)
-    {
-        const int fd = ::open(QFile::encodeName(mPath).constData(), O_RDONLY);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        ::close(fd);
-        return ok;
-    }
-    QString mPath;
-    bool mActive = false;
 };
 
 // Limits the size of any file this process writes while it lives, so writes fail midway (EFBIG)

@@ -224,7 +224,7 @@ TEST(M_MatchListExport, ReadOnlyFolderKeepsTheOldFileAndShowsTheMessages)
     for (const FileExport &e : kFileExports)
         writeFile(locked + "/old" + e.type.Extension, "old");
     const QStringList before = folderState(locked);
-    Immutable immutable(locked);
+    FileFixtures::Immutable immutable(locked);
     if (!immutable.active())
         GTEST_SKIP() << "the file system or this user cannot set the immutable flag";
 
