@@ -54,13 +54,8 @@ bool canReplace(const QFileInfo &info)
     return !info.isDir() && info.isWritable() && QFileInfo(info.absolutePath()).isWritable();
 }
 
-void reportError(const RuntimeException &error)
-{
-    qWarning().noquote() << error.ClassName() + QStringLiteral(": ") + error.Message();
-    M_Dialogs::ShowMessage(QStringLiteral("An unknown error has occurred."));
-}
-
-// The steps every export shares: what fails in them is reported in one message, never thrown on.
+// The error handling all four exports share: a failure in any step is logged and reported in one
+// message (its own text is never shown), and the command still counts as handled.
 bool guarded(const std::function<void()> &body)
 {
     try {
@@ -70,7 +65,8 @@ bool guarded(const std::function<void()> &body)
         M_Dialogs::ShowMessage(QStringLiteral("The match list does not fit into an Excel worksheet."),
                                QString(), error.Message());
     } catch (const RuntimeException &error) {
-        reportError(error);
+        qWarning().noquote() << error.ClassName() + QStringLiteral(": ") + error.Message();
+        M_Dialogs::ShowMessage(QStringLiteral("An unknown error has occurred."));
     }
     return true;
 }
