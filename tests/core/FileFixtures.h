@@ -5,7 +5,11 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 // Small helpers for tests that work on real files.
 namespace FileFixtures
@@ -38,6 +42,36 @@ public:
 private:
     QTemporaryDir mDir;
     QByteArray mOld;
+};
+
+// Sets the immutable flag on a file or folder while it lives: nothing can then be created,
+// renamed or removed in it, not even by root (chmod does not stop root).
+class Immutable
+{
+public:
+    explicit Immutable(const QString &path) : mPath(path) { mActive = set(true); }
+    ~Immutable()
+    {
+        if (mActive)
+            set(false);
+    }
+    bool active() const { return mActive; }
+
+private:
+    bool set(bool on)
+    {
+        const int fd = ::open(QFile::encodeName(mPath).constData(), O_RDONLY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return ok;
+    }
+    QString mPath;
+    bool mActive = false;
 };
 
 } // namespace FileFixtures

@@ -53,35 +53,6 @@ void makeZip(const QString &path, const std::vector<ZipEntry> &entries)
     ASSERT_EQ(zip_close(archive), 0);
 }
 
-// Sets the immutable flag on a file for the life of the object.
-class ImmutableFile
-{
-public:
-    explicit ImmutableFile(const QString &path) : mPath(path) { mActive = setFlag(true); }
-    ~ImmutableFile()
-    {
-        if (mActive)
-            setFlag(false);
-    }
-    bool active() const { return mActive; }
-
-private:
-    bool setFlag(bool on)
-    {
-        const int fd = ::open(QFile::encodeName(mPath).constData(), O_RDONLY);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        ::close(fd);
-        return ok;
-    }
-    QString mPath;
-    bool mActive = false;
-};
-
 class M_AppFoldersTest : public ::testing::Test
 {
 protected:
@@ -155,7 +126,7 @@ TEST_F(M_AppFoldersTest, DeleteRecursivelyGivesUpOnAChildItCannotDelete)
     writeFile(stuck, "x");
     writeFile(tree + QStringLiteral("/free.txt"), "x");
     // Immutable even for root; undone however the test ends.
-    ImmutableFile guard(stuck);
+    FileFixtures::Immutable guard(stuck);
     if (!guard.active())
         GTEST_SKIP() << "this file system cannot make a file undeletable";
 

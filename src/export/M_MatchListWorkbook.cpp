@@ -1,0 +1,219 @@
+#include "export/M_MatchListWorkbook.h"
+
+#include "export/AtomicFileWriter.h"
+#include "export/MatchListView.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <libxml/xmlreader.h>
+#include <memory>
+#include <xlsxwriter.h>
+#include <zip.h>
+
+namespace M_MatchListWorkbook
+{
+namespace
+{
+
+QString escaped(QString text)
+{
+    text.replace(QLatin1Char('\r'), QLatin1String("\\r"));
+    text.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    return text;
+}
+
+QString number(qint64 value)
+{
+    return QLocale(QLocale::English).toString(value);
+}
+
+// Owns the workbook until workbook_close has taken it over.
+struct WorkbookGuard {
+    lxw_workbook *workbook = nullptr;
+    ~WorkbookGuard()
+    {
+        if (workbook)
+            lxw_workbook_free(workbook);
+    }
+};
+
+// A reader decodes "_xHHHH_" in a cell text as the character HHHH (the writer escapes control
+// characters that way). The writer leaves such a sequence in the text itself alone, so Excel would
+// show "A" for a match "_x0041_": its underscore is escaped as "_x005F_".
+QByteArray xlsxString(const QString &text)
+{
+    static const QRegularExpression escapeLike(QStringLiteral("_(?=x[0-9A-Fa-f]{4}_)"));
+    if (!text.contains(QLatin1String("_x")))
+        return text.toUtf8();
+    return QString(text).replace(escapeLike, QStringLiteral("_x005F_")).toUtf8();
+}
+
+class Sheet
+{
+public:
+    explicit Sheet(lxw_worksheet *sheet) : mSheet(sheet) {}
+
+    // what names the cell for the message, e.g. "group 2 of match 5".
+    void Cell(quint32 column, quint32 row, const QString &text, const QString &what)
+    {
+        if (text.size() > kMaxCellLength)
+            throw WorksheetLimitException(
+                QStringLiteral("The text of %1 has %2 characters; a worksheet cell holds at most %3.")
+                    .arg(what, number(text.size()), number(kMaxCellLength)));
+        // worksheet_write_string never makes a formula of a text that begins with "=".
+        const lxw_error error =
+            worksheet_write_string(mSheet, row, lxw_col_t(column), xlsxString(text).constData(), nullptr);
+        if (error != LXW_NO_ERROR)
+            throw IOException(QStringLiteral("The workbook writer refused a cell: %1")
+                                  .arg(QLatin1String(lxw_strerror(error))));
+    }
+
+private:
+    lxw_worksheet *mSheet;
+};
+
+QString header(int group, const QStringList &groupNames)
+{
+    QString text = QLatin1Char('$') + QString::number(group);
+    if (group < groupNames.size())
+        text += QLatin1Char(' ') + groupNames.at(group);
+    return text;
+}
+
+QString matchName(qsizetype entry)
+{
+    return QStringLiteral("match %1").arg(number(entry + 1));
+}
+
+struct ArchiveClose {
+    void operator()(zip_t *archive) const { zip_discard(archive); }
+};
+
+int readEntry(void *entry, char *buffer, int length)
+{
+    const zip_int64_t got = zip_fread(static_cast<zip_file_t *>(entry), buffer, zip_uint64_t(length));
+    return got < 0 ? -1 : int(got);
+}
+
+int closeEntry(void *entry)
+{
+    return zip_fclose(static_cast<zip_file_t *>(entry)) == 0 ? 0 : -1;
+}
+
+void ignoreXmlError(void *, const char *, xmlParserSeverities, xmlTextReaderLocatorPtr) {}
+
+// libxlsxwriter does not check the writes to its own temporary files: a full disk gives a package
+// with a cut part, and workbook_close reports success. Every part of our workbook is XML, so
+// each must read back as complete XML (and its checksum must hold).
+void verifyPackage(const QString &path)
+{
+    int error = 0;
+    std::unique_ptr<zip_t, ArchiveClose> archive(
+        zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    if (!archive)
+        throw IOException(QStringLiteral("The workbook written is not a readable package (%1).").arg(error));
+    const zip_int64_t entries = zip_get_num_entries(archive.get(), 0);
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        zip_file_t *entry = zip_fopen_index(archive.get(), zip_uint64_t(i), 0);
+        if (!entry)
+            throw IOException(QStringLiteral("A part of the workbook written cannot be read."));
+        // The reader owns the entry from here on and closes it.
+        xmlTextReaderPtr reader = xmlReaderForIO(readEntry, closeEntry, entry, nullptr, nullptr,
+                                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+        if (!reader)
+            throw IOException(QStringLiteral("A part of the workbook written cannot be read."));
+        xmlTextReaderSetErrorHandler(reader, ignoreXmlError, nullptr);
+        int status = 0;
+        while ((status = xmlTextReaderRead(reader)) == 1) {
+        }
+        xmlFreeTextReader(reader);
+        if (status != 0)
+            throw IOException(QStringLiteral("The workbook writer left part %1 incomplete.")
+                                  .arg(QString::fromUtf8(zip_get_name(archive.get(), zip_uint64_t(i), 0))));
+    }
+}
+
+void copyInto(const QString &from, const QString &to)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        throw IOException(QStringLiteral("Could not read the workbook: %1").arg(in.errorString()));
+    AtomicFileWriter out(to);
+    while (!in.atEnd()) {
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+            throw IOException(QStringLiteral("Could not read the workbook: %1").arg(in.errorString()));
+        out.Write(chunk);
+    }
+    out.Commit();
+}
+
+} // namespace
+
+void Write(const MatchListView &matches, const QStringList &groupNames,
+           const std::function<bool()> &isReplaceMode, const QString &file)
+{
+    const qsizetype count = matches.Count();
+    if (count > kMaxRows - 1)
+        throw WorksheetLimitException(
+            QStringLiteral("The match list holds %1 matches; a worksheet holds at most "
+                           "%2 below its header row.")
+                .arg(number(count), number(kMaxRows - 1)));
+
+    // The writer creates its file only when the workbook is closed, and would truncate an old one
+    // first: it writes into a private folder, and the finished file replaces the destination.
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        throw IOException(
+            QStringLiteral("No temporary folder for the workbook: %1").arg(folder.errorString()));
+    const QString temporary = folder.filePath(QStringLiteral("export.xlsx"));
+
+    WorkbookGuard guard{workbook_new(QFile::encodeName(temporary).constData())};
+    if (!guard.workbook)
+        throw IOException(QStringLiteral("The workbook could not be created."));
+    lxw_worksheet *worksheet = workbook_add_worksheet(guard.workbook, nullptr);
+    if (!worksheet)
+        throw IOException(QStringLiteral("The worksheet could not be created."));
+    Sheet sheet(worksheet);
+
+    sheet.Cell(0, 0, QStringLiteral("Match"), QStringLiteral("the header"));
+    int highest = 0;
+    for (qsizetype j = 0; j < count; ++j) {
+        const quint32 row = quint32(j + 1);
+        const int n = matches.SubExpressionCount(j);
+        if (n <= 0) {
+            sheet.Cell(0, row, QString(), matchName(j));
+            continue;
+        }
+        for (int k = 0; k < n; ++k) {
+            if (k > highest) {
+                sheet.Cell(quint32(k), 0, header(k, groupNames),
+                           QStringLiteral("the header of group %1").arg(k));
+                highest = k;
+            }
+            const QString what =
+                k == 0 ? matchName(j) : QStringLiteral("group %1 of %2").arg(k).arg(matchName(j));
+            sheet.Cell(quint32(k), row, escaped(matches.SubExpressionString(j, k)), what);
+        }
+    }
+
+    if (isReplaceMode()) {
+        const quint32 column = quint32(highest + 1);
+        sheet.Cell(column, 0, QStringLiteral("Replacement"), QStringLiteral("the header"));
+        for (qsizetype j = 0; j < count; ++j)
+            sheet.Cell(column, quint32(j + 1), escaped(matches.ReplacementString(j)),
+                       QStringLiteral("the replacement of %1").arg(matchName(j)));
+    }
+
+    const lxw_error closed = workbook_close(guard.workbook);
+    guard.workbook = nullptr; // workbook_close frees it, whatever its result
+    if (closed != LXW_NO_ERROR)
+        throw IOException(
+            QStringLiteral("The workbook could not be written: %1").arg(QLatin1String(lxw_strerror(closed))));
+    verifyPackage(temporary);
+    copyInto(temporary, file);
+}
+
+} // namespace M_MatchListWorkbook
