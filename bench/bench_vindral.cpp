@@ -1,5 +1,5 @@
 // The list of visible rows over data sets of 1,000 and 1,114,112 rows: the time of a jump, a
-// page scroll and Select All, and the memory the list holds. Runs headless.
+// page scroll, Select All and a sort by a column, and the memory the list holds. Runs headless.
 
 #include "chart/LB_Vindral.h"
 
@@ -88,11 +88,29 @@ void measure(qint64 count)
     }
     selectAll /= times;
     const long after = residentKb();
+    const qint64 heldUnsorted = list.Core().HeldBytes();
 
-    std::printf("%9lld rows: jump %7.1f us, page scroll %7.1f us, Select All %7.1f us; "
-                "%lld table rows, list holds %lld bytes per data set (resident %+ld kB)\n",
+    // Sorting asks the owner for every key: the cost grows with the rows, and only the rows on
+    // screen are filled again afterwards.
+    list.SetHeadingIndex(0);
+    list.SetColumnSortDirection(0, 1);
+    const qint64 requestsBefore = list.requests;
+    const double sort = microsecondsPer(1, [&](int) { list.Sort(); });
+    const qint64 requestsBySort = list.requests - requestsBefore;
+    list.SetColumnSortDirection(0, -1);
+    const double reverse = microsecondsPer(1, [&](int) { list.Sort(); });
+    const double sortedJump =
+        microsecondsPer(times, [&](int) { list.SetListIndexVDL(false, qint64(random() % count)); });
+
+    std::printf("%9lld rows: jump %7.1f us, page scroll %7.1f us, Select All %7.1f us; %lld table rows; "
+                "list holds %lld bytes unsorted, %lld sorted (resident %+ld kB)\n",
                 static_cast<long long>(count), jump, page, selectAll, static_cast<long long>(list.rowCount()),
-                static_cast<long long>(list.Core().HeldBytes()), after - before);
+                static_cast<long long>(heldUnsorted), static_cast<long long>(list.Core().HeldBytes()),
+                after - before);
+    std::printf("%9lld rows: sort %9.1f ms (%lld rows asked for after it), other direction %7.1f ms, "
+                "jump when sorted %7.1f us\n",
+                static_cast<long long>(count), sort / 1000.0, static_cast<long long>(requestsBySort),
+                reverse / 1000.0, sortedJump);
 }
 } // namespace
 

@@ -1,11 +1,16 @@
 #include "chart/LB_Vindral.h"
 
+#include "core/M_Keyboard.h"
 #include "platform/MenuDispatch.h"
 #include "platform/RuntimeException.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDrag>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -108,6 +113,35 @@ public:
         mList->pPaintCell(painter, option, index);
     }
 
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override
+    {
+        QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
+        mList->pEditorCreated(editor, index);
+        return editor;
+    }
+
+    // The editor takes the cell's text when it opens; a refresh while the user types (the owner
+    // writing the cell again) does not wipe out what was typed.
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (editor->property("vindralFilled").toBool())
+            return;
+        QStyledItemDelegate::setEditorData(editor, index);
+        editor->setProperty("vindralFilled", true);
+    }
+
+    // A check box the user toggles is a cell action.
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override
+    {
+        const QVariant before = index.data(Qt::CheckStateRole);
+        const bool result = QStyledItemDelegate::editorEvent(event, model, option, index);
+        if (before.isValid() && index.data(Qt::CheckStateRole) != before)
+            mList->pQueueCellAction(index.row(), index.column());
+        return result;
+    }
+
     using QStyledItemDelegate::initStyleOption;
 
 private:
@@ -132,7 +166,14 @@ LB_Vindral::LB_Vindral(QWidget *parent) : QTableWidget(parent), mCore(*this, *th
     setShowGrid(false);
     setWordWrap(false);
     setTabKeyNavigation(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setItemDelegate(new CellDelegate(this));
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &LB_Vindral::pHeaderClicked);
+    // A click the table handled itself (the list raises CellClick at the press of its own).
+    connect(this, &QTableWidget::cellClicked, this, [this](int row, int column) {
+        if (!mPressHandled)
+            pGuarded([&] { mCore.Event_CellClick(row, column, mReleasePoint.x(), mReleasePoint.y()); });
+    });
 
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { pGuarded([this] { mCore.Event_Change(); }); });
@@ -736,6 +777,7 @@ void LB_Vindral::Event_Close()
         QPointer<QScrollBar> &bar;
         ~Drop() { bar = nullptr; }
     } drop{zMyScrollBar};
+    mCore.Event_Close();
     Close();
 }
 
@@ -747,6 +789,10 @@ void LB_Vindral::closeEvent(QCloseEvent *event)
 
 bool LB_Vindral::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == horizontalHeader()->viewport())
+        return pFilterHeader(event) || QTableWidget::eventFilter(watched, event);
+    if (watched == mEditor && mEditor)
+        return pFilterEditor(event) || QTableWidget::eventFilter(watched, event);
     if (watched == mWatchedWindow && mWatchedWindow) {
         switch (event->type()) {
         case QEvent::Close:
@@ -931,29 +977,206 @@ void LB_Vindral::pPaintCell(QPainter *painter, const QStyleOptionViewItem &optio
 }
 
 // ---------------------------------------------------------------------------------------------
-// Mouse, keys, focus, menu
+// Mouse
 
 void LB_Vindral::mousePressEvent(QMouseEvent *event)
 {
+    mPressOpen = true;
+    pPress(event);
+}
+
+void LB_Vindral::pPress(QMouseEvent *event)
+{
+    const QPoint position = event->position().toPoint();
+    mPressHandled = false;
+    mPressedVisibleRow = rowAt(position.y());
+    pGuarded([&] {
+        const QPoint at = ControlPoint(position);
+        const Qt::KeyboardModifiers keys = event->modifiers();
+        const bool contextual = event->button() == Qt::RightButton;
+        const VindralCore::PressAnswer answer = mCore.Event_MouseDown(
+            at.x(), at.y(), keys & Qt::ShiftModifier, keys & Qt::ControlModifier, contextual);
+        mPressHandled = answer == VindralCore::PressAnswer::Handled;
+        // A contextual click selects nothing; the menu comes with its own event.
+        if (mPressHandled || contextual)
+            return;
+        QTableWidget::mousePressEvent(event);
+        if (answer == VindralCore::PressAnswer::NativeEdit) {
+            const QModelIndex index = indexAt(position);
+            if (index.isValid() && index.row() == mCore.ThisClickedVisibleRow())
+                if (QTableWidgetItem *cell = pMakeItem(index.row(), index.column()))
+                    editItem(cell);
+        }
+    });
+    event->accept();
+}
+
+void LB_Vindral::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!mPressHandled || event->buttons() == Qt::NoButton) {
+        pGuarded([&] { QTableWidget::mouseMoveEvent(event); });
+        return;
+    }
     pGuarded([&] {
         const QPoint at = ControlPoint(event->position().toPoint());
-        mCore.SetThisClickedVisibleRow(mCore.CoordinatesToVisibleRow(at.x(), at.y()));
-        QTableWidget::mousePressEvent(event);
+        const Qt::KeyboardModifiers keys = event->modifiers();
+        mCore.Event_MouseDrag(at.x(), at.y(), keys & Qt::ShiftModifier, keys & Qt::ControlModifier);
+    });
+    event->accept();
+}
+
+void LB_Vindral::mouseReleaseEvent(QMouseEvent *event)
+{
+    mReleasePoint = ControlPoint(event->position().toPoint());
+    pGuarded([&] {
+        const QPoint at = mReleasePoint;
+        const Qt::KeyboardModifiers keys = event->modifiers();
+        mCore.Event_MouseUp(at.x(), at.y(), keys & Qt::ShiftModifier, keys & Qt::ControlModifier);
+        if (!mPressHandled)
+            QTableWidget::mouseReleaseEvent(event);
+    });
+    mPressOpen = false;
+    event->accept();
+}
+
+void LB_Vindral::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second press of a double click comes as this event alone, or after a press event of
+    // its own on some platforms: it is one press either way. A press the list handled reports
+    // the double click at its release; one left to the table is reported here. So the owner
+    // hears of one double click once.
+    if (!mPressOpen) {
+        mPressOpen = true;
+        pPress(event);
+    }
+    if (!mPressHandled && event->button() == Qt::LeftButton) {
+        pGuarded([&] {
+            const QPoint at = ControlPoint(event->position().toPoint());
+            mCore.Event_DoubleClick(at.x(), at.y());
+        });
+    }
+    event->accept();
+}
+
+void LB_Vindral::startDrag(Qt::DropActions supportedActions)
+{
+    pGuarded([&] {
+        const qint64 row = mCore.Event_DragRow(mPressedVisibleRow);
+        auto data = std::make_unique<QMimeData>();
+        if (!DragRow(*data, row))
+            return;
+        auto *drag = new QDrag(this);
+        drag->setMimeData(data.release());
+        drag->exec(supportedActions);
     });
 }
 
-void LB_Vindral::keyPressEvent(QKeyEvent *event)
+bool LB_Vindral::pFilterHeader(QEvent *event)
 {
-    QWidget::keyPressEvent(event);
+    // A press on the header reaches the owner's MouseDown first, as every press does.
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto *press = static_cast<QMouseEvent *>(event);
+        const QPoint at = press->position().toPoint();
+        const Qt::KeyboardModifiers keys = press->modifiers();
+        mHeaderModifiers = keys;
+        bool handled = false;
+        pGuarded([&] {
+            handled = mCore.Event_MouseDown(at.x(), at.y(), keys & Qt::ShiftModifier,
+                                            keys & Qt::ControlModifier, press->button() == Qt::RightButton) ==
+                      VindralCore::PressAnswer::Handled;
+        });
+        mHeaderPressHandled = handled;
+        return handled;
+    }
+    case QEvent::MouseMove: {
+        const auto *move = static_cast<QMouseEvent *>(event);
+        if (!mHeaderPressHandled || move->buttons() == Qt::NoButton)
+            return false;
+        const QPoint at = move->position().toPoint();
+        pGuarded([&] {
+            mCore.Event_MouseDrag(at.x(), at.y(), move->modifiers() & Qt::ShiftModifier,
+                                  move->modifiers() & Qt::ControlModifier);
+        });
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto *release = static_cast<QMouseEvent *>(event);
+        mHeaderModifiers = release->modifiers();
+        if (!mHeaderPressHandled)
+            return false;
+        mHeaderPressHandled = false;
+        const QPoint at = release->position().toPoint();
+        pGuarded([&] {
+            mCore.Event_MouseUp(at.x(), at.y(), release->modifiers() & Qt::ShiftModifier,
+                                release->modifiers() & Qt::ControlModifier);
+        });
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void LB_Vindral::pHeaderClicked(int column)
+{
+    pGuarded([&] { mCore.Event_HeaderPressed(column, mHeaderModifiers & Qt::ShiftModifier, true); });
+    // The header turned its own arrow; the list's sort order is what it shows.
+    pShowSortIndicator();
 }
 
 void LB_Vindral::wheelEvent(QWheelEvent *event)
 {
+    // Whole rows toward later rows, and pixels to the right; a fine wheel's parts add up.
+    mWheelRows += -event->angleDelta().y() / 120.0 * QApplication::wheelScrollLines();
+    mWheelPixels += -event->angleDelta().x() / 120.0 * 20.0;
+    const qint64 rows = qint64(mWheelRows);
+    const qint64 pixels = qint64(mWheelPixels);
+    mWheelRows -= double(rows);
+    mWheelPixels -= double(pixels);
     pGuarded([&] {
-        const int rows = -event->angleDelta().y() / 120 * QApplication::wheelScrollLines();
-        mCore.SetScrollPosition(mCore.ScrollPosition() + rows);
+        const QPoint at = ControlPoint(event->position().toPoint());
+        mCore.Event_MouseWheel(at.x(), at.y(), pixels, rows);
     });
     event->accept();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys, focus, menu
+
+QString LB_Vindral::pKeyString(const QKeyEvent *event) const
+{
+    // Navigation keys come as their codes (Home 1, End 4, Page Up 11, Page Down 12, Up 30, Down 31).
+    QString text = M_Keyboard::KeyText(event);
+    // Control with a letter is that letter, not a control character that reads as Home or End.
+    if (!text.isEmpty() && text.at(0).unicode() < 32 && event->key() >= Qt::Key_A &&
+        event->key() <= Qt::Key_Z)
+        text = QString(QChar(event->key() - Qt::Key_A + 'a'));
+    return text;
+}
+
+void LB_Vindral::keyPressEvent(QKeyEvent *event)
+{
+    // A key the cell editor did not want is no key of the list's.
+    if (mCore.CellHasFocus()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        _EditSelectAll_Action();
+        event->accept();
+        return;
+    }
+    bool handled = false;
+    pGuarded([&] {
+        const Qt::KeyboardModifiers keys = event->modifiers();
+        handled =
+            mCore.Event_KeyDown(pKeyString(event), keys & Qt::ShiftModifier, keys & Qt::ControlModifier);
+    });
+    if (handled)
+        event->accept();
+    else
+        QWidget::keyPressEvent(event); // the table's own keys would move its rows
 }
 
 void LB_Vindral::focusInEvent(QFocusEvent *event)
@@ -977,4 +1200,81 @@ bool LB_Vindral::_EditSelectAll_Action()
 {
     pGuarded([this] { mCore.SelectAll(); });
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cell editing
+
+void LB_Vindral::EditCell(qint64 row, qint64 column)
+{
+    const qint64 visibleRow = mCore.EditCell(row, column);
+    QTableWidgetItem *cell = pMakeItem(visibleRow, column);
+    if (!cell)
+        return;
+    cell->setFlags(cell->flags() | Qt::ItemIsEditable);
+    editItem(cell);
+}
+
+void LB_Vindral::pEditorCreated(QWidget *editor, const QModelIndex &index)
+{
+    mEditor = editor;
+    mEditorRow = index.row();
+    mEditorColumn = index.column();
+    mEditorFocused = false;
+    editor->installEventFilter(this);
+    if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+        connect(line, &QLineEdit::textEdited, this,
+                [this] { pGuarded([this] { mCore.Event_CellTextChange(mEditorRow, mEditorColumn); }); });
+    }
+    // An editor that goes away with the focus still ends the edit.
+    connect(editor, &QObject::destroyed, this, [this, row = mEditorRow, column = mEditorColumn] {
+        if (!mEditorFocused)
+            return;
+        mEditorFocused = false;
+        pGuarded([&] { mCore.Event_CellLostFocus(row, column); });
+    });
+}
+
+bool LB_Vindral::pFilterEditor(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        if (!mEditorFocused) {
+            mEditorFocused = true;
+            pGuarded([this] { mCore.Event_CellGotFocus(mEditorRow, mEditorColumn); });
+        }
+        return false;
+    case QEvent::FocusOut:
+        if (mEditorFocused) {
+            mEditorFocused = false;
+            pGuarded([this] { mCore.Event_CellLostFocus(mEditorRow, mEditorColumn); });
+        }
+        return false;
+    case QEvent::KeyPress: {
+        bool handled = false;
+        pGuarded([&] {
+            handled = mCore.Event_CellKeyDown(mEditorRow, mEditorColumn,
+                                              pKeyString(static_cast<QKeyEvent *>(event)));
+        });
+        return handled;
+    }
+    default:
+        return false;
+    }
+}
+
+void LB_Vindral::commitData(QWidget *editor)
+{
+    QTableWidget::commitData(editor);
+    if (editor == mEditor)
+        pQueueCellAction(mEditorRow, mEditorColumn);
+}
+
+void LB_Vindral::pQueueCellAction(qint64 visibleRow, qint64 column)
+{
+    // The owner hears of it from the event loop, not from inside the table's editor handling,
+    // which goes on with the editor after this returns. The data row is the one edited now.
+    const qint64 row = mCore.VisibleRowToDataRow(visibleRow);
+    QTimer::singleShot(
+        0, this, [this, row, column] { pGuarded([&] { mCore.Event_CellActionForDataRow(row, column); }); });
 }

@@ -216,6 +216,18 @@ public:
         return false;
     }
     virtual void EnableMenuItemsToo() {}
+    // A row drag starts on a data row: the owner fills the drag's data; true lets it go ahead.
+    virtual bool DragRow(QMimeData &data, qint64 row)
+    {
+        Q_UNUSED(data)
+        Q_UNUSED(row)
+        return false;
+    }
+
+    // Opens the table's editor on a cell, after scrolling its data row into view.
+    void EditCell(qint64 row, qint64 column);
+    // The editor open on a cell, or nullptr.
+    QWidget *CellEditor() const { return mEditor; }
 
 protected:
     bool event(QEvent *event) override;
@@ -225,6 +237,10 @@ protected:
     void updateGeometries() override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -232,6 +248,9 @@ protected:
 
 public slots:
     void selectAll() override;
+
+protected slots:
+    void commitData(QWidget *editor) override;
 
 private:
     class CellDelegate;
@@ -256,6 +275,7 @@ private:
     void TakeFocus() override;
     void Beep() override;
 
+    void pPress(QMouseEvent *event);
     void Event_Open();
     void Event_Close();
     void pPaintCell(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index);
@@ -267,6 +287,12 @@ private:
     QVariant pCellData(qint64 row, qint64 column, int role) const;
     void pSetCellData(qint64 row, qint64 column, int role, const QVariant &value);
     void pShowSortIndicator();
+    void pHeaderClicked(int column);
+    bool pFilterHeader(QEvent *event);
+    bool pFilterEditor(QEvent *event);
+    void pEditorCreated(QWidget *editor, const QModelIndex &index);
+    void pQueueCellAction(qint64 visibleRow, qint64 column);
+    QString pKeyString(const QKeyEvent *event) const;
     // Runs a piece of an event handler; an owner's exception goes to the handler.
     template <class Work> void pGuarded(Work &&work) noexcept;
 
@@ -282,4 +308,20 @@ private:
     qint64 mHeadingIndex = -1;
     std::vector<qint64> mSortDirections;
     std::vector<qint64> mColumnTypes;
+
+    // The press in progress: whether the list took it (its drag and release are the list's).
+    bool mPressHandled = false;
+    bool mPressOpen = false;
+    bool mHeaderPressHandled = false;
+    Qt::KeyboardModifiers mHeaderModifiers;
+    qint64 mPressedVisibleRow = -1;
+    QPoint mReleasePoint;
+    double mWheelRows = 0;
+    double mWheelPixels = 0;
+
+    // The cell editor and the cell it edits.
+    QPointer<QWidget> mEditor;
+    qint64 mEditorRow = -1;
+    qint64 mEditorColumn = -1;
+    bool mEditorFocused = false;
 };

@@ -2,6 +2,7 @@
 
 #include "chart/VindralEvents.h"
 #include "chart/VindralRows.h"
+#include "platform/Clock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,77 @@ constexpr qint64 kMaxDataRows = qint64(1) << 31;
 // A refresh runs again when the owner moved the view while it asked for row data; an owner that
 // moves it at every request cannot keep the list busy for ever.
 constexpr int kMaxRefreshPasses = 8;
+// Ticks (1/60 s) and pixels within which two releases make a double click.
+constexpr qint64 kDoubleClickTicks = 30;
+constexpr qint64 kDoubleClickDistance = 10;
+// A press on an editable cell of the only selected row edits it once this long has passed.
+constexpr qint64 kEditDelayTicks = 30;
+// Cell types as the owner numbers them.
+constexpr qint64 kCellTypeDefault = 0;
+constexpr qint64 kCellTypeCheckBox = 2;
+constexpr qint64 kCellTypeEditable = 3;
+// Key codes of the navigation keys.
+constexpr char16_t kKeyHome = 1, kKeyEnd = 4, kKeyPageUp = 11, kKeyPageDown = 12, kKeyUp = 30, kKeyDown = 31;
+
+// A UTF-16 unit's place in code-point order: surrogates (the characters outside the BMP) after
+// U+E000..U+FFFF, as a byte-wise comparison of UTF-8 puts them. Fits 16 bits.
+quint64 unitRank(char16_t unit)
+{
+    if (unit >= 0xE000)
+        return unit - 0x800;
+    if (unit >= 0xD800)
+        return unit + 0x2000;
+    return unit;
+}
+
+// The keys' order: code points (Qt compares UTF-16 units, which puts the characters outside the
+// BMP before U+E000..U+FFFF). -1, 0 or 1; the empty key comes first.
+int compareKeys(const QString &a, const QString &b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    const char16_t *x = reinterpret_cast<const char16_t *>(a.constData());
+    const char16_t *y = reinterpret_cast<const char16_t *>(b.constData());
+    for (qsizetype i = 0; i < n; ++i) {
+        if (x[i] != y[i])
+            return unitRank(x[i]) < unitRank(y[i]) ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+// A row to sort: the first four units of its key packed in order, so most comparisons need no
+// look at the key itself, and its place in the starting order, which settles equal keys.
+struct SortEntry {
+    quint64 prefix;
+    std::int32_t row;
+    std::int32_t start;
+};
+
+quint64 keyPrefix(const QString &key)
+{
+    quint64 prefix = 0;
+    for (qsizetype i = 0; i < 4; ++i)
+        prefix = (prefix << 16) | (i < key.size() ? unitRank(key.at(i).unicode()) : 0);
+    return prefix;
+}
+
+// Orders the rows by their keys; rows with equal keys keep their starting order.
+void sortByKeys(std::vector<std::int32_t> &order, const std::vector<QString> &keys)
+{
+    std::vector<SortEntry> entries(order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        entries[i] = {keyPrefix(keys[size_t(order[i])]), order[i], std::int32_t(i)};
+    std::sort(entries.begin(), entries.end(), [&keys](const SortEntry &a, const SortEntry &b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        const QString &x = keys[size_t(a.row)];
+        const QString &y = keys[size_t(b.row)];
+        const int c = x.size() <= 4 && y.size() <= 4 ? (x.size() > y.size()) - (x.size() < y.size())
+                                                     : compareKeys(x, y);
+        return c != 0 ? c < 0 : a.start < b.start;
+    });
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = entries[i].row;
+}
 } // namespace
 
 // A counted hold on change events, released on every way out.
@@ -181,6 +253,7 @@ void VindralCore::Reset(qint64 count, qint64 topRow, bool skipSort, const std::v
     pResetDataArrays(false);
     zSelection.Clear();
     ++mViewGeneration;
+    ++mDataSetGeneration;
     pAdjustRows();
     {
         ChangeHold quiet(*this);
@@ -803,11 +876,485 @@ VindralCore::CellPaint VindralCore::CellPaintFor(qint64 visibleRow) const
 // ---------------------------------------------------------------------------------------------
 // Sorting
 
+bool VindralCore::Event_HeaderPressed(qint64 column, bool shift, bool reverseIfSorted)
+{
+    if (mEvents.HeaderPressed(column))
+        return true;
+    qint64 sortBy = column;
+    if (shift) {
+        mRows.SetColumnSortDirection(mRows.HeadingIndex(), 0);
+        mRows.SetHeadingIndex(-1);
+        sortBy = -1;
+    } else if (column >= 0) {
+        const qint64 direction = mRows.ColumnSortDirection(column);
+        if (direction == 0)
+            mRows.SetColumnSortDirection(column, 1);
+        else if (reverseIfSorted && column == mRows.HeadingIndex())
+            mRows.SetColumnSortDirection(column, -direction);
+    }
+    mRows.SetHeadingIndex(sortBy);
+    RefreshHold hold(*this);
+    Event_SortColumn(mRows.HeadingIndex());
+    hold.release();
+    return true;
+}
+
 bool VindralCore::Event_SortColumn(qint64 column)
 {
     if (zSorting)
         return true;
     FlagGuard sorting(zSorting);
-    mEvents.SortColumn(column);
+    if (mEvents.SortColumn(column))
+        return true;
+    if (zDataRowCount == 0)
+        return true;
+    const qint64 oldFirstRow = zFirstVirtualRow;
+    const quint64 dataSet = mDataSetGeneration;
+    if (!zUseInternalSorting)
+        pResetDataArrays(true);
+    if (column == -1) {
+        std::iota(zVirtual2DataRowArray.begin(), zVirtual2DataRowArray.end(), 0);
+        std::iota(zData2VirtualRowArray.begin(), zData2VirtualRowArray.end(), 0);
+    } else {
+        pSortVirtualRows(column);
+        // The owner loaded another data set while it gave its keys: that one stands, unsorted.
+        if (mDataSetGeneration != dataSet)
+            return true;
+    }
+    ++mViewGeneration;
+    RefreshHold hold(*this);
+    zUpdateSelectedProperties = true;
+    pUpdateSelectedProperties();
+    pRestoreViewAfterSort(oldFirstRow);
+    mEvents.AfterSortColumn(column);
+    hold.release();
     return true;
+}
+
+// Orders the virtual rows by the owner's keys, in the column's direction. Only row numbers move.
+void VindralCore::pSortVirtualRows(qint64 column)
+{
+    const qint64 n = zDataRowCount;
+    const quint64 dataSet = mDataSetGeneration;
+    const bool descending = mRows.ColumnSortDirection(column) == -1;
+    std::vector<QString> keys(static_cast<size_t>(n));
+    for (qint64 d = 0; d < n; ++d) {
+        QString key;
+        mEvents.RequestSortData(d, column, key);
+        if (mDataSetGeneration != dataSet)
+            return;
+        keys[size_t(d)] = std::move(key);
+    }
+    std::vector<std::int32_t> &order = zVirtual2DataRowArray;
+
+    // Keys that stand in order already, either way, are not sorted again.
+    bool ascendingAlready = true;
+    bool descendingAlready = true;
+    static const QString none;
+    const QString *previous = &none;
+    for (qint64 v = 0; v < n && (ascendingAlready || descendingAlready); ++v) {
+        const QString &key = keys[size_t(order[size_t(v)])];
+        const int c = compareKeys(key, *previous);
+        if (c < 0)
+            ascendingAlready = false;
+        if (v != 0 && c > 0)
+            descendingAlready = false;
+        previous = &key;
+    }
+
+    bool reverse = descending;
+    if (ascendingAlready) {
+        reverse = descending;
+    } else if (descendingAlready) {
+        reverse = !descending;
+    } else if (UseAltCaseInsensitiveSort) {
+        // The sort that ignores letter case, from data order.
+        for (QString &key : keys)
+            key = key.toCaseFolded();
+        std::iota(order.begin(), order.end(), 0);
+        sortByKeys(order, keys);
+    } else {
+        // From the data set's own random order; rows with equal keys keep that order, so the
+        // same keys always sort the same way.
+        order = zRandomDataRowsArray;
+        sortByKeys(order, keys);
+    }
+    if (reverse)
+        std::reverse(order.begin(), order.end());
+    for (qint64 v = 0; v < n; ++v)
+        zData2VirtualRowArray[size_t(order[size_t(v)])] = std::int32_t(v);
+}
+
+// Keeps the selection in view: the first selected row stays where it was, or is centred when it
+// is the only one, or comes first; with nothing selected the list goes to the top.
+void VindralCore::pRestoreViewAfterSort(qint64 oldFirstRow)
+{
+    const qint64 first = DataRowToVirtualRow(ListIndexVDL());
+    if (first < 0)
+        SetScrollPosition(0);
+    else if (oldFirstRow <= first && first < oldFirstRow + zVisibleRowCount)
+        SetScrollPosition(oldFirstRow);
+    else if (SelCountVDL() == 1)
+        SetScrollPosition(first - (zVisibleRowCount - 1) / 2);
+    else
+        SetScrollPosition(first);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mouse
+
+VindralCore::PressAnswer VindralCore::Event_MouseDown(qint64 x, qint64 y, bool shift, bool control,
+                                                      bool contextual)
+{
+    if (zExpectingMouseUp)
+        pDoMouseUp(x, y, shift, control);
+    zUserHandlingMouseEvents = mEvents.MouseDown(x, y);
+    if (zUserHandlingMouseEvents) {
+        zHandleMouseEvents = true;
+        zExpectingMouseUp = true;
+        return PressAnswer::Handled;
+    }
+    if (contextual)
+        return PressAnswer::Native;
+    const VindralGeometry g = mRows.Geometry();
+    if (CoordinatesToHeader(x, y) >= 0) {
+        zThisClickInHeader = true;
+        zThisClickedVisibleRow = -1;
+        zHandleMouseEvents = false;
+        return PressAnswer::Native;
+    }
+    zThisClickInHeader = false;
+    if (g.HasHorizontalScrollbar && g.Height - y <= g.HorizontalScrollbarHeight) {
+        zThisClickedVisibleRow = -1;
+        zHandleMouseEvents = false;
+        return PressAnswer::Native;
+    }
+
+    qint64 dataRow = CoordinatesToDataRow(x, y);
+    if (dataRow == -1)
+        dataRow = CoordinatesToDataRow(x, y - g.RowHeight);
+    if (dataRow == -1) {
+        // Below the rows: nothing selected.
+        zThisClickedVisibleRow = -1;
+        zHandleMouseEvents = true;
+        SetListIndexVDL(false, -1);
+        return PressAnswer::Handled;
+    }
+    const qint64 visibleRow = DataRowToVisibleRow(dataRow);
+    const qint64 columns = qint64(g.ColumnWidths.size());
+    qint64 column = CoordinatesToColumn(x, y);
+    if (column == -1 && columns > 0)
+        column = 0;
+    if (column == columns)
+        column = columns - 1;
+    if (column >= 0) {
+        qint64 type = mRows.NativeCellType(visibleRow, column);
+        if (type == kCellTypeDefault)
+            type = mRows.ColumnType(column);
+        if (type == kCellTypeEditable && Selected(dataRow) && SelCountVDL() <= 1 &&
+            Clock::Ticks() - zLastMouseUpTicks >= kEditDelayTicks) {
+            zThisClickedVisibleRow = visibleRow;
+            zHandleMouseEvents = false;
+            return PressAnswer::NativeEdit;
+        }
+        const qint64 local = pCellGlobalToLocalXCoordinate(column, x);
+        if (type == kCellTypeCheckBox && local >= 5 && local <= 20) {
+            zHandleMouseEvents = false;
+            return PressAnswer::Native;
+        }
+    }
+    if (!control && !shift && mRows.AllowRowDragging()) {
+        zThisClickedVisibleRow = visibleRow;
+        zHandleMouseEvents = false;
+        return PressAnswer::Native;
+    }
+    mRows.TakeFocus();
+    if (mEvents.CellClick(dataRow, column, x, y)) {
+        zThisClickedVisibleRow = visibleRow;
+        zHandleMouseEvents = false;
+        zExpectingMouseUp = true;
+        return PressAnswer::Handled;
+    }
+    {
+        ChangeHold quiet(*this);
+        const bool select = !Selected(dataRow);
+        if (mRows.RowSelectionType() == 1 && (shift || control)) {
+            zSelectDuringMouseEvent = select;
+            if (shift && zSelectionAnchorDataRow >= 0)
+                SetSelectedRange(dataRow, zSelectionAnchorDataRow, select);
+            else
+                SetSelected(dataRow, select);
+            if (select)
+                zSelectionAnchorDataRow = dataRow;
+        } else {
+            SetListIndexVDL(false, -1);
+            SetSelected(dataRow, true);
+            zSelectDuringMouseEvent = true;
+            zSelectionAnchorDataRow = dataRow;
+        }
+    }
+    zHandleMouseEvents = true;
+    zExpectingMouseUp = true;
+    return PressAnswer::Handled;
+}
+
+void VindralCore::pDoMouseUp(qint64 x, qint64 y, bool shift, bool command)
+{
+    zExpectingMouseUp = false;
+    const qint64 now = Clock::Ticks();
+    if (zUserHandlingMouseEvents) {
+        struct End {
+            bool &user, &handle;
+            ~End() { user = handle = false; }
+        } end{zUserHandlingMouseEvents, zHandleMouseEvents};
+        mEvents.MouseUp(x, y);
+        return;
+    }
+    if (!zHandleMouseEvents)
+        return;
+    // The gesture ends here, also when the owner's event throws.
+    struct End {
+        bool &handle;
+        ~End() { handle = false; }
+    } end{zHandleMouseEvents};
+    const qint64 row = CoordinatesToDataRow(x, y);
+    const bool doubleClick = row == zLastMouseUpDataRow && now - zLastMouseUpTicks < kDoubleClickTicks &&
+                             std::abs(zLastMouseUpX - x) < kDoubleClickDistance &&
+                             std::abs(zLastMouseUpY - y) < kDoubleClickDistance && !shift && !command;
+    if (doubleClick) {
+        mEvents.DoubleClick(x, y);
+        zLastMouseUpTicks = 0;
+    } else {
+        mEvents.Change();
+        // From the end of the owner's handling of Change.
+        zLastMouseUpTicks = Clock::Ticks();
+    }
+    zLastMouseUpX = x;
+    zLastMouseUpY = y;
+    zLastMouseUpDataRow = row;
+}
+
+void VindralCore::Event_MouseDrag(qint64 x, qint64 y, bool shift, bool control)
+{
+    if (zUserHandlingMouseEvents) {
+        mEvents.MouseDrag(x, y);
+        return;
+    }
+    if (!zHandleMouseEvents)
+        return;
+    const qint64 height = mRows.Geometry().Height;
+    auto step = [this](qint64 distance) -> qint64 {
+        if (distance < 10)
+            return 1;
+        if (distance < 20)
+            return 2;
+        if (distance < 30)
+            return 3;
+        return zVisibleRowCount - 1;
+    };
+    qint64 target = -1;
+    bool outside = true;
+    if (y < 0) {
+        SetScrollPosition(ScrollPosition() - step(-y));
+        target = VirtualRowToDataRow(zFirstVirtualRow);
+    } else if (y > height) {
+        SetScrollPosition(ScrollPosition() + step(y - height));
+        target = VirtualRowToDataRow(zFirstVirtualRow + zVisibleRowCount - 1);
+    } else {
+        target = CoordinatesToDataRow(x, y);
+        outside = false;
+    }
+    if (target == -1 || Selected(target) == zSelectDuringMouseEvent)
+        return;
+    ChangeHold quiet(*this);
+    if (mRows.RowSelectionType() == 1) {
+        if (control && !shift && !outside)
+            SetSelected(target, zSelectDuringMouseEvent);
+        else
+            SetSelectedRange(target, zSelectionAnchorDataRow, zSelectDuringMouseEvent);
+    } else {
+        SetListIndexVDL(false, -1);
+        SetSelected(target, true);
+    }
+    zSelectionAnchorDataRow = target;
+}
+
+bool VindralCore::Event_MouseWheel(qint64 x, qint64 y, qint64 deltaX, qint64 deltaY)
+{
+    if (mEvents.MouseWheel(x, y, deltaX, deltaY))
+        return true;
+    SetScrollPosition(ScrollPosition() + deltaY);
+    if (mRows.Geometry().HasHorizontalScrollbar)
+        mRows.SetScrollPositionX(std::max<qint64>(0, mRows.ScrollPositionX() + deltaX));
+    return true;
+}
+
+void VindralCore::Event_DoubleClick(qint64 x, qint64 y)
+{
+    mEvents.DoubleClick(x, y);
+}
+
+bool VindralCore::Event_CellClick(qint64 visibleRow, qint64 column, qint64 x, qint64 y)
+{
+    return mEvents.CellClick(VisibleRowToDataRow(visibleRow), column, x, y);
+}
+
+qint64 VindralCore::Event_DragRow(qint64 visibleRow)
+{
+    // A click still waiting: on a selected row the whole selection is dragged as it is; on
+    // another row that row becomes the selection first. A click already settled stays settled.
+    if (zThisClickedVisibleRow >= 0) {
+        if (Selected(VisibleRowToDataRow(zThisClickedVisibleRow)))
+            zThisClickedVisibleRow = -1;
+        else
+            pDoChange();
+    }
+    return VisibleRowToDataRow(visibleRow);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keyboard
+
+bool VindralCore::Event_KeyDown(const QString &key, bool shift, bool control)
+{
+    if (mEvents.KeyDown(key))
+        return true;
+    if (zDataRowCount == 0)
+        return false;
+    const char16_t code = key.isEmpty() ? 0 : key.at(0).unicode();
+    // One refresh at the end, however often the key scrolls and selects.
+    RefreshHold hold(*this);
+    bool handled = true;
+    switch (code) {
+    case kKeyHome:
+        SetScrollPosition(0);
+        break;
+    case kKeyEnd:
+        SetScrollPosition(zDataRowCount);
+        break;
+    case kKeyPageUp:
+        SetScrollPosition(ScrollPosition() - (zVisibleRowCount - 1));
+        break;
+    case kKeyPageDown:
+        SetScrollPosition(ScrollPosition() + (zVisibleRowCount - 1));
+        break;
+    case kKeyUp:
+        pArrowUp(shift || control);
+        break;
+    case kKeyDown:
+        pArrowDown(shift || control);
+        break;
+    default:
+        handled = false;
+        break;
+    }
+    hold.release();
+    return handled;
+}
+
+void VindralCore::pArrowUp(bool extend)
+{
+    pUpdateSelectedProperties();
+    const qint64 top = DataRowToVirtualRow(zTopSelectedDataRow);
+    if (top <= 0) {
+        mRows.Beep();
+        return;
+    }
+    const qint64 target = top - 1;
+    const qint64 dataRow = VirtualRowToDataRow(target);
+    if (VirtualRowToVisibleRow(target) == -1)
+        SetScrollPosition(ScrollPosition() - 1);
+    if (extend) {
+        SetSelected(dataRow, true);
+        zSelectionAnchorDataRow = dataRow;
+    } else {
+        SetListIndexVDL(false, dataRow);
+    }
+}
+
+void VindralCore::pArrowDown(bool extend)
+{
+    pUpdateSelectedProperties();
+    const qint64 bottom = DataRowToVirtualRow(zBottomSelectedDataRow);
+    if (bottom >= zDataRowCount - 1) {
+        mRows.Beep();
+        return;
+    }
+    const qint64 target = bottom + 1;
+    const qint64 dataRow = VirtualRowToDataRow(target);
+    const qint64 visibleRow = VirtualRowToVisibleRow(target);
+    if (visibleRow == -1)
+        SetScrollPosition(ScrollPosition() + 2);
+    else if (visibleRow == zVisibleRowCount - 1)
+        SetScrollPosition(ScrollPosition() + 1);
+    if (target > 0 && extend) {
+        SetSelected(dataRow, true);
+        zSelectionAnchorDataRow = dataRow;
+    } else {
+        SetListIndexVDL(false, dataRow);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cell editing
+
+qint64 VindralCore::EditCell(qint64 dataRow, qint64 column)
+{
+    Q_UNUSED(column)
+    const qint64 virtualRow = DataRowToVirtualRow(dataRow);
+    const qint64 top = ScrollPosition();
+    if (virtualRow < top || virtualRow >= top + zVisibleRowCount)
+        SetScrollPosition(virtualRow);
+    return DataRowToVisibleRow(dataRow);
+}
+
+void VindralCore::Event_CellGotFocus(qint64 visibleRow, qint64 column)
+{
+    pEditingCell(true);
+    zNeedCellAction = true;
+    zCellActionDataRow = VisibleRowToDataRow(visibleRow);
+    zCellActionColumn = column;
+    mEvents.CellGotFocus(zCellActionDataRow, column);
+}
+
+void VindralCore::Event_CellLostFocus(qint64 visibleRow, qint64 column)
+{
+    // The edit ends also when the owner's event throws.
+    struct End {
+        VindralCore &core;
+        ~End() { core.pEditingCell(false); }
+    } end{*this};
+    mEvents.CellLostFocus(VisibleRowToDataRow(visibleRow), column);
+}
+
+void VindralCore::Event_CellTextChange(qint64 visibleRow, qint64 column)
+{
+    if (pDisableDataRefresh())
+        return;
+    mEvents.CellTextChange(VisibleRowToDataRow(visibleRow), column);
+}
+
+bool VindralCore::Event_CellKeyDown(qint64 visibleRow, qint64 column, const QString &key)
+{
+    return mEvents.CellKeyDown(VisibleRowToDataRow(visibleRow), column, key);
+}
+
+void VindralCore::Event_CellActionForDataRow(qint64 dataRow, qint64 column)
+{
+    zNeedCellAction = true;
+    pDoCellAction(dataRow, column);
+}
+
+void VindralCore::pDoCellAction(qint64 dataRow, qint64 column)
+{
+    if (!zNeedCellAction)
+        return;
+    zNeedCellAction = false;
+    mEvents.CellAction(dataRow, column);
+}
+
+void VindralCore::Event_Close()
+{
+    if (zNeedCellAction)
+        pDoCellAction(zCellActionDataRow, zCellActionColumn);
 }

@@ -131,8 +131,46 @@ public:
     // Bytes held per data row set (the sort maps while a sort order is in force).
     qint64 HeldBytes() const;
 
-    // Sorting by a column (-1: back to data order); true when handled.
+    // Sorting by a column (-1: back to data order) with the owner's keys (RequestSortData);
+    // the native list is told the sort is done (true) on every path.
     bool Event_SortColumn(qint64 column);
+    // A press on a header column; Shift removes the sort. With reverseIfSorted, a press on the
+    // column already sorted turns its direction round first, as the table's header does.
+    bool Event_HeaderPressed(qint64 column, bool shift, bool reverseIfSorted = false);
+
+    // The mouse, in the control's coordinates, with the keys held at the event. The press says
+    // who acts on it: the list (Handled), the table (Native), or the table's cell editor.
+    enum class PressAnswer { Handled, Native, NativeEdit };
+    PressAnswer Event_MouseDown(qint64 x, qint64 y, bool shift, bool control, bool contextual);
+    void Event_MouseUp(qint64 x, qint64 y, bool shift, bool control) { pDoMouseUp(x, y, shift, control); }
+    void Event_MouseDrag(qint64 x, qint64 y, bool shift, bool control);
+    bool Event_MouseWheel(qint64 x, qint64 y, qint64 deltaX, qint64 deltaY);
+    // A double click that the table reports for a press it handled itself.
+    void Event_DoubleClick(qint64 x, qint64 y);
+    bool Event_CellClick(qint64 visibleRow, qint64 column, qint64 x, qint64 y);
+    // A row drag starts at a visible row: settles the waiting click and gives the dragged data row.
+    qint64 Event_DragRow(qint64 visibleRow);
+    // A key as a string (Home 1, End 4, Page Up 11, Page Down 12, Up 30, Down 31); true: handled.
+    bool Event_KeyDown(const QString &key, bool shift, bool control);
+    bool ExpectingMouseUp() const { return zExpectingMouseUp; }
+    bool HandleMouseEvents() const { return zHandleMouseEvents; }
+    bool UserHandlingMouseEvents() const { return zUserHandlingMouseEvents; }
+    bool SelectDuringMouseEvent() const { return zSelectDuringMouseEvent; }
+    bool ThisClickInHeader() const { return zThisClickInHeader; }
+
+    // Cell editing: EditCell scrolls the data row into view and gives the visible row to edit.
+    qint64 EditCell(qint64 dataRow, qint64 column);
+    void Event_CellGotFocus(qint64 visibleRow, qint64 column);
+    void Event_CellLostFocus(qint64 visibleRow, qint64 column);
+    void Event_CellTextChange(qint64 visibleRow, qint64 column);
+    bool Event_CellKeyDown(qint64 visibleRow, qint64 column, const QString &key);
+    // The table reported a cell action; the view converts the row when it happens.
+    void Event_CellActionForDataRow(qint64 dataRow, qint64 column);
+    // Closing: a cell action still owed is raised.
+    void Event_Close();
+    bool NeedCellAction() const { return zNeedCellAction; }
+    qint64 CellActionDataRow() const { return zCellActionDataRow; }
+    qint64 CellActionColumn() const { return zCellActionColumn; }
 
 private:
     // Scope guards of the holds and flags (defined in the source).
@@ -149,6 +187,12 @@ private:
     void pDoChange();
     quint64 pRefreshPass();
     void pSelectRangeInDataOrder(qint64 low, qint64 high, bool value);
+    void pDoMouseUp(qint64 x, qint64 y, bool shift, bool command);
+    void pArrowUp(bool extend);
+    void pArrowDown(bool extend);
+    void pDoCellAction(qint64 dataRow, qint64 column);
+    void pSortVirtualRows(qint64 column);
+    void pRestoreViewAfterSort(qint64 oldFirstRow);
 
     VindralRows &mRows;
     VindralEvents &mEvents;
@@ -182,9 +226,27 @@ private:
     bool zUpdateSelectedProperties = false;
     qint64 zThisClickedVisibleRow = 0;
 
+    // The current mouse gesture and the last release the list handled.
+    bool zUserHandlingMouseEvents = false;
+    bool zHandleMouseEvents = false;
+    bool zSelectDuringMouseEvent = false;
+    bool zThisClickInHeader = false;
+    bool zExpectingMouseUp = false;
+    qint64 zLastMouseUpTicks = 0;
+    qint64 zLastMouseUpX = 0;
+    qint64 zLastMouseUpY = 0;
+    qint64 zLastMouseUpDataRow = 0;
+
+    // The cell action owed to the owner for the cell whose editor last got the focus.
+    bool zNeedCellAction = false;
+    qint64 zCellActionDataRow = 0;
+    qint64 zCellActionColumn = 0;
+
     // Counts every change of what the rows on screen stand for (scroll, refit, reset, sort), so
     // a refresh sees a change made by the owner while it asked for row data.
     quint64 mViewGeneration = 0;
     // A refit that arrived while a refresh ran or was held.
     bool mPendingFit = false;
+    // Counts data sets (Resets), so a sort notices one loaded by the owner while it asked for keys.
+    quint64 mDataSetGeneration = 0;
 };

@@ -1,4 +1,5 @@
 #include "chart/LB_Vindral.h"
+#include "platform/Clock.h"
 #include "platform/MenuDispatch.h"
 #include "platform/RuntimeException.h"
 #include "support/TestSupport.h"
@@ -6,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
@@ -66,6 +68,36 @@ public:
             onRequest(row);
     }
     void Change() override { log << "Change"; }
+    void DoubleClick(qint64 x, qint64 y) override
+    {
+        log << QStringLiteral("DoubleClick %1 %2").arg(x).arg(y);
+    }
+    bool CellClick(qint64 row, qint64 column, qint64, qint64) override
+    {
+        log << QStringLiteral("CellClick %1 %2").arg(row).arg(column);
+        return false;
+    }
+    void RequestSortData(qint64 row, qint64 column, QString &key) override
+    {
+        key = column == 2 ? QString::number(row, 16) : QString::number(row);
+    }
+    void AfterSortColumn(qint64 column) override { log << QStringLiteral("AfterSortColumn %1").arg(column); }
+    void CellGotFocus(qint64 row, qint64 column) override
+    {
+        log << QStringLiteral("CellGotFocus %1 %2").arg(row).arg(column);
+    }
+    void CellLostFocus(qint64 row, qint64 column) override
+    {
+        log << QStringLiteral("CellLostFocus %1 %2").arg(row).arg(column);
+    }
+    void CellTextChange(qint64 row, qint64 column) override
+    {
+        log << QStringLiteral("CellTextChange %1 %2").arg(row).arg(column);
+    }
+    void CellAction(qint64 row, qint64 column) override
+    {
+        log << QStringLiteral("CellAction %1 %2").arg(row).arg(column);
+    }
     bool CellTextPaint(QPainter &g, const QSize &, qint64 row, qint64, qint64, qint64) override
     {
         textPaintRows.push_back(row);
@@ -106,6 +138,42 @@ struct ChartWindow {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         QApplication::processEvents();
     }
+
+    // Shown, active, and the list has the keyboard focus.
+    void showFocused()
+    {
+        show();
+        window.activateWindow();
+        list->setFocus();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY(list->hasFocus());
+    }
+
+    // The middle of visible row w in the table's viewport.
+    QPoint rowPoint(qint64 w, int x = 10) const
+    {
+        return QPoint(x, int(w * list->DefaultRowHeight() + list->DefaultRowHeight() / 2));
+    }
+
+    // A double click as the display sends it: through the window, so Qt makes its own double
+    // click of the second press.
+    void doubleClick(const QPoint &viewportPoint)
+    {
+        QTest::mouseDClick(window.windowHandle(), Qt::LeftButton, {},
+                           list->viewport()->mapTo(&window, viewportPoint));
+    }
+    void click(const QPoint &viewportPoint)
+    {
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {},
+                          list->viewport()->mapTo(&window, viewportPoint));
+    }
+};
+
+// A fake clock standing still, so quick events make double clicks on purpose only.
+struct StillClock {
+    Clock::FakeClock clock;
+    StillClock() { clock.SetMicroseconds(1e9); }
+    void advanceTicks(long long ticks) { clock.AdvanceTicks(ticks); }
 };
 
 // Collects the messages of the exceptions that the list hands to its handler.
@@ -528,4 +596,244 @@ TEST(LB_Vindral, ClosingTheWindowClosesTheList)
     EXPECT_TRUE(w.window.close());
     EXPECT_EQ(list.log, QStringList({"Close"}));
     EXPECT_EQ(list.ExternalScrollBar(), nullptr);
+}
+
+// =============================================================================================
+// Keys, mouse, wheel, header, editing: real Qt events on the table
+
+TEST(LB_Vindral, KeysWithRealEvents)
+{
+    StillClock still;
+    ChartWindow w(1000);
+    w.showFocused();
+    ChartList &list = *w.list;
+    list.SetRowSelectionType(1);
+    const qint64 page = list.VisibleRowCount() - 1;
+
+    QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_EQ(list.SelectedRows(), std::vector<qint64>({0}));
+    QTest::keyClick(&list, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(&list, Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(list.SelectedRows(), std::vector<qint64>({0, 1, 2}));
+    QTest::keyClick(&list, Qt::Key_Up); // from the first row: a beep, nothing moves
+    EXPECT_EQ(list.SelectedRows(), std::vector<qint64>({0, 1, 2}));
+    QTest::keyClick(&list, Qt::Key_PageDown);
+    EXPECT_EQ(list.ScrollPosition(), page);
+    QTest::keyClick(&list, Qt::Key_PageUp);
+    EXPECT_EQ(list.ScrollPosition(), 0);
+    QTest::keyClick(&list, Qt::Key_End);
+    EXPECT_EQ(list.ScrollPosition(), 1000 - list.VisibleRowCount());
+    EXPECT_EQ(w.bar->value(), list.ScrollPosition());
+    QTest::keyClick(&list, Qt::Key_Home);
+    EXPECT_EQ(list.ScrollPosition(), 0);
+    // Control with a letter is no navigation key (Control+D is not End).
+    QTest::keyClick(&list, Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(list.ScrollPosition(), 0);
+    QTest::keyClick(&list, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(list.SelCountVDL(), 1000);
+    EXPECT_EQ(list.verticalScrollBar()->value(), 0);
+}
+
+TEST(LB_Vindral, ClicksWithRealEvents)
+{
+    StillClock still;
+    ChartWindow w(1000);
+    w.showFocused();
+    ChartList &list = *w.list;
+    list.SetRowSelectionType(1);
+    list.SetScrollPosition(100);
+    list.log.clear();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, w.rowPoint(2));
+    EXPECT_EQ(list.SelectedRows(), std::vector<qint64>({102}));
+    EXPECT_EQ(list.log.count("Change"), 1); // at the release
+    still.advanceTicks(60);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ShiftModifier, w.rowPoint(5));
+    EXPECT_EQ(list.SelectedRows(), std::vector<qint64>({102, 103, 104, 105}));
+    still.advanceTicks(60);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::ControlModifier, w.rowPoint(3));
+    EXPECT_EQ(list.SelectedRows(), std::vector<qint64>({102, 104, 105}));
+    for (qint64 w2 = 0; w2 < list.rowCount(); ++w2)
+        EXPECT_EQ(list.selectionModel()->isRowSelected(int(w2), QModelIndex()), list.Selected(100 + w2))
+            << w2;
+    EXPECT_EQ(list.ScrollPosition(), 100);
+}
+
+TEST(LB_Vindral, OneDoubleClickReachesTheOwnerOnce)
+{
+    StillClock still;
+    for (const bool dragging : {false, true}) {
+        ChartWindow w(1000);
+        w.showFocused();
+        ChartList &list = *w.list;
+        list.SetAllowRowDragging(dragging); // presses then go to the table itself
+        list.log.clear();
+        w.doubleClick(w.rowPoint(1));
+        EXPECT_EQ(list.log.filter("DoubleClick").size(), 1) << "dragging " << dragging;
+        EXPECT_EQ(list.ListIndexVDL(), 1) << "dragging " << dragging;
+        // Either way each press reached the owner's CellClick once.
+        EXPECT_EQ(list.log.filter("CellClick").size(), 2) << "dragging " << dragging;
+
+        // Two separate clicks close in time and place are one double click as well.
+        still.advanceTicks(100);
+        list.log.clear();
+        w.click(w.rowPoint(3));
+        w.click(w.rowPoint(3));
+        if (!dragging) {
+            EXPECT_EQ(list.log.filter("DoubleClick").size(), 1);
+        }
+        EXPECT_LE(list.log.filter("DoubleClick").size(), 1);
+    }
+}
+
+TEST(LB_Vindral, DragSelectionScrollsAtTheEdgesThroughTheList)
+{
+    StillClock still;
+    ChartWindow w(1000);
+    w.showFocused();
+    ChartList &list = *w.list;
+    list.SetRowSelectionType(1);
+    list.SetScrollPosition(200);
+    QTest::mousePress(list.viewport(), Qt::LeftButton, {}, w.rowPoint(1));
+    QMouseEvent move(QEvent::MouseMove, w.rowPoint(4), list.viewport()->mapToGlobal(w.rowPoint(4)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &move);
+    EXPECT_EQ(list.SelectedRows(), std::vector<qint64>({201, 202, 203, 204}));
+
+    // Below the table by a few pixels: one row further, the last row shown joins.
+    const int scrollBar = list.horizontalScrollBar()->isVisible() ? list.horizontalScrollBar()->height() : 0;
+    const QPoint below(10, list.viewport()->height() + scrollBar + 5);
+    QMouseEvent out(QEvent::MouseMove, below, list.viewport()->mapToGlobal(below), Qt::NoButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &out);
+    EXPECT_EQ(list.ScrollPosition(), 201);
+    EXPECT_EQ(list.SelectedRows().back(), 201 + list.VisibleRowCount() - 1);
+    EXPECT_EQ(w.bar->value(), 201);
+    EXPECT_EQ(list.verticalScrollBar()->value(), 0);
+    list.log.clear();
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, below);
+    EXPECT_EQ(list.log.count("Change"), 1);
+}
+
+TEST(LB_Vindral, WheelScrollsThroughTheList)
+{
+    ChartWindow w(1000);
+    w.show();
+    ChartList &list = *w.list;
+    auto wheel = [&](int notches) {
+        QWheelEvent event(QPointF(10, 10), list.viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
+                          QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list.viewport(), &event);
+    };
+    wheel(1);
+    EXPECT_EQ(list.ScrollPosition(), QApplication::wheelScrollLines());
+    wheel(-10);
+    EXPECT_EQ(list.ScrollPosition(), 0);
+    EXPECT_EQ(list.verticalScrollBar()->value(), 0);
+    EXPECT_EQ(w.bar->value(), 0);
+}
+
+TEST(LB_Vindral, HeaderClicksSortAndKeepTheSelection)
+{
+    StillClock still;
+    ChartWindow w(300);
+    w.showFocused();
+    ChartList &list = *w.list;
+    list.SetListIndexVDL(false, 16);
+    QHeaderView *header = list.horizontalHeader();
+    const QPoint hex(header->sectionViewportPosition(2) + 5, header->height() / 2);
+
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, hex);
+    EXPECT_EQ(list.HeadingIndex(), 2);
+    EXPECT_EQ(list.ColumnSortDirection(2), 1);
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), 2);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    // Hexadecimal texts in text order: 0, 1, 10, 100, 101, ...
+    EXPECT_EQ(list.VirtualRowToDataRow(2), 16);
+    EXPECT_EQ(list.ListIndexVDL(), 16);
+    EXPECT_TRUE(list.selectionModel()->isRowSelected(int(list.DataRowToVisibleRow(16)), QModelIndex()));
+    EXPECT_EQ(list.CellValueAt(list.DataRowToVisibleRow(16), 2), "10");
+
+    still.advanceTicks(100);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, hex);
+    EXPECT_EQ(list.ColumnSortDirection(2), -1);
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    EXPECT_EQ(list.VirtualRowToDataRow(0), 0xff);
+    EXPECT_EQ(list.ListIndexVDL(), 16);
+
+    still.advanceTicks(100);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::ShiftModifier, hex);
+    EXPECT_EQ(list.HeadingIndex(), -1);
+    EXPECT_FALSE(header->isSortIndicatorShown());
+    EXPECT_EQ(list.VirtualRowToDataRow(2), 2);
+    EXPECT_EQ(list.ListIndexVDL(), 16);
+}
+
+TEST(LB_Vindral, CellEditingCommitsAndCancels)
+{
+    StillClock still;
+    ChartWindow w(1000);
+    w.showFocused();
+    ChartList &list = *w.list;
+    list.SetScrollPosition(50);
+
+    list.EditCell(53, 1);
+    QLineEdit *editor = qobject_cast<QLineEdit *>(list.CellEditor());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->geometry(), list.visualRect(list.model()->index(3, 1)));
+    QTRY_VERIFY(list.log.contains("CellGotFocus 53 1"));
+    EXPECT_TRUE(list.CellHasFocus());
+    EXPECT_FALSE(w.bar->isEnabled());
+    list.SetScrollPosition(400); // refused while editing
+    EXPECT_EQ(list.ScrollPosition(), 50);
+
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("x"));
+    QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QStringLiteral("\U0001F600"), Qt::NoModifier);
+    EXPECT_TRUE(list.log.contains("CellTextChange 53 1"));
+    // A refresh while the user types (the owner writing the cell again) keeps the typing.
+    list.RefreshData(false);
+    EXPECT_EQ(editor->text(), QStringLiteral("x\U0001F600"));
+    list.log.clear();
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(list.log.count("BeforeRefresh"), 0); // the editor's key is not the list's
+    // The action comes from the event loop, after the table is done with its editor.
+    EXPECT_FALSE(list.log.contains("CellAction 53 1"));
+    QTRY_VERIFY(list.log.contains("CellAction 53 1"));
+    EXPECT_TRUE(list.log.contains("CellLostFocus 53 1"));
+    EXPECT_EQ(list.Cell(53, 1), QStringLiteral("x\U0001F600")) << list.log.join(", ").toStdString();
+    EXPECT_FALSE(list.CellHasFocus());
+    EXPECT_TRUE(w.bar->isEnabled());
+
+    // Escape: the text stays, no action now; the owed action comes when the list closes.
+    list.log.clear();
+    list.EditCell(900, 2); // out of view: scrolled in first
+    EXPECT_TRUE(list.DataRowIsVisible(900));
+    editor = qobject_cast<QLineEdit *>(list.CellEditor());
+    ASSERT_NE(editor, nullptr);
+    QTRY_VERIFY(list.log.contains("CellGotFocus 900 2"));
+    const QString before = list.Cell(900, 2);
+    QTest::keyClicks(editor, "zz");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTRY_VERIFY(list.log.contains("CellLostFocus 900 2"));
+    QApplication::processEvents();
+    EXPECT_FALSE(list.log.contains("CellAction 900 2"));
+    EXPECT_EQ(list.Cell(900, 2), before);
+    list.log.clear();
+    w.window.close();
+    EXPECT_EQ(list.log, QStringList({"CellAction 900 2", "Close"}));
+}
+
+TEST(LB_Vindral, CheckBoxToggleIsACellAction)
+{
+    StillClock still;
+    ChartWindow w(100);
+    w.showFocused();
+    ChartList &list = *w.list;
+    list.SetColumnType(3, 2);
+    const QRect cell = list.visualRect(list.model()->index(2, 3));
+    list.log.clear();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(cell.left() + 10, cell.center().y()));
+    QTRY_VERIFY(list.log.contains("CellAction 2 3"));
+    EXPECT_TRUE(list.CellCheck(2, 3));
 }
