@@ -73,11 +73,19 @@ int main(int argc, char *argv[])
     settle([&] { return window->isVisible(); });
     ok &= save(window, dir, QStringLiteral("main-window.png"));
 
-    // The same window with a pattern and a source, in the replace layout.
+    // A pattern and a source: the search runs and the status line reports it.
     typeSample(window);
+    settle(
+        [&] { return window->SearchesStarted() == 1 && window->Dispatch() == Wnd_Main::DispatchMode::Idle; });
+    ok &= save(window, dir, QStringLiteral("main-window-search.png"));
+
+    // The replace layout with its replaced text.
     window->fldReplace->SetText(QStringLiteral("$2: $1"));
     window->btnMode(1)->Action();
-    settle([&] { return window->DoReplace() && window->Dispatch() == Wnd_Main::DispatchMode::Idle; });
+    settle([&] {
+        return window->DoReplace() && window->SearchesStarted() == 2 &&
+               window->Dispatch() == Wnd_Main::DispatchMode::Idle;
+    });
     ok &= save(window, dir, QStringLiteral("main-window-replace.png"));
 
     window->SetIsDirty(false);

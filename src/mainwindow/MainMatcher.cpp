@@ -31,6 +31,11 @@ void MainMatcher::Start()
     t.Run();
 }
 
+Thd_Matcher *MainMatcher::Thread() const
+{
+    return mThread;
+}
+
 bool MainMatcher::IsRunning() const
 {
     return mThread && mThread->IsRunning();

@@ -24,6 +24,7 @@ public:
         QString SourceText;
         qint64 RecursionLimit = 10000; // the engine's, for the thread's stack
         int Priority = 8;
+        quint64 Generation = 0; // which of the window's searches this is
     };
 
     explicit MainMatcher(Inputs inputs);
@@ -43,6 +44,9 @@ public:
     void Abandon();
 
     const QString &SearchPattern() const { return mInputs.SearchPattern; }
+    quint64 Generation() const { return mInputs.Generation; }
+    // The engine's thread while the search is the window's (null once abandoned).
+    Thd_Matcher *Thread() const;
 
     // Results, once the search has stopped.
     bool IncompleteSearch() const;

@@ -1,6 +1,7 @@
 #include "mainwindow/Wnd_Main.h"
 
 #include "app/M_AppState.h"
+#include "core/M_Dialogs.h"
 #include "core/M_HelpTags.h"
 #include "core/M_Keyboard.h"
 #include "core/M_TextUtils.h"
@@ -12,6 +13,7 @@
 #include "engine/RegExMBS_HVN.h"
 #include "mainwindow/Btn_ModeElement.h"
 #include "mainwindow/M_MainWindowLayout.h"
+#include "mainwindow/M_RegExOptionsMenu.h"
 #include "mainwindow/MainMatcher.h"
 #include "mainwindow/RoundRectangle.h"
 #include "mainwindow/WindowSplitter.h"
@@ -36,6 +38,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
@@ -164,6 +167,8 @@ Wnd_Main::Wnd_Main(QWidget *parent) : Wnd_Basic(parent, Qt::Window)
     Layout();
     CreateControls();
     mAnchoredSize = ClientSize();
+    MenuDispatch::AddMenuHandler(this, QStringLiteral("FileSaveReplacedTextAs"),
+                                 [this] { return _FileSaveReplacedTextAs_Action(); });
 }
 
 Wnd_Main::~Wnd_Main() = default;
@@ -324,16 +329,13 @@ void Wnd_Main::_CreateControls0()
         return splitter;
     };
     sptrBetweenPatterns = newSplitter(QStringLiteral("sptrBetweenPatterns"));
-    connect(sptrBetweenPatterns, &WindowSplitter::Open, this, [this] {
+    pWireSplitter(sptrBetweenPatterns, 225, 225, nullptr, [this] {
         sptrBetweenPatterns->AddControl(fldSearch, true, true);
         sptrBetweenPatterns->AddControl(btnOptions, true, false);
         sptrBetweenPatterns->AddControl(fldReplace, false, true);
         sptrBetweenPatterns->AddControl(stxtReplace, false, false);
         sptrBetweenPatterns->AddControl(bbInsertReplaceMenu, false, false);
-        sptrBetweenPatterns->MinBeforeArea = 225;
-        sptrBetweenPatterns->MinAfterArea = 225;
     });
-    connect(sptrBetweenPatterns, &WindowSplitter::SplitterMoved, this, [this] { pAfterResize(); });
 
     fldReplace = new EF_RegEx_Replace_Pattern(this);
     fldReplace->setToolTip(M_HelpTags::toolTip(M_HelpTags::kReplaceField()));
@@ -413,19 +415,16 @@ void Wnd_Main::_CreateControls0()
         "the corresponding text in the Source field and, if applicable, the Replaced field "
         "above.")));
     lbMatchList->installEventFilter(this);
+    // Following the selection into the source comes with the match list; the status line follows now.
+    connect(lbMatchList, &QTreeWidget::itemSelectionChanged, this,
+            [this] { pUpdateStatusField(QString(), false, true); });
 
     sptrBeforeMatchList = newSplitter(QStringLiteral("sptrBeforeMatchList"));
     sptrBeforeMatchList->MinBeforeArea = 361;
     sptrBeforeMatchList->MinAfterArea = 168;
-    connect(sptrBeforeMatchList, &WindowSplitter::Open, this, [this] {
+    pWireSplitter(sptrBeforeMatchList, 361, 168, &Wnd_Main::pDoMoveMatchListSplitter, [this] {
         sptrBeforeMatchList->AddControl(rrOutput, true, true);
         sptrBeforeMatchList->AddControl(stxtMatches, false, false);
-        sptrBeforeMatchList->MinBeforeArea = 361;
-        sptrBeforeMatchList->MinAfterArea = 168;
-    });
-    connect(sptrBeforeMatchList, &WindowSplitter::SplitterMoved, this, [this](int, int y) {
-        pDoMoveMatchListSplitter(y);
-        pAfterResize();
     });
 
     for (const int index : {1, 0}) {
@@ -461,40 +460,45 @@ void Wnd_Main::_CreateControls0()
     sptrBetweenOutput = newSplitter(QStringLiteral("sptrBetweenOutput"));
     sptrBetweenOutput->MinBeforeArea = 233;
     sptrBetweenOutput->MinAfterArea = 297;
-    connect(sptrBetweenOutput, &WindowSplitter::Open, this, [this] {
+    pWireSplitter(sptrBetweenOutput, 233, 297, &Wnd_Main::pDoMoveOutputSplitter, [this] {
         sptrBetweenOutput->AddControl(stxtReplaced, false, false);
         sptrBetweenOutput->AddControl(stxtReplacedStats, false, false);
-        sptrBetweenOutput->MinAfterArea = 297;
-        sptrBetweenOutput->MinBeforeArea = 233;
-    });
-    connect(sptrBetweenOutput, &WindowSplitter::SplitterMoved, this, [this](int, int y) {
-        pDoMoveOutputSplitter(y);
-        pAfterResize();
     });
 
     sptrAfterPatterns = newSplitter(QStringLiteral("sptrAfterPatterns"));
     sptrAfterPatterns->MinBeforeArea = 126;
     sptrAfterPatterns->MinAfterArea = 402;
-    connect(sptrAfterPatterns, &WindowSplitter::Open, this, [this] {
+    pWireSplitter(sptrAfterPatterns, 126, 402, &Wnd_Main::pDoMoveAfterPatternSplitter, [this] {
         sptrAfterPatterns->AddControl(fldSearch, true, true);
         sptrAfterPatterns->AddControl(fldReplace, true, true);
         sptrAfterPatterns->AddControl(sptrBetweenPatterns, true, true);
         sptrAfterPatterns->AddControl(stxtSource, false, false);
         sptrAfterPatterns->AddControl(stxtSourceStats, false, false);
-        sptrAfterPatterns->MinAfterArea = 402;
-        sptrAfterPatterns->MinBeforeArea = 126;
-        sptrAfterPatterns->DockAfter = false;
-        sptrAfterPatterns->DockBefore = false;
-    });
-    connect(sptrAfterPatterns, &WindowSplitter::SplitterMoved, this, [this](int, int y) {
-        pDoMoveAfterPatternSplitter(y);
-        pAfterResize();
     });
 
     stxtReplaced = newLabel(this, QStringLiteral("Replaced Text:"));
     pPlace(stxtReplaced, QStringLiteral("stxtReplaced"));
 
     pSetTabOrder();
+}
+
+void Wnd_Main::pWireSplitter(WindowSplitter *splitter, int minBefore, int minAfter,
+                             void (Wnd_Main::*shareMove)(int), std::function<void()> registerControls)
+{
+    // Open: the controls the bar moves itself, then its minimum areas; a move: the window's share
+    // of it, then the whole relayout.
+    connect(splitter, &WindowSplitter::Open, this, [splitter, minBefore, minAfter, registerControls] {
+        registerControls();
+        splitter->MinBeforeArea = minBefore;
+        splitter->MinAfterArea = minAfter;
+        splitter->DockBefore = false;
+        splitter->DockAfter = false;
+    });
+    connect(splitter, &WindowSplitter::SplitterMoved, this, [this, shareMove](int, int y) {
+        if (shareMove)
+            (this->*shareMove)(y);
+        pAfterResize();
+    });
 }
 
 void Wnd_Main::pSetTabOrder()
@@ -827,14 +831,16 @@ void Wnd_Main::Close()
         M_AppState::gPrefs->UnregisterNotifier(Preferences::PrefNotifier(this, &Wnd_Main::pPrefChanged));
     callHook(windowListHooks().UnregisterMainWindow, this);
     pKillMatcherThread();
+    zMatcherThread.reset();
     tmrDispatch->stop();
     zMouseInControl = nullptr;
 }
 
 void Wnd_Main::pKillMatcherThread()
 {
-    // A superseded search is dropped, never waited for: the thread ends on its own.
-    if (zMatcherThread) {
+    // A running search is dropped, never waited for: its thread ends on its own. A finished one
+    // stays, since the status line shows its timings.
+    if (zMatcherThread && zMatcherThread->IsRunning()) {
         zMatcherThread->Abandon();
         zMatcherThread.reset();
     }
@@ -881,7 +887,9 @@ void Wnd_Main::Event_AppearanceCheck()
 
 void Wnd_Main::EnableMenuItems()
 {
-    // The window's own items are enabled by the dynamic menus; nothing here yet.
+    // The rest of the window's items come with the dynamic menus.
+    if (QAction *save = MainMenuBar::Instance().Lookup(QStringLiteral("FileSaveReplacedTextAs")))
+        save->setEnabled(IsReplaceMode() && !zReplacedText.Exact().isEmpty());
 }
 
 bool Wnd_Main::event(QEvent *event)
@@ -1079,8 +1087,10 @@ void Wnd_Main::pSwitchMode()
             control->show();
     }
     pAfterResize();
-    // The end of the switch asks for the layout's search, without restarting a pending period.
-    zDispatchMode = replace ? DispatchMode::ReplaceOnly : DispatchMode::Search;
+    // The end of the switch asks for the layout's search, without restarting a pending period;
+    // a full search already pending stays one.
+    if (!(replace && zDispatchMode == DispatchMode::Search))
+        zDispatchMode = replace ? DispatchMode::ReplaceOnly : DispatchMode::Search;
     tmrDispatch->setSingleShot(false);
     if (!tmrDispatch->isActive())
         tmrDispatch->start();
@@ -1090,6 +1100,10 @@ void Wnd_Main::pSwitchMode()
 
 void Wnd_Main::pResetDispatch(DispatchMode mode)
 {
+    // A full search still waiting for its turn stays a full search when the replace pattern
+    // changes as well: the source must be searched and coloured anew.
+    if (mode == DispatchMode::ReplaceOnly && zDispatchMode == DispatchMode::Search)
+        mode = DispatchMode::Search;
     zDispatchMode = mode;
     tmrDispatch->setSingleShot(false);
     tmrDispatch->start();
@@ -1109,19 +1123,287 @@ void Wnd_Main::RefreshSourceStyle()
 
 void Wnd_Main::tmrDispatch_Action()
 {
-    // The search itself comes with the dispatch; until then a request only ends the period.
+    try {
+        pDispatchTick();
+    } catch (...) {
+        // Reported by the application's handler; stopped first, so it cannot recur every period.
+        tmrDispatch->stop();
+        zDispatchMode = DispatchMode::Idle;
+        throw;
+    }
+}
+
+void Wnd_Main::pDispatchTick()
+{
+    switch (zDispatchMode) {
+    case DispatchMode::Idle:
+        pKillMatcherThread();
+        tmrDispatch->stop();
+        return;
+    case DispatchMode::Search:
+    case DispatchMode::ReplaceOnly:
+        pStartSearch();
+        return;
+    case DispatchMode::Matching:
+        pCompleteSearch();
+        return;
+    }
+}
+
+void Wnd_Main::pStartSearch()
+{
     pKillMatcherThread();
+    if (fldSource->Text().isEmpty() || fldSearch->Text().isEmpty()) {
+        zDispatchMode = DispatchMode::Idle;
+        pDeleteMatchRows();
+        zMatchListMBS.clear();
+        if (!zSourceStyleCleared) {
+            fldSource->ClearStyles();
+            zSourceStyleCleared = true;
+        }
+        pSetReplacedText(QString());
+        pUpdateStatusField(QString(), false, true);
+        UpdatePattwickTagHighlighting(fldSource);
+        if (zDoReplace)
+            UpdatePattwickTagHighlighting(fldReplaced);
+        return;
+    }
+
+    if (zDoReplace && zDispatchMode == DispatchMode::ReplaceOnly && !zMatchListMBS.empty()) {
+        mReplaceOnlyStart = true;
+        // Colouring the source that this search stops must be finished when it ends.
+        mSourceHighlightPending = mSourceHighlightPending || tmrUpdateSourceHighlighting->isActive();
+        pUpdateStatusField(QStringLiteral("Processing replace..."), false, true);
+    } else {
+        mReplaceOnlyStart = false;
+        mSourceHighlightPending = false;
+        pUpdateStatusField(QStringLiteral("Processing search..."), false, true);
+        pDeleteMatchRows();
+        zMatchListMBS.clear();
+        if (!zSourceStyleCleared) {
+            fldSource->ClearStyles();
+            zSourceStyleCleared = true;
+        }
+    }
+    pSetReplacedText(QString());
+    tmrUpdateSourceHighlighting->stop();
+    tmrPopulateListBox->stop();
+
+    zMyRegEx = std::make_shared<RegExMBS_HVN>(300);
+    pSetAllRegExOptionsFromMenu();
+    MainMatcher::Inputs inputs;
+    inputs.Engine = zMyRegEx;
+    inputs.DoReplace = zDoReplace;
+    inputs.SearchPattern = fldSearch->Text();
+    if (zDoReplace)
+        inputs.ReplacementPattern = fldReplace->Text();
+    inputs.SourceText = fldSource->Text();
+    inputs.RecursionLimit = qint64(zMyRegEx->MatchLimitRecursion());
+    inputs.Priority = 8;
+    inputs.Generation = ++mSearchGeneration;
+    zMatcherThread = CreateMatcher(std::move(inputs));
+    ++mSearchesStarted;
+    zMatcherThread->Start();
+    zDispatchMode = DispatchMode::Matching;
+}
+
+std::unique_ptr<MainMatcher> Wnd_Main::CreateMatcher(MainMatcher::Inputs inputs)
+{
+    return std::make_unique<MainMatcher>(std::move(inputs));
+}
+
+void Wnd_Main::pCompleteSearch()
+{
+    if (!zMatcherThread) {
+        zDispatchMode = DispatchMode::Idle;
+        return;
+    }
+    if (zMatcherThread->IsRunning())
+        return;
     zDispatchMode = DispatchMode::Idle;
-    tmrDispatch->stop();
+    // Only the latest search's results are ever shown.
+    if (zMatcherThread->Generation() != mSearchGeneration)
+        return;
+    zIncompleteSearch = zMatcherThread->IncompleteSearch();
+    if (zIncompleteSearch) {
+        pUpdateStatusField(zMatcherThread->ErrorMessage(), true, true);
+        return;
+    }
+    if (zMatcherThread->ErrorCode() != 0 || !zMatcherThread->ErrorMessage().isEmpty()) {
+        pUpdateStatusField(
+            M_StatusText::SearchErrorText(zMatcherThread->ErrorMessage(), zMatcherThread->ErrorCode(),
+                                          zMatcherThread->ErrorOffset(), zMatcherThread->SearchPattern()),
+            true, true);
+        return;
+    }
+    zMatchListMBS = zMatcherThread->TakeMatchList();
+    if (!mReplaceOnlyStart || mSourceHighlightPending) {
+        mSourceHighlightPending = false;
+        pUpdateSourceHighlighting();
+    }
+    pPopulateListBox();
+    bool replaced = true;
+    if (zDoReplace) {
+        pUpdateStatusField(QStringLiteral("Processing replace..."), false, true);
+        replaced = pPerformReplace();
+    }
+    if (replaced)
+        pUpdateStatusField(QString(), false, true);
+}
+
+bool Wnd_Main::pPerformReplace()
+{
+    zReplaceRunning = true;
+    try {
+        const QString source = fldSource->Text();
+        const QString search = fldSearch->Text();
+        pSetReplacedText(QString());
+        fldReplaced->ClearStyles();
+        zSubexpressionCount = 0;
+        if (!source.isEmpty() && !search.isEmpty()) {
+            pUpdateStatusField(QStringLiteral("Processing replace..."), false, true);
+            pSetReplacedText(M_ReplaceText::Build(source, zMatchListMBS, zSubexpressionCount));
+            zUpdateReplacedHighlightingIndex = 0;
+            armSingle(tmrUpdateReplacedHighlighting);
+            UpdatePattwickTagHighlighting(fldReplaced);
+        }
+        pUpdateStatusField(QString(), false, true);
+    } catch (const RuntimeException &e) {
+        QString text = QStringLiteral("Error during replace: ") + e.Message();
+        if (e.Message().isEmpty()) {
+            text = QStringLiteral("Unknown error during replace");
+            if (e.ErrorNumber() != 0)
+                text += QStringLiteral(" (") + QString::number(e.ErrorNumber()) + QLatin1Char(')');
+        }
+        pSetReplacedText(QString());
+        pUpdateStatusField(text, true, true);
+        zReplaceRunning = false;
+        return false;
+    } catch (const std::exception &e) {
+        pSetReplacedText(QString());
+        pUpdateStatusField(QStringLiteral("Error during replace: ") + QString::fromLocal8Bit(e.what()), true,
+                           true);
+        zReplaceRunning = false;
+        return false;
+    }
+    zReplaceRunning = false;
+    return true;
+}
+
+void Wnd_Main::pSetReplacedText(const QString &exact)
+{
+    // The field shows a CR LF pair as one line break; the exact text is kept beside it.
+    zReplacedText = M_ReplaceText::FieldText(exact);
+    fldReplaced->SetText(zReplacedText.Shown());
+}
+
+void Wnd_Main::pDeleteMatchRows()
+{
+    lbMatchList->clear();
+}
+
+void Wnd_Main::pPopulateListBox()
+{
+    zPopulateListBoxIndex = 0;
+    zPopulateListBoxLoopCount = 0;
+}
+
+void Wnd_Main::pUpdateSourceHighlighting()
+{
+    zUpdateSourceHighlightingIndex = 0;
+    zSourceStyleCleared = false;
+    UpdatePattwickTagHighlighting(fldSource);
+}
+
+void Wnd_Main::UpdatePattwickTagHighlighting(EF_Special_Styled *) {}
+
+std::optional<M_StatusText::Result::Selection> Wnd_Main::pSelectedMatch() const
+{
+    // The match-list rows come with the match list; until then nothing is selected.
+    return std::nullopt;
 }
 
 void Wnd_Main::pUpdateStatusField(const QString &text, bool isError, bool refresh)
 {
     mStatusIsError = isError;
     pStatusColor();
-    fldStatus->TextThreadSafe(text);
+    if (!text.isEmpty()) {
+        fldStatus->TextThreadSafe(text);
+    } else {
+        M_StatusText::Result result;
+        result.HasSearchText = !fldSearch->Text().isEmpty();
+        result.HasSourceText = !fldSource->Text().isEmpty();
+        result.MatchCount = qint64(zMatchListMBS.size());
+        result.Selected = pSelectedMatch();
+        if (zMatcherThread) {
+            result.TotalMicroseconds = zMatcherThread->TotalMicroseconds();
+            result.AverageMicroseconds = zMatcherThread->AverageMicroseconds();
+        }
+        result.IncompleteSearch = zIncompleteSearch;
+        fldStatus->TextThreadSafe(M_StatusText::ResultLine(result));
+    }
     if (refresh)
         fldStatus->RefreshThreadSafe(false);
+}
+
+QString Wnd_Main::pMicrosecondsToBestString(double microseconds)
+{
+    return M_StatusText::MicrosecondsToBestString(microseconds);
+}
+
+void Wnd_Main::pSetAllRegExOptionsFromMenu()
+{
+    M_RegExOptionsMenu::SetAllRegExOptionsFromMenu(zOptionsMenu, zMyRegExOptions, zLineEndTypePref);
+    if (zMyRegEx)
+        M_RegExOptionsMenu::SetRegExMBSOptionsFromRegExOptions(*zMyRegEx, zMyRegExOptions, zLineEndTypePref,
+                                                               prefs());
+}
+
+void Wnd_Main::pModeStringsFromOptions(QStringList &onLetters, QStringList &offLetters, bool withDotAll,
+                                       bool withUngreedy) const
+{
+    M_RegExOptionsMenu::ModeStringsFromOptions(zOptionsMenu, onLetters, offLetters, withDotAll, withUngreedy);
+}
+
+QString Wnd_Main::pInsertOptionsIntoSearchPattern(const QString &pattern, bool withDotAll,
+                                                  bool withUngreedy) const
+{
+    return M_RegExOptionsMenu::InsertOptionsIntoSearchPattern(pattern, zOptionsMenu, withDotAll,
+                                                              withUngreedy);
+}
+
+QString Wnd_Main::pGetOptionAsString(int index, bool invert) const
+{
+    return M_RegExOptionsMenu::GetOptionAsString(zOptionsMenu, index, invert);
+}
+
+bool Wnd_Main::_FileSaveReplacedTextAs_Action()
+{
+    try {
+        DialogSeams::FileDialogRequest request;
+        request.kind = DialogSeams::FileDialogRequest::Save;
+        request.parent = this;
+        request.directory = zReplacedTextFileName;
+        request.filter = QStringLiteral("TEXT (.txt) (*.txt)");
+        const QString path = DialogSeams::ExecFileDialog(request);
+        if (path.isEmpty())
+            return true;
+        if (QFileInfo(path).isDir()) {
+            M_Dialogs::ShowMessage(QStringLiteral("Can't replace a folder with a file."),
+                                   QStringLiteral("OK"));
+            return true;
+        }
+        zReplacedTextFileName = path;
+        // The old file stays as it was until the new one is complete.
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(zReplacedText.Exact().toUtf8()) < 0 ||
+            !file.commit())
+            throw IOException(file.errorString());
+    } catch (const std::exception &e) {
+        qWarning("Saving the replaced text failed: %s", e.what());
+        M_Dialogs::ShowMessage(QStringLiteral("An unknown error has occurred."), QStringLiteral("OK"));
+    }
+    return true;
 }
 
 void Wnd_Main::pStatusColor()
@@ -1167,6 +1449,8 @@ void Wnd_Main::pPrefChanged(Preferences &, const QString &key, const QString &ne
 
 bool Wnd_Main::btnOptions_MouseDown(int, int)
 {
+    // Options that the pattern's own leading mode groups set are shown as set, and locked.
+    M_RegExOptionsMenu::AdjustOptionsMenuFromPattern(zOptionsMenu, fldSearch->PatternWithoutComments());
     mOptionsPopup = zOptionsMenu.CreateMenu(this);
     btnOptions->SetMenu(mOptionsPopup.get());
     return false;

@@ -2,7 +2,11 @@
 
 #include "core/FolderItemAlias.h"
 #include "core/Preferences.h"
+#include "engine/RegExMatch_MBS.h"
 #include "mainwindow/M_LockAnchoring.h"
+#include "mainwindow/M_ReplaceText.h"
+#include "mainwindow/M_StatusText.h"
+#include "mainwindow/MainMatcher.h"
 #include "mainwindow/OptionsMenuModel.h"
 #include "platform/RegExOptions.h"
 #include "widgets/SmartColor_HVN.h"
@@ -20,8 +24,8 @@ class Btn_ModeElement;
 class EF_RegEx_Replace_Pattern;
 class EF_RegEx_Search_Pattern;
 class EF_Searchable;
+class EF_Special_Styled;
 class Lbl_ThreadSafeLabel;
-class MainMatcher;
 class QAction;
 class QLabel;
 class QMenu;
@@ -150,11 +154,36 @@ public:
     int MatchColorHighestIndex() const { return zMatchColorHighestIndex; }
     int FieldDistanceFromRightEdge() const { return zFieldDistanceFromRightEdge; }
     bool HasMatcherThread() const;
+    // The window's current or last search (null when none).
+    const MainMatcher *MatcherThread() const { return zMatcherThread.get(); }
+    std::shared_ptr<const RegExMBS_HVN> MyRegEx() const { return zMyRegEx; }
+    const RegExMatchList &MatchList() const { return zMatchListMBS; }
+    bool IncompleteSearch() const { return zIncompleteSearch; }
+    int SubexpressionCount() const { return zSubexpressionCount; }
+    // The replaced text exactly as the replace made it (CR LF pairs kept), and as shown.
+    const M_ReplaceText::FieldText &ReplacedText() const { return zReplacedText; }
+    // How many searches this window has started.
+    int SearchesStarted() const { return mSearchesStarted; }
+    // The name the save dialog of the replaced text offers.
+    QString ReplacedTextFileName() const { return zReplacedTextFileName; }
 
     // --- Requests and the dispatch ---------------------------------------------------------------
     void pResetDispatch(DispatchMode mode);
     void RefreshSourceStyle();
+    // One step of the search dispatch. An exception stops the timer and leaves the dispatch idle
+    // before it goes on to the application's handler.
     void tmrDispatch_Action();
+
+    // --- Options (the options menu to the record and the engine; letters for copied code) -------
+    void pSetAllRegExOptionsFromMenu();
+    void pModeStringsFromOptions(QStringList &onLetters, QStringList &offLetters, bool withDotAll,
+                                 bool withUngreedy) const;
+    QString pInsertOptionsIntoSearchPattern(const QString &pattern, bool withDotAll, bool withUngreedy) const;
+    QString pGetOptionAsString(int index, bool invert) const;
+    static QString pMicrosecondsToBestString(double microseconds);
+
+    // --- Menu handlers of the window --------------------------------------------------------------
+    bool _FileSaveReplacedTextAs_Action();
 
     // --- Handlers of the controls' events -------------------------------------------------------
     void btnMode_Action(Btn_ModeElement *button);
@@ -210,6 +239,15 @@ protected:
     void pConstructOptionsMenu();
     // Writes the status line; an empty text rebuilds the result line.
     virtual void pUpdateStatusField(const QString &text, bool isError, bool refresh);
+    // Makes the search a dispatch starts (the window starts it).
+    virtual std::unique_ptr<MainMatcher> CreateMatcher(MainMatcher::Inputs inputs);
+    // The replace step: false when it failed and left its message in the status line.
+    virtual bool pPerformReplace();
+    // The match list and the highlighting; they come with their own code.
+    virtual void pDeleteMatchRows();
+    virtual void pPopulateListBox();
+    virtual void pUpdateSourceHighlighting();
+    virtual void UpdatePattwickTagHighlighting(EF_Special_Styled *field);
 
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -221,6 +259,8 @@ private:
     QTimer *pNewTimer(const QString &name);
     void pPlace(QWidget *control, const QString &name, int index = -1);
     void pSetTabOrder();
+    void pWireSplitter(WindowSplitter *splitter, int minBefore, int minAfter,
+                       void (Wnd_Main::*shareMove)(int), std::function<void()> registerControls);
     void pRegisterReadOnlyHandlers();
     void pApplyFonts();
     void pLayOutMenuBar();
@@ -228,6 +268,11 @@ private:
     void pMouseEnter(QObject *control);
     void pMouseExit();
     void pAnchorTo(const QSize &clientSize);
+    void pDispatchTick();
+    void pStartSearch();
+    void pCompleteSearch();
+    void pSetReplacedText(const QString &exact);
+    std::optional<M_StatusText::Result::Selection> pSelectedMatch() const;
 
     // State, in the order the Parts declare it.
     bool zDeletingAllRowsFlag = false;
@@ -246,6 +291,7 @@ private:
     int zLineEndTypePref = 0;
     QList<SmartColor_HVN> zMatchColorArr;
     int zMatchColorHighestIndex = -1;
+    RegExMatchList zMatchListMBS;
     QString zMatchListExportFileName = QStringLiteral("Match List Export");
     int zMode = 0;
     QPointer<QObject> zMouseInControl;
@@ -262,6 +308,10 @@ private:
     int zStartingWidth = 0;
     int zSubexpressionCount = 0;
     QString zUntitledDocumentName;
+    int zUpdateReplacedHighlightingIndex = 0;
+    int zUpdateSourceHighlightingIndex = 0;
+    int zPopulateListBoxIndex = 0;
+    int zPopulateListBoxLoopCount = 0;
     static int zshNextWindowNumber;
 
     // The window's own bookkeeping.
@@ -270,6 +320,13 @@ private:
     QHash<const QWidget *, M_LockAnchoring::Locks> mLocks;
     QSize mAnchoredSize; // the client size the lock flags were last applied for
     bool mStatusIsError = false;
+    M_ReplaceText::FieldText zReplacedText;
+    // The current search was started as a replace-only search (source colouring kept).
+    bool mReplaceOnlyStart = false;
+    // The source colouring of an earlier search was stopped before it had finished.
+    bool mSourceHighlightPending = false;
+    quint64 mSearchGeneration = 0;
+    int mSearchesStarted = 0;
     bool mIsOpen = false;
     std::unique_ptr<QMenu> mOptionsPopup;
     QHash<QObject *, std::function<void()>> mOpenHandlers;

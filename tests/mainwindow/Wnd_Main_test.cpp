@@ -5,14 +5,18 @@
 #include "editors/EF_RegEx_Replace_Pattern.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
+#include "engine/RegExMBS_HVN.h"
+#include "engine/Thd_Matcher.h"
 #include "mainwindow/Btn_ModeElement.h"
 #include "mainwindow/M_MainWindowLayout.h"
 #include "mainwindow/RoundRectangle.h"
 #include "mainwindow/WindowSplitter.h"
 #include "mainwindow/Wnd_Main.h"
 #include "menus/MainMenuBar.h"
+#include "platform/Clock.h"
 #include "platform/DialogSeams.h"
 #include "platform/MenuDispatch.h"
+#include "platform/RuntimeException.h"
 #include "support/TestSupport.h"
 #include "widgets/Lbl_ThreadSafeLabel.h"
 #include "widgets/bevelButtonReplacement.h"
@@ -21,15 +25,20 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 
 namespace
@@ -44,10 +53,25 @@ public:
     using Wnd_Main::pUpdateStatusField;
     int saveCalls = 0;
     int saveResult = 1;
+    int sourceColourings = 0;
+    bool failToStart = false;
     int Save(const QString &) override
     {
         ++saveCalls;
         return saveResult;
+    }
+
+protected:
+    void pUpdateSourceHighlighting() override
+    {
+        ++sourceColourings;
+        Wnd_Main::pUpdateSourceHighlighting();
+    }
+    std::unique_ptr<MainMatcher> CreateMatcher(MainMatcher::Inputs inputs) override
+    {
+        if (failToStart)
+            throw RuntimeException("no search today", 7);
+        return Wnd_Main::CreateMatcher(std::move(inputs));
     }
 };
 
@@ -532,8 +556,8 @@ TEST_F(WndMainTest, EditsAskForASearchAndMarkTheDocument)
         Wnd_Main::DispatchMode mode;
     };
     const Case cases[] = {
-        {w->fldSearch, Wnd_Main::DispatchMode::Search},
         {w->fldReplace, Wnd_Main::DispatchMode::ReplaceOnly},
+        {w->fldSearch, Wnd_Main::DispatchMode::Search},
         {w->fldSource, Wnd_Main::DispatchMode::Search},
     };
     for (const Case &c : cases) {
@@ -764,4 +788,426 @@ TEST_F(WndMainTest, ActivationAppliesTheHelpTagSettingAndDeactivationTheCaptions
     a->activateWindow();
     QTRY_VERIFY(a->HelpTagsEnabled());
     EXPECT_EQ(a->fldSearch->toolTip(), M_HelpTags::toolTip(M_HelpTags::kSearchField()));
+}
+
+// ---- The search dispatch ------------------------------------------------------------------------
+
+namespace
+{
+
+// Starts the pending search now and waits until the window has shown its outcome.
+void runSearch(TestWindow *w)
+{
+    w->tmrDispatch_Action();
+    QTRY_VERIFY_WITH_TIMEOUT(w->Dispatch() == Wnd_Main::DispatchMode::Idle, 30000);
+    QApplication::processEvents(); // the status line's requests
+}
+
+void toReplaceMode(TestWindow *w)
+{
+    w->btnMode(1)->Action();
+    QTRY_VERIFY(w->DoReplace());
+}
+
+QString status(TestWindow *w)
+{
+    QApplication::processEvents();
+    return w->fldStatus->text();
+}
+
+} // namespace
+
+TEST_F(WndMainTest, EditsInQuickSuccessionStartOneSearchAfterTheLast)
+{
+    TestWindow *w = open();
+    w->fldSource->SetText("a1b22c333" + kSmiley);
+    // Five edits 100 ms apart, made by the event loop: each starts the 200 ms period anew.
+    const QStringList patterns = {"\\", "\\d", "\\d+", "(\\d", "(\\d+)"};
+    int edits = 0;
+    std::function<void()> edit = [&] {
+        w->fldSearch->SetText(patterns.at(edits));
+        EXPECT_EQ(w->SearchesStarted(), 0) << edits;
+        EXPECT_EQ(w->Dispatch(), Wnd_Main::DispatchMode::Search);
+        EXPECT_TRUE(w->tmrDispatch->isActive());
+        if (++edits < patterns.size())
+            QTimer::singleShot(100, w, edit);
+    };
+    edit();
+    QTRY_VERIFY_WITH_TIMEOUT(edits == patterns.size() && w->Dispatch() == Wnd_Main::DispatchMode::Idle,
+                             10000);
+    EXPECT_EQ(w->SearchesStarted(), 1);
+    EXPECT_EQ(w->MatcherThread()->SearchPattern(), patterns.last());
+    EXPECT_EQ(w->MatchList().size(), 3u);
+    EXPECT_TRUE(status(w).startsWith("Found: 3\nSearch Time: ")) << status(w).toStdString();
+    EXPECT_EQ(w->fldStatus->TextColor(), w->palette().color(QPalette::WindowText));
+    // Once idle, the next tick switches the timer off; the finished search keeps its timings.
+    QTRY_VERIFY(!w->tmrDispatch->isActive());
+    w->pUpdateStatusField(QString(), false, true);
+    EXPECT_TRUE(status(w).startsWith("Found: 3\nSearch Time: ")) << status(w).toStdString();
+}
+
+TEST_F(WndMainTest, AnEmptySourceOrPatternStartsNoSearchAndClearsTheResults)
+{
+    TestWindow *w = open();
+    toReplaceMode(w);
+    w->fldSearch->SetText("\\d");
+    w->fldReplace->SetText("#");
+    w->fldSource->SetText("1" + kSmiley + "2");
+    runSearch(w);
+    ASSERT_EQ(w->MatchList().size(), 2u);
+    EXPECT_EQ(w->fldReplaced->Text(), "#" + kSmiley + "#");
+
+    for (EF_Special_Styled *emptied :
+         {static_cast<EF_Special_Styled *>(w->fldSource), static_cast<EF_Special_Styled *>(w->fldSearch)}) {
+        const QString before = emptied->Text();
+        emptied->SetText(QString());
+        const int started = w->SearchesStarted();
+        w->tmrDispatch_Action();
+        EXPECT_EQ(w->SearchesStarted(), started);
+        EXPECT_FALSE(w->MatcherThread() && w->MatcherThread()->IsRunning());
+        EXPECT_EQ(w->MatchList().size(), 0u);
+        EXPECT_EQ(w->fldReplaced->Text(), "");
+        EXPECT_EQ(w->Dispatch(), Wnd_Main::DispatchMode::Idle);
+        EXPECT_EQ(status(w), "");
+        EXPECT_TRUE(w->tmrDispatch->isActive());
+        w->tmrDispatch_Action();
+        EXPECT_FALSE(w->tmrDispatch->isActive());
+        emptied->SetText(before);
+        runSearch(w);
+    }
+}
+
+TEST_F(WndMainTest, ASearchErrorIsShownInRedWithItsPosition)
+{
+    TestWindow *w = open();
+    w->fldSource->SetText("abc" + kSmiley);
+    w->fldSearch->SetText("abc(def");
+    runSearch(w);
+    const QString text = status(w);
+    EXPECT_TRUE(text.startsWith("Invalid Expression: ")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("\nerror starts around char. 7 in search pattern: ...def"))
+        << text.toStdString();
+    EXPECT_EQ(w->fldStatus->TextColor(), QColor(255, 0, 0));
+    EXPECT_EQ(w->MatchList().size(), 0u);
+
+    // The next good search writes its result line in the ordinary colour.
+    w->fldSearch->SetText("abc");
+    runSearch(w);
+    EXPECT_TRUE(status(w).startsWith("Found: 1")) << status(w).toStdString();
+    EXPECT_EQ(w->fldStatus->TextColor(), w->palette().color(QPalette::WindowText));
+
+    w->fldSearch->SetText("zzz");
+    runSearch(w);
+    EXPECT_TRUE(status(w).startsWith("No match found")) << status(w).toStdString();
+}
+
+TEST_F(WndMainTest, ReplaceBuildsTheReplacedTextAndItsPositions)
+{
+    TestWindow *w = open();
+    toReplaceMode(w);
+    w->fldSource->SetText("x1y2z");
+    w->fldSearch->SetText("(\\d)");
+    w->fldReplace->SetText("[n]");
+    runSearch(w);
+    EXPECT_EQ(w->fldReplaced->Text(), "x[n]y[n]z");
+    ASSERT_EQ(w->MatchList().size(), 2u);
+    EXPECT_EQ(w->MatchList()[0].ReplacementPos, 1);
+    EXPECT_EQ(w->MatchList()[1].ReplacementPos, 5);
+    EXPECT_EQ(w->SubexpressionCount(), 1);
+    EXPECT_TRUE(status(w).startsWith("Found: 2")) << status(w).toStdString();
+    EXPECT_EQ(w->stxtReplacedStats->text(), w->fldReplaced->Statistics());
+}
+
+TEST_F(WndMainTest, TheReplacedTextKeepsItsCrLfPairsAndIsSavedExactly)
+{
+    TestWindow *w = open();
+    toReplaceMode(w);
+    w->fldSource->SetText("a1" + kSmiley + "2b");
+    w->fldSearch->SetText("\\d");
+    w->fldReplace->SetText("\\x0D\\x0A");
+    runSearch(w);
+    const QString exact = "a\r\n" + kSmiley + "\r\nb";
+    EXPECT_EQ(w->ReplacedText().Exact(), exact);
+    EXPECT_EQ(w->fldReplaced->Text(), "a\r" + kSmiley + "\rb"); // one break per pair
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("replaced.txt");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an older and much longer text than the new one");
+    }
+    QStringList offered;
+    DialogSeams::SetFileDialogResponder([&](const DialogSeams::FileDialogRequest &request) {
+        offered << request.directory;
+        EXPECT_EQ(request.kind, DialogSeams::FileDialogRequest::Save);
+        return path;
+    });
+    MenuDispatch::EnableMenuItems();
+    EXPECT_TRUE(MainMenuBar::Instance().Lookup("FileSaveReplacedTextAs")->isEnabled());
+    EXPECT_TRUE(MenuDispatch::DispatchFrom(w->fldSearch, "FileSaveReplacedTextAs"));
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), exact.toUtf8());
+    saved.close();
+
+    // The next save offers the last name; a folder is refused and nothing is written.
+    answerWith("OK");
+    DialogSeams::SetFileDialogResponder([&](const DialogSeams::FileDialogRequest &request) {
+        offered << request.directory;
+        return dir.path();
+    });
+    EXPECT_TRUE(w->_FileSaveReplacedTextAs_Action());
+    EXPECT_EQ(offered, QStringList({"Replaced Text.txt", path}));
+    EXPECT_EQ(boxes, QStringList{"Can't replace a folder with a file."});
+    // Cancelled: nothing written, handled.
+    DialogSeams::SetFileDialogResponder([](const DialogSeams::FileDialogRequest &) { return QString(); });
+    EXPECT_TRUE(w->_FileSaveReplacedTextAs_Action());
+    DialogSeams::SetFileDialogResponder({});
+}
+
+TEST_F(WndMainTest, AReplaceBeyondTheLimitIsAnErrorInRed)
+{
+    TestWindow *w = open();
+    toReplaceMode(w);
+    // One match of 5,000,000 characters from position 1, replaced twice over.
+    QString source = "x";
+    const QString line = QString(99, QLatin1Char('a')) + "\r";
+    source.reserve(5000001);
+    for (int i = 0; i < 50000; ++i)
+        source += line;
+    w->fldSource->SetText(source);
+    w->fldSearch->SetText("[a\\r]+");
+    w->fldReplace->SetText("$&$&");
+    runSearch(w);
+    EXPECT_EQ(status(w), "Error during replace: Replacement is too large");
+    EXPECT_EQ(w->fldStatus->TextColor(), QColor(255, 0, 0));
+    EXPECT_EQ(w->fldReplaced->Text(), "");
+    EXPECT_EQ(w->MatchList().size(), 1u); // the search's matches stay
+}
+
+TEST_F(WndMainTest, StoredLimitsAreRepairedAndSetOnTheEngine)
+{
+    TestWindow *w = open();
+    sPrefs->Set("RecursionLimit", "0");
+    w->fldSource->SetText("abc");
+    w->fldSearch->SetText("b");
+    runSearch(w);
+    ASSERT_TRUE(w->MyRegEx());
+    EXPECT_EQ(w->MyRegEx()->MatchLimitRecursion(), 10000ul);
+    EXPECT_EQ(sPrefs->RecursionLimit(), 10000);
+    // A new limit asks for a new search.
+    sPrefs->SetRecursionLimit(2001);
+    EXPECT_EQ(w->Dispatch(), Wnd_Main::DispatchMode::Search);
+    runSearch(w);
+    EXPECT_EQ(w->MyRegEx()->MatchLimitRecursion(), 2001ul);
+    sPrefs->SetRecursionLimit(10000);
+}
+
+TEST_F(WndMainTest, ACatastrophicPatternEndsAtTheLimitWhileTheWindowAnswers)
+{
+    sPrefs->SetRecursionLimit(10000);
+    sPrefs->SetBacktrackingLimit(0);
+    TestWindow *w = open();
+    w->fldSource->SetText(QString(40, QLatin1Char('a')) + "b");
+    w->fldSearch->SetText("(a+)+$");
+    w->tmrDispatch_Action();
+    EXPECT_EQ(w->Dispatch(), Wnd_Main::DispatchMode::Matching);
+    // The window goes on answering while the thread searches.
+    w->fldSource->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), w->fldSource);
+    w->fldSource->SetSelStart(41);
+    QTest::keyClick(w->fldSource, Qt::Key_B);
+    EXPECT_EQ(w->fldSource->Text(), QString(40, QLatin1Char('a')) + "bb");
+    QTRY_VERIFY_WITH_TIMEOUT(w->Dispatch() == Wnd_Main::DispatchMode::Idle && w->SearchesStarted() == 2,
+                             60000);
+    QTRY_VERIFY_WITH_TIMEOUT(status(w).contains("limit set in Preferences has been exceeded."), 10000);
+    EXPECT_EQ(w->fldStatus->TextColor(), QColor(255, 0, 0));
+}
+
+TEST_F(WndMainTest, TheOptionsButtonShowsWhatThePatternSets)
+{
+    TestWindow *w = open();
+    w->OptionsMenu().OptionItem(0)->Checked = true;
+    w->fldSearch->SetText("(?i)x");
+    QTRY_VERIFY(w->fldSearch->ColorizationIsFinished());
+    w->btnOptions_MouseDown(0, 0);
+    QAction *caseSensitive = w->btnOptions->Menu()->findChild<QAction *>("mnuRegExOptions0");
+    ASSERT_TRUE(caseSensitive);
+    EXPECT_FALSE(caseSensitive->isChecked());
+    EXPECT_FALSE(caseSensitive->isEnabled());
+    EXPECT_TRUE(w->btnOptions->Menu()->findChild<QAction *>("mnuRegExOptions1")->isEnabled());
+}
+
+TEST_F(WndMainTest, TwoWindowsSearchIndependentlyAndAtTheSameTime)
+{
+    sPrefs->SetBacktrackingLimit(0);
+    TestWindow *a = open();
+    TestWindow *b = open();
+    toReplaceMode(a);
+    for (TestWindow *w : {a, b}) {
+        w->fldSearch->SetText("\\d");
+        w->fldSource->SetText(w == a ? "1a2" : "1b2c3");
+        if (w == a)
+            w->fldReplace->SetText("<$&>");
+        runSearch(w);
+    }
+    EXPECT_EQ(a->MatchList().size(), 2u);
+    EXPECT_EQ(b->MatchList().size(), 3u);
+
+    // A replace-only search in one window and a full one in the other, running together.
+    a->fldReplace->SetText("[$&]");
+    b->fldSearch->SetText("\\d|c");
+    const int aColourings = a->sourceColourings;
+    const int bColourings = b->sourceColourings;
+    a->tmrDispatch_Action();
+    b->tmrDispatch_Action();
+    EXPECT_EQ(a->Dispatch(), Wnd_Main::DispatchMode::Matching);
+    EXPECT_EQ(b->Dispatch(), Wnd_Main::DispatchMode::Matching);
+    EXPECT_NE(a->MatcherThread(), b->MatcherThread());
+    EXPECT_NE(a->MyRegEx(), b->MyRegEx());
+    EXPECT_EQ(status(a), "Processing replace...");
+    EXPECT_EQ(status(b), "Processing search...");
+    QTRY_VERIFY_WITH_TIMEOUT(a->Dispatch() == Wnd_Main::DispatchMode::Idle &&
+                                 b->Dispatch() == Wnd_Main::DispatchMode::Idle,
+                             30000);
+    EXPECT_EQ(a->fldReplaced->Text(), "[1]a[2]");
+    EXPECT_EQ(a->sourceColourings, aColourings); // the source colouring stays
+    EXPECT_EQ(b->sourceColourings, bColourings + 1);
+    EXPECT_EQ(b->MatchList().size(), 4u);
+}
+
+TEST_F(WndMainTest, APendingFullSearchIsNeverDowngradedToReplaceOnly)
+{
+    TestWindow *w = open();
+    toReplaceMode(w);
+    w->fldSource->SetText("1a2");
+    w->fldSearch->SetText("\\d");
+    w->fldReplace->SetText("#");
+    runSearch(w);
+    ASSERT_EQ(w->MatchList().size(), 2u);
+    const int colourings = w->sourceColourings;
+
+    // The source changes, and within the period the replace pattern as well.
+    w->fldSource->SetText("1a2b3");
+    w->fldReplace->SetText("%");
+    EXPECT_EQ(w->Dispatch(), Wnd_Main::DispatchMode::Search);
+    w->tmrDispatch_Action();
+    EXPECT_EQ(status(w), "Processing search...");
+    QTRY_VERIFY_WITH_TIMEOUT(w->Dispatch() == Wnd_Main::DispatchMode::Idle, 30000);
+    EXPECT_EQ(w->MatchList().size(), 3u);
+    EXPECT_EQ(w->sourceColourings, colourings + 1);
+    EXPECT_EQ(w->fldReplaced->Text(), "%a%b%");
+
+    // The replace pattern alone: replace-only, the source colouring is left as it is.
+    w->fldReplace->SetText("&");
+    EXPECT_EQ(w->Dispatch(), Wnd_Main::DispatchMode::ReplaceOnly);
+    runSearch(w);
+    EXPECT_EQ(w->sourceColourings, colourings + 1);
+    EXPECT_EQ(w->fldReplaced->Text(), "&a&b&");
+}
+
+TEST_F(WndMainTest, AReplaceOnlySearchFinishesAColouringItStopped)
+{
+    TestWindow *w = open();
+    toReplaceMode(w);
+    w->fldSource->SetText("1a2");
+    w->fldSearch->SetText("\\d");
+    w->fldReplace->SetText("#");
+    runSearch(w);
+    const int colourings = w->sourceColourings;
+    // The source colouring is still under way (its slices come from its timer) ...
+    w->tmrUpdateSourceHighlighting->start(60000);
+    w->fldReplace->SetText("%");
+    runSearch(w);
+    // ... so the replace-only search, which stopped it, starts it again.
+    EXPECT_EQ(w->sourceColourings, colourings + 1);
+    EXPECT_EQ(w->fldReplaced->Text(), "%a%");
+}
+
+TEST_F(WndMainTest, ASearchThatCannotStartIsAnError)
+{
+    TestWindow *w = open();
+    // A recursion limit whose stack the system cannot give.
+    sPrefs->SetRecursionLimit(Q_INT64_C(9000000000000));
+    w->fldSource->SetText("abc");
+    w->fldSearch->SetText("b");
+    runSearch(w);
+    const QString text = status(w);
+    EXPECT_NE(text, "No match found");
+    EXPECT_TRUE(text.contains("stack")) << text.toStdString();
+    EXPECT_EQ(w->fldStatus->TextColor(), QColor(255, 0, 0));
+    sPrefs->SetRecursionLimit(10000);
+}
+
+TEST_F(WndMainTest, AnExceptionInADispatchTickStopsTheDispatch)
+{
+    TestWindow *w = open();
+    w->fldSource->SetText("abc");
+    w->fldSearch->SetText("b");
+    w->failToStart = true;
+    EXPECT_THROW(w->tmrDispatch_Action(), RuntimeException);
+    EXPECT_FALSE(w->tmrDispatch->isActive());
+    EXPECT_EQ(w->Dispatch(), Wnd_Main::DispatchMode::Idle);
+    w->failToStart = false;
+}
+
+TEST_F(WndMainTest, ClearingTheStatusLineCannotBeOvertakenByAnOlderText)
+{
+    TestWindow *w = open();
+    w->fldSource->SetText("abc");
+    w->pUpdateStatusField("Found: 1", false, true); // requested, not yet shown
+    w->fldSearch->SetText("b");                     // a new search clears the line
+    EXPECT_EQ(status(w), "");
+}
+
+TEST_F(WndMainTest, ClosingAWindowWhoseSearchRunsReturnsAtOnce)
+{
+    // A search whose one engine call takes a long time.
+    sPrefs->SetBacktrackingLimit(300000000);
+    // The matcher reads the clock right before each engine call: that tells when it is inside one.
+    static std::atomic<bool> searching{false};
+    searching = false;
+    Clock::SetSource([] {
+        if (QThread::currentThread() != qApp->thread())
+            searching = true;
+        return double(std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count());
+    });
+    QPointer<TestWindow> w = open();
+    w->fldSource->SetText(QString(40, QLatin1Char('a')) + "b");
+    w->fldSearch->SetText("(a+)+$");
+    w->SetIsDirty(false);
+    w->tmrDispatch_Action();
+    ASSERT_TRUE(w->MatcherThread());
+    QPointer<Thd_Matcher> thread = w->MatcherThread()->Thread();
+    ASSERT_TRUE(thread);
+    QTRY_VERIFY(searching);
+    EXPECT_TRUE(w->close());
+    // close() did not wait: the search is still in its engine call, told to stop.
+    ASSERT_TRUE(thread);
+    EXPECT_TRUE(thread->IsRunning());
+    EXPECT_TRUE(thread->WasKilled());
+    QTRY_VERIFY(!w);
+    // The thread ends on its own and deletes itself.
+    QTRY_VERIFY_WITH_TIMEOUT(!thread, 120000);
+    Clock::SetSource({});
+    sPrefs->SetBacktrackingLimit(0);
+}
+
+TEST_F(WndMainTest, SwitchingToReplaceKeepsAPendingFullSearch)
+{
+    TestWindow *w = open();
+    w->fldSource->SetText("1a2");
+    w->fldSearch->SetText("\\d");
+    runSearch(w);
+    ASSERT_EQ(w->MatchList().size(), 2u);
+    const int colourings = w->sourceColourings;
+    w->fldSearch->SetText("[a-z]");
+    toReplaceMode(w);
+    EXPECT_EQ(w->Dispatch(), Wnd_Main::DispatchMode::Search);
+    runSearch(w);
+    EXPECT_EQ(w->MatchList().size(), 1u);
+    EXPECT_EQ(w->sourceColourings, colourings + 1);
 }
