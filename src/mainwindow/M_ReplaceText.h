@@ -1,0 +1,41 @@
+#pragma once
+
+#include "engine/RegExMatch_MBS.h"
+
+#include <QString>
+#include <vector>
+
+// The replaced text of a search: the source with every match replaced by its replacement, and
+// how the replaced-text field shows it. Positions count characters (code points), 0-based.
+namespace M_ReplaceText
+{
+
+// The replaced text may reach this far with the end of its last replacement.
+inline constexpr qint64 kMaxLength = 10000000;
+
+// Joins the source and the matches' replacements (matches in source order) and records where
+// each replacement starts (ReplacementPos). subexpressionCount becomes the highest number of
+// capture groups of a match. Throws RuntimeException "Replacement is too large" at the first
+// replacement that would end beyond kMaxLength; the records before it keep their positions.
+QString Build(const QString &source, RegExMatchList &matches, int &subexpressionCount);
+
+// The replaced text as its field shows it: each CR LF pair is one line break there. The exact
+// text stays the document's; positions map between the two.
+class FieldText
+{
+public:
+    explicit FieldText(const QString &exact = QString());
+    const QString &Exact() const { return mExact; }
+    const QString &Shown() const { return mShown; }
+    // A position in the exact text as a position in the field; one between CR and LF is the
+    // break's own.
+    int ToField(int exactPosition) const;
+    int ToExact(int fieldPosition) const;
+
+private:
+    QString mExact;
+    QString mShown;
+    std::vector<int> mPairs; // character position of the CR of every CR LF pair, ascending
+};
+
+} // namespace M_ReplaceText

@@ -1,0 +1,1615 @@
+#include "mainwindow/Wnd_Main.h"
+
+#include "app/M_AppState.h"
+#include "core/M_Dialogs.h"
+#include "core/M_HelpTags.h"
+#include "core/M_Keyboard.h"
+#include "core/M_TextUtils.h"
+#include "core/M_Windows.h"
+#include "core/Pref_Pattwick.h"
+#include "editors/EF_RegEx_Replace_Pattern.h"
+#include "editors/EF_RegEx_Search_Pattern.h"
+#include "editors/EF_Searchable.h"
+#include "engine/RegExMBS_HVN.h"
+#include "mainwindow/Btn_ModeElement.h"
+#include "mainwindow/M_MainWindowLayout.h"
+#include "mainwindow/M_RegExOptionsMenu.h"
+#include "mainwindow/MainMatcher.h"
+#include "mainwindow/RoundRectangle.h"
+#include "mainwindow/WindowSplitter.h"
+#include "menus/MainMenuBar.h"
+#include "platform/Appearance.h"
+#include "platform/DialogSeams.h"
+#include "platform/MenuDispatch.h"
+#include "platform/RuntimeException.h"
+#include "platform/WindowRegistry.h"
+#include "widgets/Lbl_ThreadSafeLabel.h"
+#include "widgets/bevelButtonReplacement.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTimer>
+#include <QTreeWidget>
+#include <algorithm>
+
+int Wnd_Main::zshNextWindowNumber = 1;
+
+namespace
+{
+
+Wnd_Main::WindowListHooks &windowListHooks()
+{
+    static Wnd_Main::WindowListHooks hooks;
+    return hooks;
+}
+
+void callHook(const std::function<void(Wnd_Main *)> &hook, Wnd_Main *window)
+{
+    if (hook)
+        hook(window);
+}
+
+Pref_Pattwick &prefs()
+{
+    if (!M_AppState::gPrefs)
+        throw NilObjectException(QStringLiteral("The settings are not open."));
+    return *M_AppState::gPrefs;
+}
+
+const QString kDocumentExtension = QStringLiteral(".pattwick");
+
+// The platform's small user-interface font ("SmallSystem").
+QFont smallSystemFont()
+{
+    return QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont);
+}
+
+QLabel *newLabel(QWidget *window, const QString &text)
+{
+    auto *label = new QLabel(text, window);
+    label->setFont(smallSystemFont());
+    label->setAutoFillBackground(true);
+    return label;
+}
+
+QLabel *newStatsLabel(QWidget *window, const QString &text, const QString &helpTag)
+{
+    auto *label = new QLabel(text, window);
+    label->setFont(Pref_Pattwick::ApplicableFont(QStringLiteral("Lucida Console"), 10));
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label->setAutoFillBackground(true);
+    label->setToolTip(M_HelpTags::toolTip(helpTag));
+    return label;
+}
+
+// The settings every canvas button of the window shares.
+void setButtonDefaults(bevelButtonReplacement *button)
+{
+    button->SetButtonType(0);
+    button->SetValue(false);
+    button->SetMenuValue(0);
+    button->SetIconAlign(0);
+    button->SetIconDX(0);
+    button->SetIconDY(0);
+    button->SetHasBackColor(false);
+    button->SetBackColor(QColor(0, 0, 0));
+    button->SetTextColor(QColor(0, 0, 0));
+    button->SetUseBevelButtonTextColor(false);
+    button->SetBold(false);
+    button->SetItalic(false);
+    button->SetUnderline(false);
+    button->mMouseIsDown = false;
+    button->setFocusPolicy(Qt::NoFocus);
+}
+
+void setTextAreaDefaults(EF_Special_Styled *field, const QString &fontName, int fontSize)
+{
+    field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    field->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    field->setTabChangesFocus(true);
+    field->setFont(Pref_Pattwick::ApplicableFont(fontName, fontSize));
+}
+
+QTimer *configureTimer(QTimer *timer, const M_MainWindowLayout::TimerSpec &spec)
+{
+    timer->setInterval(spec.Period);
+    timer->setSingleShot(spec.Mode == M_MainWindowLayout::TimerMode::Single);
+    if (spec.Mode != M_MainWindowLayout::TimerMode::Off)
+        timer->start();
+    return timer;
+}
+
+// Arms a timer once, one period from now.
+void armSingle(QTimer *timer)
+{
+    timer->setSingleShot(true);
+    timer->start();
+}
+
+// A clone of a menu-bar entry in a context menu, with the AppleScript entry of a Paste Pattern
+// From copy disabled.
+void disableAppleScriptEntry(QAction *clone)
+{
+    if (!clone || !clone->menu())
+        return;
+    for (QAction *entry : clone->menu()->actions()) {
+        if (entry->objectName().compare(QLatin1String("PastePatternFromAppleScript"), Qt::CaseInsensitive) ==
+            0)
+            entry->setEnabled(false);
+    }
+}
+
+bool clipboardHasText()
+{
+    return !QGuiApplication::clipboard()->text().isEmpty();
+}
+
+} // namespace
+
+// ---- Construction -----------------------------------------------------------------------------
+
+Wnd_Main::Wnd_Main(QWidget *parent) : Wnd_Basic(parent, Qt::Window)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("Wnd_Main"));
+    Layout();
+    CreateControls();
+    mAnchoredSize = ClientSize();
+    MenuDispatch::AddMenuHandler(this, QStringLiteral("FileSaveReplacedTextAs"),
+                                 [this] { return _FileSaveReplacedTextAs_Action(); });
+}
+
+Wnd_Main::~Wnd_Main() = default;
+
+Wnd_Main *Wnd_Main::NewDocumentWindow()
+{
+    auto *window = new Wnd_Main;
+    window->show();
+    WindowRegistry::BringToFront(window);
+    return window;
+}
+
+void Wnd_Main::SetWindowListHooks(WindowListHooks hooks)
+{
+    windowListHooks() = std::move(hooks);
+}
+
+void Wnd_Main::Layout()
+{
+    mMenuBar = MainMenuBar::Instance().CreateMenuBar(this);
+    mMenuBar->setObjectName(QStringLiteral("menuBar"));
+    // The client area lies below the bar: the window's contents rectangle.
+    const int bar = mMenuBar->sizeHint().height();
+    setContentsMargins(0, bar, 0, 0);
+    setMinimumSize(M_MainWindowLayout::kMinimumSize.width(), M_MainWindowLayout::kMinimumSize.height() + bar);
+    setMaximumSize(M_MainWindowLayout::kMaximumSize.width(), M_MainWindowLayout::kMaximumSize.height() + bar);
+    SetClientSize(M_MainWindowLayout::kWindowSize);
+    pLayOutMenuBar();
+    setWindowTitle(QStringLiteral("Untitled"));
+}
+
+void Wnd_Main::CreateControls()
+{
+    _CreateControls0();
+}
+
+void Wnd_Main::pPlace(QWidget *control, const QString &name, int index)
+{
+    control->setObjectName(name);
+    const M_MainWindowLayout::ControlSpec *spec = M_MainWindowLayout::Control(name, index);
+    if (!spec)
+        throw NilObjectException(QStringLiteral("The layout has no control ") + name);
+    SetClientGeometry(control, spec->Frame);
+    mLocks.insert(control, spec->Locks);
+    if (!spec->Visible)
+        control->hide();
+}
+
+QTimer *Wnd_Main::pNewTimer(const QString &name)
+{
+    auto *timer = new QTimer(this);
+    timer->setObjectName(name);
+    for (const M_MainWindowLayout::TimerSpec &spec : M_MainWindowLayout::Timers()) {
+        if (spec.Name == name)
+            return configureTimer(timer, spec);
+    }
+    throw NilObjectException(QStringLiteral("The layout has no timer ") + name);
+}
+
+void Wnd_Main::_CreateControls0()
+{
+    rrOutput = new RoundRectangle(this);
+    pPlace(rrOutput, QStringLiteral("rrOutput"));
+    rrOutput->SetBorderColor(QColor(0x8D, 0x8D, 0x8D));
+    rrOutput->SetFillColor(QColor(0xE2, 0xE2, 0xE2));
+    rrOutput->SetBorderWidth(1);
+    rrOutput->SetCornerSize(16, 16);
+
+    stxtReplace = newLabel(this, QStringLiteral("Replace Pattern:"));
+    pPlace(stxtReplace, QStringLiteral("stxtReplace"));
+
+    stxtSearch = newLabel(this, QStringLiteral("Search Pattern:"));
+    pPlace(stxtSearch, QStringLiteral("stxtSearch"));
+
+    btnOptions = new bevelButtonReplacement(this);
+    pPlace(btnOptions, QStringLiteral("btnOptions"));
+    setButtonDefaults(btnOptions);
+    btnOptions->SetCaption(QStringLiteral("Options"));
+    btnOptions->SetBevel(3);
+    btnOptions->SetHasMenu(1);
+    btnOptions->SetCaptionAlign(0);
+    btnOptions->SetCaptionDelta(4);
+    btnOptions->SetCaptionPlacement(1);
+    btnOptions->SetTextFont(QStringLiteral("SmallSystem"));
+    btnOptions->SetTextSize(0);
+    btnOptions->SetTextUnit(bevelButtonReplacement::Default);
+    btnOptions->setToolTip(M_HelpTags::toolTip(QStringLiteral(
+        "Set the regular expression search options. You can change the defaults in Preferences.")));
+    btnOptions->MouseDownHandler = [this](int x, int y) { return btnOptions_MouseDown(x, y); };
+    connect(btnOptions, &bevelButtonReplacement::MenuAction, this, &Wnd_Main::btnOptions_MenuAction);
+
+    stxtSourceStats = newStatsLabel(this, QStringLiteral("Source Stats"),
+                                    QStringLiteral("Displays stats about the text in the Source field below, "
+                                                   "including info about the character directly to the right "
+                                                   "of the cursor."));
+    pPlace(stxtSourceStats, QStringLiteral("stxtSourceStats"));
+    mOpenHandlers.insert(stxtSourceStats, [this] { stxtSourceStats_Open(); });
+    stxtSourceStats->installEventFilter(this);
+
+    stxtSource = newLabel(this, QStringLiteral("Source Text:"));
+    pPlace(stxtSource, QStringLiteral("stxtSource"));
+
+    const auto insertButton = [this](const QString &name, const QString &helpTag) {
+        auto *button = new bevelButtonReplacement(this);
+        pPlace(button, name);
+        setButtonDefaults(button);
+        button->SetBevel(1);
+        button->SetHasMenu(2);
+        button->SetCaptionAlign(3);
+        button->SetCaptionDelta(0);
+        button->SetCaptionPlacement(1);
+        button->SetTextFont(QStringLiteral("System"));
+        button->SetTextSize(0);
+        button->SetTextUnit(bevelButtonReplacement::Point);
+        button->setToolTip(M_HelpTags::toolTip(helpTag));
+        return button;
+    };
+    // The insert menus come with their own builders; until then the buttons have no menu.
+    bbInsertSearchMenu =
+        insertButton(QStringLiteral("bbInsertSearchMenu"),
+                     QStringLiteral("Use this menu to insert acceptable tokens into the search "
+                                    "pattern."));
+    bbInsertReplaceMenu =
+        insertButton(QStringLiteral("bbInsertReplaceMenu"),
+                     QStringLiteral("Use this menu to insert acceptable tokens into the replace "
+                                    "pattern, including any subexpressions."));
+
+    stxtReplacedStats =
+        newStatsLabel(this, QStringLiteral("ReplacedStats"),
+                      QStringLiteral("Displays stats about the text in the Replaced field below, "
+                                     "including info about the character directly to the right "
+                                     "of the cursor."));
+    pPlace(stxtReplacedStats, QStringLiteral("stxtReplacedStats"));
+    mOpenHandlers.insert(stxtReplacedStats, [this] { stxtReplacedStats_Open(); });
+    stxtReplacedStats->installEventFilter(this);
+
+    fldSearch = new EF_RegEx_Search_Pattern(this);
+    fldSearch->setToolTip(M_HelpTags::toolTip(M_HelpTags::kSearchField()));
+    pPlace(fldSearch, QStringLiteral("fldSearch"));
+    setTextAreaDefaults(fldSearch, Pref_Pattwick::kDefaultFontName(), 12);
+    connect(fldSearch, &EF_Special_Styled::textChange, this, &Wnd_Main::fldSearch_TextChange);
+    connect(fldSearch, &EF_Special_Styled::modifyContextualMenu, this,
+            &Wnd_Main::fldSearch_ModifyContextualMenu);
+
+    const auto newSplitter = [this](const QString &name) {
+        auto *splitter = new WindowSplitter(this);
+        pPlace(splitter, name);
+        splitter->CursorSmoothing = true;
+        splitter->DockBefore = false;
+        splitter->DockBeforeSize = 0;
+        splitter->DockAfter = false;
+        splitter->DockAfterSize = 0;
+        splitter->DoubleClickAction = 0;
+        splitter->WinStyle = 1;
+        splitter->MacStyle = 3;
+        splitter->LinuxStyle = 3;
+        splitter->WinLiveMove = true;
+        return splitter;
+    };
+    sptrBetweenPatterns = newSplitter(QStringLiteral("sptrBetweenPatterns"));
+    pWireSplitter(sptrBetweenPatterns, 225, 225, nullptr, [this] {
+        sptrBetweenPatterns->AddControl(fldSearch, true, true);
+        sptrBetweenPatterns->AddControl(btnOptions, true, false);
+        sptrBetweenPatterns->AddControl(fldReplace, false, true);
+        sptrBetweenPatterns->AddControl(stxtReplace, false, false);
+        sptrBetweenPatterns->AddControl(bbInsertReplaceMenu, false, false);
+    });
+
+    fldReplace = new EF_RegEx_Replace_Pattern(this);
+    fldReplace->setToolTip(M_HelpTags::toolTip(M_HelpTags::kReplaceField()));
+    pPlace(fldReplace, QStringLiteral("fldReplace"));
+    setTextAreaDefaults(fldReplace, Pref_Pattwick::kDefaultFontName(), 12);
+    connect(fldReplace, &EF_Special_Styled::textChange, this, &Wnd_Main::fldReplace_TextChange);
+    connect(fldReplace, &EF_Pattern::patternKeyDown, this,
+            [this](const QString &key, const QString &keyName, bool *consumed) {
+                *consumed = fldReplace_KeyDown(key, keyName);
+            });
+    connect(fldReplace, &EF_Special_Styled::modifyContextualMenu, this,
+            &Wnd_Main::fldReplace_ModifyContextualMenu);
+
+    fldSource = new EF_Searchable(this);
+    fldSource->setToolTip(M_HelpTags::toolTip(M_HelpTags::kSourceField()));
+    pPlace(fldSource, QStringLiteral("fldSource"));
+    setTextAreaDefaults(fldSource, Pref_Pattwick::kDefaultFontName(), 11);
+    connect(fldSource, &EF_Special_Styled::textChange, this, &Wnd_Main::fldSource_TextChange);
+    fldSource->installEventFilter(this); // MouseEnter, MouseExit
+    M_Keyboard::TrackKeys(fldSource);
+    connect(fldSource, &EF_Special_Styled::keyDown, this,
+            [this](const QString &key, bool *consumed) { *consumed = fldSource_KeyDown(key); });
+    connect(fldSource, &EF_Special_Styled::selChange, this, &Wnd_Main::fldSource_SelChange);
+    connect(fldSource, &EF_Special_Styled::opened, this, [this] {
+        fldSource->setAcceptDrops(true);
+        fldSource->AutomaticEverything(false);
+    });
+    connect(fldSource, &EF_Special_Styled::modifyContextualMenu, this,
+            &Wnd_Main::fldSource_ModifyContextualMenu);
+    connect(fldSource, &EF_Special_Styled::contextualMenuAction, this,
+            [this](QAction *item, bool *handled) { *handled = fldSource_ContextualMenuAction(item); });
+
+    fldReplaced = new EF_Searchable(this);
+    pPlace(fldReplaced, QStringLiteral("fldReplaced"));
+    setTextAreaDefaults(fldReplaced, Pref_Pattwick::kDefaultFontName(), 11);
+    fldReplaced->setReadOnly(true);
+    // The selection stays visible while another control has the focus.
+    fldReplaced->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    fldReplaced->setToolTip(M_HelpTags::toolTip(QStringLiteral(
+        "This is what the Source looks like after the replace pattern is applied. Clicking on "
+        "text here will show you the corresponding text in the Source above, and vice versa.")));
+    pRegisterReadOnlyHandlers();
+    fldReplaced->installEventFilter(this);
+    connect(fldReplaced, &EF_Special_Styled::selChange, this, &Wnd_Main::fldReplaced_SelChange);
+    connect(fldReplaced, &EF_Special_Styled::textChange, this, &Wnd_Main::fldReplaced_TextChange);
+    connect(fldReplaced, &EF_Special_Styled::opened, this,
+            [this] { fldReplaced->AutomaticEverything(false); });
+
+    fldStatus = new Lbl_ThreadSafeLabel(this);
+    pPlace(fldStatus, QStringLiteral("fldStatus"));
+    fldStatus->setWordWrap(true);
+    fldStatus->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    fldStatus->setFont(QApplication::font());
+    fldStatus->setTextInteractionFlags(Qt::NoTextInteraction);
+    fldStatus->setAutoFillBackground(true);
+
+    stxtMatches = newLabel(this, QStringLiteral("Match List:"));
+    pPlace(stxtMatches, QStringLiteral("stxtMatches"));
+
+    tmrModeSwitcher = pNewTimer(QStringLiteral("tmrModeSwitcher"));
+    connect(tmrModeSwitcher, &QTimer::timeout, this, &Wnd_Main::tmrModeSwitcher_Action);
+
+    lbMatchList = new QTreeWidget(this);
+    pPlace(lbMatchList, QStringLiteral("lbMatchList"));
+    lbMatchList->setColumnCount(2);
+    lbMatchList->setHeaderHidden(true);
+    lbMatchList->setColumnWidth(0, 135);
+    lbMatchList->setRootIsDecorated(true);
+    lbMatchList->setSelectionMode(QAbstractItemView::SingleSelection);
+    lbMatchList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    lbMatchList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lbMatchList->setFont(smallSystemFont());
+    lbMatchList->setFocusPolicy(Qt::ClickFocus);
+    lbMatchList->setToolTip(M_HelpTags::toolTip(QStringLiteral(
+        "Shows the matches that resulted from your search pattern. If your pattern has "
+        "subexpressions, turn down the arrows to see those. Clicking on any item will highlight "
+        "the corresponding text in the Source field and, if applicable, the Replaced field "
+        "above.")));
+    lbMatchList->installEventFilter(this);
+    // Following the selection into the source comes with the match list; the status line follows now.
+    connect(lbMatchList, &QTreeWidget::itemSelectionChanged, this,
+            [this] { pUpdateStatusField(QString(), false, true); });
+
+    sptrBeforeMatchList = newSplitter(QStringLiteral("sptrBeforeMatchList"));
+    sptrBeforeMatchList->MinBeforeArea = 361;
+    sptrBeforeMatchList->MinAfterArea = 168;
+    pWireSplitter(sptrBeforeMatchList, 361, 168, &Wnd_Main::pDoMoveMatchListSplitter, [this] {
+        sptrBeforeMatchList->AddControl(rrOutput, true, true);
+        sptrBeforeMatchList->AddControl(stxtMatches, false, false);
+    });
+
+    for (const int index : {1, 0}) {
+        auto *button = new Btn_ModeElement(index, this);
+        pPlace(button, QStringLiteral("btnMode"), index);
+        setButtonDefaults(button);
+        button->SetCaption(index == 0 ? QStringLiteral("Search") : QStringLiteral("Replace"));
+        button->SetBevel(0);
+        button->SetCaptionAlign(3);
+        button->SetCaptionDelta(0);
+        button->SetCaptionPlacement(1);
+        button->SetHasMenu(0);
+        button->SetTextFont(QStringLiteral("System"));
+        button->SetTextSize(0);
+        button->SetTextUnit(bevelButtonReplacement::Default);
+        mBtnMode[size_t(index)] = button;
+        connect(button, &bevelButtonReplacement::Action, this, [this, button] { btnMode_Action(button); });
+    }
+
+    cvsBackground = new QWidget(this);
+    pPlace(cvsBackground, QStringLiteral("cvsBackground"));
+    cvsBackground->setFocusPolicy(Qt::NoFocus);
+
+    tmrCheckWindowSize = pNewTimer(QStringLiteral("tmrCheckWindowSize"));
+    connect(tmrCheckWindowSize, &QTimer::timeout, this, &Wnd_Main::tmrCheckWindowSize_Action);
+    // The match list and the highlighting come with their own code; their timers only exist.
+    tmrPopulateListBox = pNewTimer(QStringLiteral("tmrPopulateListBox"));
+    tmrUpdateSourceHighlighting = pNewTimer(QStringLiteral("tmrUpdateSourceHighlighting"));
+    tmrDispatch = pNewTimer(QStringLiteral("tmrDispatch"));
+    connect(tmrDispatch, &QTimer::timeout, this, &Wnd_Main::tmrDispatch_Action);
+    tmrUpdateReplacedHighlighting = pNewTimer(QStringLiteral("tmrUpdateReplacedHighlighting"));
+
+    sptrBetweenOutput = newSplitter(QStringLiteral("sptrBetweenOutput"));
+    sptrBetweenOutput->MinBeforeArea = 233;
+    sptrBetweenOutput->MinAfterArea = 297;
+    pWireSplitter(sptrBetweenOutput, 233, 297, &Wnd_Main::pDoMoveOutputSplitter, [this] {
+        sptrBetweenOutput->AddControl(stxtReplaced, false, false);
+        sptrBetweenOutput->AddControl(stxtReplacedStats, false, false);
+    });
+
+    sptrAfterPatterns = newSplitter(QStringLiteral("sptrAfterPatterns"));
+    sptrAfterPatterns->MinBeforeArea = 126;
+    sptrAfterPatterns->MinAfterArea = 402;
+    pWireSplitter(sptrAfterPatterns, 126, 402, &Wnd_Main::pDoMoveAfterPatternSplitter, [this] {
+        sptrAfterPatterns->AddControl(fldSearch, true, true);
+        sptrAfterPatterns->AddControl(fldReplace, true, true);
+        sptrAfterPatterns->AddControl(sptrBetweenPatterns, true, true);
+        sptrAfterPatterns->AddControl(stxtSource, false, false);
+        sptrAfterPatterns->AddControl(stxtSourceStats, false, false);
+    });
+
+    stxtReplaced = newLabel(this, QStringLiteral("Replaced Text:"));
+    pPlace(stxtReplaced, QStringLiteral("stxtReplaced"));
+
+    pSetTabOrder();
+}
+
+void Wnd_Main::pWireSplitter(WindowSplitter *splitter, int minBefore, int minAfter,
+                             void (Wnd_Main::*shareMove)(int), std::function<void()> registerControls)
+{
+    // Open: the controls the bar moves itself, then its minimum areas; a move: the window's share
+    // of it, then the whole relayout.
+    connect(splitter, &WindowSplitter::Open, this, [splitter, minBefore, minAfter, registerControls] {
+        registerControls();
+        splitter->MinBeforeArea = minBefore;
+        splitter->MinAfterArea = minAfter;
+        splitter->DockBefore = false;
+        splitter->DockAfter = false;
+    });
+    connect(splitter, &WindowSplitter::SplitterMoved, this, [this, shareMove](int, int y) {
+        if (shareMove)
+            (this->*shareMove)(y);
+        pAfterResize();
+    });
+}
+
+void Wnd_Main::pSetTabOrder()
+{
+    // Keyboard focus moves among the text fields in their designed tab order.
+    QList<QPair<int, QWidget *>> order;
+    for (QWidget *field : {static_cast<QWidget *>(fldSearch), static_cast<QWidget *>(fldReplace),
+                           static_cast<QWidget *>(fldSource), static_cast<QWidget *>(fldReplaced)})
+        order.append({M_MainWindowLayout::Control(field->objectName())->TabIndex, field});
+    std::sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order.at(i - 1).second, order.at(i).second);
+}
+
+void Wnd_Main::pRegisterReadOnlyHandlers()
+{
+    // The replaced text is the result of the replace: commands that would change it do nothing
+    // while the field is read-only, instead of editing it behind the read-only flag.
+    const char *const changing[] = {"EditPaste",
+                                    "EditPasteSpecial",
+                                    "ConvertLineEndingsToMac",
+                                    "ConvertLineEndingsToUnix",
+                                    "ConvertLineEndingsToWindows",
+                                    "EditUndoer",
+                                    "EditRedoer",
+                                    "EditCut",
+                                    "EditClear"};
+    EF_Searchable *field = fldReplaced;
+    for (const char *name : changing) {
+        const QString item = QString::fromLatin1(name);
+        MenuDispatch::AddMenuHandler(field, item, [field, item] {
+            if (field->ReadOnly())
+                return true;
+            // Cut and Delete belong to the text control's own operations.
+            if (item == QLatin1String("EditCut") || item == QLatin1String("EditClear"))
+                return false;
+            if (item == QLatin1String("EditPaste"))
+                return field->_EditPaste_Action();
+            if (item == QLatin1String("EditPasteSpecial"))
+                return field->_EditPasteSpecial_Action();
+            if (item == QLatin1String("ConvertLineEndingsToMac"))
+                return field->_ConvertLineEndingsToMac_Action();
+            if (item == QLatin1String("ConvertLineEndingsToUnix"))
+                return field->_ConvertLineEndingsToUnix_Action();
+            if (item == QLatin1String("ConvertLineEndingsToWindows"))
+                return field->_ConvertLineEndingsToWindows_Action();
+            if (item == QLatin1String("EditUndoer"))
+                return field->_EditUndoer_Action();
+            return field->_EditRedoer_Action();
+        });
+    }
+    MenuDispatch::AddEnabler(field, [field] {
+        if (!field->ReadOnly())
+            return;
+        for (const char *name :
+             {"EditCut", "EditClear", "EditPaste", "EditPasteSpecial", "EditUndoer", "EditRedoer",
+              "ConvertLineEndingsToMac", "ConvertLineEndingsToUnix", "ConvertLineEndingsToWindows"}) {
+            if (QAction *entry = MainMenuBar::Instance().Lookup(QString::fromLatin1(name)))
+                entry->setEnabled(false);
+        }
+    });
+}
+
+Btn_ModeElement *Wnd_Main::btnMode(int index) const
+{
+    if (index < 0 || index > 1)
+        throw OutOfBoundsException(QStringLiteral("btnMode has the elements 0 and 1."));
+    return mBtnMode[size_t(index)];
+}
+
+// ---- Client area --------------------------------------------------------------------------------
+
+QSize Wnd_Main::ClientSize() const
+{
+    return contentsRect().size();
+}
+
+void Wnd_Main::SetClientSize(const QSize &size)
+{
+    const QMargins m = contentsMargins();
+    resize(size.width() + m.left() + m.right(), size.height() + m.top() + m.bottom());
+}
+
+QRect Wnd_Main::ClientGeometry(const QWidget *control) const
+{
+    return control->geometry().translated(-contentsRect().topLeft());
+}
+
+void Wnd_Main::SetClientGeometry(QWidget *control, const QRect &frame)
+{
+    const QRect fitted(frame.topLeft(), QSize(qMax(0, frame.width()), qMax(0, frame.height())));
+    control->setGeometry(fitted.translated(contentsRect().topLeft()));
+}
+
+M_LockAnchoring::Locks Wnd_Main::LocksOf(const QWidget *control) const
+{
+    return mLocks.value(control);
+}
+
+void Wnd_Main::SetLocks(QWidget *control, const M_LockAnchoring::Locks &locks)
+{
+    mLocks.insert(control, locks);
+}
+
+void Wnd_Main::pAnchorTo(const QSize &clientSize)
+{
+    if (!mAnchoredSize.isValid() || clientSize == mAnchoredSize)
+        return;
+    for (auto it = mLocks.cbegin(); it != mLocks.cend(); ++it) {
+        auto *control = const_cast<QWidget *>(it.key());
+        SetClientGeometry(
+            control, M_LockAnchoring::Anchor(ClientGeometry(control), it.value(), mAnchoredSize, clientSize));
+    }
+    mAnchoredSize = clientSize;
+}
+
+void Wnd_Main::pLayOutMenuBar()
+{
+    if (mMenuBar)
+        mMenuBar->setGeometry(0, 0, width(), contentsMargins().top());
+}
+
+// ---- Document state -------------------------------------------------------------------------------
+
+void Wnd_Main::SetIsDirty(bool dirty)
+{
+    // Qt's modified flag needs a "[*]" in the title, which others read as the window's name.
+    zIsDirty = zJustOpenedFlag ? false : dirty;
+}
+
+QString Wnd_Main::DocumentFolderItem() const
+{
+    return zDocumentFolderItem.Resolve();
+}
+
+QString Wnd_Main::TitleForDocumentFile(const QString &file)
+{
+    const QString name = QFileInfo(file).fileName();
+    if (M_TextUtils::EndsWith(name, kDocumentExtension))
+        return name.left(name.size() - kDocumentExtension.size());
+    return name;
+}
+
+void Wnd_Main::SetDocumentFolderItem(const QString &file)
+{
+    if (file.isEmpty()) {
+        zDocumentFolderItem = FolderItemAlias();
+        setWindowFilePath(QString());
+        setWindowTitle(zUntitledDocumentName);
+        return;
+    }
+    const QString title = TitleForDocumentFile(file);
+    zDocumentFolderItem = FolderItemAlias::FromFile(file);
+    setWindowFilePath(file);
+    setWindowTitle(title);
+}
+
+QString Wnd_Main::SourceFolderItem() const
+{
+    return zSourceFolderItemInfo.isEmpty() ? QString()
+                                           : FolderItemAlias::FromSaveInfo(zSourceFolderItemInfo).Resolve();
+}
+
+void Wnd_Main::SetSourceFolderItem(const QString &file)
+{
+    const QString info = file.isEmpty() ? QString() : FolderItemAlias::FromFile(file).SaveInfo();
+    if (info == zSourceFolderItemInfo)
+        return;
+    zSourceFolderItemInfo = info;
+    SetIsDirty(true);
+}
+
+int Wnd_Main::Save(const QString &)
+{
+    return 1;
+}
+
+bool Wnd_Main::HasMatcherThread() const
+{
+    return zMatcherThread != nullptr;
+}
+
+// ---- Lifecycle ------------------------------------------------------------------------------------
+
+void Wnd_Main::Open()
+{
+    move(x(), y() + 10);
+
+    zIsDoubleBuffered = M_Windows::CompositionEnabled();
+    if (zIsDoubleBuffered) {
+        cvsBackground->hide();
+    } else {
+        SetClientGeometry(cvsBackground, QRect(QPoint(0, 0), ClientSize()));
+        cvsBackground->lower();
+    }
+
+    callHook(windowListHooks().RegisterMainWindow, this);
+    callHook(windowListHooks().SetLastActiveMainWindow, this);
+
+    // Every control is a direct child of the window already; the replace-only ones are hidden.
+    for (QWidget *control : {static_cast<QWidget *>(fldReplace), static_cast<QWidget *>(stxtReplace),
+                             static_cast<QWidget *>(sptrBetweenPatterns),
+                             static_cast<QWidget *>(sptrBetweenOutput), static_cast<QWidget *>(fldReplaced),
+                             static_cast<QWidget *>(stxtReplacedStats), static_cast<QWidget *>(stxtReplaced)})
+        control->hide();
+
+    zStartingWidth = ClientSize().width();
+    zFieldDistanceFromRightEdge =
+        zStartingWidth - ClientGeometry(fldSource).left() - ClientGeometry(fldSource).width();
+
+    zUntitledDocumentName = QStringLiteral("Untitled Pattwick ") + QString::number(zshNextWindowNumber);
+    ++zshNextWindowNumber;
+    setWindowTitle(zUntitledDocumentName);
+
+    Pref_Pattwick &settings = prefs();
+    const qint64 lineEndType = settings.DefaultRegExOptionLineEndType();
+    zLineEndTypePref = lineEndType >= 0 && lineEndType <= 4 ? int(lineEndType) : 0;
+    zMyRegEx = std::make_shared<RegExMBS_HVN>(300);
+    zMyRegExOptions = RegExOptions();
+    zMyRegExOptions.CaseSensitive = settings.DefaultRegExOptionCaseSensitive();
+    zMyRegExOptions.DotMatchAll = settings.DefaultRegExOptionDotMatchAll();
+    zMyRegExOptions.Greedy = settings.DefaultRegExOptionGreedy();
+    zMyRegExOptions.LineEndType = zLineEndTypePref;
+    zMyRegExOptions.MatchEmpty = settings.DefaultRegExOptionMatchEmpty();
+    zMyRegExOptions.ReplaceAllMatches = true;
+    zMyRegExOptions.StringBeginIsLineBegin = settings.DefaultRegExOptionStringBeginIsLineBegin();
+    zMyRegExOptions.StringEndIsLineEnd = settings.DefaultRegExOptionStringEndIsLineEnd();
+    zMyRegExOptions.TreatTargetAsOneLine = settings.DefaultRegExOptionTreatTargetAsOneLine();
+    pConstructOptionsMenu();
+
+    // rrOutput only keeps the appearance the window was last painted in.
+    rrOutput->hide();
+    QRect parked = ClientGeometry(rrOutput);
+    parked.moveLeft(-1000);
+    parked.setWidth(5);
+    SetClientGeometry(rrOutput, parked);
+    for (QWidget *control :
+         {static_cast<QWidget *>(sptrBetweenOutput), static_cast<QWidget *>(fldReplaced)}) {
+        QRect frame = ClientGeometry(control);
+        frame.moveLeft(-1000);
+        SetClientGeometry(control, frame);
+    }
+
+    zExpandedRowDB.clear();
+    zMatchColorArr.clear();
+    zMatchColorArr.append(SmartColor_HVN(settings.MatchTextHighlightColor1()));
+    zMatchColorArr.append(SmartColor_HVN(settings.MatchTextHighlightColor2()));
+    zMatchColorHighestIndex = int(zMatchColorArr.size()) - 1;
+
+    btnMode(0)->SetValue(true);
+    pAfterResize();
+    fldSearch->setFocus();
+    settings.RegisterNotifier(Preferences::PrefNotifier(this, &Wnd_Main::pPrefChanged));
+    pApplyFonts();
+    mIsOpen = true;
+    pStatusColor();
+    Event_AppearanceCheck();
+}
+
+void Wnd_Main::pApplyFonts()
+{
+    Pref_Pattwick &settings = prefs();
+    fldSearch->setFont(Pref_Pattwick::ApplicableFont(settings.PatternFont(), settings.PatternFontSize()));
+    fldReplace->setFont(fldSearch->font());
+    const QFont text = Pref_Pattwick::ApplicableFont(settings.TextFont(), settings.TextFontSize());
+    fldSource->setFont(text);
+    fldReplaced->setFont(text);
+}
+
+void Wnd_Main::pConstructOptionsMenu()
+{
+    zOptionsMenu = OptionsMenuModel();
+    const bool marks[] = {zMyRegExOptions.CaseSensitive,
+                          zMyRegExOptions.DotMatchAll,
+                          zMyRegExOptions.Greedy,
+                          zMyRegExOptions.MatchEmpty,
+                          zMyRegExOptions.StringBeginIsLineBegin,
+                          zMyRegExOptions.StringEndIsLineEnd,
+                          zMyRegExOptions.TreatTargetAsOneLine};
+    for (int i = 0; i < 7; ++i)
+        zOptionsMenu.OptionItem(i)->Checked = marks[i];
+    for (OptionsMenuModel::Item &row : zOptionsMenu.LineEndingsMenu().Items)
+        row.Checked = row.Index == zMyRegExOptions.LineEndType;
+}
+
+bool Wnd_Main::Event_CancelClose()
+{
+    if (!IsDirty())
+        return false;
+    WindowRegistry::BringToFront(this);
+    QMessageBox box(this);
+    box.setWindowModality(Qt::WindowModal);
+    box.setWindowTitle(QStringLiteral("Pattwick"));
+    box.setText(QStringLiteral("Save changes?"));
+    QPushButton *save = box.addButton(QStringLiteral("&Save"), QMessageBox::AcceptRole);
+    QPushButton *dontSave = box.addButton(QStringLiteral("&Don't Save"), QMessageBox::DestructiveRole);
+    QPushButton *cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    QAbstractButton *clicked = DialogSeams::ExecMessageBox(box);
+    if (clicked == dontSave)
+        return false;
+    if (clicked != save)
+        return true;
+    const int result = Save();
+    if (result == 0)
+        return false;
+    if (result != 2) {
+        QMessageBox failed(this);
+        failed.setWindowModality(Qt::WindowModal);
+        failed.setText(QStringLiteral("An error occurred while saving."));
+        failed.setStandardButtons(QMessageBox::Ok);
+        DialogSeams::ExecMessageBox(failed);
+    }
+    return true;
+}
+
+void Wnd_Main::closeEvent(QCloseEvent *event)
+{
+    if (Event_CancelClose()) {
+        event->ignore();
+        return;
+    }
+    Wnd_Basic::closeEvent(event);
+}
+
+void Wnd_Main::Close()
+{
+    if (M_AppState::gPrefs)
+        M_AppState::gPrefs->UnregisterNotifier(Preferences::PrefNotifier(this, &Wnd_Main::pPrefChanged));
+    callHook(windowListHooks().UnregisterMainWindow, this);
+    pKillMatcherThread();
+    zMatcherThread.reset();
+    tmrDispatch->stop();
+    zMouseInControl = nullptr;
+}
+
+void Wnd_Main::pKillMatcherThread()
+{
+    // A running search is dropped, never waited for: its thread ends on its own. A finished one
+    // stays, since the status line shows its timings.
+    if (zMatcherThread && zMatcherThread->IsRunning()) {
+        zMatcherThread->Abandon();
+        zMatcherThread.reset();
+    }
+    fldSource->setVisible(true);
+}
+
+void Wnd_Main::Event_Activate()
+{
+    if (!zDocumentFolderItem.IsEmpty())
+        SetDocumentFolderItem(DocumentFolderItem());
+    if (M_AppState::gPrefs)
+        SetHelpTagsEnabled(!M_AppState::gPrefs->DisableHelpTags());
+    callHook(windowListHooks().SetLastActiveMainWindow, this);
+}
+
+void Wnd_Main::Event_Deactivate()
+{
+    const struct {
+        const char *name;
+        const char *text;
+    } captions[] = {{"FileReloadSource", "Reload Source"},
+                    {"FileClose", "Close"},
+                    {"EditCopyPatternAs", "Copy Pattern As"}};
+    for (const auto &c : captions) {
+        if (QAction *item = MainMenuBar::Instance().Lookup(QString::fromLatin1(c.name)))
+            item->setText(QString::fromLatin1(c.text));
+    }
+}
+
+void Wnd_Main::Event_AppearanceCheck()
+{
+    // The hidden rrOutput's fill remembers the appearance of the last check.
+    const QColor light(0xE2, 0xE2, 0xE2);
+    QColor dark(0xFF, 0xFE, 0xFE);
+    dark.setAlpha(255 - 0xE6);
+    const QColor marker = Appearance::isDarkMode() ? dark : light;
+    if (rrOutput->FillColor() == marker)
+        return;
+    rrOutput->SetFillColor(marker);
+    fldSearch->ColorizePattern();
+    fldReplace->ColorizePattern();
+    RefreshSourceStyle();
+}
+
+void Wnd_Main::EnableMenuItems()
+{
+    // The rest of the window's items come with the dynamic menus.
+    if (QAction *save = MainMenuBar::Instance().Lookup(QStringLiteral("FileSaveReplacedTextAs")))
+        save->setEnabled(IsReplaceMode() && !zReplacedText.Exact().isEmpty());
+}
+
+bool Wnd_Main::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::WindowActivate:
+        Event_Activate();
+        break;
+    case QEvent::WindowDeactivate:
+        Event_Deactivate();
+        break;
+    case QEvent::PaletteChange:
+        if (!mIsOpen)
+            break;
+        pStatusColor();
+        Event_AppearanceCheck();
+        break;
+    default:
+        break;
+    }
+    return Wnd_Basic::event(event);
+}
+
+bool Wnd_Main::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Polish:
+        if (const auto handler = mOpenHandlers.take(watched))
+            handler();
+        break;
+    case QEvent::Enter:
+        if (watched == fldSource || watched == fldReplaced || watched == lbMatchList)
+            pMouseEnter(watched);
+        break;
+    case QEvent::Leave:
+        if (watched == fldSource || watched == fldReplaced || watched == lbMatchList)
+            pMouseExit();
+        break;
+    default:
+        break;
+    }
+    return Wnd_Basic::eventFilter(watched, event);
+}
+
+// ---- Resizing and the mode switch ----------------------------------------------------------------
+
+void Wnd_Main::Resized()
+{
+    pLayOutMenuBar();
+    pAnchorTo(ClientSize());
+    if (!mIsOpen) // the window lays itself out when it opens
+        return;
+    pAfterResize();
+    if (!zIsDoubleBuffered) {
+        SetClientGeometry(cvsBackground, QRect(QPoint(0, 0), ClientSize()));
+        cvsBackground->update();
+    }
+}
+
+void Wnd_Main::tmrCheckWindowSize_Action()
+{
+    const QSize size = ClientSize();
+    if (size.height() != zResizedWindowHeight || size.width() != zResizedWindowWidth)
+        pAfterResize();
+}
+
+void Wnd_Main::pAfterResize()
+{
+    // Until the full relayout rules exist: the lowest text field reaches down to just above the
+    // splitter of the match list, as in the designed layout.
+    QWidget *lowest = zDoReplace ? static_cast<QWidget *>(fldReplaced) : static_cast<QWidget *>(fldSource);
+    QRect frame = ClientGeometry(lowest);
+    frame.setHeight(ClientGeometry(sptrBeforeMatchList).top() - 24 - frame.top());
+    SetClientGeometry(lowest, frame);
+    // The bar between the pattern fields is as tall as they are.
+    QRect bar = ClientGeometry(sptrBetweenPatterns);
+    const QRect search = ClientGeometry(fldSearch);
+    bar.setTop(search.top());
+    bar.setHeight(search.height());
+    SetClientGeometry(sptrBetweenPatterns, bar);
+    zResizedWindowHeight = ClientSize().height();
+    zResizedWindowWidth = ClientSize().width();
+}
+
+void Wnd_Main::pDoMoveAfterPatternSplitter(int delta)
+{
+    // The source (and in replace mode the replaced text below it) gives or takes the move.
+    QRect source = ClientGeometry(fldSource);
+    source.setTop(source.top() + delta);
+    SetClientGeometry(fldSource, source);
+}
+
+void Wnd_Main::pDoMoveMatchListSplitter(int delta)
+{
+    QRect list = ClientGeometry(lbMatchList);
+    list.setTop(list.top() + delta);
+    SetClientGeometry(lbMatchList, list);
+}
+
+void Wnd_Main::pDoMoveOutputSplitter(int delta)
+{
+    QRect source = ClientGeometry(fldSource);
+    source.setHeight(source.height() + delta);
+    SetClientGeometry(fldSource, source);
+    QRect replaced = ClientGeometry(fldReplaced);
+    replaced.setTop(replaced.top() + delta);
+    SetClientGeometry(fldReplaced, replaced);
+}
+
+void Wnd_Main::btnMode_Action(Btn_ModeElement *button)
+{
+    zMode = button->Index();
+    armSingle(tmrModeSwitcher);
+}
+
+void Wnd_Main::tmrModeSwitcher_Action()
+{
+    pSwitchMode();
+    if (zJustOpenedFlag) {
+        zJustOpenedFlag = false;
+        SetIsDirty(false);
+        show();
+    }
+}
+
+void Wnd_Main::pSwitchMode()
+{
+    // Until the animated switch exists: the replace layout shares the pattern row between the
+    // two pattern fields and the text area between the source and the replaced text, at once.
+    const bool replace = zMode == 1;
+    btnMode(0)->SetValue(!replace);
+    btnMode(1)->SetValue(replace);
+    const QList<QWidget *> replaceOnly = {fldReplace,        stxtReplace,        sptrBetweenPatterns,
+                                          sptrBetweenOutput, fldReplaced,        stxtReplacedStats,
+                                          stxtReplaced,      bbInsertReplaceMenu};
+    for (QWidget *control : replaceOnly)
+        control->hide();
+
+    QRect search = ClientGeometry(fldSearch);
+    QRect source = ClientGeometry(fldSource);
+    if (replace && !zDoReplace) {
+        const int right = search.left() + search.width();
+        const int half = (search.width() - 14) / 2;
+        search.setWidth(half);
+        SetClientGeometry(fldSearch, search);
+        SetClientGeometry(sptrBetweenPatterns,
+                          QRect(search.left() + half, search.top(), 16, search.height()));
+        const QRect pattern(search.left() + half + 14, search.top(), right - (search.left() + half + 14),
+                            search.height());
+        SetClientGeometry(fldReplace, pattern);
+        QRect label = ClientGeometry(stxtReplace);
+        label.moveLeft(pattern.left() + 2);
+        SetClientGeometry(stxtReplace, label);
+        QRect insert = ClientGeometry(bbInsertReplaceMenu);
+        insert.moveLeft(label.left() + 115);
+        SetClientGeometry(bbInsertReplaceMenu, insert);
+        QRect options = ClientGeometry(btnOptions);
+        options.moveLeft(search.left() + search.width() - 2 - options.width());
+        SetClientGeometry(btnOptions, options);
+
+        const int sourceHeight = (source.height() - 38) / 2;
+        const int barTop = source.top() + sourceHeight;
+        QRect bar = ClientGeometry(sptrBetweenOutput);
+        bar.moveTo((ClientSize().width() - bar.width() + 1) / 2, barTop);
+        SetClientGeometry(sptrBetweenOutput, bar);
+        SetClientGeometry(stxtReplaced,
+                          QRect(source.left(), barTop + 21, ClientGeometry(stxtReplaced).width(),
+                                ClientGeometry(stxtReplaced).height()));
+        const QRect stats = ClientGeometry(stxtSourceStats);
+        SetClientGeometry(stxtReplacedStats, QRect(stats.left(), barTop + 21, stats.width(), stats.height()));
+        SetClientGeometry(fldReplaced, QRect(source.left(), barTop + 38, source.width(),
+                                             source.top() + source.height() - (barTop + 38)));
+        source.setHeight(sourceHeight);
+        SetClientGeometry(fldSource, source);
+    } else if (!replace && zDoReplace) {
+        const QRect pattern = ClientGeometry(fldReplace);
+        search.setWidth(pattern.left() + pattern.width() - search.left());
+        SetClientGeometry(fldSearch, search);
+        QRect options = ClientGeometry(btnOptions);
+        options.moveLeft(search.left() + search.width() - 2 - options.width());
+        SetClientGeometry(btnOptions, options);
+        const QRect replaced = ClientGeometry(fldReplaced);
+        source.setHeight(replaced.top() + replaced.height() - source.top());
+        SetClientGeometry(fldSource, source);
+        for (QWidget *control :
+             {static_cast<QWidget *>(sptrBetweenOutput), static_cast<QWidget *>(fldReplaced)}) {
+            QRect frame = ClientGeometry(control);
+            frame.moveLeft(-1000);
+            SetClientGeometry(control, frame);
+        }
+    }
+    zDoReplace = replace;
+    if (replace) {
+        for (QWidget *control : replaceOnly)
+            control->show();
+    }
+    pAfterResize();
+    // The end of the switch asks for the layout's search, without restarting a pending period;
+    // a full search already pending stays one.
+    if (!(replace && zDispatchMode == DispatchMode::Search))
+        zDispatchMode = replace ? DispatchMode::ReplaceOnly : DispatchMode::Search;
+    tmrDispatch->setSingleShot(false);
+    if (!tmrDispatch->isActive())
+        tmrDispatch->start();
+}
+
+// ---- Requests and the dispatch ----------------------------------------------------------------------
+
+void Wnd_Main::pResetDispatch(DispatchMode mode)
+{
+    // A full search still waiting for its turn stays a full search when the replace pattern
+    // changes as well: the source must be searched and coloured anew.
+    if (mode == DispatchMode::ReplaceOnly && zDispatchMode == DispatchMode::Search)
+        mode = DispatchMode::Search;
+    zDispatchMode = mode;
+    tmrDispatch->setSingleShot(false);
+    tmrDispatch->start();
+    // Through the label's own requests, so that no earlier request can show after this one.
+    if (mode != DispatchMode::Idle)
+        fldStatus->TextThreadSafe(QString());
+}
+
+void Wnd_Main::RefreshSourceStyle()
+{
+    if (!zSourceStyleCleared) {
+        fldSource->ClearStyles();
+        zSourceStyleCleared = true;
+    }
+    pResetDispatch(DispatchMode::Search);
+}
+
+void Wnd_Main::tmrDispatch_Action()
+{
+    try {
+        pDispatchTick();
+    } catch (...) {
+        // Reported by the application's handler; stopped first, so it cannot recur every period.
+        tmrDispatch->stop();
+        zDispatchMode = DispatchMode::Idle;
+        throw;
+    }
+}
+
+void Wnd_Main::pDispatchTick()
+{
+    switch (zDispatchMode) {
+    case DispatchMode::Idle:
+        pKillMatcherThread();
+        tmrDispatch->stop();
+        return;
+    case DispatchMode::Search:
+    case DispatchMode::ReplaceOnly:
+        pStartSearch();
+        return;
+    case DispatchMode::Matching:
+        pCompleteSearch();
+        return;
+    }
+}
+
+void Wnd_Main::pStartSearch()
+{
+    pKillMatcherThread();
+    if (fldSource->Text().isEmpty() || fldSearch->Text().isEmpty()) {
+        zDispatchMode = DispatchMode::Idle;
+        pDeleteMatchRows();
+        zMatchListMBS.clear();
+        if (!zSourceStyleCleared) {
+            fldSource->ClearStyles();
+            zSourceStyleCleared = true;
+        }
+        pSetReplacedText(QString());
+        pUpdateStatusField(QString(), false, true);
+        UpdatePattwickTagHighlighting(fldSource);
+        if (zDoReplace)
+            UpdatePattwickTagHighlighting(fldReplaced);
+        return;
+    }
+
+    if (zDoReplace && zDispatchMode == DispatchMode::ReplaceOnly && !zMatchListMBS.empty()) {
+        mReplaceOnlyStart = true;
+        // Colouring the source that this search stops must be finished when it ends.
+        mSourceHighlightPending = mSourceHighlightPending || tmrUpdateSourceHighlighting->isActive();
+        pUpdateStatusField(QStringLiteral("Processing replace..."), false, true);
+    } else {
+        mReplaceOnlyStart = false;
+        mSourceHighlightPending = false;
+        pUpdateStatusField(QStringLiteral("Processing search..."), false, true);
+        pDeleteMatchRows();
+        zMatchListMBS.clear();
+        if (!zSourceStyleCleared) {
+            fldSource->ClearStyles();
+            zSourceStyleCleared = true;
+        }
+    }
+    pSetReplacedText(QString());
+    tmrUpdateSourceHighlighting->stop();
+    tmrPopulateListBox->stop();
+
+    zMyRegEx = std::make_shared<RegExMBS_HVN>(300);
+    pSetAllRegExOptionsFromMenu();
+    MainMatcher::Inputs inputs;
+    inputs.Engine = zMyRegEx;
+    inputs.DoReplace = zDoReplace;
+    inputs.SearchPattern = fldSearch->Text();
+    if (zDoReplace)
+        inputs.ReplacementPattern = fldReplace->Text();
+    inputs.SourceText = fldSource->Text();
+    inputs.RecursionLimit = qint64(zMyRegEx->MatchLimitRecursion());
+    inputs.Priority = 8;
+    inputs.Generation = ++mSearchGeneration;
+    zMatcherThread = CreateMatcher(std::move(inputs));
+    ++mSearchesStarted;
+    zMatcherThread->Start();
+    zDispatchMode = DispatchMode::Matching;
+}
+
+std::unique_ptr<MainMatcher> Wnd_Main::CreateMatcher(MainMatcher::Inputs inputs)
+{
+    return std::make_unique<MainMatcher>(std::move(inputs));
+}
+
+void Wnd_Main::pCompleteSearch()
+{
+    if (!zMatcherThread) {
+        zDispatchMode = DispatchMode::Idle;
+        return;
+    }
+    if (zMatcherThread->IsRunning())
+        return;
+    zDispatchMode = DispatchMode::Idle;
+    // Only the latest search's results are ever shown.
+    if (zMatcherThread->Generation() != mSearchGeneration)
+        return;
+    zIncompleteSearch = zMatcherThread->IncompleteSearch();
+    if (zIncompleteSearch) {
+        pUpdateStatusField(zMatcherThread->ErrorMessage(), true, true);
+        return;
+    }
+    if (zMatcherThread->ErrorCode() != 0 || !zMatcherThread->ErrorMessage().isEmpty()) {
+        pUpdateStatusField(
+            M_StatusText::SearchErrorText(zMatcherThread->ErrorMessage(), zMatcherThread->ErrorCode(),
+                                          zMatcherThread->ErrorOffset(), zMatcherThread->SearchPattern()),
+            true, true);
+        return;
+    }
+    zMatchListMBS = zMatcherThread->TakeMatchList();
+    if (!mReplaceOnlyStart || mSourceHighlightPending) {
+        mSourceHighlightPending = false;
+        pUpdateSourceHighlighting();
+    }
+    pPopulateListBox();
+    bool replaced = true;
+    if (zDoReplace) {
+        pUpdateStatusField(QStringLiteral("Processing replace..."), false, true);
+        replaced = pPerformReplace();
+    }
+    if (replaced)
+        pUpdateStatusField(QString(), false, true);
+}
+
+bool Wnd_Main::pPerformReplace()
+{
+    zReplaceRunning = true;
+    try {
+        const QString source = fldSource->Text();
+        const QString search = fldSearch->Text();
+        pSetReplacedText(QString());
+        fldReplaced->ClearStyles();
+        zSubexpressionCount = 0;
+        if (!source.isEmpty() && !search.isEmpty()) {
+            pUpdateStatusField(QStringLiteral("Processing replace..."), false, true);
+            pSetReplacedText(M_ReplaceText::Build(source, zMatchListMBS, zSubexpressionCount));
+            zUpdateReplacedHighlightingIndex = 0;
+            armSingle(tmrUpdateReplacedHighlighting);
+            UpdatePattwickTagHighlighting(fldReplaced);
+        }
+        pUpdateStatusField(QString(), false, true);
+    } catch (const RuntimeException &e) {
+        QString text = QStringLiteral("Error during replace: ") + e.Message();
+        if (e.Message().isEmpty()) {
+            text = QStringLiteral("Unknown error during replace");
+            if (e.ErrorNumber() != 0)
+                text += QStringLiteral(" (") + QString::number(e.ErrorNumber()) + QLatin1Char(')');
+        }
+        pSetReplacedText(QString());
+        pUpdateStatusField(text, true, true);
+        zReplaceRunning = false;
+        return false;
+    } catch (const std::exception &e) {
+        pSetReplacedText(QString());
+        pUpdateStatusField(QStringLiteral("Error during replace: ") + QString::fromLocal8Bit(e.what()), true,
+                           true);
+        zReplaceRunning = false;
+        return false;
+    }
+    zReplaceRunning = false;
+    return true;
+}
+
+void Wnd_Main::pSetReplacedText(const QString &exact)
+{
+    // The field shows a CR LF pair as one line break; the exact text is kept beside it.
+    zReplacedText = M_ReplaceText::FieldText(exact);
+    fldReplaced->SetText(zReplacedText.Shown());
+}
+
+void Wnd_Main::pDeleteMatchRows()
+{
+    lbMatchList->clear();
+}
+
+void Wnd_Main::pPopulateListBox()
+{
+    zPopulateListBoxIndex = 0;
+    zPopulateListBoxLoopCount = 0;
+}
+
+void Wnd_Main::pUpdateSourceHighlighting()
+{
+    zUpdateSourceHighlightingIndex = 0;
+    zSourceStyleCleared = false;
+    UpdatePattwickTagHighlighting(fldSource);
+}
+
+void Wnd_Main::UpdatePattwickTagHighlighting(EF_Special_Styled *) {}
+
+std::optional<M_StatusText::Result::Selection> Wnd_Main::pSelectedMatch() const
+{
+    // The match-list rows come with the match list; until then nothing is selected.
+    return std::nullopt;
+}
+
+void Wnd_Main::pUpdateStatusField(const QString &text, bool isError, bool refresh)
+{
+    mStatusIsError = isError;
+    pStatusColor();
+    if (!text.isEmpty()) {
+        fldStatus->TextThreadSafe(text);
+    } else {
+        M_StatusText::Result result;
+        result.HasSearchText = !fldSearch->Text().isEmpty();
+        result.HasSourceText = !fldSource->Text().isEmpty();
+        result.MatchCount = qint64(zMatchListMBS.size());
+        result.Selected = pSelectedMatch();
+        if (zMatcherThread) {
+            result.TotalMicroseconds = zMatcherThread->TotalMicroseconds();
+            result.AverageMicroseconds = zMatcherThread->AverageMicroseconds();
+        }
+        result.IncompleteSearch = zIncompleteSearch;
+        fldStatus->TextThreadSafe(M_StatusText::ResultLine(result));
+    }
+    if (refresh)
+        fldStatus->RefreshThreadSafe(false);
+}
+
+QString Wnd_Main::pMicrosecondsToBestString(double microseconds)
+{
+    return M_StatusText::MicrosecondsToBestString(microseconds);
+}
+
+void Wnd_Main::pSetAllRegExOptionsFromMenu()
+{
+    M_RegExOptionsMenu::SetAllRegExOptionsFromMenu(zOptionsMenu, zMyRegExOptions, zLineEndTypePref);
+    if (zMyRegEx)
+        M_RegExOptionsMenu::SetRegExMBSOptionsFromRegExOptions(*zMyRegEx, zMyRegExOptions, zLineEndTypePref,
+                                                               prefs());
+}
+
+void Wnd_Main::pModeStringsFromOptions(QStringList &onLetters, QStringList &offLetters, bool withDotAll,
+                                       bool withUngreedy) const
+{
+    M_RegExOptionsMenu::ModeStringsFromOptions(zOptionsMenu, onLetters, offLetters, withDotAll, withUngreedy);
+}
+
+QString Wnd_Main::pInsertOptionsIntoSearchPattern(const QString &pattern, bool withDotAll,
+                                                  bool withUngreedy) const
+{
+    return M_RegExOptionsMenu::InsertOptionsIntoSearchPattern(pattern, zOptionsMenu, withDotAll,
+                                                              withUngreedy);
+}
+
+QString Wnd_Main::pGetOptionAsString(int index, bool invert) const
+{
+    return M_RegExOptionsMenu::GetOptionAsString(zOptionsMenu, index, invert);
+}
+
+bool Wnd_Main::_FileSaveReplacedTextAs_Action()
+{
+    try {
+        DialogSeams::FileDialogRequest request;
+        request.kind = DialogSeams::FileDialogRequest::Save;
+        request.parent = this;
+        request.directory = zReplacedTextFileName;
+        request.filter = QStringLiteral("TEXT (.txt) (*.txt)");
+        const QString path = DialogSeams::ExecFileDialog(request);
+        if (path.isEmpty())
+            return true;
+        if (QFileInfo(path).isDir()) {
+            M_Dialogs::ShowMessage(QStringLiteral("Can't replace a folder with a file."),
+                                   QStringLiteral("OK"));
+            return true;
+        }
+        zReplacedTextFileName = path;
+        // The old file stays as it was until the new one is complete.
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(zReplacedText.Exact().toUtf8()) < 0 ||
+            !file.commit())
+            throw IOException(file.errorString());
+    } catch (const std::exception &e) {
+        qWarning("Saving the replaced text failed: %s", e.what());
+        M_Dialogs::ShowMessage(QStringLiteral("An unknown error has occurred."), QStringLiteral("OK"));
+    }
+    return true;
+}
+
+void Wnd_Main::pStatusColor()
+{
+    // Only an error is red; everything else is written in the appearance's own text colour.
+    fldStatus->TextColorThreadSafe(mStatusIsError ? QColor(0xFF, 0, 0)
+                                                  : palette().color(QPalette::WindowText));
+}
+
+void Wnd_Main::pPrefChanged(Preferences &, const QString &key, const QString &newValue, const QString &)
+{
+    const auto is = [&key](const char *name) {
+        return key.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    };
+    // A font name or size applied to a pair of fields; size 0 is the system size.
+    const auto changeFont = [&newValue](QWidget *first, QWidget *second, bool name) {
+        QFont font = first->font();
+        const qint64 size = Preferences::IntegerFromText(newValue);
+        if (name)
+            font = Pref_Pattwick::ApplicableFont(newValue, font.pointSize());
+        else if (size > 0)
+            font.setPointSize(int(qMin<qint64>(size, 1000)));
+        else
+            font.setPointSizeF(QFontDatabase::systemFont(QFontDatabase::FixedFont).pointSizeF());
+        first->setFont(font);
+        second->setFont(font);
+    };
+    if (is("PatternFont") || is("PatternFontSize")) {
+        changeFont(fldSearch, fldReplace, is("PatternFont"));
+    } else if (is("TextFont") || is("TextFontSize")) {
+        changeFont(fldSource, fldReplaced, is("TextFont"));
+    } else if (is("MatchTextHighlightColor1") || is("MatchTextHighlightColor2")) {
+        const int entry = is("MatchTextHighlightColor1") ? 0 : 1;
+        if (entry < zMatchColorArr.size())
+            zMatchColorArr[entry] = SmartColor_HVN(Preferences::ColorFromText(newValue));
+        pResetDispatch(DispatchMode::Search);
+    } else if (is("RecursionLimit") || is("BacktrackingLimit")) {
+        pResetDispatch(DispatchMode::Search);
+    }
+}
+
+// ---- Control events -------------------------------------------------------------------------------
+
+bool Wnd_Main::btnOptions_MouseDown(int, int)
+{
+    // Options that the pattern's own leading mode groups set are shown as set, and locked.
+    M_RegExOptionsMenu::AdjustOptionsMenuFromPattern(zOptionsMenu, fldSearch->PatternWithoutComments());
+    mOptionsPopup = zOptionsMenu.CreateMenu(this);
+    btnOptions->SetMenu(mOptionsPopup.get());
+    return false;
+}
+
+void Wnd_Main::btnOptions_MenuAction(QAction *item)
+{
+    if (!item)
+        return;
+    SetIsDirty(true);
+    // The model changes once, here; the action's own check mark is thrown away with the menu.
+    OptionsMenuModel::Item *entry = zOptionsMenu.Find(item->objectName());
+    if (!entry)
+        return;
+    if (M_TextUtils::BeginsWith(entry->Name, QStringLiteral("mnuLineEndings"))) {
+        for (OptionsMenuModel::Item &row : zOptionsMenu.LineEndingsMenu().Items)
+            row.Checked = false;
+        entry->Checked = true;
+        zLineEndTypePref = entry->Index;
+        zMyRegExOptions.LineEndType = entry->Index;
+    } else {
+        entry->Checked = !entry->Checked;
+    }
+    pResetDispatch(DispatchMode::Search);
+}
+
+void Wnd_Main::fldSearch_TextChange()
+{
+    SetIsDirty(true);
+    pResetDispatch(DispatchMode::Search);
+}
+
+void Wnd_Main::fldSearch_ModifyContextualMenu(QMenu *menu, int, int)
+{
+    if (!menu->actions().isEmpty())
+        menu->addSeparator();
+    fldSearch->AppendMenuCloneIf(menu, QStringLiteral("EditCopyPatternAs"),
+                                 !fldSearch->Text().isEmpty() || IsReplaceMode());
+    disableAppleScriptEntry(
+        fldSearch->AppendMenuCloneIf(menu, QStringLiteral("EditPastePatternSubmenu"), clipboardHasText()));
+}
+
+void Wnd_Main::fldReplace_TextChange()
+{
+    SetIsDirty(true);
+    pResetDispatch(DispatchMode::ReplaceOnly);
+}
+
+bool Wnd_Main::fldReplace_KeyDown(const QString &key, const QString &keyName)
+{
+    const bool control = M_Keyboard::AsyncKeyDown(Qt::Key_Control, fldReplace);
+    const bool shift = M_Keyboard::AsyncKeyDown(Qt::Key_Shift, fldReplace);
+    if (control && !shift && keyName == QLatin1String("Space")) {
+        fldReplace->SetSelText(QStringLiteral("\\x20"));
+        return true;
+    }
+    if (key == QLatin1String(" ") && !control) {
+        fldReplace->SetSelText(key);
+        return true;
+    }
+    return false;
+}
+
+void Wnd_Main::fldReplace_ModifyContextualMenu(QMenu *menu, int, int)
+{
+    if (!menu->actions().isEmpty())
+        menu->addSeparator();
+    fldReplace->AppendMenuCloneIf(menu, QStringLiteral("EditCopyPatternAs"), true);
+    disableAppleScriptEntry(
+        fldReplace->AppendMenuCloneIf(menu, QStringLiteral("EditPastePatternSubmenu"), clipboardHasText()));
+}
+
+void Wnd_Main::fldSource_TextChange()
+{
+    SetIsDirty(true);
+    stxtSourceStats->setText(fldSource->Statistics());
+    RefreshSourceStyle();
+}
+
+bool Wnd_Main::fldSource_KeyDown(const QString &key)
+{
+    if (!M_Keyboard::AsyncKeyDown(Qt::Key_Control, fldSource))
+        return false;
+    if (key == QLatin1String("\t")) {
+        fldSource->SetSelText(key);
+        return true;
+    }
+    if (key == QLatin1String("\r")) {
+        fldSource->SetSelText(QStringLiteral("\n"));
+        return true;
+    }
+    if (key == QLatin1String("\n")) {
+        fldSource->SetSelText(QStringLiteral("\r"));
+        return true;
+    }
+    return false;
+}
+
+void Wnd_Main::fldSource_SelChange()
+{
+    // Following the selection in the match list and the replaced text comes with the match list.
+    if (!zSkipSourceSelChange)
+        stxtSourceStats->setText(fldSource->Statistics());
+}
+
+QString Wnd_Main::SplitSourceCaption()
+{
+    return QStringLiteral("Split Source Here (treat the source like separate documents)");
+}
+
+QString Wnd_Main::SplitMarker()
+{
+    return QStringLiteral("<<Pattwick_Split>>\n");
+}
+
+void Wnd_Main::fldSource_ModifyContextualMenu(QMenu *menu, int, int)
+{
+    if (!menu->actions().isEmpty())
+        menu->addSeparator();
+    QAction *split = menu->addAction(SplitSourceCaption());
+    split->setData(SplitMarker());
+}
+
+bool Wnd_Main::fldSource_ContextualMenuAction(QAction *item)
+{
+    if (!item || item->text() != SplitSourceCaption())
+        return false;
+    fldSource->Select(fldSource->SelStart(), 0);
+    fldSource->SetSelText(item->data().toString());
+    return true;
+}
+
+void Wnd_Main::fldReplaced_SelChange()
+{
+    // Mapping the selection back to the source comes with the match list.
+    stxtReplacedStats->setText(fldReplaced->Statistics());
+}
+
+void Wnd_Main::fldReplaced_TextChange()
+{
+    stxtReplacedStats->setText(fldReplaced->Statistics());
+}
+
+void Wnd_Main::stxtSourceStats_Open()
+{
+    stxtSourceStats->setText(fldSource->Statistics());
+}
+
+void Wnd_Main::stxtReplacedStats_Open()
+{
+    stxtReplacedStats->setText(fldReplaced->Statistics());
+}
+
+void Wnd_Main::pMouseEnter(QObject *control)
+{
+    zMouseInControl = control;
+}
+
+void Wnd_Main::pMouseExit()
+{
+    zMouseInControl = nullptr;
+}

@@ -1,0 +1,333 @@
+#pragma once
+
+#include "core/FolderItemAlias.h"
+#include "core/Preferences.h"
+#include "engine/RegExMatch_MBS.h"
+#include "mainwindow/M_LockAnchoring.h"
+#include "mainwindow/M_ReplaceText.h"
+#include "mainwindow/M_StatusText.h"
+#include "mainwindow/MainMatcher.h"
+#include "mainwindow/OptionsMenuModel.h"
+#include "platform/RegExOptions.h"
+#include "widgets/SmartColor_HVN.h"
+#include "widgets/Wnd_Basic.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <array>
+#include <functional>
+#include <memory>
+
+class Btn_ModeElement;
+class EF_RegEx_Replace_Pattern;
+class EF_RegEx_Search_Pattern;
+class EF_Searchable;
+class EF_Special_Styled;
+class Lbl_ThreadSafeLabel;
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QTimer;
+class QTreeWidget;
+class RegExMBS_HVN;
+class RoundRectangle;
+class WindowSplitter;
+class bevelButtonReplacement;
+
+// The document window: the search and replace patterns, the source and the replaced text, the
+// match list and the status line of one document, laid out by coordinates.
+//
+// Its Left/Top/Width/Height and its controls' geometry are client-area coordinates: the area
+// below the window's menu bar, which is the window's contentsRect(). ClientGeometry and
+// ClientSize translate; the control table is in M_MainWindowLayout.
+//
+// A window is built whole by its constructor (Layout, then CreateControls) and shown by the
+// caller; it deletes itself when it has closed.
+class Wnd_Main : public Wnd_Basic
+{
+    Q_OBJECT
+
+public:
+    enum class DispatchMode { Idle = 0, Search = 1, ReplaceOnly = 2, Matching = 3 };
+
+    explicit Wnd_Main(QWidget *parent = nullptr);
+    ~Wnd_Main() override;
+
+    // A new empty document window, built and shown in front.
+    static Wnd_Main *NewDocumentWindow();
+
+    // What the application's window list does when a main window opens, activates and closes;
+    // the application installs them. Unset hooks do nothing.
+    struct WindowListHooks {
+        std::function<void(Wnd_Main *)> RegisterMainWindow;
+        std::function<void(Wnd_Main *)> UnregisterMainWindow;
+        std::function<void(Wnd_Main *)> SetLastActiveMainWindow;
+    };
+    static void SetWindowListHooks(WindowListHooks hooks);
+
+    // --- Construction ------------------------------------------------------------------------
+    virtual void Layout();
+    virtual void CreateControls();
+    virtual void _CreateControls0();
+
+    // --- Controls (named as their objectName) -------------------------------------------------
+    RoundRectangle *rrOutput = nullptr;
+    QLabel *stxtReplace = nullptr;
+    QLabel *stxtSearch = nullptr;
+    bevelButtonReplacement *btnOptions = nullptr;
+    QLabel *stxtSourceStats = nullptr;
+    QLabel *stxtSource = nullptr;
+    bevelButtonReplacement *bbInsertSearchMenu = nullptr;
+    bevelButtonReplacement *bbInsertReplaceMenu = nullptr;
+    QLabel *stxtReplacedStats = nullptr;
+    EF_RegEx_Search_Pattern *fldSearch = nullptr;
+    WindowSplitter *sptrBetweenPatterns = nullptr;
+    EF_RegEx_Replace_Pattern *fldReplace = nullptr;
+    EF_Searchable *fldSource = nullptr;
+    EF_Searchable *fldReplaced = nullptr;
+    Lbl_ThreadSafeLabel *fldStatus = nullptr;
+    QLabel *stxtMatches = nullptr;
+    QTimer *tmrModeSwitcher = nullptr;
+    // A plain two-column tree for now; the match-list control replaces it.
+    QTreeWidget *lbMatchList = nullptr;
+    WindowSplitter *sptrBeforeMatchList = nullptr;
+    QWidget *cvsBackground = nullptr;
+    QTimer *tmrCheckWindowSize = nullptr;
+    QTimer *tmrPopulateListBox = nullptr;
+    QTimer *tmrUpdateSourceHighlighting = nullptr;
+    QTimer *tmrDispatch = nullptr;
+    QTimer *tmrUpdateReplacedHighlighting = nullptr;
+    WindowSplitter *sptrBetweenOutput = nullptr;
+    WindowSplitter *sptrAfterPatterns = nullptr;
+    QLabel *stxtReplaced = nullptr;
+    // The mode buttons: 0 Search, 1 Replace.
+    Btn_ModeElement *btnMode(int index) const;
+    QMenuBar *MenuBar() const { return mMenuBar; }
+
+    // --- Client area --------------------------------------------------------------------------
+    QSize ClientSize() const;
+    void SetClientSize(const QSize &size);
+    // A control's frame in client coordinates.
+    QRect ClientGeometry(const QWidget *control) const;
+    void SetClientGeometry(QWidget *control, const QRect &frame);
+    // The lock flags the window keeps for a control (all off for one it does not know).
+    M_LockAnchoring::Locks LocksOf(const QWidget *control) const;
+    void SetLocks(QWidget *control, const M_LockAnchoring::Locks &locks);
+
+    // --- Document state -----------------------------------------------------------------------
+    bool IsDirty() const { return zIsDirty; }
+    // Stays False while a document is being loaded (JustOpened).
+    void SetIsDirty(bool dirty);
+    bool JustOpened() const { return zJustOpenedFlag; }
+    void SetJustOpened(bool on) { zJustOpenedFlag = on; }
+    bool IsReplaceMode() const { return zMode == 1; }
+    // The document's file ("" while untitled); writing it sets the title.
+    QString DocumentFolderItem() const;
+    void SetDocumentFolderItem(const QString &file);
+    // The file the source text came from ("" for none); each change marks the document changed.
+    QString SourceFolderItem() const;
+    void SetSourceFolderItem(const QString &file);
+    // The title for a document file: its name without a final ".pattwick" (any letter case).
+    static QString TitleForDocumentFile(const QString &file);
+    // The window's own name while untitled: "Untitled Pattwick " and its number.
+    QString UntitledDocumentName() const { return zUntitledDocumentName; }
+    // The number the next window will carry.
+    static int NextWindowNumber() { return zshNextWindowNumber; }
+
+    // Saves the document (to its file, or asks for one while untitled): 0 written, 2 the user
+    // cancelled, anything else failed. Documents come later; until then saving fails.
+    virtual int Save(const QString &file = QString());
+
+    // --- State read by the rest of the window and by tests ----------------------------------------
+    int Mode() const { return zMode; }
+    bool DoReplace() const { return zDoReplace; }
+    DispatchMode Dispatch() const { return zDispatchMode; }
+    QObject *MouseInControl() const { return zMouseInControl; }
+    bool IsDoubleBuffered() const { return zIsDoubleBuffered; }
+    int LineEndTypePref() const { return zLineEndTypePref; }
+    const RegExOptions &MyRegExOptions() const { return zMyRegExOptions; }
+    OptionsMenuModel &OptionsMenu() { return zOptionsMenu; }
+    const QList<SmartColor_HVN> &MatchColors() const { return zMatchColorArr; }
+    int MatchColorHighestIndex() const { return zMatchColorHighestIndex; }
+    int FieldDistanceFromRightEdge() const { return zFieldDistanceFromRightEdge; }
+    bool HasMatcherThread() const;
+    // The window's current or last search (null when none).
+    const MainMatcher *MatcherThread() const { return zMatcherThread.get(); }
+    std::shared_ptr<const RegExMBS_HVN> MyRegEx() const { return zMyRegEx; }
+    const RegExMatchList &MatchList() const { return zMatchListMBS; }
+    bool IncompleteSearch() const { return zIncompleteSearch; }
+    int SubexpressionCount() const { return zSubexpressionCount; }
+    // The replaced text exactly as the replace made it (CR LF pairs kept), and as shown.
+    const M_ReplaceText::FieldText &ReplacedText() const { return zReplacedText; }
+    // How many searches this window has started.
+    int SearchesStarted() const { return mSearchesStarted; }
+    // The name the save dialog of the replaced text offers.
+    QString ReplacedTextFileName() const { return zReplacedTextFileName; }
+
+    // --- Requests and the dispatch ---------------------------------------------------------------
+    void pResetDispatch(DispatchMode mode);
+    void RefreshSourceStyle();
+    // One step of the search dispatch. An exception stops the timer and leaves the dispatch idle
+    // before it goes on to the application's handler.
+    void tmrDispatch_Action();
+
+    // --- Options (the options menu to the record and the engine; letters for copied code) -------
+    void pSetAllRegExOptionsFromMenu();
+    void pModeStringsFromOptions(QStringList &onLetters, QStringList &offLetters, bool withDotAll,
+                                 bool withUngreedy) const;
+    QString pInsertOptionsIntoSearchPattern(const QString &pattern, bool withDotAll, bool withUngreedy) const;
+    QString pGetOptionAsString(int index, bool invert) const;
+    static QString pMicrosecondsToBestString(double microseconds);
+
+    // --- Menu handlers of the window --------------------------------------------------------------
+    bool _FileSaveReplacedTextAs_Action();
+
+    // --- Handlers of the controls' events -------------------------------------------------------
+    void btnMode_Action(Btn_ModeElement *button);
+    bool btnOptions_MouseDown(int x, int y);
+    void btnOptions_MenuAction(QAction *item);
+    void fldSearch_TextChange();
+    void fldSearch_ModifyContextualMenu(QMenu *menu, int x, int y);
+    void fldReplace_TextChange();
+    bool fldReplace_KeyDown(const QString &key, const QString &keyName);
+    void fldReplace_ModifyContextualMenu(QMenu *menu, int x, int y);
+    void fldSource_TextChange();
+    bool fldSource_KeyDown(const QString &key);
+    void fldSource_SelChange();
+    void fldSource_ModifyContextualMenu(QMenu *menu, int x, int y);
+    bool fldSource_ContextualMenuAction(QAction *item);
+    void fldReplaced_SelChange();
+    void fldReplaced_TextChange();
+    void stxtSourceStats_Open();
+    void stxtReplacedStats_Open();
+    void tmrModeSwitcher_Action();
+    void tmrCheckWindowSize_Action();
+
+    // The caption and tag of the source field's context-menu item that splits the source.
+    static QString SplitSourceCaption();
+    static QString SplitMarker();
+
+protected:
+    // Wnd_Basic's hooks.
+    void Open() override;
+    void Close() override;
+    void Resized() override;
+    void EnableMenuItems() override;
+
+    // The window's own events.
+    virtual bool Event_CancelClose();
+    virtual void Event_Activate();
+    virtual void Event_Deactivate();
+    // The Paint handler's work: re-colours once the light or dark appearance has changed.
+    virtual void Event_AppearanceCheck();
+
+    // Relayout of the whole window for its size and mode.
+    virtual void pAfterResize();
+    // The switch between the search and the replace layout.
+    virtual void pSwitchMode();
+    virtual void pDoMoveAfterPatternSplitter(int delta);
+    virtual void pDoMoveMatchListSplitter(int delta);
+    virtual void pDoMoveOutputSplitter(int delta);
+
+    // Stops the window's matcher thread without waiting for it.
+    void pKillMatcherThread();
+    void pPrefChanged(Preferences &store, const QString &key, const QString &newValue,
+                      const QString &oldValue);
+    void pConstructOptionsMenu();
+    // Writes the status line; an empty text rebuilds the result line.
+    virtual void pUpdateStatusField(const QString &text, bool isError, bool refresh);
+    // Makes the search a dispatch starts (the window starts it).
+    virtual std::unique_ptr<MainMatcher> CreateMatcher(MainMatcher::Inputs inputs);
+    // The replace step: false when it failed and left its message in the status line.
+    virtual bool pPerformReplace();
+    // The match list and the highlighting; they come with their own code.
+    virtual void pDeleteMatchRows();
+    virtual void pPopulateListBox();
+    virtual void pUpdateSourceHighlighting();
+    virtual void UpdatePattwickTagHighlighting(EF_Special_Styled *field);
+
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+    std::unique_ptr<MainMatcher> zMatcherThread;
+
+private:
+    QTimer *pNewTimer(const QString &name);
+    void pPlace(QWidget *control, const QString &name, int index = -1);
+    void pSetTabOrder();
+    void pWireSplitter(WindowSplitter *splitter, int minBefore, int minAfter,
+                       void (Wnd_Main::*shareMove)(int), std::function<void()> registerControls);
+    void pRegisterReadOnlyHandlers();
+    void pApplyFonts();
+    void pLayOutMenuBar();
+    void pStatusColor();
+    void pMouseEnter(QObject *control);
+    void pMouseExit();
+    void pAnchorTo(const QSize &clientSize);
+    void pDispatchTick();
+    void pStartSearch();
+    void pCompleteSearch();
+    void pSetReplacedText(const QString &exact);
+    std::optional<M_StatusText::Result::Selection> pSelectedMatch() const;
+
+    // State, in the order the Parts declare it.
+    bool zDeletingAllRowsFlag = false;
+    DispatchMode zDispatchMode = DispatchMode::Idle;
+    FolderItemAlias zDocumentFolderItem;
+    bool zDoReplace = false;
+    QSet<QString> zExpandedRowDB;
+    int zFieldDistanceFromRightEdge = 0;
+    bool zIncompleteSearch = false;
+    bool zIsDirty = false;
+    bool zIsDoubleBuffered = false;
+    bool zJustOpenedFlag = false;
+    int zLastMatchScrollPosition = 0;
+    QString zLastSelectedMatchNum;
+    int zLastSelectedRow = 0;
+    int zLineEndTypePref = 0;
+    QList<SmartColor_HVN> zMatchColorArr;
+    int zMatchColorHighestIndex = -1;
+    RegExMatchList zMatchListMBS;
+    QString zMatchListExportFileName = QStringLiteral("Match List Export");
+    int zMode = 0;
+    QPointer<QObject> zMouseInControl;
+    std::shared_ptr<RegExMBS_HVN> zMyRegEx;
+    RegExOptions zMyRegExOptions;
+    OptionsMenuModel zOptionsMenu;
+    QString zReplacedTextFileName = QStringLiteral("Replaced Text.txt");
+    bool zReplaceRunning = false;
+    int zResizedWindowHeight = 0;
+    int zResizedWindowWidth = 0;
+    bool zSkipSourceSelChange = false;
+    QString zSourceFolderItemInfo;
+    bool zSourceStyleCleared = false;
+    int zStartingWidth = 0;
+    int zSubexpressionCount = 0;
+    QString zUntitledDocumentName;
+    int zUpdateReplacedHighlightingIndex = 0;
+    int zUpdateSourceHighlightingIndex = 0;
+    int zPopulateListBoxIndex = 0;
+    int zPopulateListBoxLoopCount = 0;
+    static int zshNextWindowNumber;
+
+    // The window's own bookkeeping.
+    QMenuBar *mMenuBar = nullptr;
+    std::array<Btn_ModeElement *, 2> mBtnMode{};
+    QHash<const QWidget *, M_LockAnchoring::Locks> mLocks;
+    QSize mAnchoredSize; // the client size the lock flags were last applied for
+    bool mStatusIsError = false;
+    M_ReplaceText::FieldText zReplacedText;
+    // The current search was started as a replace-only search (source colouring kept).
+    bool mReplaceOnlyStart = false;
+    // The source colouring of an earlier search was stopped before it had finished.
+    bool mSourceHighlightPending = false;
+    quint64 mSearchGeneration = 0;
+    int mSearchesStarted = 0;
+    bool mIsOpen = false;
+    std::unique_ptr<QMenu> mOptionsPopup;
+    QHash<QObject *, std::function<void()>> mOpenHandlers;
+};

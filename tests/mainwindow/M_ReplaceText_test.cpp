@@ -1,0 +1,90 @@
+#include "engine/RegExMBS_HVN.h"
+#include "engine/Thd_Matcher.h"
+#include "mainwindow/M_ReplaceText.h"
+#include "platform/RuntimeException.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+const QString kSmiley = QString::fromUcs4(U"\U0001F600");
+
+// The matches the window's search would hand over, with their replacements.
+RegExMatchList search(const QString &source, const QString &pattern, const QString &replacement)
+{
+    Thd_Matcher matcher;
+    matcher.MyRegEx = std::make_shared<RegExMBS_HVN>(300);
+    matcher.MyRegEx->SetCompileOptionCaseLess(false);
+    matcher.DoReplace = true;
+    matcher.SearchPattern = pattern;
+    matcher.ReplacementPattern = replacement;
+    matcher.SourceText = source;
+    matcher.Event_Run();
+    EXPECT_EQ(matcher.ErrorCode(), 0) << matcher.ErrorMessage().toStdString();
+    return std::move(matcher.MatchList());
+}
+
+} // namespace
+
+TEST(M_ReplaceText, JoinsTheSourceAndTheReplacements)
+{
+    struct Case {
+        QString source, pattern, replacement, replaced;
+        QList<int> positions;
+        int groups;
+    };
+    const Case cases[] = {
+        {"x1y2z", "\\d", "[n]", "x[n]y[n]z", {1, 5}, 0},
+        {"x1y2z", "\\d", "", "xyz", {1, 2}, 0}, // a deletion keeps the gap's position
+        {kSmiley + "1" + kSmiley + "22", "(\\d)(\\d)?", "<$1>", kSmiley + "<1>" + kSmiley + "<2>", {1, 5}, 2},
+        {"abc", "x", "y", "abc", {}, 0},
+    };
+    for (const Case &c : cases) {
+        RegExMatchList matches = search(c.source, c.pattern, c.replacement);
+        int groups = -1;
+        EXPECT_EQ(M_ReplaceText::Build(c.source, matches, groups), c.replaced) << c.source.toStdString();
+        EXPECT_EQ(groups, c.groups) << c.source.toStdString();
+        ASSERT_EQ(int(matches.size()), c.positions.size()) << c.source.toStdString();
+        for (int i = 0; i < c.positions.size(); ++i)
+            EXPECT_EQ(matches[size_t(i)].ReplacementPos, c.positions.at(i))
+                << c.source.toStdString() << " " << i;
+    }
+}
+
+TEST(M_ReplaceText, TheLastReplacementMayEndExactlyAtTheLimit)
+{
+    // A match of 5,000,000 characters replaced twice over ends at 10,000,000.
+    const QString half(5000000, QLatin1Char('a'));
+    RegExMatchList atLimit = search(half, "a+", "$&$&");
+    int groups = 0;
+    EXPECT_EQ(M_ReplaceText::Build(half, atLimit, groups).size(), 10000000);
+
+    // One character further the replace fails, with the positions recorded up to that match.
+    const QString source = "x" + half;
+    RegExMatchList beyond = search(source, "a+", "$&$&");
+    try {
+        M_ReplaceText::Build(source, beyond, groups);
+        ADD_FAILURE() << "no failure";
+    } catch (const RuntimeException &e) {
+        EXPECT_EQ(e.Message(), "Replacement is too large");
+    }
+    EXPECT_EQ(beyond[0].ReplacementPos, 1);
+}
+
+TEST(M_ReplaceText, TheFieldShowsEachCrLfPairAsOneBreak)
+{
+    const QString exact = "a\r\n" + kSmiley + "\rb\r\n\nc";
+    const M_ReplaceText::FieldText text(exact);
+    EXPECT_EQ(text.Exact(), exact);
+    EXPECT_EQ(text.Shown(), "a\r" + kSmiley + "\rb\r\nc");
+    // exact: a0 CR1 LF2 smiley3 CR4 b5 CR6 LF7 LF8 c9 end10
+    // shown: a0 CR1 smiley2 CR3 b4 CR5 LF6 c7 end8
+    const int toField[] = {0, 1, 1, 2, 3, 4, 5, 5, 6, 7, 8};
+    for (int p = 0; p <= 10; ++p)
+        EXPECT_EQ(text.ToField(p), toField[p]) << p;
+    const int toExact[] = {0, 1, 3, 4, 5, 6, 8, 9, 10};
+    for (int f = 0; f <= 8; ++f)
+        EXPECT_EQ(text.ToExact(f), toExact[f]) << f;
+}

@@ -1,0 +1,1213 @@
+#include "app/M_AppState.h"
+#include "core/M_HelpTags.h"
+#include "core/Pref_Pattwick.h"
+#include "dialogs/M_FindOptions.h"
+#include "editors/EF_RegEx_Replace_Pattern.h"
+#include "editors/EF_RegEx_Search_Pattern.h"
+#include "editors/EF_Searchable.h"
+#include "engine/RegExMBS_HVN.h"
+#include "engine/Thd_Matcher.h"
+#include "mainwindow/Btn_ModeElement.h"
+#include "mainwindow/M_MainWindowLayout.h"
+#include "mainwindow/RoundRectangle.h"
+#include "mainwindow/WindowSplitter.h"
+#include "mainwindow/Wnd_Main.h"
+#include "menus/MainMenuBar.h"
+#include "platform/Clock.h"
+#include "platform/DialogSeams.h"
+#include "platform/MenuDispatch.h"
+#include "platform/RuntimeException.h"
+#include "support/TestSupport.h"
+#include "widgets/Lbl_ThreadSafeLabel.h"
+#include "widgets/bevelButtonReplacement.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QTreeWidget>
+#include <atomic>
+#include <chrono>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+const QString kSmiley = QString::fromUcs4(U"\U0001F600");
+
+// The window with the protected parts a test drives, and a save that does what it is told.
+class TestWindow : public Wnd_Main
+{
+public:
+    using Wnd_Main::pUpdateStatusField;
+    int saveCalls = 0;
+    int saveResult = 1;
+    int sourceColourings = 0;
+    bool failToStart = false;
+    int Save(const QString &) override
+    {
+        ++saveCalls;
+        return saveResult;
+    }
+
+protected:
+    void pUpdateSourceHighlighting() override
+    {
+        ++sourceColourings;
+        Wnd_Main::pUpdateSourceHighlighting();
+    }
+    std::unique_ptr<MainMatcher> CreateMatcher(MainMatcher::Inputs inputs) override
+    {
+        if (failToStart)
+            throw RuntimeException("no search today", 7);
+        return Wnd_Main::CreateMatcher(std::move(inputs));
+    }
+};
+
+class WndMainTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        MainMenuBar::Instance();
+        sPrefs = new Pref_Pattwick;
+        M_AppState::gPrefs = sPrefs;
+        MenuDispatch::SetAppLevel(qApp);
+    }
+    static void TearDownTestSuite()
+    {
+        M_AppState::gPrefs = nullptr;
+        delete sPrefs;
+    }
+    ~WndMainTest() override
+    {
+        DialogSeams::SetMessageBoxResponder({});
+        Wnd_Main::SetWindowListHooks({});
+        for (const QPointer<TestWindow> &w : std::as_const(mWindows)) {
+            if (w) {
+                w->SetIsDirty(false);
+                w->close();
+            }
+        }
+        QApplication::processEvents();
+    }
+
+    TestWindow *build()
+    {
+        auto *w = new TestWindow;
+        mWindows << w;
+        return w;
+    }
+    TestWindow *open()
+    {
+        TestWindow *w = build();
+        w->show();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        return w;
+    }
+
+    // Answers the next message boxes with the button of that caption, and records their texts.
+    void answerWith(const QString &caption)
+    {
+        DialogSeams::SetMessageBoxResponder([this, caption](QMessageBox &box) -> QAbstractButton * {
+            boxes << box.text();
+            for (QAbstractButton *b : box.buttons()) {
+                if (b->text() == caption ||
+                    (caption == "Cancel" && box.buttonRole(b) == QMessageBox::RejectRole))
+                    return b;
+            }
+            return box.buttons().value(0);
+        });
+    }
+
+    static Pref_Pattwick *sPrefs;
+    QList<QPointer<TestWindow>> mWindows;
+    QStringList boxes;
+};
+
+Pref_Pattwick *WndMainTest::sPrefs = nullptr;
+
+QWidget *control(Wnd_Main *w, const M_MainWindowLayout::ControlSpec &spec)
+{
+    if (spec.Index >= 0)
+        return w->btnMode(spec.Index);
+    return w->findChild<QWidget *>(spec.Name, Qt::FindDirectChildrenOnly);
+}
+
+} // namespace
+
+TEST_F(WndMainTest, ConstructionBuildsTheDesignedWindow)
+{
+    TestWindow *w = build();
+    EXPECT_EQ(w->ClientSize(), QSize(735, 670));
+    EXPECT_EQ(w->windowTitle(), "Untitled");
+    // Every control of the table, under its name, a direct child of the window, where the
+    // layout puts it; the replace-only ones hidden.
+    for (const auto &spec : M_MainWindowLayout::Controls()) {
+        const std::string name =
+            spec.Name.toStdString() + (spec.Index >= 0 ? std::to_string(spec.Index) : "");
+        QWidget *c = control(w, spec);
+        ASSERT_TRUE(c) << name;
+        EXPECT_EQ(c->objectName(), spec.Name) << name;
+        EXPECT_EQ(c->parentWidget(), w) << name;
+        EXPECT_EQ(w->ClientGeometry(c), spec.Frame) << name;
+        EXPECT_EQ(w->LocksOf(c), spec.Locks) << name;
+        EXPECT_EQ(c->isHidden(), !spec.Visible) << name;
+    }
+    for (const QString &name : M_MainWindowLayout::ReplaceOnlyControls())
+        EXPECT_TRUE(w->findChild<QWidget *>(name)->isHidden()) << name.toStdString();
+    EXPECT_EQ(w->btnMode(0)->Index(), 0);
+    EXPECT_EQ(w->btnMode(1)->Index(), 1);
+    EXPECT_EQ(w->btnMode(0)->Caption(), "Search");
+    EXPECT_EQ(w->btnMode(1)->Caption(), "Replace");
+    EXPECT_EQ(w->ClientGeometry(w->fldSearch).width(), 693);
+
+    // The timers: only the size check runs.
+    for (const auto &spec : M_MainWindowLayout::Timers()) {
+        auto *timer = w->findChild<QTimer *>(spec.Name);
+        ASSERT_TRUE(timer) << spec.Name.toStdString();
+        EXPECT_EQ(timer->interval(), spec.Period) << spec.Name.toStdString();
+        EXPECT_EQ(timer->isActive(), spec.Mode != M_MainWindowLayout::TimerMode::Off)
+            << spec.Name.toStdString();
+    }
+    EXPECT_EQ(w->tmrCheckWindowSize->interval(), 200);
+    EXPECT_TRUE(w->tmrCheckWindowSize->isActive());
+    EXPECT_FALSE(w->tmrCheckWindowSize->isSingleShot());
+    EXPECT_EQ(w->tmrDispatch->interval(), 200);
+
+    // The window cannot be made smaller than its minimum.
+    w->SetClientSize(QSize(100, 100));
+    EXPECT_EQ(w->ClientSize(), QSize(490, 570));
+}
+
+TEST_F(WndMainTest, TwoWindowsShareTheMenusAndNothingElse)
+{
+    TestWindow *a = build();
+    TestWindow *b = build();
+    EXPECT_NE(a->fldSearch, b->fldSearch);
+    EXPECT_NE(a->tmrDispatch, b->tmrDispatch);
+    const QList<QMenu *> menus = MainMenuBar::Instance().TopMenus();
+    for (Wnd_Main *w : {static_cast<Wnd_Main *>(a), static_cast<Wnd_Main *>(b)}) {
+        ASSERT_EQ(w->MenuBar()->actions().size(), menus.size());
+        for (int i = 0; i < menus.size(); ++i)
+            EXPECT_EQ(w->MenuBar()->actions().at(i), menus.at(i)->menuAction());
+    }
+}
+
+TEST_F(WndMainTest, OpeningGivesTheStartingState)
+{
+    QStringList hooks;
+    Wnd_Main::SetWindowListHooks({[&](Wnd_Main *) { hooks << "register"; },
+                                  [&](Wnd_Main *) { hooks << "unregister"; },
+                                  [&](Wnd_Main *) { hooks << "last active"; }});
+    const int number = Wnd_Main::NextWindowNumber();
+    TestWindow *w = open();
+    EXPECT_EQ(hooks.mid(0, 2), QStringList({"register", "last active"}));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Untitled Pattwick %1").arg(number));
+    QTRY_COMPARE(QApplication::focusWidget(), w->fldSearch);
+
+    // The search layout.
+    for (QWidget *c :
+         {static_cast<QWidget *>(w->fldReplace), static_cast<QWidget *>(w->stxtReplace),
+          static_cast<QWidget *>(w->sptrBetweenPatterns), static_cast<QWidget *>(w->sptrBetweenOutput),
+          static_cast<QWidget *>(w->fldReplaced), static_cast<QWidget *>(w->stxtReplacedStats),
+          static_cast<QWidget *>(w->stxtReplaced), static_cast<QWidget *>(w->bbInsertReplaceMenu)})
+        EXPECT_FALSE(c->isVisible()) << c->objectName().toStdString();
+    EXPECT_TRUE(w->btnMode(0)->Value());
+    EXPECT_FALSE(w->btnMode(1)->Value());
+    EXPECT_FALSE(w->rrOutput->isVisible());
+    EXPECT_EQ(w->ClientGeometry(w->rrOutput).left(), -1000);
+    EXPECT_EQ(w->ClientGeometry(w->rrOutput).width(), 5);
+    EXPECT_EQ(w->ClientGeometry(w->fldReplaced).left(), -1000);
+    EXPECT_EQ(w->ClientGeometry(w->sptrBetweenOutput).left(), -1000);
+    EXPECT_FALSE(w->cvsBackground->isVisible()); // the desktop is composed
+
+    // Every control the Open work leaves alone is still at its designed place.
+    for (const auto &spec : M_MainWindowLayout::Controls()) {
+        if (spec.Name == "rrOutput" || spec.Name == "fldReplaced" || spec.Name == "sptrBetweenOutput")
+            continue;
+        EXPECT_EQ(w->ClientGeometry(control(w, spec)), spec.Frame) << spec.Name.toStdString();
+    }
+
+    EXPECT_EQ(w->Mode(), 0);
+    EXPECT_FALSE(w->DoReplace());
+    EXPECT_EQ(w->Dispatch(), Wnd_Main::DispatchMode::Idle);
+    EXPECT_FALSE(w->tmrDispatch->isActive());
+    EXPECT_EQ(w->MatchColors().size(), 2);
+    EXPECT_EQ(w->MatchColorHighestIndex(), 1);
+    EXPECT_EQ(w->FieldDistanceFromRightEdge(), 18);
+    EXPECT_EQ(w->fldReplace->font(), w->fldSearch->font());
+    EXPECT_EQ(w->fldReplaced->font(), w->fldSource->font());
+    EXPECT_EQ(w->stxtSourceStats->text(), w->fldSource->Statistics());
+    EXPECT_EQ(w->stxtReplacedStats->text(), w->fldReplaced->Statistics());
+    EXPECT_FALSE(w->IsDirty());
+    for (const auto &spec : M_MainWindowLayout::Timers())
+        EXPECT_EQ(w->findChild<QTimer *>(spec.Name)->isActive(), spec.Name == "tmrCheckWindowSize");
+
+    w->close();
+    EXPECT_EQ(hooks.last(), "unregister");
+}
+
+TEST_F(WndMainTest, UntitledNumbersCountUpAndAreNeverReused)
+{
+    const int first = Wnd_Main::NextWindowNumber();
+    QPointer<TestWindow> a = open();
+    QPointer<TestWindow> b = open();
+    EXPECT_EQ(a->UntitledDocumentName(), QStringLiteral("Untitled Pattwick %1").arg(first));
+    EXPECT_EQ(b->UntitledDocumentName(), QStringLiteral("Untitled Pattwick %1").arg(first + 1));
+    a->close();
+    b->close();
+    QTRY_VERIFY(!a && !b);
+    TestWindow *c = open();
+    EXPECT_EQ(c->windowTitle(), QStringLiteral("Untitled Pattwick %1").arg(first + 2));
+}
+
+TEST_F(WndMainTest, TitlesOfDocumentFiles)
+{
+    struct Case {
+        QString file, title;
+    };
+    const Case cases[] = {
+        {"/docs/Report.pattwick", "Report"},         {"/docs/Report.PATTWICK", "Report"},
+        {"/docs/Report.txt", "Report.txt"},          {"/docs/a.pattwick.pattwick", "a.pattwick"},
+        {"/docs/" + kSmiley + ".pattwick", kSmiley}, {"/docs/pattwick", "pattwick"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Wnd_Main::TitleForDocumentFile(c.file), c.title) << c.file.toStdString();
+
+    TestWindow *w = open();
+    const QString untitled = w->windowTitle();
+    w->SetDocumentFolderItem("/docs/Report.PATTWICK");
+    EXPECT_EQ(w->windowTitle(), "Report");
+    EXPECT_EQ(w->DocumentFolderItem(), "/docs/Report.PATTWICK");
+    EXPECT_FALSE(w->IsDirty());
+    w->SetDocumentFolderItem(QString());
+    EXPECT_EQ(w->windowTitle(), untitled);
+    EXPECT_EQ(w->DocumentFolderItem(), QString());
+}
+
+TEST_F(WndMainTest, ChangesAndTheSourceFile)
+{
+    TestWindow *w = open();
+    w->SetJustOpened(true);
+    w->SetIsDirty(true);
+    EXPECT_FALSE(w->IsDirty());
+    w->SetJustOpened(false);
+    w->SetIsDirty(true);
+    EXPECT_TRUE(w->IsDirty());
+    w->SetIsDirty(false);
+
+    w->SetSourceFolderItem(QString()); // none before: stays clean
+    EXPECT_FALSE(w->IsDirty());
+    w->SetSourceFolderItem("/texts/source.txt");
+    EXPECT_TRUE(w->IsDirty());
+    EXPECT_EQ(w->SourceFolderItem(), "/texts/source.txt");
+    w->SetIsDirty(false);
+    w->SetSourceFolderItem("/texts/source.txt");
+    EXPECT_FALSE(w->IsDirty());
+    w->SetSourceFolderItem(QString());
+    EXPECT_TRUE(w->IsDirty());
+    EXPECT_TRUE(w->IsReplaceMode() == false);
+}
+
+TEST_F(WndMainTest, ClosingWithChangesAsksFirst)
+{
+    // Without changes: no question.
+    answerWith("Cancel");
+    QPointer<TestWindow> clean = open();
+    clean->close();
+    QTRY_VERIFY(!clean);
+    EXPECT_TRUE(boxes.isEmpty());
+
+    // Cancel keeps the window with its changes.
+    QPointer<TestWindow> w = open();
+    w->fldSearch->SetText("abc");
+    EXPECT_TRUE(w->IsDirty());
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(boxes, QStringList{"Save changes?"});
+    QApplication::processEvents();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->IsDirty());
+    EXPECT_EQ(w->saveCalls, 0);
+
+    // A failed save shows its message and keeps the window.
+    answerWith("&Save");
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(w->saveCalls, 1);
+    EXPECT_EQ(boxes.last(), "An error occurred while saving.");
+    // A cancelled save dialog keeps it without a message.
+    w->saveResult = 2;
+    boxes.clear();
+    EXPECT_FALSE(w->close());
+    EXPECT_EQ(boxes, QStringList{"Save changes?"});
+
+    // Don't Save closes without writing.
+    answerWith("&Don't Save");
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(w->saveCalls, 2);
+    QTRY_VERIFY(!w);
+
+    // A successful save closes.
+    QPointer<TestWindow> saved = open();
+    saved->fldSource->SetText("x" + kSmiley);
+    saved->saveResult = 0;
+    answerWith("&Save");
+    EXPECT_TRUE(saved->close());
+    QTRY_VERIFY(!saved);
+}
+
+TEST_F(WndMainTest, TheQuestionHasTheThreeButtons)
+{
+    QStringList captions;
+    DialogSeams::SetMessageBoxResponder([&](QMessageBox &box) -> QAbstractButton * {
+        EXPECT_EQ(box.windowTitle(), "Pattwick");
+        for (QAbstractButton *b : box.buttons())
+            captions << b->text();
+        return box.button(QMessageBox::Cancel);
+    });
+    TestWindow *w = open();
+    w->SetIsDirty(true);
+    w->close();
+    EXPECT_TRUE(captions.contains("&Save"));
+    EXPECT_TRUE(captions.contains("&Don't Save"));
+    EXPECT_EQ(captions.size(), 3);
+}
+
+TEST_F(WndMainTest, HelpTagsHoldTheExactTexts)
+{
+    TestWindow *w = build();
+    struct Case {
+        QWidget *control;
+        QString text;
+    };
+    const Case cases[] = {
+        {w->fldSearch, M_HelpTags::kSearchField()},
+        {w->fldReplace, M_HelpTags::kReplaceField()},
+        {w->fldSource, M_HelpTags::kSourceField()},
+        {w->btnOptions,
+         "Set the regular expression search options. You can change the defaults in Preferences."},
+        {w->bbInsertSearchMenu, "Use this menu to insert acceptable tokens into the search pattern."},
+        {w->bbInsertReplaceMenu,
+         "Use this menu to insert acceptable tokens into the replace pattern, including any subexpressions."},
+        {w->stxtSourceStats,
+         "Displays stats about the text in the Source field below, including info about the "
+         "character directly to the right of the cursor."},
+        {w->stxtReplacedStats,
+         "Displays stats about the text in the Replaced field below, including info about "
+         "the character directly to the right of the cursor."},
+        {w->fldReplaced,
+         "This is what the Source looks like after the replace pattern is applied. Clicking on "
+         "text here will show you the corresponding text in the Source above, and vice versa."},
+        {w->lbMatchList,
+         "Shows the matches that resulted from your search pattern. If your pattern has "
+         "subexpressions, turn down the arrows to see those. Clicking on any item will highlight "
+         "the corresponding text in the Source field and, if applicable, the Replaced field "
+         "above."},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.control->toolTip(), M_HelpTags::toolTip(c.text)) << c.control->objectName().toStdString();
+    // The search field's two paragraphs are a blank line apart.
+    EXPECT_TRUE(M_HelpTags::kSearchField().contains("\"\\n\".\r\rYou can enter a tab"));
+    for (QWidget *c : {static_cast<QWidget *>(w->stxtSearch), static_cast<QWidget *>(w->fldStatus),
+                       static_cast<QWidget *>(w->btnMode(0)), static_cast<QWidget *>(w->sptrAfterPatterns)})
+        EXPECT_TRUE(c->toolTip().isEmpty()) << c->objectName().toStdString();
+}
+
+TEST_F(WndMainTest, TheMatchListIsEmptyWithTwoColumnsAndNoHeader)
+{
+    TestWindow *w = open();
+    EXPECT_EQ(w->lbMatchList->topLevelItemCount(), 0);
+    EXPECT_EQ(w->lbMatchList->columnCount(), 2);
+    EXPECT_TRUE(w->lbMatchList->isHeaderHidden());
+    EXPECT_EQ(w->lbMatchList->columnWidth(0), 135);
+    EXPECT_EQ(w->lbMatchList->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_TRUE(w->lbMatchList->rootIsDecorated());
+}
+
+TEST_F(WndMainTest, EachTextFieldHandlesItsOwnCommands)
+{
+    TestWindow *w = build();
+    const QStringList common = {"ConvertLineEndingsToMac",
+                                "ConvertLineEndingsToUnix",
+                                "ConvertLineEndingsToWindows",
+                                "EditCopy",
+                                "EditPaste",
+                                "EditPasteSpecial",
+                                "EditRedoer",
+                                "EditToggleInvisibles",
+                                "EditUndoer"};
+    const QStringList pasteFrom = {"PastePatternFromAppleScript", "PastePatternFromJavaScript",
+                                   "PastePatternFromObjectiveC",  "PastePatternFromPHP",
+                                   "PastePatternFromRuby",        "PastePatternFromXojo"};
+    const QStringList find = {"EditFind", "EditFindAgain"};
+    struct Case {
+        QObject *field;
+        QStringList handled, notHandled;
+    };
+    const Case cases[] = {
+        {w->fldSearch, common + pasteFrom, find},
+        {w->fldReplace, common + pasteFrom, find},
+        {w->fldSource, common + find, pasteFrom},
+        {w->fldReplaced, common + find, pasteFrom},
+    };
+    for (const Case &c : cases) {
+        for (const QString &name : c.handled)
+            EXPECT_TRUE(MenuDispatch::HasMenuHandler(c.field, name))
+                << c.field->objectName().toStdString() << " " << name.toStdString();
+        for (const QString &name : c.notHandled)
+            EXPECT_FALSE(MenuDispatch::HasMenuHandler(c.field, name))
+                << c.field->objectName().toStdString() << " " << name.toStdString();
+    }
+}
+
+TEST_F(WndMainTest, TheReplacedTextDeclinesEveryCommandThatWouldChangeIt)
+{
+    TestWindow *w = open();
+    w->btnMode(1)->Action();
+    QTRY_VERIFY(w->fldReplaced->isVisible());
+    const QString text = "one\rtwo " + kSmiley + " two";
+    w->fldReplaced->SetText(text);
+    w->fldReplaced->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), w->fldReplaced);
+    w->fldReplaced->Select(8, 1); // the smiley
+    QGuiApplication::clipboard()->setText("pasted");
+
+    for (const char *item :
+         {"EditPaste", "EditPasteSpecial", "ConvertLineEndingsToWindows", "ConvertLineEndingsToUnix",
+          "ConvertLineEndingsToMac", "EditUndoer", "EditRedoer", "EditCut", "EditClear"}) {
+        MenuDispatch::Dispatch(QString::fromLatin1(item));
+        EXPECT_EQ(w->fldReplaced->Text(), text) << item;
+    }
+    QTest::keyClick(w->fldReplaced, Qt::Key_A);
+    QTest::keyClick(w->fldReplaced, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w->fldReplaced->Text(), text);
+
+    // The menus say so too, while Copy, Find and Find Again stay.
+    MenuDispatch::EnableMenuItems();
+    for (const char *item :
+         {"EditPaste", "EditPasteSpecial", "ConvertLineEndingsToWindows", "EditUndoer", "EditCut"})
+        EXPECT_FALSE(MainMenuBar::Instance().Lookup(QString::fromLatin1(item))->isEnabled()) << item;
+    for (const char *item : {"EditCopy", "EditFind"})
+        EXPECT_TRUE(MainMenuBar::Instance().Lookup(QString::fromLatin1(item))->isEnabled()) << item;
+
+    EXPECT_TRUE(MenuDispatch::Dispatch("EditCopy"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), kSmiley);
+
+    M_FindOptions::gFindText = "two";
+    M_FindOptions::gUseRegEx = false;
+    M_FindOptions::gWrapAround = true;
+    M_FindOptions::gStartAtTop = false;
+    EXPECT_TRUE(MenuDispatch::Dispatch("EditFindAgain"));
+    EXPECT_EQ(w->fldReplaced->SelStart(), 10);
+    EXPECT_EQ(w->fldReplaced->SelText(), "two");
+    EXPECT_EQ(w->fldReplaced->Text(), text);
+}
+
+TEST_F(WndMainTest, StatusLineAndLabelsFollowTheAppearance)
+{
+    const QPalette saved = QApplication::palette();
+    QPalette dark = saved;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+    dark.setColor(QPalette::Base, QColor(20, 20, 20));
+    dark.setColor(QPalette::Text, QColor(240, 240, 240));
+
+    TestWindow *w = open();
+    w->pUpdateStatusField("Processing search...", false, true);
+    QTRY_COMPARE(w->fldStatus->text(), "Processing search...");
+    EXPECT_EQ(w->fldStatus->TextColor(), saved.color(QPalette::WindowText));
+    EXPECT_EQ(w->Dispatch(), Wnd_Main::DispatchMode::Idle);
+
+    QApplication::setPalette(dark);
+    // The next check re-colours the patterns and refreshes the source once.
+    QTRY_COMPARE(w->fldStatus->TextColor(), QColor(230, 230, 230));
+    EXPECT_EQ(w->Dispatch(), Wnd_Main::DispatchMode::Search);
+    for (QLabel *label : {w->stxtSearch, w->stxtSource, w->stxtMatches, w->stxtSourceStats})
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(230, 230, 230))
+            << label->objectName().toStdString();
+
+    w->pUpdateStatusField("Invalid Expression", true, true);
+    QTRY_COMPARE(w->fldStatus->TextColor(), QColor(255, 0, 0));
+    w->pUpdateStatusField("Processing replace...", false, true);
+    QTRY_COMPARE(w->fldStatus->TextColor(), QColor(230, 230, 230));
+
+    QApplication::setPalette(saved);
+    QTRY_COMPARE(w->fldStatus->TextColor(), saved.color(QPalette::WindowText));
+}
+
+TEST_F(WndMainTest, EditsAskForASearchAndMarkTheDocument)
+{
+    TestWindow *w = open();
+    struct Case {
+        EF_Special_Styled *field;
+        Wnd_Main::DispatchMode mode;
+    };
+    const Case cases[] = {
+        {w->fldReplace, Wnd_Main::DispatchMode::ReplaceOnly},
+        {w->fldSearch, Wnd_Main::DispatchMode::Search},
+        {w->fldSource, Wnd_Main::DispatchMode::Search},
+    };
+    for (const Case &c : cases) {
+        w->SetIsDirty(false);
+        w->tmrDispatch->stop();
+        c.field->SetText("a" + kSmiley);
+        QTRY_VERIFY(w->IsDirty());
+        EXPECT_EQ(w->Dispatch(), c.mode) << c.field->objectName().toStdString();
+        EXPECT_TRUE(w->tmrDispatch->isActive());
+        EXPECT_FALSE(w->tmrDispatch->isSingleShot());
+    }
+    EXPECT_EQ(w->stxtSourceStats->text(), w->fldSource->Statistics());
+}
+
+TEST_F(WndMainTest, TheOptionsMenuIsMadeFromItsModelAndEachChoiceCountsOnce)
+{
+    TestWindow *w = open();
+    OptionsMenuModel &model = w->OptionsMenu();
+    EXPECT_EQ(model.OptionItem(0)->Checked, w->MyRegExOptions().CaseSensitive);
+    EXPECT_EQ(model.OptionItem(3)->Checked, w->MyRegExOptions().MatchEmpty);
+
+    // A real press: the menu pops up below the button and the user chooses Allow Empty Matches.
+    const bool before = model.OptionItem(3)->Checked;
+    QStringList shown;
+    QTimer::singleShot(0, [&shown] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        for (QAction *a : menu->actions())
+            shown << (a->isSeparator() ? "-" : a->text());
+        for (QAction *a : menu->actions()) {
+            if (a->objectName() == "mnuRegExOptions3")
+                menu->setActiveAction(a);
+        }
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::mouseClick(w->btnOptions, Qt::LeftButton, {}, QPoint(5, 5));
+    QTRY_COMPARE(model.OptionItem(3)->Checked, !before);
+    EXPECT_EQ(shown.size(), 13);
+    EXPECT_EQ(shown.value(0), "Case Sensitive [ mode (?-&i) ]");
+    EXPECT_EQ(shown.value(8), "&Line End Type");
+    EXPECT_EQ(shown.value(12), "specified as modes at the start of the pattern");
+    EXPECT_TRUE(w->IsDirty());
+    EXPECT_EQ(w->Dispatch(), Wnd_Main::DispatchMode::Search);
+
+    // The action Qt already flipped is not what the window reads.
+    w->btnOptions_MouseDown(0, 0);
+    QAction *greedy = w->btnOptions->Menu()->findChild<QAction *>("mnuRegExOptions2");
+    ASSERT_TRUE(greedy);
+    const bool greedyBefore = model.OptionItem(2)->Checked;
+    greedy->trigger();
+    w->btnOptions_MenuAction(greedy);
+    EXPECT_EQ(model.OptionItem(2)->Checked, !greedyBefore);
+
+    // A line-end type: exactly that row checked, the window's type follows.
+    w->btnOptions_MouseDown(0, 0);
+    QAction *unixRow = w->btnOptions->Menu()->findChild<QAction *>("mnuLineEndings4");
+    ASSERT_TRUE(unixRow);
+    unixRow->trigger();
+    w->btnOptions_MenuAction(unixRow);
+    w->btnOptions_MenuAction(unixRow); // the type already checked: the same
+    for (const auto &row : model.LineEndingsMenu().Items)
+        EXPECT_EQ(row.Checked, row.Index == 4) << row.Name.toStdString();
+    EXPECT_EQ(w->LineEndTypePref(), 4);
+    EXPECT_EQ(w->MyRegExOptions().LineEndType, 4);
+}
+
+TEST_F(WndMainTest, ModeButtonsSwitchTheLayout)
+{
+    TestWindow *w = open();
+    w->btnMode(1)->Action();
+    EXPECT_EQ(w->Mode(), 1);
+    EXPECT_TRUE(w->IsReplaceMode());
+    EXPECT_TRUE(w->tmrModeSwitcher->isActive());
+    QTRY_VERIFY(w->DoReplace());
+    EXPECT_FALSE(w->tmrModeSwitcher->isActive());
+    for (const QString &name : M_MainWindowLayout::ReplaceOnlyControls())
+        EXPECT_TRUE(w->findChild<QWidget *>(name)->isVisible()) << name.toStdString();
+    EXPECT_TRUE(w->btnMode(1)->Value());
+    EXPECT_FALSE(w->btnMode(0)->Value());
+    EXPECT_EQ(w->Dispatch(), Wnd_Main::DispatchMode::ReplaceOnly);
+    // The replaced text lies below the source and ends where the source ended.
+    const QRect source = w->ClientGeometry(w->fldSource);
+    const QRect replaced = w->ClientGeometry(w->fldReplaced);
+    EXPECT_LT(source.bottom(), replaced.top());
+    EXPECT_EQ(replaced.bottom(), 421);
+    EXPECT_LT(w->ClientGeometry(w->fldSearch).right(), w->ClientGeometry(w->fldReplace).left());
+
+    // Pressing the current mode again switches to it again.
+    w->btnMode(1)->Action();
+    EXPECT_EQ(w->Mode(), 1);
+    QTRY_VERIFY(!w->tmrModeSwitcher->isActive());
+    EXPECT_TRUE(w->DoReplace());
+
+    w->btnMode(0)->Action();
+    QTRY_VERIFY(!w->DoReplace());
+    EXPECT_EQ(w->ClientGeometry(w->fldSearch).width(), 693);
+    EXPECT_EQ(w->ClientGeometry(w->fldSource), QRect(24, 152, 693, 270));
+    for (const QString &name : M_MainWindowLayout::ReplaceOnlyControls())
+        EXPECT_FALSE(w->findChild<QWidget *>(name)->isVisible()) << name.toStdString();
+    EXPECT_EQ(w->Dispatch(), Wnd_Main::DispatchMode::Search);
+}
+
+TEST_F(WndMainTest, ResizingKeepsTheLockedEdges)
+{
+    TestWindow *w = open();
+    w->SetClientSize(QSize(900, 800)); // 165 wider, 130 taller
+    QTRY_COMPARE(w->ClientSize(), QSize(900, 800));
+    EXPECT_EQ(w->ClientGeometry(w->fldSearch), QRect(24, 65, 858, 56));
+    EXPECT_EQ(w->ClientGeometry(w->btnOptions), QRect(810, 36, 70, 20));
+    EXPECT_EQ(w->ClientGeometry(w->lbMatchList), QRect(22, 612, 858, 121));
+    EXPECT_EQ(w->ClientGeometry(w->fldStatus), QRect(22, 738, 858, 55));
+    EXPECT_EQ(w->ClientGeometry(w->stxtSearch), QRect(24, 38, 100, 20));
+    // The source reaches down to just above the match list's splitter.
+    EXPECT_EQ(w->ClientGeometry(w->fldSource), QRect(24, 152, 858, 400));
+    w->SetClientSize(QSize(735, 670));
+    QTRY_COMPARE(w->ClientGeometry(w->fldSource), QRect(24, 152, 693, 270));
+    EXPECT_EQ(w->ClientGeometry(w->lbMatchList), QRect(22, 482, 693, 121));
+}
+
+TEST_F(WndMainTest, DraggingTheMatchListSplitterSharesTheSpace)
+{
+    TestWindow *w = open();
+    const QPoint start(135, 7);
+    QTest::mousePress(w->sptrBeforeMatchList, Qt::LeftButton, {}, start);
+    QTest::mouseMove(w->sptrBeforeMatchList, start + QPoint(0, -20));
+    QTest::mouseRelease(w->sptrBeforeMatchList, Qt::LeftButton, {}, start + QPoint(0, -20));
+    EXPECT_EQ(w->ClientGeometry(w->sptrBeforeMatchList).top(), 426);
+    EXPECT_EQ(w->ClientGeometry(w->stxtMatches).top(), 445);
+    EXPECT_EQ(w->ClientGeometry(w->lbMatchList), QRect(22, 462, 693, 141));
+    EXPECT_EQ(w->ClientGeometry(w->fldSource), QRect(24, 152, 693, 250));
+    EXPECT_EQ(w->sptrBeforeMatchList->MinBeforeArea, 361);
+    EXPECT_EQ(w->sptrBeforeMatchList->MinAfterArea, 168);
+    EXPECT_EQ(w->sptrAfterPatterns->MinBeforeArea, 126);
+    EXPECT_EQ(w->sptrAfterPatterns->MinAfterArea, 402);
+    EXPECT_EQ(w->sptrBetweenOutput->MinBeforeArea, 233);
+    EXPECT_EQ(w->sptrBetweenOutput->MinAfterArea, 297);
+    EXPECT_EQ(w->sptrBetweenPatterns->MinBeforeArea, 225);
+}
+
+TEST_F(WndMainTest, KeysTheWindowTypesItself)
+{
+    TestWindow *w = open();
+    w->btnMode(1)->Action();
+    QTRY_VERIFY(w->fldReplace->isVisible());
+
+    w->fldReplace->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), w->fldReplace);
+    w->fldReplace->SetText(kSmiley);
+    w->fldReplace->SetSelStart(1);
+    QTest::keyClick(w->fldReplace, Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(w->fldReplace->Text(), kSmiley + "\\x20");
+    QTest::keyClick(w->fldReplace, Qt::Key_Space);
+    EXPECT_EQ(w->fldReplace->Text(), kSmiley + "\\x20 ");
+
+    w->fldSource->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), w->fldSource);
+    w->fldSource->SetText(kSmiley);
+    w->fldSource->SetSelStart(1);
+    QTest::keyClick(w->fldSource, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(w->fldSource->Text(), kSmiley + "\t");
+    EXPECT_EQ(QApplication::focusWidget(), w->fldSource);
+    QTest::keyClick(w->fldSource, Qt::Key_Tab); // a plain Tab leaves the field
+    EXPECT_NE(QApplication::focusWidget(), w->fldSource);
+}
+
+TEST_F(WndMainTest, TheSourceContextMenuSplitsTheSource)
+{
+    TestWindow *w = open();
+    w->fldSource->SetText("ab" + kSmiley + "cd");
+    w->fldSource->Select(2, 2); // the smiley and c
+    QMenu menu;
+    w->fldSource_ModifyContextualMenu(&menu, 0, 0);
+    ASSERT_EQ(menu.actions().size(), 1);
+    QAction *split = menu.actions().constFirst();
+    EXPECT_EQ(split->text(), "Split Source Here (treat the source like separate documents)");
+    menu.insertAction(split, new QAction("Find", &menu));
+    QMenu withItems;
+    withItems.addAction("Find");
+    w->fldSource_ModifyContextualMenu(&withItems, 0, 0);
+    EXPECT_TRUE(withItems.actions().at(1)->isSeparator());
+
+    EXPECT_FALSE(w->fldSource_ContextualMenuAction(menu.actions().constFirst()));
+    EXPECT_TRUE(w->fldSource_ContextualMenuAction(split));
+    EXPECT_EQ(w->fldSource->Text(), "ab<<Pattwick_Split>>\r" + kSmiley + "cd");
+}
+
+TEST_F(WndMainTest, SettingsChangesReachTheFields)
+{
+    TestWindow *w = open();
+    sPrefs->SetPatternFontSize(17);
+    EXPECT_EQ(w->fldSearch->font().pointSize(), 17);
+    EXPECT_EQ(w->fldReplace->font().pointSize(), 17);
+    sPrefs->SetTextFontSize(9);
+    EXPECT_EQ(w->fldSource->font().pointSize(), 9);
+    EXPECT_EQ(w->fldReplaced->font().pointSize(), 9);
+    EXPECT_EQ(w->Dispatch(), Wnd_Main::DispatchMode::Idle); // a font starts no search
+    EXPECT_FALSE(w->tmrDispatch->isActive());
+
+    sPrefs->SetMatchTextHighlightColor2(QColor(9, 9, 9));
+    w->tmrDispatch_Action();
+    ASSERT_EQ(w->Dispatch(), Wnd_Main::DispatchMode::Idle);
+    sPrefs->SetMatchTextHighlightColor2(QColor(1, 2, 3));
+    EXPECT_EQ(w->MatchColors().at(1).ColorValue(), SmartColor_HVN(QColor(1, 2, 3)).ColorValue());
+    EXPECT_EQ(w->Dispatch(), Wnd_Main::DispatchMode::Search);
+    EXPECT_TRUE(w->tmrDispatch->isActive());
+
+    sPrefs->SetPatternFontSize(12);
+    sPrefs->SetTextFontSize(11);
+}
+
+TEST_F(WndMainTest, ActivationAppliesTheHelpTagSettingAndDeactivationTheCaptions)
+{
+    QStringList lastActive;
+    Wnd_Main::SetWindowListHooks({{}, {}, [&](Wnd_Main *w) { lastActive << w->windowTitle(); }});
+    TestWindow *a = open();
+    TestWindow *b = open();
+    sPrefs->SetDisableHelpTags(true);
+    a->activateWindow();
+    QTRY_VERIFY(!a->HelpTagsEnabled());
+    EXPECT_TRUE(a->fldSearch->toolTip().isEmpty());
+    EXPECT_EQ(lastActive.last(), a->windowTitle());
+    sPrefs->SetDisableHelpTags(false);
+    b->activateWindow();
+    QTRY_COMPARE(lastActive.last(), b->windowTitle());
+    EXPECT_EQ(MainMenuBar::Instance().Lookup("FileReloadSource")->text(), "Reload Source");
+    EXPECT_EQ(MainMenuBar::Instance().Lookup("FileClose")->text(), "Close");
+    EXPECT_EQ(MainMenuBar::Instance().Lookup("EditCopyPatternAs")->text(), "Copy Pattern As");
+    a->activateWindow();
+    QTRY_VERIFY(a->HelpTagsEnabled());
+    EXPECT_EQ(a->fldSearch->toolTip(), M_HelpTags::toolTip(M_HelpTags::kSearchField()));
+}
+
+// ---- The search dispatch ------------------------------------------------------------------------
+
+namespace
+{
+
+// Starts the pending search now and waits until the window has shown its outcome.
+void runSearch(TestWindow *w)
+{
+    w->tmrDispatch_Action();
+    QTRY_VERIFY_WITH_TIMEOUT(w->Dispatch() == Wnd_Main::DispatchMode::Idle, 30000);
+    QApplication::processEvents(); // the status line's requests
+}
+
+void toReplaceMode(TestWindow *w)
+{
+    w->btnMode(1)->Action();
+    QTRY_VERIFY(w->DoReplace());
+}
+
+QString status(TestWindow *w)
+{
+    QApplication::processEvents();
+    return w->fldStatus->text();
+}
+
+} // namespace
+
+TEST_F(WndMainTest, EditsInQuickSuccessionStartOneSearchAfterTheLast)
+{
+    TestWindow *w = open();
+    w->fldSource->SetText("a1b22c333" + kSmiley);
+    // Five edits 100 ms apart, made by the event loop: each starts the 200 ms period anew.
+    const QStringList patterns = {"\\", "\\d", "\\d+", "(\\d", "(\\d+)"};
+    int edits = 0;
+    std::function<void()> edit = [&] {
+        w->fldSearch->SetText(patterns.at(edits));
+        EXPECT_EQ(w->SearchesStarted(), 0) << edits;
+        EXPECT_EQ(w->Dispatch(), Wnd_Main::DispatchMode::Search);
+        EXPECT_TRUE(w->tmrDispatch->isActive());
+        if (++edits < patterns.size())
+            QTimer::singleShot(100, w, edit);
+    };
+    edit();
+    QTRY_VERIFY_WITH_TIMEOUT(edits == patterns.size() && w->Dispatch() == Wnd_Main::DispatchMode::Idle,
+                             10000);
+    EXPECT_EQ(w->SearchesStarted(), 1);
+    EXPECT_EQ(w->MatcherThread()->SearchPattern(), patterns.last());
+    EXPECT_EQ(w->MatchList().size(), 3u);
+    EXPECT_TRUE(status(w).startsWith("Found: 3\nSearch Time: ")) << status(w).toStdString();
+    EXPECT_EQ(w->fldStatus->TextColor(), w->palette().color(QPalette::WindowText));
+    // Once idle, the next tick switches the timer off; the finished search keeps its timings.
+    QTRY_VERIFY(!w->tmrDispatch->isActive());
+    w->pUpdateStatusField(QString(), false, true);
+    EXPECT_TRUE(status(w).startsWith("Found: 3\nSearch Time: ")) << status(w).toStdString();
+}
+
+TEST_F(WndMainTest, AnEmptySourceOrPatternStartsNoSearchAndClearsTheResults)
+{
+    TestWindow *w = open();
+    toReplaceMode(w);
+    w->fldSearch->SetText("\\d");
+    w->fldReplace->SetText("#");
+    w->fldSource->SetText("1" + kSmiley + "2");
+    runSearch(w);
+    ASSERT_EQ(w->MatchList().size(), 2u);
+    EXPECT_EQ(w->fldReplaced->Text(), "#" + kSmiley + "#");
+
+    for (EF_Special_Styled *emptied :
+         {static_cast<EF_Special_Styled *>(w->fldSource), static_cast<EF_Special_Styled *>(w->fldSearch)}) {
+        const QString before = emptied->Text();
+        emptied->SetText(QString());
+        const int started = w->SearchesStarted();
+        w->tmrDispatch_Action();
+        EXPECT_EQ(w->SearchesStarted(), started);
+        EXPECT_FALSE(w->MatcherThread() && w->MatcherThread()->IsRunning());
+        EXPECT_EQ(w->MatchList().size(), 0u);
+        EXPECT_EQ(w->fldReplaced->Text(), "");
+        EXPECT_EQ(w->Dispatch(), Wnd_Main::DispatchMode::Idle);
+        EXPECT_EQ(status(w), "");
+        EXPECT_TRUE(w->tmrDispatch->isActive());
+        w->tmrDispatch_Action();
+        EXPECT_FALSE(w->tmrDispatch->isActive());
+        emptied->SetText(before);
+        runSearch(w);
+    }
+}
+
+TEST_F(WndMainTest, ASearchErrorIsShownInRedWithItsPosition)
+{
+    TestWindow *w = open();
+    w->fldSource->SetText("abc" + kSmiley);
+    w->fldSearch->SetText("abc(def");
+    runSearch(w);
+    const QString text = status(w);
+    EXPECT_TRUE(text.startsWith("Invalid Expression: ")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("\nerror starts around char. 7 in search pattern: ...def"))
+        << text.toStdString();
+    EXPECT_EQ(w->fldStatus->TextColor(), QColor(255, 0, 0));
+    EXPECT_EQ(w->MatchList().size(), 0u);
+
+    // The next good search writes its result line in the ordinary colour.
+    w->fldSearch->SetText("abc");
+    runSearch(w);
+    EXPECT_TRUE(status(w).startsWith("Found: 1")) << status(w).toStdString();
+    EXPECT_EQ(w->fldStatus->TextColor(), w->palette().color(QPalette::WindowText));
+
+    w->fldSearch->SetText("zzz");
+    runSearch(w);
+    EXPECT_TRUE(status(w).startsWith("No match found")) << status(w).toStdString();
+}
+
+TEST_F(WndMainTest, ReplaceBuildsTheReplacedTextAndItsPositions)
+{
+    TestWindow *w = open();
+    toReplaceMode(w);
+    w->fldSource->SetText("x1y2z");
+    w->fldSearch->SetText("(\\d)");
+    w->fldReplace->SetText("[n]");
+    runSearch(w);
+    EXPECT_EQ(w->fldReplaced->Text(), "x[n]y[n]z");
+    ASSERT_EQ(w->MatchList().size(), 2u);
+    EXPECT_EQ(w->MatchList()[0].ReplacementPos, 1);
+    EXPECT_EQ(w->MatchList()[1].ReplacementPos, 5);
+    EXPECT_EQ(w->SubexpressionCount(), 1);
+    EXPECT_TRUE(status(w).startsWith("Found: 2")) << status(w).toStdString();
+    EXPECT_EQ(w->stxtReplacedStats->text(), w->fldReplaced->Statistics());
+}
+
+TEST_F(WndMainTest, TheReplacedTextKeepsItsCrLfPairsAndIsSavedExactly)
+{
+    TestWindow *w = open();
+    toReplaceMode(w);
+    w->fldSource->SetText("a1" + kSmiley + "2b");
+    w->fldSearch->SetText("\\d");
+    w->fldReplace->SetText("\\x0D\\x0A");
+    runSearch(w);
+    const QString exact = "a\r\n" + kSmiley + "\r\nb";
+    EXPECT_EQ(w->ReplacedText().Exact(), exact);
+    EXPECT_EQ(w->fldReplaced->Text(), "a\r" + kSmiley + "\rb"); // one break per pair
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("replaced.txt");
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an older and much longer text than the new one");
+    }
+    QStringList offered;
+    DialogSeams::SetFileDialogResponder([&](const DialogSeams::FileDialogRequest &request) {
+        offered << request.directory;
+        EXPECT_EQ(request.kind, DialogSeams::FileDialogRequest::Save);
+        return path;
+    });
+    MenuDispatch::EnableMenuItems();
+    EXPECT_TRUE(MainMenuBar::Instance().Lookup("FileSaveReplacedTextAs")->isEnabled());
+    EXPECT_TRUE(MenuDispatch::DispatchFrom(w->fldSearch, "FileSaveReplacedTextAs"));
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), exact.toUtf8());
+    saved.close();
+
+    // The next save offers the last name; a folder is refused and nothing is written.
+    answerWith("OK");
+    DialogSeams::SetFileDialogResponder([&](const DialogSeams::FileDialogRequest &request) {
+        offered << request.directory;
+        return dir.path();
+    });
+    EXPECT_TRUE(w->_FileSaveReplacedTextAs_Action());
+    EXPECT_EQ(offered, QStringList({"Replaced Text.txt", path}));
+    EXPECT_EQ(boxes, QStringList{"Can't replace a folder with a file."});
+    // Cancelled: nothing written, handled.
+    DialogSeams::SetFileDialogResponder([](const DialogSeams::FileDialogRequest &) { return QString(); });
+    EXPECT_TRUE(w->_FileSaveReplacedTextAs_Action());
+    DialogSeams::SetFileDialogResponder({});
+}
+
+TEST_F(WndMainTest, AReplaceBeyondTheLimitIsAnErrorInRed)
+{
+    TestWindow *w = open();
+    toReplaceMode(w);
+    // One match of 5,000,000 characters from position 1, replaced twice over.
+    QString source = "x";
+    const QString line = QString(99, QLatin1Char('a')) + "\r";
+    source.reserve(5000001);
+    for (int i = 0; i < 50000; ++i)
+        source += line;
+    w->fldSource->SetText(source);
+    w->fldSearch->SetText("[a\\r]+");
+    w->fldReplace->SetText("$&$&");
+    runSearch(w);
+    EXPECT_EQ(status(w), "Error during replace: Replacement is too large");
+    EXPECT_EQ(w->fldStatus->TextColor(), QColor(255, 0, 0));
+    EXPECT_EQ(w->fldReplaced->Text(), "");
+    EXPECT_EQ(w->MatchList().size(), 1u); // the search's matches stay
+}
+
+TEST_F(WndMainTest, StoredLimitsAreRepairedAndSetOnTheEngine)
+{
+    TestWindow *w = open();
+    sPrefs->Set("RecursionLimit", "0");
+    w->fldSource->SetText("abc");
+    w->fldSearch->SetText("b");
+    runSearch(w);
+    ASSERT_TRUE(w->MyRegEx());
+    EXPECT_EQ(w->MyRegEx()->MatchLimitRecursion(), 10000ul);
+    EXPECT_EQ(sPrefs->RecursionLimit(), 10000);
+    // A new limit asks for a new search.
+    sPrefs->SetRecursionLimit(2001);
+    EXPECT_EQ(w->Dispatch(), Wnd_Main::DispatchMode::Search);
+    runSearch(w);
+    EXPECT_EQ(w->MyRegEx()->MatchLimitRecursion(), 2001ul);
+    sPrefs->SetRecursionLimit(10000);
+}
+
+TEST_F(WndMainTest, ACatastrophicPatternEndsAtTheLimitWhileTheWindowAnswers)
+{
+    sPrefs->SetRecursionLimit(10000);
+    sPrefs->SetBacktrackingLimit(0);
+    TestWindow *w = open();
+    w->fldSource->SetText(QString(40, QLatin1Char('a')) + "b");
+    w->fldSearch->SetText("(a+)+$");
+    w->tmrDispatch_Action();
+    EXPECT_EQ(w->Dispatch(), Wnd_Main::DispatchMode::Matching);
+    // The window goes on answering while the thread searches.
+    w->fldSource->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), w->fldSource);
+    w->fldSource->SetSelStart(41);
+    QTest::keyClick(w->fldSource, Qt::Key_B);
+    EXPECT_EQ(w->fldSource->Text(), QString(40, QLatin1Char('a')) + "bb");
+    QTRY_VERIFY_WITH_TIMEOUT(w->Dispatch() == Wnd_Main::DispatchMode::Idle && w->SearchesStarted() == 2,
+                             60000);
+    QTRY_VERIFY_WITH_TIMEOUT(status(w).contains("limit set in Preferences has been exceeded."), 10000);
+    EXPECT_EQ(w->fldStatus->TextColor(), QColor(255, 0, 0));
+}
+
+TEST_F(WndMainTest, TheOptionsButtonShowsWhatThePatternSets)
+{
+    TestWindow *w = open();
+    w->OptionsMenu().OptionItem(0)->Checked = true;
+    w->fldSearch->SetText("(?i)x");
+    QTRY_VERIFY(w->fldSearch->ColorizationIsFinished());
+    w->btnOptions_MouseDown(0, 0);
+    QAction *caseSensitive = w->btnOptions->Menu()->findChild<QAction *>("mnuRegExOptions0");
+    ASSERT_TRUE(caseSensitive);
+    EXPECT_FALSE(caseSensitive->isChecked());
+    EXPECT_FALSE(caseSensitive->isEnabled());
+    EXPECT_TRUE(w->btnOptions->Menu()->findChild<QAction *>("mnuRegExOptions1")->isEnabled());
+}
+
+TEST_F(WndMainTest, TwoWindowsSearchIndependentlyAndAtTheSameTime)
+{
+    sPrefs->SetBacktrackingLimit(0);
+    TestWindow *a = open();
+    TestWindow *b = open();
+    toReplaceMode(a);
+    for (TestWindow *w : {a, b}) {
+        w->fldSearch->SetText("\\d");
+        w->fldSource->SetText(w == a ? "1a2" : "1b2c3");
+        if (w == a)
+            w->fldReplace->SetText("<$&>");
+        runSearch(w);
+    }
+    EXPECT_EQ(a->MatchList().size(), 2u);
+    EXPECT_EQ(b->MatchList().size(), 3u);
+
+    // A replace-only search in one window and a full one in the other, running together.
+    a->fldReplace->SetText("[$&]");
+    b->fldSearch->SetText("\\d|c");
+    const int aColourings = a->sourceColourings;
+    const int bColourings = b->sourceColourings;
+    a->tmrDispatch_Action();
+    b->tmrDispatch_Action();
+    EXPECT_EQ(a->Dispatch(), Wnd_Main::DispatchMode::Matching);
+    EXPECT_EQ(b->Dispatch(), Wnd_Main::DispatchMode::Matching);
+    EXPECT_NE(a->MatcherThread(), b->MatcherThread());
+    EXPECT_NE(a->MyRegEx(), b->MyRegEx());
+    EXPECT_EQ(status(a), "Processing replace...");
+    EXPECT_EQ(status(b), "Processing search...");
+    QTRY_VERIFY_WITH_TIMEOUT(a->Dispatch() == Wnd_Main::DispatchMode::Idle &&
+                                 b->Dispatch() == Wnd_Main::DispatchMode::Idle,
+                             30000);
+    EXPECT_EQ(a->fldReplaced->Text(), "[1]a[2]");
+    EXPECT_EQ(a->sourceColourings, aColourings); // the source colouring stays
+    EXPECT_EQ(b->sourceColourings, bColourings + 1);
+    EXPECT_EQ(b->MatchList().size(), 4u);
+}
+
+TEST_F(WndMainTest, APendingFullSearchIsNeverDowngradedToReplaceOnly)
+{
+    TestWindow *w = open();
+    toReplaceMode(w);
+    w->fldSource->SetText("1a2");
+    w->fldSearch->SetText("\\d");
+    w->fldReplace->SetText("#");
+    runSearch(w);
+    ASSERT_EQ(w->MatchList().size(), 2u);
+    const int colourings = w->sourceColourings;
+
+    // The source changes, and within the period the replace pattern as well.
+    w->fldSource->SetText("1a2b3");
+    w->fldReplace->SetText("%");
+    EXPECT_EQ(w->Dispatch(), Wnd_Main::DispatchMode::Search);
+    w->tmrDispatch_Action();
+    EXPECT_EQ(status(w), "Processing search...");
+    QTRY_VERIFY_WITH_TIMEOUT(w->Dispatch() == Wnd_Main::DispatchMode::Idle, 30000);
+    EXPECT_EQ(w->MatchList().size(), 3u);
+    EXPECT_EQ(w->sourceColourings, colourings + 1);
+    EXPECT_EQ(w->fldReplaced->Text(), "%a%b%");
+
+    // The replace pattern alone: replace-only, the source colouring is left as it is.
+    w->fldReplace->SetText("&");
+    EXPECT_EQ(w->Dispatch(), Wnd_Main::DispatchMode::ReplaceOnly);
+    runSearch(w);
+    EXPECT_EQ(w->sourceColourings, colourings + 1);
+    EXPECT_EQ(w->fldReplaced->Text(), "&a&b&");
+}
+
+TEST_F(WndMainTest, AReplaceOnlySearchFinishesAColouringItStopped)
+{
+    TestWindow *w = open();
+    toReplaceMode(w);
+    w->fldSource->SetText("1a2");
+    w->fldSearch->SetText("\\d");
+    w->fldReplace->SetText("#");
+    runSearch(w);
+    const int colourings = w->sourceColourings;
+    // The source colouring is still under way (its slices come from its timer) ...
+    w->tmrUpdateSourceHighlighting->start(60000);
+    w->fldReplace->SetText("%");
+    runSearch(w);
+    // ... so the replace-only search, which stopped it, starts it again.
+    EXPECT_EQ(w->sourceColourings, colourings + 1);
+    EXPECT_EQ(w->fldReplaced->Text(), "%a%");
+}
+
+TEST_F(WndMainTest, ASearchThatCannotStartIsAnError)
+{
+    TestWindow *w = open();
+    // A recursion limit whose stack the system cannot give.
+    sPrefs->SetRecursionLimit(Q_INT64_C(9000000000000));
+    w->fldSource->SetText("abc");
+    w->fldSearch->SetText("b");
+    runSearch(w);
+    const QString text = status(w);
+    EXPECT_NE(text, "No match found");
+    EXPECT_TRUE(text.contains("stack")) << text.toStdString();
+    EXPECT_EQ(w->fldStatus->TextColor(), QColor(255, 0, 0));
+    sPrefs->SetRecursionLimit(10000);
+}
+
+TEST_F(WndMainTest, AnExceptionInADispatchTickStopsTheDispatch)
+{
+    TestWindow *w = open();
+    w->fldSource->SetText("abc");
+    w->fldSearch->SetText("b");
+    w->failToStart = true;
+    EXPECT_THROW(w->tmrDispatch_Action(), RuntimeException);
+    EXPECT_FALSE(w->tmrDispatch->isActive());
+    EXPECT_EQ(w->Dispatch(), Wnd_Main::DispatchMode::Idle);
+    w->failToStart = false;
+}
+
+TEST_F(WndMainTest, ClearingTheStatusLineCannotBeOvertakenByAnOlderText)
+{
+    TestWindow *w = open();
+    w->fldSource->SetText("abc");
+    w->pUpdateStatusField("Found: 1", false, true); // requested, not yet shown
+    w->fldSearch->SetText("b");                     // a new search clears the line
+    EXPECT_EQ(status(w), "");
+}
+
+TEST_F(WndMainTest, ClosingAWindowWhoseSearchRunsReturnsAtOnce)
+{
+    // A search whose one engine call takes a long time.
+    sPrefs->SetBacktrackingLimit(300000000);
+    // The matcher reads the clock right before each engine call: that tells when it is inside one.
+    static std::atomic<bool> searching{false};
+    searching = false;
+    Clock::SetSource([] {
+        if (QThread::currentThread() != qApp->thread())
+            searching = true;
+        return double(std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::steady_clock::now().time_since_epoch())
+                          .count());
+    });
+    QPointer<TestWindow> w = open();
+    w->fldSource->SetText(QString(40, QLatin1Char('a')) + "b");
+    w->fldSearch->SetText("(a+)+$");
+    w->SetIsDirty(false);
+    w->tmrDispatch_Action();
+    ASSERT_TRUE(w->MatcherThread());
+    QPointer<Thd_Matcher> thread = w->MatcherThread()->Thread();
+    ASSERT_TRUE(thread);
+    QTRY_VERIFY(searching);
+    EXPECT_TRUE(w->close());
+    // close() did not wait: the search is still in its engine call, told to stop.
+    ASSERT_TRUE(thread);
+    EXPECT_TRUE(thread->IsRunning());
+    EXPECT_TRUE(thread->WasKilled());
+    QTRY_VERIFY(!w);
+    // The thread ends on its own and deletes itself.
+    QTRY_VERIFY_WITH_TIMEOUT(!thread, 120000);
+    Clock::SetSource({});
+    sPrefs->SetBacktrackingLimit(0);
+}
+
+TEST_F(WndMainTest, SwitchingToReplaceKeepsAPendingFullSearch)
+{
+    TestWindow *w = open();
+    w->fldSource->SetText("1a2");
+    w->fldSearch->SetText("\\d");
+    runSearch(w);
+    ASSERT_EQ(w->MatchList().size(), 2u);
+    const int colourings = w->sourceColourings;
+    w->fldSearch->SetText("[a-z]");
+    toReplaceMode(w);
+    EXPECT_EQ(w->Dispatch(), Wnd_Main::DispatchMode::Search);
+    runSearch(w);
+    EXPECT_EQ(w->MatchList().size(), 1u);
+    EXPECT_EQ(w->sourceColourings, colourings + 1);
+}

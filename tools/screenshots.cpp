@@ -1,0 +1,95 @@
+// Renders the application's windows into PNG files, for the docs: screenshots DIR.
+// Run through scripts/screenshots.sh (offscreen platform, a settings folder of its own).
+
+#include "app/M_AppState.h"
+#include "core/Pref_Pattwick.h"
+#include "editors/EF_RegEx_Replace_Pattern.h"
+#include "editors/EF_RegEx_Search_Pattern.h"
+#include "editors/EF_Searchable.h"
+#include "mainwindow/Btn_ModeElement.h"
+#include "mainwindow/Wnd_Main.h"
+#include "platform/MenuDispatch.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QPixmap>
+#include <QTimer>
+#include <cstdio>
+#include <functional>
+
+namespace
+{
+
+// Runs the event loop until the condition holds (at most ten seconds).
+bool settle(const std::function<bool()> &done)
+{
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (done())
+            return true;
+    }
+    return false;
+}
+
+bool save(QWidget *window, const QDir &dir, const QString &name)
+{
+    QApplication::processEvents();
+    const QString path = dir.filePath(name);
+    const bool ok = window->grab().save(path);
+    std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
+    return ok;
+}
+
+void typeSample(Wnd_Main *window)
+{
+    window->fldSearch->SetText(QStringLiteral("(\\w+)@(\\w+)\\.com"));
+    window->fldSource->SetText(QStringLiteral("Write to anna@example.com or bob@example.com,\r"
+                                              "not to carol@example.org.\r"));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pattwick"));
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: screenshots DIR\n");
+        return 2;
+    }
+    QDir dir(QString::fromLocal8Bit(argv[1]));
+    dir.mkpath(QStringLiteral("."));
+
+    Pref_Pattwick prefs;
+    M_AppState::gPrefs = &prefs;
+    QObject appLevel;
+    MenuDispatch::SetAppLevel(&appLevel);
+    bool ok = true;
+
+    // A new document window: the search layout.
+    Wnd_Main *window = Wnd_Main::NewDocumentWindow();
+    settle([&] { return window->isVisible(); });
+    ok &= save(window, dir, QStringLiteral("main-window.png"));
+
+    // A pattern and a source: the search runs and the status line reports it.
+    typeSample(window);
+    settle(
+        [&] { return window->SearchesStarted() == 1 && window->Dispatch() == Wnd_Main::DispatchMode::Idle; });
+    ok &= save(window, dir, QStringLiteral("main-window-search.png"));
+
+    // The replace layout with its replaced text.
+    window->fldReplace->SetText(QStringLiteral("$2: $1"));
+    window->btnMode(1)->Action();
+    settle([&] {
+        return window->DoReplace() && window->SearchesStarted() == 2 &&
+               window->Dispatch() == Wnd_Main::DispatchMode::Idle;
+    });
+    ok &= save(window, dir, QStringLiteral("main-window-replace.png"));
+
+    window->SetIsDirty(false);
+    window->close();
+    M_AppState::gPrefs = nullptr;
+    return ok ? 0 : 1;
+}
