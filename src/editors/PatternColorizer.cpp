@@ -479,16 +479,23 @@ qsizetype PatternColorizer::Step::openClass(qsizetype i)
     r.CurrentColor = col.classMember;
     paint(i, 1, col.bracket);
     r.OpenSquareBracketPos = i;
-    qsizetype j;
-    if (is(i + 1, '^')) {
-        put(i + 1, 1, TokenType::ClassNegation, EscapeColor);
-        paint(i + 1, 1, EscapeColor);
-        paint(i + 2, 1, col.classMember);
-        j = i + 2;
-    } else {
-        paint(i + 1, 1, col.classMember);
-        j = i + 1;
+    // As the engine reads a class: a "^" and any empty quotes ("\E", "\Q\E") before the first
+    // member are skipped, so a "]" after them is still a member.
+    qsizetype j = i + 1;
+    bool negated = false;
+    for (;;) {
+        if (is(j, '\\') && (is(j + 1, 'E') || (is(j + 1, 'Q') && is(j + 2, '\\') && is(j + 3, 'E')))) {
+            j = escape(j);
+        } else if (!negated && is(j, '^')) {
+            put(j, 1, TokenType::ClassNegation, EscapeColor);
+            paint(j, 1, EscapeColor);
+            negated = true;
+            ++j;
+        } else {
+            break;
+        }
     }
+    paint(j, 1, col.classMember);
     if (is(j, ']') || is(j, '-')) {
         put(j, 1, TokenType::ClassLeadingLiteral, EscapeColor);
         return j + 1;

@@ -313,7 +313,7 @@ TEST(PatternColorizer, PaintsEveryCharacterInItsColour)
         {"(?P=n)", "rrrrnr", false},
         {"\\Qa.b\\E", "ee---ee", false},
         {"(?(DEFINE)(?<d>\\d))", "vvvvvvvvvvppnnneepv", false},
-        {"\\E[\\E]", "eokemk", false},
+        {"\\E[\\E]", "eokemm", false}, // the "]" after "[\E" is a member
         {"(?x)a 😀\tb", "rrrro-o-o", false},
         {"\\pL\\pl", "eeneeo", false},
         {"(((((((", "rpyrpyr", false},
@@ -661,4 +661,28 @@ TEST(PatternColorizer, DefineRuleAsksForTheFirstGroupNamedDefineInAnyCase)
     auto colorizer = run(many);
     EXPECT_EQ(colorizer->results().groupNames.size(), 2001);
     EXPECT_EQ(colorizer->results().tokenList->StringValue(), many);
+}
+
+TEST(PatternColorizer, ClassStartSkipsEmptyQuotesLikeTheEngine)
+{
+    // A "]" right after "[", "[^" and any "\E" or "\Q\E" is a member, not the end of the class.
+    struct Case {
+        const char *pattern;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"[\\E](z]", {""}},
+        {"[\\Q\\E](z]", {""}},
+        {"[^\\E](z]", {""}},
+        {"[\\E^\\E](z]😀", {""}},
+        {"[\\E^](z]", {""}},
+        {"[\\E^^](z)]", {"", ""}},
+        {"[[:alph\\Q(\\Q(\\E](x$)[\\E](z]", {"", ""}},
+        {"[\\Ea](z)", {"", ""}},
+    };
+    for (const auto &c : cases) {
+        auto colorizer = run(S(c.pattern));
+        EXPECT_EQ(colorizer->results().groupNames, c.names) << c.pattern;
+        EXPECT_EQ(colorizer->results().tokenList->StringValue(), S(c.pattern)) << c.pattern;
+    }
 }
