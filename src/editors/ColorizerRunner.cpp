@@ -130,6 +130,13 @@ void ColorizerRunner::clear()
         mEditor->viewport()->update();
 }
 
+void ColorizerRunner::clearColours()
+{
+    std::fill(mColors.begin(), mColors.end(), kUnpainted);
+    if (mEditor)
+        mEditor->viewport()->update();
+}
+
 void ColorizerRunner::beginRun(const QString &text)
 {
     // A run on an older text is dropped: none of its paints may land on the new text.

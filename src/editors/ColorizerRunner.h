@@ -64,6 +64,8 @@ public:
     void finish();
     // Ends any run and forgets the colours: the editor draws its text as Qt does again.
     void clear();
+    // Forgets the colours painted so far; a run in progress goes on painting.
+    void clearColours();
     // True when no run is in progress.
     bool isFinished() const { return !mColorizer; }
     // True while the runner changes character formats (the bracket emphasis).

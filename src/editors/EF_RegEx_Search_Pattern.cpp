@@ -132,6 +132,12 @@ void EF_RegEx_Search_Pattern::FinishColorization()
     zColorizer->finish();
 }
 
+void EF_RegEx_Search_Pattern::ClearStyles()
+{
+    EF_Pattern::ClearStyles();
+    zColorizer->clearColours();
+}
+
 // ---- Results ------------------------------------------------------------------------------------
 
 QString EF_RegEx_Search_Pattern::pTextResult(QString (ColorizerRunner::*result)() const) const

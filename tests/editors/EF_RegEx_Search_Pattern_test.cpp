@@ -35,6 +35,14 @@ QString emphasisCodes(const QPlainTextEdit &edit)
     return codes;
 }
 
+// Large enough that some pixels of a glyph's strokes are the pure colour.
+void useLargeFont(QPlainTextEdit &edit)
+{
+    QFont font = edit.font();
+    font.setPixelSize(30);
+    edit.setFont(font);
+}
+
 // Whether the field shows any pixel of the colour.
 bool drawsColour(QPlainTextEdit &edit, quint32 rgb)
 {
@@ -269,6 +277,7 @@ TEST(EF_RegEx_Search_Pattern, AnUndoColoursItsTextAtOnce)
 TEST(EF_RegEx_Search_Pattern, AFieldThatHoldsNoPatternIsPlainText)
 {
     EF_RegEx_Search_Pattern field;
+    useLargeFont(field);
     showFocused(field);
     field.SetText("(a." + kEmoji);
     field.SetSelStart(2);
@@ -361,4 +370,21 @@ TEST(EF_RegEx_Search_Pattern, ParsePatternReadsTheHeader)
     EXPECT_EQ(on, QStringList{"x"});
     EXPECT_EQ(off, QStringList{"i"});
     EXPECT_EQ(rest, kEmoji);
+}
+
+TEST(EF_RegEx_Search_Pattern, ClearStylesAlsoClearsTheDrawnColours)
+{
+    EF_RegEx_Search_Pattern field;
+    useLargeFont(field);
+    showFocused(field);
+    field.SetText("(a)" + kEmoji);
+    ASSERT_TRUE(field.ColorizationIsFinished());
+    ASSERT_TRUE(drawsColour(field, 0xFF0000));
+    QSignalSpy changes(&field, &EF_Special_Styled::textChange);
+
+    field.ClearStyles();
+    EXPECT_FALSE(drawsColour(field, 0xFF0000));
+    field.ColorizePattern();
+    EXPECT_TRUE(drawsColour(field, 0xFF0000));
+    EXPECT_EQ(changes.count(), 0);
 }
