@@ -405,9 +405,12 @@ bool ColorizerRunner::paintViewport(QPaintEvent *event)
             for (int line = 0; line < layout->lineCount(); ++line)
                 paintLine(painter, block, line, offset, clip, ranges, formats);
             if (cursorShown && context.cursorPosition >= blockPos &&
-                context.cursorPosition < blockPos + blockLength)
+                context.cursorPosition < blockPos + blockLength) {
+                // The cursor takes the pen's colour: the text colour, not the last run's.
+                painter.setPen(context.palette.color(QPalette::Text));
                 layout->drawCursor(&painter, offset, context.cursorPosition - blockPos,
                                    editor->cursorWidth());
+            }
         }
         offset.ry() += rect.height();
     }

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/RegExMBS.h"
 #include "platform/RuntimeException.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,23 +75,6 @@ bool isNameStart(char32_t c)
     return isAlnumAscii(c) || c == '_';
 }
 
-// Code points back to text; a lone surrogate (which the editor can hold) comes back unchanged.
-QString fromChars(const char32_t *chars, qsizetype count)
-{
-    QString text;
-    text.reserve(count);
-    for (qsizetype i = 0; i < count; ++i) {
-        const char32_t c = chars[i];
-        if (c < 0x10000) {
-            text.append(QChar(char16_t(c)));
-        } else {
-            text.append(QChar(QChar::highSurrogate(c)));
-            text.append(QChar(QChar::lowSurrogate(c)));
-        }
-    }
-    return text;
-}
-
 } // namespace
 
 PatternColorizer::AppearanceColors PatternColorizer::AppearanceColors::For(bool darkMode)
@@ -119,7 +103,7 @@ struct PatternColorizer::Step {
     bool has(qsizetype i) const { return i >= 0 && i <= last; }
     char32_t at(qsizetype i) const { return has(i) ? chars[size_t(i)] : 0; }
     bool is(qsizetype i, char32_t c) const { return has(i) && chars[size_t(i)] == c; }
-    QString ch(qsizetype i) const { return fromChars(&chars[size_t(i)], 1); }
+    QString ch(qsizetype i) const { return Utf8::fromCodePoint(chars[size_t(i)]); }
     // The character at i ends the name or reference being read (CloseGroupChar, such as ">").
     bool isCloseChar(qsizetype i) const
     {

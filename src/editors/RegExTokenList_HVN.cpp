@@ -28,46 +28,31 @@ void appendCodePoints(QString &out, const char32_t *chars, qsizetype count)
 
 } // namespace
 
-bool RegExTokenList_HVN::pMerges(TokenType kind)
+void RegExTokenList_HVN::pBeginAppend(qint64 position, TokenType kind, Color color)
 {
-    if (zTokenType.empty())
-        return false;
-    const TokenType last = zTokenType.back();
-    return last == TokenType::GroupOpen || (kind == last && isMergeable(kind));
-}
-
-void RegExTokenList_HVN::pAppendNew(qint64 position, TokenType kind, Color color)
-{
-    zTokenStart.push_back(zText.size());
-    zTokenPos.push_back(position);
-    zTokenType.push_back(kind);
-    zTokenColor.push_back(color);
+    const bool merges = !zTokenType.empty() && (zTokenType.back() == TokenType::GroupOpen ||
+                                                (kind == zTokenType.back() && isMergeable(kind)));
+    if (!merges) {
+        zTokenStart.push_back(zText.size());
+        zTokenPos.push_back(position);
+        zTokenType.push_back(kind);
+        zTokenColor.push_back(color);
+    } else if (kind != TokenType::GroupOpen) {
+        zTokenType.back() = kind;
+        zTokenColor.back() = color;
+    }
 }
 
 void RegExTokenList_HVN::Append(QStringView token, qint64 position, TokenType kind, Color color)
 {
-    if (pMerges(kind)) {
-        if (kind != TokenType::GroupOpen) {
-            zTokenType.back() = kind;
-            zTokenColor.back() = color;
-        }
-    } else {
-        pAppendNew(position, kind, color);
-    }
+    pBeginAppend(position, kind, color);
     zText.append(token);
 }
 
 void RegExTokenList_HVN::Append(const char32_t *chars, qsizetype count, qint64 position, TokenType kind,
                                 Color color)
 {
-    if (pMerges(kind)) {
-        if (kind != TokenType::GroupOpen) {
-            zTokenType.back() = kind;
-            zTokenColor.back() = color;
-        }
-    } else {
-        pAppendNew(position, kind, color);
-    }
+    pBeginAppend(position, kind, color);
     appendCodePoints(zText, chars, count);
 }
 

@@ -99,8 +99,8 @@ public:
     qsizetype Count() const { return qsizetype(zTokenPos.size()); }
 
 private:
-    void pAppendNew(qint64 position, TokenType kind, Color color);
-    bool pMerges(TokenType kind);
+    // Starts a new token for the text about to be appended, or lets the last one take it.
+    void pBeginAppend(qint64 position, TokenType kind, Color color);
     void checkIndex(qsizetype index) const;
     qsizetype pEnd(qsizetype index) const;
 

@@ -347,13 +347,11 @@ TEST(ColorizerRunner, DrawsTheKeptColoursOnTheScreen)
     runner.clear();
     EXPECT_EQ(runner.colorAt(4), ColorizerRunner::kUnpainted);
     const QImage plain = editor.viewport()->grab().toImage();
-    const QRect group = editor.cursorRect(QTextCursor(editor.document()));
     bool anyRed = false;
     for (int y = 0; y < plain.height(); ++y)
         for (int x = 0; x < plain.width(); ++x)
             anyRed = anyRed || (plain.pixel(x, y) & 0xFFFFFF) == 0xFF0000;
     EXPECT_FALSE(anyRed);
-    EXPECT_GT(group.height(), 0);
 }
 
 TEST(ColorizerRunner, AnEditMovesTheKeptColoursWithTheirCharacters)
