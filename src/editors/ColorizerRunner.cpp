@@ -262,6 +262,11 @@ void ColorizerRunner::endSlice()
 
 void ColorizerRunner::publishResults()
 {
+    // What the run never painted (line breaks and blanks at the end) keeps no older colour.
+    if (size_t(mResetEnd) < mColors.size()) {
+        std::fill(mColors.begin() + std::max(mResetEnd, 0), mColors.end(), kUnpainted);
+        mResetEnd = int(mColors.size());
+    }
     mResults = mColorizer->results();
     mColorizer.reset();
     mTimer->stop();

@@ -402,3 +402,24 @@ TEST(ColorizerRunner, AnEditMovesTheKeptColoursWithTheirCharacters)
     EXPECT_EQ(runner.colorAt(1), 0x000000u) << "a \")\" with no group open is a literal";
     EXPECT_EQ(runner.colorAt(3), 0x000000u);
 }
+
+TEST(ColorizerRunner, ARunLeavesNoOlderColourBehindIt)
+{
+    QPlainTextEdit editor;
+    editor.setUndoRedoEnabled(false);
+    editor.setPlainText(S("😀[ "));
+    ColorizerRunner runner(&editor);
+    runner.start();
+    ASSERT_EQ(runner.colorAt(3), 0x333333u) << "the class opening paints the blank after it";
+    // The same blank, now a free-spacing blank at the end that the run does not paint.
+    QTextCursor cursor(editor.document());
+    cursor.setPosition(2);
+    cursor.deleteChar();
+    cursor.setPosition(0);
+    cursor.insertText(S("(?x)"));
+    ASSERT_EQ(ColorizerRunner::editorText(&editor), S("(?x)😀 "));
+    ASSERT_EQ(runner.colorAt(6), 0x333333u);
+    runner.start();
+    ASSERT_TRUE(runner.isFinished());
+    EXPECT_EQ(runner.colorAt(6), ColorizerRunner::kUnpainted);
+}
