@@ -31,8 +31,9 @@ EF_RegEx_Search_Pattern::EF_RegEx_Search_Pattern(QWidget *parent)
     connect(zUnboldTimer, &QTimer::timeout, this, [this] { pDoUnboldTimerAction(zUnboldTimer); });
     connect(zColorizer, &ColorizerRunner::colorizationFinished, this,
             &EF_RegEx_Search_Pattern::colorizationFinished);
+    // The runner has shown the pair already; the unbold timer needs to know where.
     connect(zColorizer, &ColorizerRunner::bracesEmphasized, this,
-            [this](qsizetype open, qsizetype close) { pBoldBraces(int(open), int(close)); });
+            [this](qsizetype open, qsizetype) { zOpeningBracePos = int(open); });
     SetGroupNameMeasure([](const QString &entry) {
         return M_TextFieldUtils::TextWidth(entry, QStringLiteral("System"), 0, false, false);
     });
@@ -99,8 +100,8 @@ void EF_RegEx_Search_Pattern::ColorizePattern()
     if (!IsPattern()) {
         if (zInPlainPass)
             return;
-        // A run still pending would paint over the plain styles.
-        zColorizer->finish();
+        // No colours of a run, pending or finished, are drawn over the plain text.
+        zColorizer->clear();
         if (!zStyleCleared) {
             ClearStyles();
             zStyleCleared = true;
@@ -130,6 +131,12 @@ void EF_RegEx_Search_Pattern::ColorizePattern()
 void EF_RegEx_Search_Pattern::FinishColorization()
 {
     zColorizer->finish();
+}
+
+void EF_RegEx_Search_Pattern::ClearStyles()
+{
+    EF_Pattern::ClearStyles();
+    zColorizer->clearColours();
 }
 
 // ---- Results ------------------------------------------------------------------------------------

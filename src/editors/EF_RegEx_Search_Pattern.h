@@ -37,6 +37,8 @@ public:
     virtual void ColorizePattern();
     // Runs the rest of a pending run now.
     virtual void FinishColorization();
+    // Also drops the colours of the runs so far (they are drawn, not kept as formats).
+    void ClearStyles() override;
     // True while a run is pending; its slices come from ColorizeTimer.
     bool IsColorizing() const;
     QTimer *ColorizeTimer() const;

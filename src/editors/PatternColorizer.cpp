@@ -4,9 +4,11 @@
 #include "platform/Clock.h"
 #include "platform/RegExMBS.h"
 #include "platform/RuntimeException.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using TokenType = RegExTokenList_HVN::TokenType;
 using Color = RegExTokenList_HVN::Color;
@@ -18,16 +20,17 @@ constexpr Color DefineColor = 0x008040;
 
 // The validators recognise multi-character constructs at one character. They are compiled
 // anchored (and without the leading "^" that a copy of the rest of the text would need), so a
-// check matches only at its start offset in the run's UTF-8 text.
-enum Validator { CurlyBraces, Verb, CommentGroup, FreeSpaceComment, Posix, ValidatorCount };
+// check matches only at its start offset in the run's UTF-8 text. A verb begins with a letter or,
+// as the engine's shorthand for (*MARK:NAME), with a colon.
+enum Validator { CurlyBraces, Verb, CommentGroup, ValidatorCount };
 
 RegExMBS &validator(Validator which)
 {
     static std::unique_ptr<RegExMBS> compiled[ValidatorCount];
     static const char *const patterns[ValidatorCount] = {
-        "(?mi-Us)\\{\\d+(?:,\\d*)?\\}", "(?mi-Us)\\(\\*[a-z][^)]*(?:\\)|$)",
-        "(?mi-Us)\\(\\?#[^)]*\\)?",     "(?mi-Us)\\#[^\\r\\n]*",
-        "(?msi-U)\\[:[^:]*:\\]",
+        "(?mi-Us)\\{\\d+(?:,\\d*)?\\}",
+        "(?mi-Us)\\(\\*[a-z:][^)]*(?:\\)|$)",
+        "(?mi-Us)\\(\\?#[^)]*\\)?",
     };
     auto &re = compiled[which];
     if (!re) {
@@ -72,23 +75,6 @@ bool isNameStart(char32_t c)
     return isAlnumAscii(c) || c == '_';
 }
 
-// Code points back to text; a lone surrogate (which the editor can hold) comes back unchanged.
-QString fromChars(const char32_t *chars, qsizetype count)
-{
-    QString text;
-    text.reserve(count);
-    for (qsizetype i = 0; i < count; ++i) {
-        const char32_t c = chars[i];
-        if (c < 0x10000) {
-            text.append(QChar(char16_t(c)));
-        } else {
-            text.append(QChar(QChar::highSurrogate(c)));
-            text.append(QChar(QChar::lowSurrogate(c)));
-        }
-    }
-    return text;
-}
-
 } // namespace
 
 PatternColorizer::AppearanceColors PatternColorizer::AppearanceColors::For(bool darkMode)
@@ -117,14 +103,12 @@ struct PatternColorizer::Step {
     bool has(qsizetype i) const { return i >= 0 && i <= last; }
     char32_t at(qsizetype i) const { return has(i) ? chars[size_t(i)] : 0; }
     bool is(qsizetype i, char32_t c) const { return has(i) && chars[size_t(i)] == c; }
-    QString ch(qsizetype i) const { return fromChars(&chars[size_t(i)], 1); }
-    // Characters first..lastIndex, clipped to the text.
-    QString range(qsizetype first, qsizetype lastIndex) const
+    QString ch(qsizetype i) const { return Utf8::fromCodePoint(chars[size_t(i)]); }
+    // The character at i ends the name or reference being read (CloseGroupChar, such as ">").
+    bool isCloseChar(qsizetype i) const
     {
-        lastIndex = std::min(lastIndex, last);
-        if (first > lastIndex)
-            return QString();
-        return fromChars(&chars[size_t(first)], lastIndex - first + 1);
+        return r.CloseGroupChar.size() == 1 && has(i) &&
+               chars[size_t(i)] == r.CloseGroupChar.front().unicode();
     }
 
     void paint(qsizetype start, qsizetype length, Color color)
@@ -132,25 +116,25 @@ struct PatternColorizer::Step {
         if (start < 0 || start > last || length <= 0)
             return;
         length = std::min(length, last + 1 - start);
-        auto &ops = z.mPaints;
-        if (!ops.empty()) {
-            PaintOp &prev = ops.back();
-            if (!prev.emphasis && prev.color == color && prev.start + prev.length == start) {
-                prev.length += length;
-                return;
-            }
-        }
-        ops.push_back({start, length, color, false});
+        z.addPaint({start, length, color, false});
     }
     void emphasise(qsizetype open, qsizetype close)
     {
-        z.mPaints.push_back({open, 1, 0, true});
-        z.mPaints.push_back({close, 1, 0, true});
+        z.addPaint({open, 1, 0, true});
+        z.addPaint({close, 1, 0, true});
         z.mBracePairs.push_back({open, close});
     }
-    void append(const QString &text, qsizetype index, TokenType kind, Color color)
+    // Appends the characters index..index+count-1 as one token.
+    void put(qsizetype index, qsizetype count, TokenType kind, Color color)
     {
-        tl.Append(text, index + 1, kind, color);
+        tl.Append(&chars[size_t(index)], count, index + 1, kind, color);
+    }
+    // Appends the characters first..lastIndex (clipped to the text) as one token.
+    void putRange(qsizetype first, qsizetype lastIndex, TokenType kind, Color color)
+    {
+        lastIndex = std::min(lastIndex, last);
+        tl.Append(&chars[size_t(first)], std::max<qsizetype>(lastIndex - first + 1, 0), first + 1, kind,
+                  color);
     }
 
     qsizetype pass(qsizetype i);
@@ -158,6 +142,9 @@ struct PatternColorizer::Step {
     // --- Validated constructs ---------------------------------------------------------------
     qsizetype matchLength(Validator which, qsizetype i);
     qsizetype validated(qsizetype i, Validator which, TokenType kind, Color color);
+    qsizetype freeSpaceComment(qsizetype i);
+    bool newlineAt(qsizetype i) const;
+    qsizetype posixLength(qsizetype i) const;
 
     // --- One-character steps ----------------------------------------------------------------
     qsizetype lineBreak(qsizetype i);
@@ -180,7 +167,6 @@ struct PatternColorizer::Step {
     qsizetype scanPrefix(qsizetype i, Color c, bool freeze);
     qsizetype closeGroup(qsizetype i);
     qsizetype addCaptureEntry(bool freeze);
-    bool groupNamedDefineExists() const;
     void endGroupName();
 
     qsizetype escape(qsizetype i);
@@ -191,6 +177,10 @@ qsizetype PatternColorizer::Step::pass(qsizetype i)
     const char32_t c = chars[size_t(i)];
     const char32_t next = at(i + 1);
 
+    // A comment is always followed by the line end that ended it; one that is no carriage
+    // return or line feed (a newline setting such as "(*ANY)") ends the comment state at once.
+    if (r.InComment && !isLineBreak(c))
+        r.InComment = false;
     if (!r.InComment && !r.InSquareBracket && !r.InGroupName && !r.InGroupNameRef) {
         if (c == '{') {
             if (qsizetype n = validated(i, CurlyBraces, TokenType::CountedQuantifier, col.bracket))
@@ -202,18 +192,18 @@ qsizetype PatternColorizer::Step::pass(qsizetype i)
             if (qsizetype n = validated(i, CommentGroup, TokenType::Comment, CommentColor))
                 return n;
         } else if (r.CurrentFreeSpaceMode == 1 && c == '#') {
-            if (qsizetype n = validated(i, FreeSpaceComment, TokenType::Comment, CommentColor)) {
-                r.InComment = true;
-                return n;
-            }
+            return freeSpaceComment(i);
         }
     }
     if (r.InSquareBracket && c == '[' && next == ':') {
-        if (qsizetype n = validated(i, Posix, TokenType::PosixClass, col.classMember))
-            return n;
+        if (const qsizetype length = posixLength(i)) {
+            paint(i, length, col.classMember);
+            putRange(i, i + length - 1, TokenType::PosixClass, col.classMember);
+            return i + length;
+        }
     }
     if (r.InSquareBracket && isClassWhitespace(c)) {
-        append(ch(i), i, TokenType::Literal, EscapeColor);
+        put(i, 1, TokenType::Literal, EscapeColor);
         return i + 1;
     }
     if (isLineBreak(c))
@@ -227,25 +217,25 @@ qsizetype PatternColorizer::Step::pass(qsizetype i)
 
     const bool inClass = r.InSquareBracket;
     if (!inClass && (c == '^' || c == '$')) {
-        append(ch(i), i, TokenType::Anchor, AnchorColor);
+        put(i, 1, TokenType::Anchor, AnchorColor);
         paint(i, 1, AnchorColor);
         return i + 1;
     }
     if (!inClass && c == '\\' &&
         (next == 'b' || next == 'B' || next == 'z' || next == 'Z' || next == 'A' || next == 'G' ||
          next == 'K')) {
-        append(range(i, i + 1), i, TokenType::Anchor, AnchorColor);
+        putRange(i, i + 1, TokenType::Anchor, AnchorColor);
         paint(i, 2, AnchorColor);
         return i + 2;
     }
     if (!inClass) {
         if (c == '?' || c == '*' || c == '+') {
-            append(ch(i), i, TokenType::Quantifier, QuantifierColor);
+            put(i, 1, TokenType::Quantifier, QuantifierColor);
             paint(i, 1, QuantifierColor);
             return i + 1;
         }
         if (c == '|') {
-            append(ch(i), i, TokenType::Alternation, AlternationColor);
+            put(i, 1, TokenType::Alternation, AlternationColor);
             paint(i, 1, AlternationColor);
             // Each alternative of a branch-reset group numbers its groups from the same start.
             if (!r.BranchResets.empty() && r.BranchResets.back().level == r.ParenLevel) {
@@ -256,22 +246,22 @@ qsizetype PatternColorizer::Step::pass(qsizetype i)
             return i + 1;
         }
         if (c == '.') {
-            append(ch(i), i, TokenType::AnyChar, QuantifierColor);
+            put(i, 1, TokenType::AnyChar, QuantifierColor);
             paint(i, 1, QuantifierColor);
             return i + 1;
         }
         if (c == '\\' && next == 'X') {
-            append(range(i, i + 1), i, TokenType::AnyChar, QuantifierColor);
+            putRange(i, i + 1, TokenType::AnyChar, QuantifierColor);
             paint(i, 2, QuantifierColor);
             return i + 2;
         }
     }
     if (r.CurrentFreeSpaceMode == 1 && (c == 9 || c == 12 || c == 32)) {
-        append(ch(i), i, TokenType::FreeSpaceWhitespace, EscapeColor);
+        put(i, 1, TokenType::FreeSpaceWhitespace, EscapeColor);
         return i + 1;
     }
     if (inClass && c == '-' && next != ']') {
-        append(ch(i), i, TokenType::ClassRange, EscapeColor);
+        put(i, 1, TokenType::ClassRange, EscapeColor);
         paint(i, 1, EscapeColor);
         return i + 1;
     }
@@ -287,7 +277,7 @@ qsizetype PatternColorizer::Step::pass(qsizetype i)
         return escape(i);
     if (!inClass || c == '\\')
         return plainLiteral(i);
-    append(ch(i), i, TokenType::Literal, col.classMember);
+    put(i, 1, TokenType::Literal, col.classMember);
     paint(i, 1, col.classMember);
     return i + 1;
 }
@@ -342,14 +332,60 @@ qsizetype PatternColorizer::Step::validated(qsizetype i, Validator which, TokenT
     paint(i, length, color);
     if (which == CurlyBraces && i + length - 1 == z.mClosingBracePos)
         emphasise(i, i + length - 1);
-    append(range(i, i + length - 1), i, kind, color);
+    putRange(i, i + length - 1, kind, color);
     return i + length;
+}
+
+bool PatternColorizer::Step::newlineAt(qsizetype i) const
+{
+    const char32_t c = at(i);
+    switch (z.mNewline) {
+    case Newline::Cr:
+        return c == '\r';
+    case Newline::Lf:
+        return c == '\n';
+    case Newline::CrLf:
+        return c == '\r' && at(i + 1) == '\n';
+    case Newline::AnyCrLf:
+        return c == '\r' || c == '\n';
+    case Newline::Any:
+        return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+    }
+    return false;
+}
+
+qsizetype PatternColorizer::Step::freeSpaceComment(qsizetype i)
+{
+    // "#" and everything up to, not including, the next line end of the pattern's newline setting.
+    qsizetype end = i + 1;
+    while (end <= last && !newlineAt(end))
+        ++end;
+    paint(i, end - i, CommentColor);
+    putRange(i, end - 1, TokenType::Comment, CommentColor);
+    r.InComment = true;
+    return end;
+}
+
+qsizetype PatternColorizer::Step::posixLength(qsizetype i) const
+{
+    // As the engine reads "[:name:]": a "]" or another "[:" before the closing ":]" makes it no
+    // POSIX class; a backslash takes a following "]" or backslash with it.
+    for (qsizetype k = i + 2; k <= last; ++k) {
+        const char32_t c = chars[size_t(k)];
+        const char32_t d = at(k + 1);
+        if (c == '\\' && (d == ']' || d == '\\'))
+            ++k;
+        else if ((c == '[' && d == ':') || c == ']')
+            return 0;
+        else if (c == ':' && d == ']')
+            return k + 2 - i;
+    }
+    return 0;
 }
 
 qsizetype PatternColorizer::Step::lineBreak(qsizetype i)
 {
-    append(ch(i), i, r.CurrentFreeSpaceMode != 0 ? TokenType::FreeSpaceNewline : TokenType::Literal,
-           EscapeColor);
+    put(i, 1, r.CurrentFreeSpaceMode != 0 ? TokenType::FreeSpaceNewline : TokenType::Literal, EscapeColor);
     if (!isLineBreak(at(i + 1)))
         r.InComment = false;
     return i + 1;
@@ -357,11 +393,10 @@ qsizetype PatternColorizer::Step::lineBreak(qsizetype i)
 
 qsizetype PatternColorizer::Step::groupNameChar(qsizetype i)
 {
-    const QString x = ch(i);
-    append(x, i, TokenType::GroupName, NameColor);
+    put(i, 1, TokenType::GroupName, NameColor);
     paint(i, 1, NameColor);
-    r.GroupNameBuilder.append(x);
-    if (x == r.CloseGroupChar)
+    r.GroupNameBuilder.append(ch(i));
+    if (isCloseChar(i))
         endGroupName();
     return i + 1;
 }
@@ -383,28 +418,24 @@ void PatternColorizer::Step::endGroupName()
             z.mResults.longestGroupNameWidth =
                 std::max(z.mResults.longestGroupNameWidth, int(std::trunc(width)));
     }
-    auto &names = z.mResults.groupNames;
+    const auto &names = z.mResults.groupNames;
     const qsizetype number = r.NamedGroupNumber;
-    if (number > 0 && number < names.size())
-        names[number] = entry;
-    else
-        names.back() = entry;
+    z.setGroupName(number > 0 && number < names.size() ? number : names.size() - 1, entry);
     r.NamedGroupNumber = -1;
     builder.clear();
 }
 
 qsizetype PatternColorizer::Step::nameReferenceChar(qsizetype i)
 {
-    const QString x = ch(i);
-    if (x == QLatin1String(")")) {
+    if (chars[size_t(i)] == ')') {
         // The ")" ends the reference and is read again outside it.
         r.InGroupNameRef = false;
         r.CloseGroupChar.clear();
         return i;
     }
-    append(x, i, TokenType::NameReference, NameColor);
+    put(i, 1, TokenType::NameReference, NameColor);
     paint(i, 1, NameColor);
-    if (!r.CloseGroupChar.isEmpty() && x == r.CloseGroupChar) {
+    if (isCloseChar(i)) {
         r.InGroupNameRef = false;
         r.CloseGroupChar.clear();
     }
@@ -413,37 +444,44 @@ qsizetype PatternColorizer::Step::nameReferenceChar(qsizetype i)
 
 qsizetype PatternColorizer::Step::defineLabel(qsizetype i)
 {
-    append(range(i, i + 5), i, TokenType::DefineLabel, DefineColor);
+    putRange(i, i + 5, TokenType::DefineLabel, DefineColor);
     paint(i, 6, DefineColor);
     return i + 6;
 }
 
 qsizetype PatternColorizer::Step::plainLiteral(qsizetype i)
 {
-    append(ch(i), i, TokenType::Literal, col.ordinary);
+    put(i, 1, TokenType::Literal, col.ordinary);
     paint(i, 1, col.ordinary);
     return i + 1;
 }
 
 qsizetype PatternColorizer::Step::openClass(qsizetype i)
 {
-    append(ch(i), i, TokenType::ClassOpen, col.bracket);
+    put(i, 1, TokenType::ClassOpen, col.bracket);
     r.InSquareBracket = true;
     r.CurrentColor = col.classMember;
     paint(i, 1, col.bracket);
     r.OpenSquareBracketPos = i;
-    qsizetype j;
-    if (is(i + 1, '^')) {
-        append(ch(i + 1), i + 1, TokenType::ClassNegation, EscapeColor);
-        paint(i + 1, 1, EscapeColor);
-        paint(i + 2, 1, col.classMember);
-        j = i + 2;
-    } else {
-        paint(i + 1, 1, col.classMember);
-        j = i + 1;
+    // As the engine reads a class: a "^" and any empty quotes ("\E", "\Q\E") before the first
+    // member are skipped, so a "]" after them is still a member.
+    qsizetype j = i + 1;
+    bool negated = false;
+    for (;;) {
+        if (is(j, '\\') && (is(j + 1, 'E') || (is(j + 1, 'Q') && is(j + 2, '\\') && is(j + 3, 'E')))) {
+            j = escape(j);
+        } else if (!negated && is(j, '^')) {
+            put(j, 1, TokenType::ClassNegation, EscapeColor);
+            paint(j, 1, EscapeColor);
+            negated = true;
+            ++j;
+        } else {
+            break;
+        }
     }
+    paint(j, 1, col.classMember);
     if (is(j, ']') || is(j, '-')) {
-        append(ch(j), j, TokenType::ClassLeadingLiteral, EscapeColor);
+        put(j, 1, TokenType::ClassLeadingLiteral, EscapeColor);
         return j + 1;
     }
     return j;
@@ -451,7 +489,7 @@ qsizetype PatternColorizer::Step::openClass(qsizetype i)
 
 qsizetype PatternColorizer::Step::closeClass(qsizetype i)
 {
-    append(ch(i), i, TokenType::ClassClose, col.bracket);
+    put(i, 1, TokenType::ClassClose, col.bracket);
     r.InSquareBracket = false;
     r.CurrentColor = col.ordinary;
     paint(i, 1, col.bracket);
@@ -472,14 +510,21 @@ qsizetype PatternColorizer::Step::addCaptureEntry(bool freeze)
     return number;
 }
 
-bool PatternColorizer::Step::groupNamedDefineExists() const
+void PatternColorizer::setGroupName(qsizetype number, const QString &entry)
 {
     static const QString define = QStringLiteral("'DEFINE'");
-    for (const QString &name : z.mResults.groupNames) {
-        if (name.compare(define, Qt::CaseInsensitive) == 0)
-            return name == define;
-    }
-    return false;
+    mResults.groupNames[number] = entry;
+    if (entry.compare(define, Qt::CaseInsensitive) == 0)
+        mDefineLikeNames.insert(number);
+    else
+        mDefineLikeNames.erase(number);
+}
+
+bool PatternColorizer::groupNamedDefineExists() const
+{
+    // The first entry that reads DEFINE in any case decides: only the exact 'DEFINE' names a group.
+    return !mDefineLikeNames.empty() &&
+           mResults.groupNames[*mDefineLikeNames.begin()] == QLatin1String("'DEFINE'");
 }
 
 qsizetype PatternColorizer::Step::openGroup(qsizetype i)
@@ -490,7 +535,7 @@ qsizetype PatternColorizer::Step::openGroup(qsizetype i)
     const bool inSub = r.ParenLevel >= 0 && r.InSubArr[size_t(r.ParenLevel)];
     const qsizetype level = ++r.ParenLevel;
     const Color c = r.InDefineLabel ? DefineColor : LevelColor(level);
-    append(ch(i), i, TokenType::GroupOpen, c);
+    put(i, 1, TokenType::GroupOpen, c);
     if (size_t(level) >= r.OpenParenPosArr.size()) {
         r.OpenParenPosArr.push_back(i);
         r.FreezeIndexArr.push_back(freeze);
@@ -507,7 +552,7 @@ qsizetype PatternColorizer::Step::openGroup(qsizetype i)
     r.ParenOptionSettingArr.push_back(false);
 
     if (is(i + 1, '?')) {
-        append(ch(i + 1), i + 1, TokenType::GroupOpen, c);
+        put(i + 1, 1, TokenType::GroupOpen, c);
         if (i + 2 > last)
             return groupExit(i, i + 1, c, i + 2);
         return scanPrefix(i, c, freeze);
@@ -532,7 +577,7 @@ qsizetype PatternColorizer::Step::scanPrefix(qsizetype i, Color c, bool freeze)
         const bool hasD = has(k + 1);
 
         if (s == '(' && k + 7 <= last && std::equal(define, define + 8, chars.begin() + k) &&
-            !r.InDefineLabel && !groupNamedDefineExists()) {
+            !r.InDefineLabel && !z.groupNamedDefineExists()) {
             r.InDefineLabel = true;
             r.InSubArr[level] = true;
             r.ParenColorArr[level] = DefineColor;
@@ -547,13 +592,13 @@ qsizetype PatternColorizer::Step::scanPrefix(qsizetype i, Color c, bool freeze)
             return groupExit(i, k - 1, c, k);
         }
         if (s == '&' || s == 'C') {
-            append(ch(k), k, TokenType::NameReference, c);
+            put(k, 1, TokenType::NameReference, c);
             r.InGroupNameRef = true;
             r.CloseGroupChar.clear();
             return groupExit(i, k, c, k + 1);
         }
         if (s == 'R') {
-            append(ch(k), k, TokenType::Recursion, c);
+            put(k, 1, TokenType::Recursion, c);
             return groupExit(i, k, c, k + 1);
         }
         if (isDigit(s) || ((s == '-' || s == '+') && isDigit(d))) {
@@ -562,28 +607,28 @@ qsizetype PatternColorizer::Step::scanPrefix(qsizetype i, Color c, bool freeze)
             return groupExit(i, k - 1, c, k);
         }
         if (s == '|') {
-            append(ch(k), k, TokenType::BranchReset, c);
+            put(k, 1, TokenType::BranchReset, c);
             r.FreezeIndexArr[level] = true;
             r.BranchResets.push_back({r.ParenLevel, r.GroupCount, r.GroupCount});
             return groupExit(i, k, c, k + 1);
         }
         if (s == ':') {
             const TokenType lastType = tl.LastType();
-            append(ch(k), k, lastType == TokenType::GroupOpen ? TokenType::NonCaptureGroup : lastType, c);
+            put(k, 1, lastType == TokenType::GroupOpen ? TokenType::NonCaptureGroup : lastType, c);
             r.ParenColonFoundArr.back() = true;
             return groupExit(i, k, c, k + 1);
         }
         if (s == 'P' && d == '<') {
             r.InGroupName = true;
-            append(ch(k), k, TokenType::GroupName, c);
+            put(k, 1, TokenType::GroupName, c);
             r.CloseGroupChar = QStringLiteral(">");
             r.NamedGroupNumber = addCaptureEntry(freeze);
             return groupExit(i, k, c, k + 1);
         }
         if (s == 'P' && (d == '=' || d == '>')) {
             r.InGroupNameRef = true;
-            append(ch(k), k, TokenType::NameReference, c);
-            append(ch(k + 1), k + 1, TokenType::NameReference, c);
+            put(k, 1, TokenType::NameReference, c);
+            put(k + 1, 1, TokenType::NameReference, c);
             r.CloseGroupChar.clear();
             return groupExit(i, k + 1, c, k + 2);
         }
@@ -592,31 +637,31 @@ qsizetype PatternColorizer::Step::scanPrefix(qsizetype i, Color c, bool freeze)
             r.CloseGroupChar = s == '<' ? QStringLiteral(">") : QStringLiteral("'");
             r.NamedGroupNumber = addCaptureEntry(freeze);
             r.GroupNameBuilder.append(ch(k));
-            append(ch(k), k, TokenType::GroupName, NameColor);
+            put(k, 1, TokenType::GroupName, NameColor);
             paint(k, 1, NameColor);
             return groupExit(i, k - 1, c, k + 1);
         }
         if (s == '=' || s == '!') {
-            append(ch(k), k, TokenType::Lookaround, c);
+            put(k, 1, TokenType::Lookaround, c);
             return groupExit(i, k, c, k + 1);
         }
         if (s == '<' && (d == '=' || d == '!' || !hasD)) {
-            append(ch(k), k, TokenType::Lookaround, c);
+            put(k, 1, TokenType::Lookaround, c);
             if (!hasD)
                 return groupExit(i, k, c, k + 1);
-            append(ch(k + 1), k + 1, TokenType::Lookaround, c);
+            put(k + 1, 1, TokenType::Lookaround, c);
             return groupExit(i, k + 1, c, k + 2);
         }
         if (s == '>') {
-            append(ch(k), k, TokenType::AtomicGroup, c);
+            put(k, 1, TokenType::AtomicGroup, c);
             return groupExit(i, k, c, k + 1);
         }
         if (s == '-') {
-            append(ch(k), k, tl.LastType(), c);
+            put(k, 1, tl.LastType(), c);
             switchOff = true;
             options = true;
         } else if (s == 'x' || s == 'm' || s == 's' || s == 'i' || s == 'J' || s == 'U' || s == 'X') {
-            append(ch(k), k, TokenType::ModeModifier, c);
+            put(k, 1, TokenType::ModeModifier, c);
             if (s == 'x')
                 r.CurrentFreeSpaceMode = switchOff ? 0 : 1;
             options = true;
@@ -638,7 +683,7 @@ qsizetype PatternColorizer::Step::closeGroup(qsizetype i)
 {
     const qsizetype level = r.ParenLevel;
     const Color c = r.ParenColorArr[size_t(level)];
-    append(ch(i), i, TokenType::GroupClose, c);
+    put(i, 1, TokenType::GroupClose, c);
     paint(i, 1, c);
     if (i == z.mClosingBracePos && size_t(level) < r.OpenParenPosArr.size())
         emphasise(r.OpenParenPosArr[size_t(level)], i);
@@ -756,7 +801,7 @@ qsizetype PatternColorizer::Step::escape(qsizetype i)
         colorEnd = i;
     }
     paint(i, colorEnd - i + 1, EscapeColor);
-    append(range(i, std::min(next - 1, last)), i, TokenType::Escape, EscapeColor);
+    putRange(i, std::min(next - 1, last), TokenType::Escape, EscapeColor);
     return next;
 }
 
@@ -770,7 +815,62 @@ PatternColorizer::PatternColorizer(const QString &pattern, bool darkMode)
 {
     mRecord->CurrentColor = AppearanceColors::For(darkMode).ordinary;
     mRecord->SetText(pattern);
+    mNewline = LeadingNewline(mRecord->Chars());
     mResults = Results::Starting(pattern);
+}
+
+PatternColorizer::Newline PatternColorizer::LeadingNewline(const std::vector<char32_t> &chars)
+{
+    // The settings the engine reads at the very start of a pattern, exactly written; the last
+    // newline setting wins. Anything else ends the leading settings.
+    const auto startsWith = [&](size_t at, const char *word) {
+        for (; *word; ++word, ++at) {
+            if (at >= chars.size() || chars[at] != char32_t(*word))
+                return false;
+        }
+        return true;
+    };
+    const auto length = [](const char *word) { return size_t(std::strlen(word)); };
+    static const std::pair<const char *, Newline> newlines[] = {
+        {"(*CR)", Newline::Cr},           {"(*LF)", Newline::Lf},   {"(*CRLF)", Newline::CrLf},
+        {"(*ANYCRLF)", Newline::AnyCrLf}, {"(*ANY)", Newline::Any},
+    };
+    static const char *const others[] = {
+        "(*UTF8)",         "(*UTF)",         "(*UCP)",        "(*NO_AUTO_POSSESS)",
+        "(*NO_START_OPT)", "(*BSR_ANYCRLF)", "(*BSR_UNICODE)"};
+    Newline newline = Newline::AnyCrLf;
+    size_t at = 0;
+    for (;;) {
+        bool found = false;
+        for (const auto &[word, kind] : newlines) {
+            // "(*ANY)" must not be taken for the start of "(*ANYCRLF)": the ")" is part of the word.
+            if (startsWith(at, word)) {
+                newline = kind;
+                at += length(word);
+                found = true;
+                break;
+            }
+        }
+        for (const char *word : others) {
+            if (!found && startsWith(at, word)) {
+                at += length(word);
+                found = true;
+            }
+        }
+        for (const char *word : {"(*LIMIT_MATCH=", "(*LIMIT_RECURSION="}) {
+            if (found || !startsWith(at, word))
+                continue;
+            size_t end = at + length(word);
+            while (end < chars.size() && chars[end] >= '0' && chars[end] <= '9')
+                ++end;
+            if (end < chars.size() && chars[end] == ')') {
+                at = end + 1;
+                found = true;
+            }
+        }
+        if (!found)
+            return newline;
+    }
 }
 
 PatternColorizer::Results PatternColorizer::Results::Starting(const QString &text)
@@ -783,6 +883,36 @@ PatternColorizer::Results PatternColorizer::Results::Starting(const QString &tex
 }
 
 PatternColorizer::~PatternColorizer() = default;
+
+void PatternColorizer::addPaint(const PaintOp &op)
+{
+    if (mHasPending && !op.emphasis && !mPending.emphasis && mPending.color == op.color &&
+        mPending.start + mPending.length == op.start) {
+        mPending.length += op.length;
+        return;
+    }
+    flushPaint();
+    mPending = op;
+    mHasPending = true;
+}
+
+void PatternColorizer::flushPaint()
+{
+    if (!mHasPending)
+        return;
+    mHasPending = false;
+    if (mSink)
+        mSink(mPending);
+    else
+        mPaints.push_back(mPending);
+}
+
+bool PatternColorizer::timeIsUp(double sliceStart, long long startTick) const
+{
+    const double now = Clock::Microseconds();
+    const auto ticks = static_cast<long long>(std::floor(now * 60.0 / 1e6));
+    return ticks - startTick >= 3 || (mBudget > 0 && now - sliceStart >= mBudget);
+}
 
 bool PatternColorizer::runSlice()
 {
@@ -799,25 +929,79 @@ bool PatternColorizer::runSlice(bool darkMode)
         endRun(false);
         return true;
     }
-    Step step{*this, r, *r.TokenList, r.Chars(), r.LastIndex(), AppearanceColors::For(darkMode)};
-    const long long startTick = Clock::Ticks();
-    qsizetype i = r.CharPos;
+    const double sliceStart = Clock::Microseconds();
+    const auto startTick = static_cast<long long>(std::floor(sliceStart * 60.0 / 1e6));
     try {
-        for (;;) {
-            const qsizetype next = step.pass(i);
-            if (next > step.last) {
-                endRun(true);
-                return true;
+        if (mPhase == Phase::Colouring) {
+            Step step{*this, r, *r.TokenList, r.Chars(), r.LastIndex(), AppearanceColors::For(darkMode)};
+            qsizetype i = r.CharPos;
+            for (;;) {
+                const qsizetype next = step.pass(i);
+                if (next > step.last) {
+                    mPhase = Phase::DotMatchAll;
+                    break;
+                }
+                if (timeIsUp(sliceStart, startTick)) {
+                    r.CharPos = next;
+                    flushPaint();
+                    return false;
+                }
+                i = next;
             }
-            if (Clock::Ticks() - startTick >= 3) {
-                r.CharPos = next;
-                return false;
-            }
-            i = next;
+            flushPaint();
         }
+        if (!deriveResults(sliceStart, startTick))
+            return false;
     } catch (...) {
+        flushPaint();
         endRun(false);
         throw;
+    }
+    endRun(true);
+    return true;
+}
+
+bool PatternColorizer::deriveResults(double sliceStart, long long startTick)
+{
+    // A few thousand tokens between two looks at the clock.
+    constexpr qsizetype kChunk = 2048;
+    static const std::vector<TokenType> kDropped = {TokenType::Comment, TokenType::FreeSpaceNewline};
+    const RegExTokenList_HVN &tokens = *mRecord->TokenList;
+    for (;;) {
+        const RegExTokenList_HVN *source =
+            mPhase == Phase::WithoutCommentsDotMatchAll ? mWithoutComments.get() : &tokens;
+        const qsizetype first = mNextToken;
+        const qsizetype last = std::min(first + kChunk, source->Count());
+        switch (mPhase) {
+        case Phase::Colouring:
+            return false;
+        case Phase::DotMatchAll:
+            if (first == 0)
+                mDotMatchAll.reserve(mRecord->Text().size());
+            tokens.AppendDotMatchAll(mDotMatchAll, first, last);
+            break;
+        case Phase::WithoutComments:
+            if (!mWithoutComments)
+                mWithoutComments = std::make_shared<RegExTokenList_HVN>();
+            tokens.AppendTokensTo(*mWithoutComments, kDropped, first, last);
+            break;
+        case Phase::WithoutCommentsDotMatchAll:
+            mWithoutComments->AppendDotMatchAll(mWithoutCommentsDotMatchAll, first, last);
+            break;
+        }
+        mNextToken = last;
+        if (last >= source->Count()) {
+            mNextToken = 0;
+            if (mPhase == Phase::DotMatchAll) {
+                mPhase = Phase::WithoutComments;
+            } else if (mPhase == Phase::WithoutComments) {
+                mPhase = Phase::WithoutCommentsDotMatchAll;
+            } else {
+                return true;
+            }
+        }
+        if (timeIsUp(sliceStart, startTick))
+            return false;
     }
 }
 
@@ -834,21 +1018,22 @@ void PatternColorizer::runToEnd()
 
 void PatternColorizer::endRun(bool completed)
 {
-    const auto &tokens = mRecord->TokenList;
     auto &res = mResults;
     if (completed) {
-        res.dotMatchAllPattern = tokens->StringValueDotMatchAll();
-        res.tokenListWithoutComments = tokens->Clone({TokenType::Comment, TokenType::FreeSpaceNewline});
-        res.dotMatchAllPatternWithoutComments = res.tokenListWithoutComments->StringValueDotMatchAll();
+        res.dotMatchAllPattern = std::move(mDotMatchAll);
+        res.tokenListWithoutComments =
+            mWithoutComments ? std::move(mWithoutComments) : std::make_shared<RegExTokenList_HVN>();
+        res.dotMatchAllPatternWithoutComments = std::move(mWithoutCommentsDotMatchAll);
     }
     if (res.tokenListWithoutComments)
         res.patternWithoutComments = res.tokenListWithoutComments->StringValue();
-    res.tokenList = tokens;
+    res.tokenList = mRecord->TokenList;
     mFinished = true;
 }
 
 std::vector<PatternColorizer::PaintOp> PatternColorizer::takePaints()
 {
+    flushPaint();
     std::vector<PaintOp> taken;
     taken.swap(mPaints);
     return taken;

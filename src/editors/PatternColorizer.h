@@ -7,16 +7,25 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 // Colours a PCRE search pattern by its syntax and cuts it into tokens, without any widget.
 //
 // One object is one run over one text. Give it the text, then call runSlice() until it answers
 // true (or runToEnd()). Each slice walks the pattern one construct at a time and stops at the
-// first construct boundary after 3 ticks (Clock::Ticks) have passed since it began; a construct
-// is never split. Every step appends tokens to the record's token list and records paint
-// operations, which the caller takes with takePaints() after each slice and applies in order
-// (a later operation wins where ranges overlap).
+// first construct boundary after 3 ticks (Clock::Ticks) have passed since it began, or earlier
+// when a budget in microseconds is set; a construct is never split. Every step appends tokens to
+// the record's token list and makes paint operations, which go to the paint sink at once (so
+// applying them counts against the slice's time) or, without a sink, are kept for takePaints().
+// They are applied in order; a later operation wins where ranges overlap. After the last
+// character the run derives its results (the list without comments and the dot-matches-all
+// forms) piece by piece in the same or further slices, so no slice does work in proportion to
+// the whole pattern.
+//
+// Leading newline settings such as "(*LF)" decide, as they do for the engine, where a
+// free-spacing comment ends; without one, a carriage return or a line feed ends it (the
+// engine's any-CR-LF default).
 //
 // All positions count code points: 0-based in paints and brace pairs, 1-based in tokens.
 //
@@ -61,6 +70,12 @@ public:
     // Measures a group-name entry (in the application's interface font); the result is cut to an
     // integer towards zero.
     using TextMeasure = std::function<double(const QString &)>;
+    // Receives every paint operation as soon as it is made.
+    using PaintSink = std::function<void(const PaintOp &)>;
+
+    // Which line ends end a free-spacing comment, after the pattern's leading settings.
+    enum class Newline { AnyCrLf, Cr, Lf, CrLf, Any };
+    static Newline LeadingNewline(const std::vector<char32_t> &chars);
 
     // The run's record is created at once with its text; the appearance is read from
     // Appearance::isDarkMode() for the record's starting colour.
@@ -75,6 +90,10 @@ public:
     void setClosingBracePos(qsizetype pos) { mClosingBracePos = pos; }
     // Without a measure, named entries measure 0.
     void setTextMeasure(TextMeasure measure) { mMeasure = std::move(measure); }
+    void setPaintSink(PaintSink sink) { mSink = std::move(sink); }
+    // A slice also ends at the first construct boundary after this many microseconds (0: only
+    // the 3 ticks count).
+    void setSliceBudget(double microseconds) { mBudget = microseconds; }
 
     // Runs one slice in the colours of the given appearance. Answers true when the run has
     // ended. On a failure the run ends with what it has built (as after the last slice) and the
@@ -126,19 +145,43 @@ public:
 
 private:
     struct Step;
+    void addPaint(const PaintOp &op);
+    void flushPaint();
+    // Derives the results from the finished token list, piece by piece; true when done.
+    bool deriveResults(double sliceStart, long long startTick);
+    bool timeIsUp(double sliceStart, long long startTick) const;
     void endRun(bool completed);
+    void setGroupName(qsizetype number, const QString &entry);
+    bool groupNamedDefineExists() const;
 
     std::unique_ptr<RegExSearchPatternColorizeRecord_HVN> mRecord;
     qsizetype mClosingBracePos = -1;
     TextMeasure mMeasure;
     bool mFinished = false;
     int mSlices = 0;
+    double mBudget = 0;
+    PaintSink mSink;
+    // The last paint, held back while the next one may extend it.
+    PaintOp mPending;
+    bool mHasPending = false;
     std::vector<PaintOp> mPaints;
     std::vector<BracePair> mBracePairs;
     // UTF-8 form of the text and the byte offset of every code point (plus the end), made once
     // per run for the validators.
     QByteArray mUtf8;
     std::vector<int> mByteOffsets;
+    Newline mNewline = Newline::AnyCrLf;
+    // Indexes of the group-name entries that equal 'DEFINE' in any letter case, so the DEFINE
+    // rule never searches the whole list.
+    std::set<qsizetype> mDefineLikeNames;
+
+    // Deriving the results after the last character: the next token to copy in each pass.
+    enum class Phase { Colouring, DotMatchAll, WithoutComments, WithoutCommentsDotMatchAll };
+    Phase mPhase = Phase::Colouring;
+    qsizetype mNextToken = 0;
+    std::shared_ptr<RegExTokenList_HVN> mWithoutComments;
+    QString mDotMatchAll;
+    QString mWithoutCommentsDotMatchAll;
 
     Results mResults;
 };

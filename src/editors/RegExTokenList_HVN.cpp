@@ -13,53 +13,68 @@ bool isMergeable(RegExTokenList_HVN::TokenType kind)
     return kind == T::Literal || kind == T::FreeSpaceWhitespace || kind == T::FreeSpaceNewline;
 }
 
-} // namespace
-
-void RegExTokenList_HVN::Append(const QString &token, qint64 position, TokenType kind, Color color)
+void appendCodePoints(QString &out, const char32_t *chars, qsizetype count)
 {
-    if (!zTokenType.empty()) {
-        const TokenType last = zTokenType.back();
-        if (last == TokenType::GroupOpen || (kind == last && isMergeable(kind))) {
-            if (kind != TokenType::GroupOpen) {
-                zTokenType.back() = kind;
-                zTokenColor.back() = color;
-            }
-            zStringBuilder.append(token);
-            zDirty = true;
-            return;
+    for (qsizetype i = 0; i < count; ++i) {
+        const char32_t c = chars[i];
+        if (c < 0x10000) {
+            out.append(QChar(char16_t(c)));
+        } else {
+            out.append(QChar(QChar::highSurrogate(c)));
+            out.append(QChar(QChar::lowSurrogate(c)));
         }
     }
-    pFlushStringBuilder();
-    zStringBuilder = QStringList{token};
-    zTokenList.append(QString());
-    zTokenPos.push_back(position);
-    zTokenType.push_back(kind);
-    zTokenColor.push_back(color);
-    zDirty = true;
 }
 
-void RegExTokenList_HVN::pFlushStringBuilder() const
+} // namespace
+
+void RegExTokenList_HVN::pBeginAppend(qint64 position, TokenType kind, Color color)
 {
-    if (!zDirty || zStringBuilder.isEmpty())
-        return;
-    // Keep the joined text as the single piece, so reading again costs nothing.
-    const QString joined =
-        zStringBuilder.size() == 1 ? zStringBuilder.front() : zStringBuilder.join(QString());
-    zStringBuilder = QStringList{joined};
-    zTokenList.back() = joined;
-    zDirty = false;
+    const bool merges = !zTokenType.empty() && (zTokenType.back() == TokenType::GroupOpen ||
+                                                (kind == zTokenType.back() && isMergeable(kind)));
+    if (!merges) {
+        zTokenStart.push_back(zText.size());
+        zTokenPos.push_back(position);
+        zTokenType.push_back(kind);
+        zTokenColor.push_back(color);
+    } else if (kind != TokenType::GroupOpen) {
+        zTokenType.back() = kind;
+        zTokenColor.back() = color;
+    }
+}
+
+void RegExTokenList_HVN::Append(QStringView token, qint64 position, TokenType kind, Color color)
+{
+    pBeginAppend(position, kind, color);
+    zText.append(token);
+}
+
+void RegExTokenList_HVN::Append(const char32_t *chars, qsizetype count, qint64 position, TokenType kind,
+                                Color color)
+{
+    pBeginAppend(position, kind, color);
+    appendCodePoints(zText, chars, count);
 }
 
 std::shared_ptr<RegExTokenList_HVN> RegExTokenList_HVN::Clone(const std::vector<TokenType> &drop) const
 {
-    pFlushStringBuilder();
     auto copy = std::make_shared<RegExTokenList_HVN>();
-    for (size_t i = 0; i < zTokenType.size(); ++i) {
-        if (std::find(drop.begin(), drop.end(), zTokenType[i]) != drop.end())
-            continue;
-        copy->Append(zTokenList[qsizetype(i)], zTokenPos[i], zTokenType[i], zTokenColor[i]);
-    }
+    AppendTokensTo(*copy, drop, 0, Count());
     return copy;
+}
+
+void RegExTokenList_HVN::AppendTokensTo(RegExTokenList_HVN &into, const std::vector<TokenType> &drop,
+                                        qsizetype first, qsizetype last) const
+{
+    first = std::max<qsizetype>(first, 0);
+    last = std::min(last, Count());
+    for (qsizetype i = first; i < last; ++i) {
+        const TokenType kind = zTokenType[size_t(i)];
+        if (std::find(drop.begin(), drop.end(), kind) != drop.end())
+            continue;
+        into.Append(QStringView(zText).mid(zTokenStart[size_t(i)], pEnd(i) - zTokenStart[size_t(i)]),
+                    zTokenPos[size_t(i)], kind, zTokenColor[size_t(i)]);
+    }
 }
 
 void RegExTokenList_HVN::checkIndex(qsizetype index) const
@@ -68,17 +83,27 @@ void RegExTokenList_HVN::checkIndex(qsizetype index) const
         throw OutOfBoundsException(QStringLiteral("Token index %1 is out of bounds").arg(index));
 }
 
+qsizetype RegExTokenList_HVN::pEnd(qsizetype index) const
+{
+    return index + 1 < Count() ? zTokenStart[size_t(index + 1)] : zText.size();
+}
+
 qint64 RegExTokenList_HVN::Position(qsizetype index) const
 {
     checkIndex(index);
     return zTokenPos[size_t(index)];
 }
 
-QString RegExTokenList_HVN::Token(qsizetype index) const
+QStringView RegExTokenList_HVN::TokenView(qsizetype index) const
 {
     checkIndex(index);
-    pFlushStringBuilder();
-    return zTokenList[index];
+    const qsizetype start = zTokenStart[size_t(index)];
+    return QStringView(zText).mid(start, pEnd(index) - start);
+}
+
+QString RegExTokenList_HVN::Token(qsizetype index) const
+{
+    return TokenView(index).toString();
 }
 
 RegExTokenList_HVN::Color RegExTokenList_HVN::TokenColor(qsizetype index) const
@@ -95,8 +120,11 @@ RegExTokenList_HVN::TokenType RegExTokenList_HVN::Type(qsizetype index) const
 
 QStringList RegExTokenList_HVN::Tokens() const
 {
-    pFlushStringBuilder();
-    return zTokenList;
+    QStringList tokens;
+    tokens.reserve(Count());
+    for (qsizetype i = 0; i < Count(); ++i)
+        tokens.append(TokenView(i).toString());
+    return tokens;
 }
 
 RegExTokenList_HVN::TokenType RegExTokenList_HVN::LastType() const
@@ -121,21 +149,29 @@ void RegExTokenList_HVN::SetLastColor(Color color)
     zTokenColor.back() = color;
 }
 
-QString RegExTokenList_HVN::StringValue() const
-{
-    pFlushStringBuilder();
-    return zTokenList.join(QString());
-}
-
 QString RegExTokenList_HVN::StringValueDotMatchAll() const
 {
-    pFlushStringBuilder();
     QString result;
-    for (qsizetype i = 0; i < zTokenList.size(); ++i) {
-        if (zTokenType[size_t(i)] == TokenType::AnyChar && zTokenList[i] == QLatin1String("."))
-            result += QLatin1String("[\\s\\S]");
-        else
-            result += zTokenList[i];
-    }
+    result.reserve(zText.size());
+    AppendDotMatchAll(result, 0, Count());
     return result;
+}
+
+void RegExTokenList_HVN::AppendDotMatchAll(QString &out, qsizetype first, qsizetype last) const
+{
+    first = std::max<qsizetype>(first, 0);
+    last = std::min(last, Count());
+    if (first >= last)
+        return;
+    // Copy the text between the dots in one piece each.
+    qsizetype copied = zTokenStart[size_t(first)];
+    for (qsizetype i = first; i < last; ++i) {
+        const qsizetype start = zTokenStart[size_t(i)];
+        if (zTokenType[size_t(i)] == TokenType::AnyChar && pEnd(i) - start == 1 && zText[start] == u'.') {
+            out.append(QStringView(zText).mid(copied, start - copied));
+            out.append(QLatin1String("[\\s\\S]"));
+            copied = start + 1;
+        }
+    }
+    out.append(QStringView(zText).mid(copied, pEnd(last - 1) - copied));
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <memory>
 #include <vector>
 
@@ -11,8 +12,9 @@
 // Appending merges: a token appended after an open GroupOpen joins it (and gives it its kind and
 // colour unless it is a GroupOpen itself); a Literal, FreeSpaceWhitespace or FreeSpaceNewline
 // token joins a last token of the same kind. A merged token keeps the position of its first piece.
-// The text of the last token grows as a list of pieces that is joined only when read, so a long
-// run of single characters costs one join.
+//
+// All token texts live end to end in one string, and a token is its start offset in it, so
+// appending allocates nothing per token and StringValue is that string itself.
 class RegExTokenList_HVN
 {
 public:
@@ -54,14 +56,25 @@ public:
     };
 
     // Adds the text as a new token or merges it into the last one (see above).
-    void Append(const QString &token, qint64 position, TokenType kind, Color color);
+    void Append(QStringView token, qint64 position, TokenType kind, Color color);
+    void Append(const QString &token, qint64 position, TokenType kind, Color color)
+    {
+        Append(QStringView(token), position, kind, color);
+    }
+    // The same for code points (a lone surrogate is kept as it is).
+    void Append(const char32_t *chars, qsizetype count, qint64 position, TokenType kind, Color color);
     // A new list holding the tokens whose kind is not in `drop`, appended in order through
     // Append, so tokens that become neighbours merge again. An empty `drop` copies everything.
     std::shared_ptr<RegExTokenList_HVN> Clone(const std::vector<TokenType> &drop = {}) const;
+    // Appends tokens first..last-1 to `into` as Clone does; for building a clone piece by piece.
+    void AppendTokensTo(RegExTokenList_HVN &into, const std::vector<TokenType> &drop, qsizetype first,
+                        qsizetype last) const;
 
     // Accessors by 0-based index; OutOfBoundsException outside 0..Ubound().
     qint64 Position(qsizetype index) const;
     QString Token(qsizetype index) const;
+    // The token's text without a copy; valid until the list changes.
+    QStringView TokenView(qsizetype index) const;
     Color TokenColor(qsizetype index) const;
     TokenType Type(qsizetype index) const;
     // A copy of all token texts.
@@ -76,22 +89,25 @@ public:
     void SetLastColor(Color color);
 
     // All token texts joined.
-    QString StringValue() const;
+    QString StringValue() const { return zText; }
     // The same with every "." token of kind AnyChar written as "[\s\S]".
     QString StringValueDotMatchAll() const;
+    // Appends the dot-matches-all form of tokens first..last-1 to `out`.
+    void AppendDotMatchAll(QString &out, qsizetype first, qsizetype last) const;
     // Index of the last token; -1 when empty.
     qsizetype Ubound() const { return qsizetype(zTokenPos.size()) - 1; }
     qsizetype Count() const { return qsizetype(zTokenPos.size()); }
 
 private:
-    void pFlushStringBuilder() const;
+    // Starts a new token for the text about to be appended, or lets the last one take it.
+    void pBeginAppend(qint64 position, TokenType kind, Color color);
     void checkIndex(qsizetype index) const;
+    qsizetype pEnd(qsizetype index) const;
 
-    mutable QStringList zTokenList;
+    // Texts of all tokens, end to end; token i starts at zTokenStart[i].
+    QString zText;
+    std::vector<qsizetype> zTokenStart;
     std::vector<qint64> zTokenPos;
     std::vector<TokenType> zTokenType;
     std::vector<Color> zTokenColor;
-    // Pieces of the last token's text; flushed into zTokenList's last entry on reading.
-    mutable QStringList zStringBuilder;
-    mutable bool zDirty = false;
 };

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -14,6 +13,8 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+
+#include <set>
 
 namespace
 {
@@ -32,18 +33,12 @@ QTextCharFormat formatAt(QPlainTextEdit &editor, int utf16Pos)
     return cursor.charFormat();
 }
 
-quint32 colorAt(QPlainTextEdit &editor, int utf16Pos)
+// What the editor draws at a UTF-16 position: the kept colour, or the plain colour where the
+// run keeps none.
+quint32 colorAt(const ColorizerRunner &runner, int utf16Pos)
 {
-    return formatAt(editor, utf16Pos).foreground().color().rgb() & 0xFFFFFF;
-}
-
-bool waitUntilFinished(ColorizerRunner &runner, int ms = 60000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!runner.isFinished() && timer.elapsed() < ms)
-        QTest::qWait(2);
-    return runner.isFinished();
+    const quint32 kept = runner.colorAt(utf16Pos);
+    return kept == ColorizerRunner::kUnpainted ? 0x000000 : kept;
 }
 
 struct EditorState {
@@ -96,7 +91,7 @@ TEST(ColorizerRunner, ColoursCodePointsAtTheirEditorPositions)
                               {5, 0xFF0000},  {6, 0x804000},  {8, 0x804000},  {9, 0x000000},
                               {10, 0xFF0000}, {11, 0x800000}, {12, 0x333333}, {14, 0x800000}};
     for (const auto &e : expects)
-        EXPECT_EQ(colorAt(editor, e.pos), e.color) << "at " << e.pos;
+        EXPECT_EQ(colorAt(runner, e.pos), e.color) << "at " << e.pos;
     EXPECT_EQ(runner.groupNames(), QStringList({"", "'n'"}));
     ASSERT_TRUE(runner.tokenList());
     EXPECT_EQ(runner.tokenList()->StringValue(), editor.toPlainText());
@@ -118,7 +113,7 @@ TEST(ColorizerRunner, TypedBracketPairIsShownBoldAndUnderlined)
     for (int pos : {2, 5}) {
         EXPECT_EQ(formatAt(editor, pos).fontWeight(), QFont::Bold) << pos;
         EXPECT_TRUE(formatAt(editor, pos).fontUnderline()) << pos;
-        EXPECT_EQ(colorAt(editor, pos), 0xFF0000u) << pos;
+        EXPECT_EQ(colorAt(runner, pos), 0xFF0000u) << pos;
     }
     EXPECT_NE(formatAt(editor, 3).fontWeight(), QFont::Bold);
 
@@ -144,9 +139,9 @@ TEST(ColorizerRunner, DarkAppearanceChangesTheAppearanceColours)
     runner.start();
     QApplication::setPalette(saved);
 
-    EXPECT_EQ(colorAt(editor, 0), 0xFFFEFEu);
-    EXPECT_EQ(colorAt(editor, 2), 0xA00906u);
-    EXPECT_EQ(colorAt(editor, 3), 0xA8A8A8u);
+    EXPECT_EQ(colorAt(runner, 0), 0xFFFEFEu);
+    EXPECT_EQ(colorAt(runner, 2), 0xA00906u);
+    EXPECT_EQ(colorAt(runner, 3), 0xA8A8A8u);
 }
 
 TEST(ColorizerRunner, LongPatternRunsInSlicesAndKeepsTheEditorAsTheUserLeftIt)
@@ -190,16 +185,15 @@ TEST(ColorizerRunner, LongPatternRunsInSlicesAndKeepsTheEditorAsTheUserLeftIt)
     const QString startText = ColorizerRunner::editorText(&editor);
     EXPECT_TRUE(runner.patternWithoutComments() == startText);
     // The end of the pattern has not been reached yet.
-    EXPECT_EQ(colorAt(editor, pattern.size() - 3), 0x000000u);
+    EXPECT_EQ(colorAt(runner, pattern.size() - 3), 0x000000u);
 
     // Let a few slices run, then type into the pattern.
-    while (slices < 5)
-        QTest::qWait(1);
+    QTRY_VERIFY(slices >= 5);
     EXPECT_FALSE(runner.isFinished());
     QTest::keyClicks(&editor, "(?<late>z)");
     expected = stateOf(editor);
 
-    ASSERT_TRUE(waitUntilFinished(runner));
+    QTRY_VERIFY_WITH_TIMEOUT(runner.isFinished(), 60000);
     EXPECT_GT(slices, 20);
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(textChanged.count(), 10); // the typed keys, nothing from styling
@@ -211,10 +205,10 @@ TEST(ColorizerRunner, LongPatternRunsInSlicesAndKeepsTheEditorAsTheUserLeftIt)
     EXPECT_TRUE(runner.groupNames().contains("'late'"));
     EXPECT_TRUE(runner.dotMatchAllPattern() == finalText);
     // The typed group replaced the selection at 100: its "(?" is painted in a level colour.
-    EXPECT_NE(colorAt(editor, 100), 0x000000u);
-    EXPECT_EQ(colorAt(editor, finalText.size() - 3), 0x000000u);  // 'n' of "line"
-    EXPECT_EQ(colorAt(editor, finalText.size() - 47), 0xA1A1A1u); // inside the last comment
-    EXPECT_EQ(colorAt(editor, finalText.size() - 60), 0x333333u); // class member of the last line
+    EXPECT_NE(colorAt(runner, 100), 0x000000u);
+    EXPECT_EQ(colorAt(runner, finalText.size() - 3), 0x000000u);  // 'n' of "line"
+    EXPECT_EQ(colorAt(runner, finalText.size() - 47), 0xA1A1A1u); // inside the last comment
+    EXPECT_EQ(colorAt(runner, finalText.size() - 60), 0x333333u); // class member of the last line
 }
 
 TEST(ColorizerRunner, ChangedTextRestartsTheRunAndOldPaintsNeverLand)
@@ -236,11 +230,10 @@ TEST(ColorizerRunner, ChangedTextRestartsTheRunAndOldPaintsNeverLand)
     runner.start();
     EXPECT_EQ(finished.count(), 0);
     editor.setPlainText(S("😀a"));
-    QTest::qWait(5);
-    ASSERT_TRUE(waitUntilFinished(runner));
+    QTRY_VERIFY(runner.isFinished());
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(runner.tokenList()->StringValue(), S("😀a"));
-    EXPECT_EQ(colorAt(editor, 2), 0x000000u);
+    EXPECT_EQ(colorAt(runner, 2), 0x000000u);
 
     // start() itself replaces a run whose text is out of date, and finish() completes it.
     editor.setPlainText(pattern);
@@ -252,7 +245,7 @@ TEST(ColorizerRunner, ChangedTextRestartsTheRunAndOldPaintsNeverLand)
     ASSERT_TRUE(runner.isFinished());
     EXPECT_EQ(runner.tokenList()->StringValue(), S("(a)😀"));
     EXPECT_EQ(runner.groupNames(), QStringList({"", ""}));
-    EXPECT_EQ(colorAt(editor, 0), 0xFF0000u);
+    EXPECT_EQ(colorAt(runner, 0), 0xFF0000u);
 }
 
 TEST(ColorizerRunner, EmptyEditorFinishesAtOnce)
@@ -287,7 +280,7 @@ TEST(ColorizerRunner, FailureFinishesTheRunAndReachesOnlyDirectCallers)
     EXPECT_EQ(runner.lastError(), "cannot measure");
     ASSERT_TRUE(runner.tokenList());
     EXPECT_EQ(runner.tokenList()->StringValue(), S("a😀(?<n>"));
-    EXPECT_EQ(colorAt(editor, 3), 0xFF0000u); // painted before the failure
+    EXPECT_EQ(colorAt(runner, 3), 0xFF0000u); // painted before the failure
 
     // A failure in a timer slice ends the run without leaving the event loop.
     QString pattern;
@@ -297,7 +290,7 @@ TEST(ColorizerRunner, FailureFinishesTheRunAndReachesOnlyDirectCallers)
     Clock::AdvancingClock clock(500);
     runner.start();
     ASSERT_FALSE(runner.isFinished());
-    ASSERT_TRUE(waitUntilFinished(runner));
+    QTRY_VERIFY(runner.isFinished());
     EXPECT_EQ(finished.count(), 2);
     EXPECT_EQ(runner.lastError(), "cannot measure");
     EXPECT_TRUE(runner.tokenList()->StringValue().endsWith("(?<n>"));
@@ -307,4 +300,126 @@ TEST(ColorizerRunner, FailureFinishesTheRunAndReachesOnlyDirectCallers)
     runner.finish();
     EXPECT_EQ(runner.lastError(), "");
     EXPECT_EQ(runner.groupNames(), QStringList({"", "'n'"}));
+}
+
+TEST(ColorizerRunner, DrawsTheKeptColoursOnTheScreen)
+{
+    QPlainTextEdit editor;
+    editor.setUndoRedoEnabled(false);
+    QFont font = editor.font();
+    font.setPixelSize(40);
+    editor.setFont(font);
+    editor.resize(600, 200);
+    editor.setPlainText(S("😀a|(b)\\d"));
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    ColorizerRunner runner(&editor);
+    runner.setClosingBracePos(5); // the ")" of the group: its pair is underlined
+    runner.start();
+    ASSERT_TRUE(runner.isFinished());
+
+    // The colours found in the drawn area of one character.
+    const QImage image = editor.viewport()->grab().toImage();
+    const auto colorsOf = [&](int utf16Pos, int utf16Length) {
+        QTextCursor cursor(editor.document());
+        cursor.setPosition(utf16Pos);
+        const QRect left = editor.cursorRect(cursor);
+        cursor.setPosition(utf16Pos + utf16Length);
+        const QRect right = editor.cursorRect(cursor);
+        std::set<quint32> found;
+        for (int y = left.top(); y <= left.bottom(); ++y)
+            for (int x = left.right() + 1; x < right.left(); ++x)
+                found.insert(image.pixel(x, y) & 0xFFFFFF);
+        return found;
+    };
+    // UTF-16: 0-1 smiley, 2 a, 3 |, 4 (, 5 b, 6 ), 7-8 \d
+    EXPECT_TRUE(colorsOf(3, 1).count(0x008080)) << "alternation";
+    EXPECT_FALSE(colorsOf(3, 1).count(0x000000)) << "alternation";
+    EXPECT_TRUE(colorsOf(4, 1).count(0xFF0000)) << "group";
+    EXPECT_TRUE(colorsOf(2, 1).count(0x000000)) << "literal";
+    EXPECT_TRUE(colorsOf(7, 2).count(0xCE11FF)) << "escape";
+    EXPECT_FALSE(colorsOf(7, 2).count(0x000000)) << "escape";
+    // The underlines of the pair lie under the pair, not elsewhere on the line.
+    EXPECT_FALSE(colorsOf(0, 3).count(0xFF0000)) << "smiley and a";
+    EXPECT_TRUE(formatAt(editor, 6).fontUnderline());
+
+    // Without a run, the editor draws its text as usual.
+    runner.clear();
+    EXPECT_EQ(runner.colorAt(4), ColorizerRunner::kUnpainted);
+    const QImage plain = editor.viewport()->grab().toImage();
+    bool anyRed = false;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            anyRed = anyRed || (plain.pixel(x, y) & 0xFFFFFF) == 0xFF0000;
+    EXPECT_FALSE(anyRed);
+}
+
+TEST(ColorizerRunner, AnEditMovesTheKeptColoursWithTheirCharacters)
+{
+    QPlainTextEdit editor;
+    editor.setUndoRedoEnabled(false);
+    editor.setPlainText(S("(a)😀[b]"));
+    ColorizerRunner runner(&editor);
+    runner.start();
+    ASSERT_TRUE(runner.isFinished());
+    // UTF-16: 0 (, 1 a, 2 ), 3-4 smiley, 5 [, 6 b, 7 ]
+    const std::vector<quint32> before = {0xFF0000, 0x000000, 0xFF0000, 0x000000,
+                                         0x000000, 0x800000, 0x333333, 0x800000};
+    for (int pos = 0; pos < 8; ++pos)
+        ASSERT_EQ(runner.colorAt(pos), before[size_t(pos)]) << pos;
+
+    // Text typed and removed before the run is restarted: the colours stay with their characters.
+    QTextCursor cursor(editor.document());
+    cursor.setPosition(3);
+    cursor.insertText(S("x😀"));
+    cursor.setPosition(0);
+    cursor.setPosition(1, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    // Now: 0 a, 1 ), 2 x, 3-4 smiley (new), 5-6 smiley, 7 [, 8 b, 9 ]
+    const std::vector<quint32> after = {0x000000,
+                                        0xFF0000,
+                                        ColorizerRunner::kUnpainted,
+                                        ColorizerRunner::kUnpainted,
+                                        ColorizerRunner::kUnpainted,
+                                        0x000000,
+                                        0x000000,
+                                        0x800000,
+                                        0x333333,
+                                        0x800000};
+    for (int pos = 0; pos < 10; ++pos)
+        EXPECT_EQ(runner.colorAt(pos), after[size_t(pos)]) << pos;
+
+    // A format change is no edit.
+    QTextCharFormat bold;
+    bold.setFontWeight(QFont::Bold);
+    cursor.setPosition(7);
+    cursor.setPosition(9, QTextCursor::KeepAnchor);
+    cursor.mergeCharFormat(bold);
+    EXPECT_EQ(runner.colorAt(8), 0x333333u);
+
+    runner.start();
+    ASSERT_TRUE(runner.isFinished());
+    EXPECT_EQ(runner.colorAt(1), 0x000000u) << "a \")\" with no group open is a literal";
+    EXPECT_EQ(runner.colorAt(3), 0x000000u);
+}
+
+TEST(ColorizerRunner, ARunLeavesNoOlderColourBehindIt)
+{
+    QPlainTextEdit editor;
+    editor.setUndoRedoEnabled(false);
+    editor.setPlainText(S("😀[ "));
+    ColorizerRunner runner(&editor);
+    runner.start();
+    ASSERT_EQ(runner.colorAt(3), 0x333333u) << "the class opening paints the blank after it";
+    // The same blank, now a free-spacing blank at the end that the run does not paint.
+    QTextCursor cursor(editor.document());
+    cursor.setPosition(2);
+    cursor.deleteChar();
+    cursor.setPosition(0);
+    cursor.insertText(S("(?x)"));
+    ASSERT_EQ(ColorizerRunner::editorText(&editor), S("(?x)😀 "));
+    ASSERT_EQ(runner.colorAt(6), 0x333333u);
+    runner.start();
+    ASSERT_TRUE(runner.isFinished());
+    EXPECT_EQ(runner.colorAt(6), ColorizerRunner::kUnpainted);
 }

@@ -35,6 +35,33 @@ QString emphasisCodes(const QPlainTextEdit &edit)
     return codes;
 }
 
+// Large enough that some pixels of a glyph's strokes are the pure colour.
+void useLargeFont(QPlainTextEdit &edit)
+{
+    QFont font = edit.font();
+    font.setPixelSize(30);
+    edit.setFont(font);
+}
+
+// Whether the field shows any pixel of the colour.
+bool drawsColour(QPlainTextEdit &edit, quint32 rgb)
+{
+    const QImage image = edit.viewport()->grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if ((image.pixel(x, y) & 0xFFFFFF) == rgb)
+                return true;
+    return false;
+}
+
+// Fires a running timer now, as its period ending would.
+void fire(QTimer *timer)
+{
+    ASSERT_TRUE(timer->isActive());
+    QTimerEvent event(timer->timerId());
+    QCoreApplication::sendEvent(timer, &event);
+}
+
 } // namespace
 
 TEST(EF_RegEx_Search_Pattern, SyntaxCharactersBeginTheirOwnUndoSteps)
@@ -90,6 +117,8 @@ TEST(EF_RegEx_Search_Pattern, ATypedClosingBracketIsEmphasisedWithItsPartnerForA
         ASSERT_EQ(field.Text(), c.before + QChar(c.bracket)) << label;
         EXPECT_EQ(field.ClosingBracePos(), c.closing) << label;
         EXPECT_TRUE(field.UnboldTimer()->isActive()) << label;
+        EXPECT_EQ(field.UnboldTimer()->interval(), 1000) << label;
+        EXPECT_TRUE(field.UnboldTimer()->isSingleShot()) << label;
         QTRY_VERIFY(field.ColorizationIsFinished());
         EXPECT_EQ(emphasisCodes(field), c.emphasis) << label;
 
@@ -97,7 +126,7 @@ TEST(EF_RegEx_Search_Pattern, ATypedClosingBracketIsEmphasisedWithItsPartnerForA
         QSignalSpy changes(&field, &EF_Special_Styled::textChange);
         const quint64 revision = field.TextRevision();
         const int undoSteps = field.UndoCount();
-        QTRY_VERIFY_WITH_TIMEOUT(!emphasisCodes(field).contains('E'), 3000);
+        fire(field.UnboldTimer());
         EXPECT_EQ(changes.count(), 0) << label;
         EXPECT_EQ(field.TextRevision(), revision) << label;
         EXPECT_EQ(field.UndoCount(), undoSteps) << label;
@@ -124,7 +153,8 @@ TEST(EF_RegEx_Search_Pattern, TheEmphasisEndsSafelyAfterTheTextWasShortened)
     QTest::keyClick(&field, Qt::Key_Backspace);
     ASSERT_EQ(field.Text(), kEmoji);
 
-    QTRY_COMPARE_WITH_TIMEOUT(field.ClosingBracePos(), 0, 3000);
+    fire(field.UnboldTimer());
+    EXPECT_EQ(field.ClosingBracePos(), 0);
     EXPECT_EQ(field.OpeningBracePos(), 0);
     EXPECT_EQ(emphasisCodes(field), ".");
     // A pair that later closes at the old place, without a typed bracket, stays plain.
@@ -190,7 +220,7 @@ TEST(EF_RegEx_Search_Pattern, ResultsOfAFinishedRun)
 
 TEST(EF_RegEx_Search_Pattern, ResultsWhileARunIsPending)
 {
-    Clock::AdvancingClock clock(20000);
+    Clock::AdvancingClock clock(2000);
     EF_RegEx_Search_Pattern field;
     showFocused(field);
     QSignalSpy finished(&field, &EF_RegEx_Search_Pattern::colorizationFinished);
@@ -206,9 +236,12 @@ TEST(EF_RegEx_Search_Pattern, ResultsWhileARunIsPending)
     EXPECT_EQ(field.TokenList(), nullptr);
     EXPECT_EQ(field.TokenListWithoutComments(), nullptr);
     const QStringList final = {"", "'a'", "", "'z'"};
+    // The groups reached so far; the last one's name may still be being read.
     const QStringList sofar = field.GroupNames();
-    EXPECT_TRUE(!sofar.isEmpty() && sofar.size() < final.size() && final.mid(0, sofar.size()) == sofar)
-        << "the groups reached so far: " << sofar.join(',').toStdString();
+    bool prefix = !sofar.isEmpty() && sofar.size() < final.size();
+    for (qsizetype k = 0; prefix && k < sofar.size(); ++k)
+        prefix = sofar[k] == final[k] || (k == sofar.size() - 1 && sofar[k].isEmpty());
+    EXPECT_TRUE(prefix) << "the groups reached so far: " << sofar.join(',').toStdString();
     EXPECT_EQ(finished.count(), 0);
     // Asked again for the same text, the pending run goes on.
     field.ColorizePattern();
@@ -226,7 +259,7 @@ TEST(EF_RegEx_Search_Pattern, ResultsWhileARunIsPending)
 
 TEST(EF_RegEx_Search_Pattern, AnUndoColoursItsTextAtOnce)
 {
-    Clock::AdvancingClock clock(20000);
+    Clock::AdvancingClock clock(2000);
     EF_RegEx_Search_Pattern field;
     showFocused(field);
     field.SetText(QString("(a)").repeated(100));
@@ -244,11 +277,13 @@ TEST(EF_RegEx_Search_Pattern, AnUndoColoursItsTextAtOnce)
 TEST(EF_RegEx_Search_Pattern, AFieldThatHoldsNoPatternIsPlainText)
 {
     EF_RegEx_Search_Pattern field;
+    useLargeFont(field);
     showFocused(field);
     field.SetText("(a." + kEmoji);
     field.SetSelStart(2);
     QTest::keyClick(&field, ')');
     ASSERT_TRUE(emphasisCodes(field).contains('E'));
+    ASSERT_TRUE(drawsColour(field, 0xFF0000)) << "the group's parentheses";
     QSignalSpy finished(&field, &EF_RegEx_Search_Pattern::colorizationFinished);
 
     field.SetIsPattern(false);
@@ -263,6 +298,7 @@ TEST(EF_RegEx_Search_Pattern, AFieldThatHoldsNoPatternIsPlainText)
             EXPECT_EQ(it.fragment().charFormat().foreground().color(),
                       EF_Special_Styled::OrdinaryTextColor());
     }
+    EXPECT_FALSE(drawsColour(field, 0xFF0000)) << "no colours of the last run";
 }
 
 TEST(EF_RegEx_Search_Pattern, TheWindowMayTakeAKey)
@@ -283,7 +319,7 @@ TEST(EF_RegEx_Search_Pattern, TheWindowMayTakeAKey)
 
 TEST(EF_RegEx_Search_Pattern, ClosingTheWindowStopsTheTimers)
 {
-    Clock::AdvancingClock clock(20000);
+    Clock::AdvancingClock clock(2000);
     QWidget window;
     auto *field = new EF_RegEx_Search_Pattern(&window);
     showFocused(window);
@@ -334,4 +370,21 @@ TEST(EF_RegEx_Search_Pattern, ParsePatternReadsTheHeader)
     EXPECT_EQ(on, QStringList{"x"});
     EXPECT_EQ(off, QStringList{"i"});
     EXPECT_EQ(rest, kEmoji);
+}
+
+TEST(EF_RegEx_Search_Pattern, ClearStylesAlsoClearsTheDrawnColours)
+{
+    EF_RegEx_Search_Pattern field;
+    useLargeFont(field);
+    showFocused(field);
+    field.SetText("(a)" + kEmoji);
+    ASSERT_TRUE(field.ColorizationIsFinished());
+    ASSERT_TRUE(drawsColour(field, 0xFF0000));
+    QSignalSpy changes(&field, &EF_Special_Styled::textChange);
+
+    field.ClearStyles();
+    EXPECT_FALSE(drawsColour(field, 0xFF0000));
+    field.ColorizePattern();
+    EXPECT_TRUE(drawsColour(field, 0xFF0000));
+    EXPECT_EQ(changes.count(), 0);
 }

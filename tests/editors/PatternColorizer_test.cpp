@@ -313,7 +313,7 @@ TEST(PatternColorizer, PaintsEveryCharacterInItsColour)
         {"(?P=n)", "rrrrnr", false},
         {"\\Qa.b\\E", "ee---ee", false},
         {"(?(DEFINE)(?<d>\\d))", "vvvvvvvvvvppnnneepv", false},
-        {"\\E[\\E]", "eokemk", false},
+        {"\\E[\\E]", "eokemm", false}, // the "]" after "[\E" is a member
         {"(?x)a 😀\tb", "rrrro-o-o", false},
         {"\\pL\\pl", "eeneeo", false},
         {"(((((((", "rpyrpyr", false},
@@ -549,4 +549,140 @@ TEST(PatternColorizer, FailureEndsTheRunWithWhatItHasBuilt)
     EXPECT_EQ(results.dotMatchAllPattern, pattern);
     EXPECT_EQ(results.groupNames, QStringList({"", "'a'", ""}));
     EXPECT_TRUE(colorizer.runSlice(false)); // nothing more happens
+}
+
+TEST(PatternColorizer, VerbShorthandIsNoGroup)
+{
+    // "(*:NAME)" is the engine's short form of "(*MARK:NAME)", not a group with a quantifier.
+    auto colorizer = run(S("(*:m)(?<n>a😀)"));
+    EXPECT_EQ(colorizer->results().groupNames, QStringList({"", "'n'"}));
+    const auto &list = *colorizer->results().tokenList;
+    EXPECT_EQ(list.Token(0), "(*:m)");
+    EXPECT_EQ(list.Type(0), T::Verb);
+    EXPECT_EQ(paintedLetters(*colorizer).left(5), "vvvvv");
+    // Still no verb: "(*" followed by neither a letter nor a colon.
+    EXPECT_EQ(run(S("(*)😀"))->results().groupNames, QStringList({"", ""}));
+}
+
+TEST(PatternColorizer, NewlineSettingsDecideWhereAFreeSpacingCommentEnds)
+{
+    struct Case {
+        QString pattern;
+        QStringList names;
+        QString comment; // the first comment token
+    };
+    const QString nel = QString(QChar(0x85));
+    const Case cases[] = {
+        {S("(*LF)(?x)#\r(a)"), {""}, S("#\r(a)")},
+        {S("(*CR)(?x)#😀\n(a)"), {""}, S("#😀\n(a)")},
+        {S("(*ANY)(?x)#") + nel + "(a)", {"", ""}, S("#")},
+        {S("(*ANY)(?x)#\u2028(a)"), {"", ""}, S("#")},
+        // After a line end of its own kind the validated constructs are read again.
+        {S("(*ANY)(?x)#") + nel + "(*:x)(a)", {"", ""}, S("#")},
+        {S("(*CRLF)(?x)#\n(a)\r(b)\r\n(c)"), {"", ""}, S("#\n(a)\r(b)")},
+        {S("(*ANYCRLF)(?x)#\r(a)"), {"", ""}, S("#")},
+        // Settings combine; the last newline setting wins.
+        {S("(*UTF8)(*LIMIT_MATCH=9)(*CR)(*LF)(?x)#\r(a)\n(b)"), {"", ""}, S("#\r(a)")},
+        // Only settings at the very start count; without one, CR and LF end a comment.
+        {S("(?x)(*LF)#\r(a)"), {"", ""}, S("#")},
+        {S("a(*CR)(?x)#\n(a)"), {"", ""}, S("#")},
+        {S("(*LIMIT_MATCH=x)(*CR)(?x)#\n(a)"), {"", ""}, S("#")},
+        {S("(?x)#😀\r\n(a)"), {"", ""}, S("#😀")},
+    };
+    for (const auto &c : cases) {
+        auto colorizer = run(c.pattern);
+        const std::string label = c.pattern.toStdString();
+        EXPECT_EQ(colorizer->results().groupNames, c.names) << label;
+        const auto &list = *colorizer->results().tokenList;
+        EXPECT_EQ(list.StringValue(), c.pattern) << label;
+        QString comment;
+        for (qsizetype i = 0; i <= list.Ubound() && comment.isEmpty(); ++i)
+            if (list.Type(i) == T::Comment)
+                comment = list.Token(i);
+        EXPECT_EQ(comment, c.comment) << label;
+    }
+}
+
+TEST(PatternColorizer, PosixClassEndsWhereTheEngineEndsIt)
+{
+    // A "]" or another "[:" before the closing ":]" makes "[:" two ordinary class members.
+    struct Case {
+        const char *pattern;
+        QStringList names;
+        const char *posix; // the POSIX-class token, or ""
+    };
+    const Case cases[] = {
+        {"[[:a](b):]]", {"", ""}, ""},
+        {"[[:a]b:]]", {""}, ""},
+        {"[[:a[:alpha:]](c)", {"", ""}, "[:alpha:]"},
+        {"[[:a\\]b:]](c)", {"", ""}, "[:a\\]b:]"},
+        {"[[:^alpha😀:]]", {""}, "[:^alpha😀:]"},
+        {"[[:alpha:]", {""}, "[:alpha:]"},
+    };
+    for (const auto &c : cases) {
+        auto colorizer = run(S(c.pattern));
+        EXPECT_EQ(colorizer->results().groupNames, c.names) << c.pattern;
+        const auto &list = *colorizer->results().tokenList;
+        QString posix;
+        for (qsizetype i = 0; i <= list.Ubound(); ++i)
+            if (list.Type(i) == T::PosixClass)
+                posix = list.Token(i);
+        EXPECT_EQ(posix, S(c.posix)) << c.pattern;
+    }
+}
+
+TEST(PatternColorizer, DefineRuleAsksForTheFirstGroupNamedDefineInAnyCase)
+{
+    struct Case {
+        const char *pattern;
+        QStringList names;
+        T condition; // kind of the "(?(" token of the last condition
+    };
+    const Case cases[] = {
+        {"(?<DEFINE>a)(?(DEFINE)b)", {"", "'DEFINE'"}, T::NameReference},
+        {"(?<define>a)(?<DEFINE>b)(?(DEFINE)c)", {"", "'define'", "'DEFINE'"}, T::CaptureGroup},
+        // A branch-reset group overwrites an entry: the name it held no longer counts.
+        {"(?|(?<DEFINE>a)|(?<x>b))(?(DEFINE)(?<d>😀))", {"", "'x'", "def 'd'"}, T::CaptureGroup},
+        {"(?|(?<x>a)|(?<DEFINE>b))(?(DEFINE)c)", {"", "'DEFINE'"}, T::NameReference},
+    };
+    for (const auto &c : cases) {
+        auto colorizer = run(S(c.pattern));
+        EXPECT_EQ(colorizer->results().groupNames, c.names) << c.pattern;
+        const auto &list = *colorizer->results().tokenList;
+        T condition = T(0);
+        for (qsizetype i = 0; i <= list.Ubound(); ++i)
+            if (list.Token(i).startsWith("(?("))
+                condition = list.Type(i);
+        EXPECT_EQ(condition, c.condition) << c.pattern;
+    }
+
+    // Many groups and many DEFINE groups: every condition still finds no group named DEFINE.
+    QString many = QString("(a)").repeated(2000) + QString("(?(DEFINE)").repeated(2000);
+    auto colorizer = run(many);
+    EXPECT_EQ(colorizer->results().groupNames.size(), 2001);
+    EXPECT_EQ(colorizer->results().tokenList->StringValue(), many);
+}
+
+TEST(PatternColorizer, ClassStartSkipsEmptyQuotesLikeTheEngine)
+{
+    // A "]" right after "[", "[^" and any "\E" or "\Q\E" is a member, not the end of the class.
+    struct Case {
+        const char *pattern;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"[\\E](z]", {""}},
+        {"[\\Q\\E](z]", {""}},
+        {"[^\\E](z]", {""}},
+        {"[\\E^\\E](z]😀", {""}},
+        {"[\\E^](z]", {""}},
+        {"[\\E^^](z)]", {"", ""}},
+        {"[[:alph\\Q(\\Q(\\E](x$)[\\E](z]", {"", ""}},
+        {"[\\Ea](z)", {"", ""}},
+    };
+    for (const auto &c : cases) {
+        auto colorizer = run(S(c.pattern));
+        EXPECT_EQ(colorizer->results().groupNames, c.names) << c.pattern;
+        EXPECT_EQ(colorizer->results().tokenList->StringValue(), S(c.pattern)) << c.pattern;
+    }
 }

@@ -168,6 +168,34 @@ TEST(RegExTokenList_HVN, DotMatchAllRewritesOnlyAnyCharDots)
     EXPECT_EQ(RegExTokenList_HVN().StringValueDotMatchAll(), "");
 }
 
+TEST(RegExTokenList_HVN, PiecewiseCloneAndDotMatchAllEqualTheWhole)
+{
+    const QString smile = QString::fromUcs4(U"\U0001F600");
+    const std::vector<T> drop = {T::Comment, T::FreeSpaceNewline};
+    RegExTokenList_HVN list = listOf({{"a", 1, T::Literal, 1},
+                                      {".", 2, T::AnyChar, 0},
+                                      {"(?#x)", 3, T::Comment, 2},
+                                      {smile, 8, T::Literal, 3},
+                                      {"\n", 9, T::FreeSpaceNewline, 4},
+                                      {".", 10, T::AnyChar, 0},
+                                      {"b", 11, T::Literal, 1}});
+    for (qsizetype step = 1; step <= list.Count(); ++step) {
+        RegExTokenList_HVN pieces;
+        QString dots;
+        for (qsizetype first = 0; first < list.Count(); first += step) {
+            list.AppendTokensTo(pieces, drop, first, first + step);
+            list.AppendDotMatchAll(dots, first, first + step);
+        }
+        EXPECT_EQ(pieces.StringValue(), list.Clone(drop)->StringValue()) << step;
+        EXPECT_EQ(pieces.Count(), list.Clone(drop)->Count()) << step;
+        EXPECT_EQ(dots, "a[\\s\\S](?#x)" + smile + "\n[\\s\\S]b") << step;
+    }
+    const char32_t codePoints[] = {U'x', 0x1F600, 0xD800};
+    RegExTokenList_HVN fromCodePoints;
+    fromCodePoints.Append(codePoints, 3, 1, T::Literal, 0);
+    EXPECT_EQ(fromCodePoints.Token(0), "x" + smile + QChar(0xD800));
+}
+
 TEST(RegExSearchPatternColorizeRecord_HVN, TextSplitsIntoCodePoints)
 {
     RegExSearchPatternColorizeRecord_HVN record;
