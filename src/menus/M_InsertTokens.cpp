@@ -1,6 +1,6 @@
 #include "menus/M_InsertTokens.h"
 
-#include <array>
+#include <initializer_list>
 
 namespace M_InsertTokens
 {
@@ -39,11 +39,16 @@ struct Placeholder {
     Qt::CaseSensitivity cs;
 };
 
-// Fills the first placeholder found (in the given order) from the selection: every occurrence
-// takes the selected text; the offset is the first occurrence's.
-void fillPlaceholder(Insertion &result, int &offset, const QString &selection,
-                     std::initializer_list<Placeholder> placeholders)
+// The tag in place of the selection. The first placeholder found (in the given order) takes the
+// selected text in every occurrence, and the selection afterwards is the first occurrence; without
+// a selection the placeholder itself is selected; without a placeholder the caret ends after it.
+Insertion atSelection(const QString &tag, const QString &fieldText, int selStart, int selLength,
+                      std::initializer_list<Placeholder> placeholders)
 {
+    Insertion result;
+    result.text = tag;
+    int offset = length(tag);
+    const QString selection = selectedText(fieldText, selStart, selLength);
     for (const Placeholder &p : placeholders) {
         const qsizetype at = result.text.indexOf(p.word, 0, p.cs);
         if (at < 0)
@@ -55,8 +60,10 @@ void fillPlaceholder(Insertion &result, int &offset, const QString &selection,
             result.text.replace(p.word, selection, Qt::CaseInsensitive);
             result.selLength = length(selection);
         }
-        return;
+        break;
     }
+    result.selStart = selStart + offset;
+    return result;
 }
 
 } // namespace
@@ -75,19 +82,17 @@ bool InsideBracketExpression(const QString &before)
 
 Insertion IntoSearch(const QString &tag, const QString &fieldText, int selStart, int selLength)
 {
-    Insertion result;
-    result.text = tag;
-    int offset = length(tag);
-    fillPlaceholder(result, offset, selectedText(fieldText, selStart, selLength),
-                    {{QLatin1String("pattern"), Qt::CaseInsensitive},
-                     {QLatin1String("comment"), Qt::CaseInsensitive},
-                     {QLatin1String("Xx"), Qt::CaseSensitive}});
+    Insertion result = atSelection(tag, fieldText, selStart, selLength,
+                                   {{QLatin1String("pattern"), Qt::CaseInsensitive},
+                                    {QLatin1String("comment"), Qt::CaseInsensitive},
+                                    {QLatin1String("Xx"), Qt::CaseSensitive}});
 
-    if (result.text.startsWith(QLatin1String("[:"), Qt::CaseInsensitive)) {
+    if (result.text.startsWith(QLatin1String("[:"))) {
         const QString before = fieldText.left(utf16Index(fieldText, selStart));
         if (!InsideBracketExpression(before))
             result.text = QLatin1Char('[') + result.text + QLatin1Char(']');
-        offset = length(result.text);
+        result.selStart = selStart + length(result.text);
+        result.selLength = 0;
     }
 
     if (result.text.startsWith(QLatin1String("{^}"))) {
@@ -95,22 +100,14 @@ Insertion IntoSearch(const QString &tag, const QString &fieldText, int selStart,
         result.text = result.text.mid(3);
         result.selStart = 0;
         result.selLength = length(result.text);
-        return result;
     }
-
-    result.selStart = selStart + offset;
     return result;
 }
 
 Insertion IntoReplace(const QString &tag, const QString &fieldText, int selStart, int selLength)
 {
-    Insertion result;
-    result.text = tag;
-    int offset = length(tag);
-    fillPlaceholder(result, offset, selectedText(fieldText, selStart, selLength),
-                    {{QLatin1String("pattern"), Qt::CaseInsensitive}});
-    result.selStart = selStart + offset;
-    return result;
+    return atSelection(tag, fieldText, selStart, selLength,
+                       {{QLatin1String("pattern"), Qt::CaseInsensitive}});
 }
 
 } // namespace M_InsertTokens

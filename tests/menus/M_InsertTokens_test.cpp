@@ -43,6 +43,8 @@ TEST(M_InsertTokens, IntoSearch)
         // With a selection the part in front of it decides, and the class replaces it.
         {"[:space:]", "[" + s + "b]", 1, 2, false, "[:space:]", 10, 0},
         {"[:space:]", "x" + s + "y", 1, 1, false, "[[:space:]]", 12, 0},
+        // A class made by filling a placeholder is a class too: bracketed, nothing selected.
+        {"[pattern]", ":alpha:", 0, 7, false, "[[:alpha:]]", 11, 0},
         // "{^}": in front of the whole pattern, selected, whatever was selected.
         {"{^}(*UCP)", "a" + s + "c", 1, 1, true, "(*UCP)", 0, 6},
         {"{^}(*UCP)", "", 0, 0, true, "(*UCP)", 0, 6},
