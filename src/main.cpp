@@ -1,6 +1,7 @@
 #include "app/M_AppState.h"
 #include "core/Pref_Pattwick.h"
 #include "mainwindow/Wnd_Main.h"
+#include "menus/M_InsertMenus.h"
 #include "platform/MenuDispatch.h"
 
 #include <QApplication>
@@ -16,8 +17,12 @@ int main(int argc, char *argv[])
     M_AppState::gPrefs = &prefs;
     QObject appLevel;
     MenuDispatch::SetAppLevel(&appLevel);
+    // The insert menus exist before the first main window opens.
+    M_InsertMenus::BuildInsertIntoSearchMenu();
+    M_InsertMenus::BuildInsertIntoReplaceMenu();
     Wnd_Main::NewDocumentWindow();
     const int result = app.exec();
+    M_InsertMenus::ReleaseInsertMenus();
     M_AppState::gPrefs = nullptr;
     return result;
 }

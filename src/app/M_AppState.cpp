@@ -7,5 +7,7 @@ bool gSearchPatternExceptionCaught = false;
 QStringList gTemporaryItems;
 Pref_Pattwick *gPrefs = nullptr;
 bool gClosingAllWindows = false;
+QMenu *gInsertIntoSearchMenu = nullptr;
+QMenu *gInsertIntoReplaceMenu = nullptr;
 
 } // namespace M_AppState

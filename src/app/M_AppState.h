@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class Pref_Pattwick;
+class QMenu;
 
 // Application-wide state shared by the subsystems.
 namespace M_AppState {
@@ -18,5 +19,9 @@ extern QStringList gTemporaryItems;
 extern Pref_Pattwick *gPrefs;
 // True while the window list closes all windows; closing windows then start no close-all.
 extern bool gClosingAllWindows;
+// The roots of the one Insert Into Search and the one Insert Into Replace menu that the insert
+// buttons of every main window show; built at start-up by M_InsertMenus, null until then.
+extern QMenu *gInsertIntoSearchMenu;
+extern QMenu *gInsertIntoReplaceMenu;
 
 } // namespace M_AppState

@@ -17,6 +17,8 @@
 #include "mainwindow/MainMatcher.h"
 #include "mainwindow/RoundRectangle.h"
 #include "mainwindow/WindowSplitter.h"
+#include "menus/M_InsertMenus.h"
+#include "menus/M_InsertTokens.h"
 #include "menus/MainMenuBar.h"
 #include "platform/Appearance.h"
 #include "platform/DialogSeams.h"
@@ -286,7 +288,6 @@ void Wnd_Main::_CreateControls0()
         button->setToolTip(M_HelpTags::toolTip(helpTag));
         return button;
     };
-    // The insert menus come with their own builders; until then the buttons have no menu.
     bbInsertSearchMenu =
         insertButton(QStringLiteral("bbInsertSearchMenu"),
                      QStringLiteral("Use this menu to insert acceptable tokens into the search "
@@ -295,6 +296,14 @@ void Wnd_Main::_CreateControls0()
         insertButton(QStringLiteral("bbInsertReplaceMenu"),
                      QStringLiteral("Use this menu to insert acceptable tokens into the replace "
                                     "pattern, including any subexpressions."));
+    connect(bbInsertSearchMenu, &bevelButtonReplacement::Open, this, &Wnd_Main::bbInsertSearchMenu_Open);
+    connect(bbInsertSearchMenu, &bevelButtonReplacement::MenuAction, this,
+            &Wnd_Main::bbInsertSearchMenu_MenuAction);
+    bbInsertReplaceMenu->MouseDownHandler = [this](int x, int y) {
+        return bbInsertReplaceMenu_MouseDown(x, y);
+    };
+    connect(bbInsertReplaceMenu, &bevelButtonReplacement::MenuAction, this,
+            &Wnd_Main::bbInsertReplaceMenu_MenuAction);
 
     stxtReplacedStats =
         newStatsLabel(this, QStringLiteral("ReplacedStats"),
@@ -1477,6 +1486,60 @@ void Wnd_Main::btnOptions_MenuAction(QAction *item)
     pResetDispatch(DispatchMode::Search);
 }
 
+// ---- The insert buttons ---------------------------------------------------------------------------
+
+namespace
+{
+
+// The pattern as it was goes on the undo list first (as Paste Special does), so one Undo takes
+// the insertion back even right after an Undo left no snapshot of it; then the field changes as
+// by typing and raises its TextChange.
+void insertToken(EF_Special_Styled *field, const M_InsertTokens::Insertion &insertion)
+{
+    field->SaveUndoRecord(false);
+    if (insertion.atPatternStart)
+        field->Select(0, 0);
+    field->SetSelText(insertion.text);
+    field->Select(insertion.selStart, insertion.selLength);
+}
+
+} // namespace
+
+void Wnd_Main::bbInsertSearchMenu_Open()
+{
+    bbInsertSearchMenu->SetMenu(M_AppState::gInsertIntoSearchMenu);
+}
+
+void Wnd_Main::bbInsertSearchMenu_MenuAction(QAction *item)
+{
+    // An entry without a tag inserts nothing, so it never deletes the selection either.
+    if (M_InsertMenus::InsertMenuTag(item).isEmpty())
+        return;
+    fldSearch->setFocus();
+    insertToken(fldSearch, M_InsertTokens::IntoSearch(M_InsertMenus::InsertMenuTag(item), fldSearch->Text(),
+                                                      fldSearch->SelStart(), fldSearch->SelLength()));
+}
+
+bool Wnd_Main::bbInsertReplaceMenu_MouseDown(int, int)
+{
+    M_InsertMenus::FillSubexpressionsMenu(M_AppState::gInsertIntoReplaceMenu, zSubexpressionCount,
+                                          fldSearch->GroupNames());
+    bbInsertReplaceMenu->SetMenu(M_AppState::gInsertIntoReplaceMenu);
+    return false;
+}
+
+void Wnd_Main::bbInsertReplaceMenu_MenuAction(QAction *item)
+{
+    if (M_InsertMenus::InsertMenuTag(item).isEmpty())
+        return;
+    fldReplace->setFocus();
+    insertToken(fldReplace,
+                M_InsertTokens::IntoReplace(M_InsertMenus::InsertMenuTag(item), fldReplace->Text(),
+                                            fldReplace->SelStart(), fldReplace->SelLength()));
+}
+
+// ---------------------------------------------------------------------------------------------------
+
 void Wnd_Main::fldSearch_TextChange()
 {
     SetIsDirty(true);
@@ -1507,11 +1570,10 @@ bool Wnd_Main::fldReplace_KeyDown(const QString &key, const QString &keyName)
         fldReplace->SetSelText(QStringLiteral("\\x20"));
         return true;
     }
-    if (key == QLatin1String(" ") && !control) {
-        fldReplace->SetSelText(key);
-        return true;
-    }
-    return false;
+    if (key != QLatin1String(" ") || (control && shift))
+        return false;
+    fldReplace->SetSelText(control ? QStringLiteral("\\x20") : key);
+    return true;
 }
 
 void Wnd_Main::fldReplace_ModifyContextualMenu(QMenu *menu, int, int)

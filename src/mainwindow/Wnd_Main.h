@@ -206,6 +206,15 @@ public:
     void tmrModeSwitcher_Action();
     void tmrCheckWindowSize_Action();
 
+    // --- The insert buttons -------------------------------------------------------------------
+    // The search button shows the shared Insert Into Search menu from its Open on; the replace
+    // button gets the shared Insert Into Replace menu at each press, its "Subexpressions" filled
+    // with this window's groups. A chosen entry's tag goes into the field as one change.
+    void bbInsertSearchMenu_Open();
+    void bbInsertSearchMenu_MenuAction(QAction *item);
+    bool bbInsertReplaceMenu_MouseDown(int x, int y);
+    void bbInsertReplaceMenu_MenuAction(QAction *item);
+
     // The caption and tag of the source field's context-menu item that splits the source.
     static QString SplitSourceCaption();
     static QString SplitMarker();
