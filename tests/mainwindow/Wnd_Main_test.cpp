@@ -575,7 +575,7 @@ TEST_F(WndMainTest, EditsAskForASearchAndMarkTheDocument)
 TEST_F(WndMainTest, TheOptionsMenuIsMadeFromItsModelAndEachChoiceCountsOnce)
 {
     TestWindow *w = open();
-    OptionsMenuModel &model = w->OptionsMenu();
+    MNU_OptionsMenu &model = w->OptionsMenu();
     EXPECT_EQ(model.OptionItem(0)->Checked, w->MyRegExOptions().CaseSensitive);
     EXPECT_EQ(model.OptionItem(3)->Checked, w->MyRegExOptions().MatchEmpty);
 
@@ -618,8 +618,8 @@ TEST_F(WndMainTest, TheOptionsMenuIsMadeFromItsModelAndEachChoiceCountsOnce)
     unixRow->trigger();
     w->btnOptions_MenuAction(unixRow);
     w->btnOptions_MenuAction(unixRow); // the type already checked: the same
-    for (const auto &row : model.LineEndingsMenu().Items)
-        EXPECT_EQ(row.Checked, row.Index == 4) << row.Name.toStdString();
+    for (int i = 0; i < model.LineEndingsMenu()->Count(); ++i)
+        EXPECT_EQ(model.LineEndingsMenu()->Item(i)->Checked, i == 4) << i;
     EXPECT_EQ(w->LineEndTypePref(), 4);
     EXPECT_EQ(w->MyRegExOptions().LineEndType, 4);
 }
@@ -782,9 +782,15 @@ TEST_F(WndMainTest, ActivationAppliesTheHelpTagSettingAndDeactivationTheCaptions
     sPrefs->SetDisableHelpTags(false);
     b->activateWindow();
     QTRY_COMPARE(lastActive.last(), b->windowTitle());
+    // Deactivation sets the three captions; the next menu update sets them again.
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(b, &deactivate);
     EXPECT_EQ(MainMenuBar::Instance().Lookup("FileReloadSource")->text(), "Reload Source");
     EXPECT_EQ(MainMenuBar::Instance().Lookup("FileClose")->text(), "Close");
     EXPECT_EQ(MainMenuBar::Instance().Lookup("EditCopyPatternAs")->text(), "Copy Pattern As");
+    MenuDispatch::EnableMenuItems();
+    EXPECT_EQ(MainMenuBar::Instance().Lookup("FileClose")->text(), "&Close");
+    EXPECT_EQ(MainMenuBar::Instance().Lookup("EditCopyPatternAs")->text(), "Cop&y Pattern As");
     a->activateWindow();
     QTRY_VERIFY(a->HelpTagsEnabled());
     EXPECT_EQ(a->fldSearch->toolTip(), M_HelpTags::toolTip(M_HelpTags::kSearchField()));
