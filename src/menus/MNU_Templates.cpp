@@ -99,7 +99,7 @@ void MNU_Templates::pDoEnableMenu()
     qint64 modified = 0;
     if (folder.isEmpty() || !modificationTimeNs(folder, modified))
         return;
-    if (mHaveLastModified && modified == zLastModifiedNs)
+    if (mHaveLastModified && modified == zLastModifiedNs && folder == mLastFolder)
         return;
 
     // The old entries follow the fixed separator; a submenu goes with its entry.
@@ -120,6 +120,7 @@ void MNU_Templates::pDoEnableMenu()
     const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
     mHaveLastModified = now - modified >= kSettledNs;
     zLastModifiedNs = modified;
+    mLastFolder = folder;
 }
 
 void MNU_Templates::pAddFolderContentsToMenu(const QString &folder, QMenu *menu, QSet<QString> &ancestors,

@@ -40,4 +40,5 @@ private:
     // is known to be settled.
     qint64 zLastModifiedNs = 0;
     bool mHaveLastModified = false;
+    QString mLastFolder;
 };

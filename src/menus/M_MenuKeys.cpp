@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 
 namespace M_MenuKeys
@@ -11,11 +12,13 @@ namespace M_MenuKeys
 namespace
 {
 
+constexpr Qt::KeyboardModifiers kWatched = Qt::ShiftModifier | Qt::AltModifier;
+
 // Shift and Alt as a key event leaves them. A modifier key's own press or release counts as
-// done, whatever state the platform reported beside it.
+// done, whatever state the platform reported beside it (X11 reports the state before the key).
 Qt::KeyboardModifiers modifiersAfter(const QKeyEvent *event)
 {
-    Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::AltModifier);
+    Qt::KeyboardModifiers mods = event->modifiers() & kWatched;
     const bool down = event->type() == QEvent::KeyPress;
     if (event->key() == Qt::Key_Shift)
         mods.setFlag(Qt::ShiftModifier, down);
@@ -24,50 +27,82 @@ Qt::KeyboardModifiers modifiersAfter(const QKeyEvent *event)
     return mods;
 }
 
+// Follows Shift and Alt through the application's input events and, while it is not active,
+// asks the platform again when it comes back.
 class ModifierWatch : public QObject
 {
 public:
     explicit ModifierWatch(QObject *parent) : QObject(parent)
     {
-        mLast = QGuiApplication::keyboardModifiers() & (Qt::ShiftModifier | Qt::AltModifier);
+        mState = QGuiApplication::queryKeyboardModifiers() & kWatched;
     }
+
+    Qt::KeyboardModifiers State() const { return mState; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-            const Qt::KeyboardModifiers now = modifiersAfter(static_cast<QKeyEvent *>(event));
-            if (now != mLast) {
-                mLast = now;
-                MenuDispatch::EnableMenuItems();
-            }
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            update(modifiersAfter(static_cast<QKeyEvent *>(event)));
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            update(static_cast<QMouseEvent *>(event)->modifiers() & kWatched);
+            break;
+        case QEvent::ApplicationStateChange:
+            if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+                update(QGuiApplication::queryKeyboardModifiers() & kWatched);
+            break;
+        default:
+            break;
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    Qt::KeyboardModifiers mLast;
+    void update(Qt::KeyboardModifiers now)
+    {
+        if (now == mState)
+            return;
+        mState = now;
+        MenuDispatch::EnableMenuItems();
+    }
+
+    Qt::KeyboardModifiers mState;
 };
+
+QPointer<ModifierWatch> &watch()
+{
+    static QPointer<ModifierWatch> w;
+    return w;
+}
+
+Qt::KeyboardModifiers held()
+{
+    return watch() ? watch()->State() : QGuiApplication::queryKeyboardModifiers();
+}
 
 } // namespace
 
 bool ShiftKey()
 {
-    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+    return held().testFlag(Qt::ShiftModifier);
 }
 
 bool AltKey()
 {
-    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+    return held().testFlag(Qt::AltModifier);
 }
 
 void WatchModifierKeys()
 {
-    static QPointer<ModifierWatch> watch;
-    if (watch || !qApp)
+    if (watch() || !qApp)
         return;
-    watch = new ModifierWatch(qApp);
-    qApp->installEventFilter(watch);
+    watch() = new ModifierWatch(qApp);
+    qApp->installEventFilter(watch());
 }
 
 } // namespace M_MenuKeys

@@ -5,7 +5,8 @@
 namespace M_MenuKeys
 {
 
-// Whether the key is held down now.
+// Whether the key is held down now, as the application's key and mouse events last showed it
+// (the platform is asked again whenever the application becomes active).
 bool ShiftKey();
 bool AltKey();
 
