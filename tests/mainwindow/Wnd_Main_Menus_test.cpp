@@ -6,6 +6,7 @@
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
 #include "mainwindow/Btn_ModeElement.h"
+#include "mainwindow/MainWindowFixture.h"
 #include "mainwindow/Wnd_Main.h"
 #include "menus/MNU_CopyReplacePattern.h"
 #include "menus/MNU_CopySearchPattern.h"
@@ -35,21 +36,9 @@ namespace
 
 const QString kSmiley = QString::fromUcs4(U"\U0001F600");
 
-class WndMainMenusTest : public ::testing::Test
+class WndMainMenusTest : public MainWindowFixture<Wnd_Main>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        MainMenuBar::Instance();
-        sPrefs = new Pref_Pattwick;
-        M_AppState::gPrefs = sPrefs;
-        MenuDispatch::SetAppLevel(qApp);
-    }
-    static void TearDownTestSuite()
-    {
-        M_AppState::gPrefs = nullptr;
-        delete sPrefs;
-    }
     ~WndMainMenusTest() override
     {
         DialogSeams::SetFileDialogResponder({});
@@ -57,13 +46,6 @@ protected:
         QWidget anyWidget;
         key(&anyWidget, QEvent::KeyRelease, Qt::Key_Shift, Qt::AltModifier);
         key(&anyWidget, QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
-        for (const QPointer<Wnd_Main> &w : std::as_const(mWindows)) {
-            if (w) {
-                w->SetIsDirty(false);
-                w->close();
-            }
-        }
-        QApplication::processEvents();
     }
 
     Wnd_Main *open()
@@ -198,12 +180,7 @@ protected:
         [&] { QTRY_VERIFY(!QApplication::activePopupWidget()); }();
         return shown;
     }
-
-    static Pref_Pattwick *sPrefs;
-    QList<QPointer<Wnd_Main>> mWindows;
 };
-
-Pref_Pattwick *WndMainMenusTest::sPrefs = nullptr;
 
 } // namespace
 

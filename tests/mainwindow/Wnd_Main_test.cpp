@@ -9,6 +9,7 @@
 #include "engine/Thd_Matcher.h"
 #include "mainwindow/Btn_ModeElement.h"
 #include "mainwindow/M_MainWindowLayout.h"
+#include "mainwindow/MainWindowFixture.h"
 #include "mainwindow/RoundRectangle.h"
 #include "mainwindow/WindowSplitter.h"
 #include "mainwindow/Wnd_Main.h"
@@ -75,32 +76,13 @@ protected:
     }
 };
 
-class WndMainTest : public ::testing::Test
+class WndMainTest : public MainWindowFixture<TestWindow>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        MainMenuBar::Instance();
-        sPrefs = new Pref_Pattwick;
-        M_AppState::gPrefs = sPrefs;
-        MenuDispatch::SetAppLevel(qApp);
-    }
-    static void TearDownTestSuite()
-    {
-        M_AppState::gPrefs = nullptr;
-        delete sPrefs;
-    }
     ~WndMainTest() override
     {
         DialogSeams::SetMessageBoxResponder({});
         Wnd_Main::SetWindowListHooks({});
-        for (const QPointer<TestWindow> &w : std::as_const(mWindows)) {
-            if (w) {
-                w->SetIsDirty(false);
-                w->close();
-            }
-        }
-        QApplication::processEvents();
     }
 
     TestWindow *build()
@@ -132,12 +114,8 @@ protected:
         });
     }
 
-    static Pref_Pattwick *sPrefs;
-    QList<QPointer<TestWindow>> mWindows;
     QStringList boxes;
 };
-
-Pref_Pattwick *WndMainTest::sPrefs = nullptr;
 
 QWidget *control(Wnd_Main *w, const M_MainWindowLayout::ControlSpec &spec)
 {
