@@ -11,13 +11,13 @@ namespace M_RegExOptionsMenu
 namespace
 {
 
-bool checked(const OptionsMenuModel &menu, int index)
+bool checked(const MNU_OptionsMenu &menu, int index)
 {
-    const OptionsMenuModel::Item *item = menu.OptionItem(index);
+    const MenuItemModel *item = menu.OptionItem(index);
     return item && item->Checked;
 }
 
-bool isLineEndRow(const OptionsMenuModel::Item &item)
+bool isLineEndRow(const MenuItemModel &item)
 {
     return M_TextUtils::BeginsWith(item.Name, QStringLiteral("mnuLineEndings"));
 }
@@ -30,7 +30,7 @@ bool has(const QStringList &letters, const QString &letter)
 
 } // namespace
 
-void SetRegExOptionsFromMenu(const OptionsMenuModel::Item *item, RegExOptions &options, int lineEndTypePref)
+void SetRegExOptionsFromMenu(const MenuItemModel *item, RegExOptions &options, int lineEndTypePref)
 {
     if (!item)
         return;
@@ -68,11 +68,12 @@ void SetRegExOptionsFromMenu(const OptionsMenuModel::Item *item, RegExOptions &o
     }
 }
 
-void SetAllRegExOptionsFromMenu(const OptionsMenuModel &menu, RegExOptions &options, int lineEndTypePref)
+void SetAllRegExOptionsFromMenu(const MNU_OptionsMenu &menu, RegExOptions &options, int lineEndTypePref)
 {
-    for (const OptionsMenuModel::Item &entry : menu.Entries())
-        SetRegExOptionsFromMenu(entry.Items.isEmpty() ? &entry : &entry.Items.first(), options,
-                                lineEndTypePref);
+    for (int i = 0; i < menu.Count(); ++i) {
+        const MenuItemModel *entry = menu.Item(i);
+        SetRegExOptionsFromMenu(entry->Count() > 0 ? entry->Item(0) : entry, options, lineEndTypePref);
+    }
 }
 
 void SetRegExMBSOptionsFromRegExOptions(RegExMBS_HVN &engine, const RegExOptions &options,
@@ -102,7 +103,7 @@ void SetRegExMBSOptionsFromRegExOptions(RegExMBS_HVN &engine, const RegExOptions
         engine.SetMatchLimit((unsigned long)backtracking);
 }
 
-void ModeStringsFromOptions(const OptionsMenuModel &menu, QStringList &onLetters, QStringList &offLetters,
+void ModeStringsFromOptions(const MNU_OptionsMenu &menu, QStringList &onLetters, QStringList &offLetters,
                             bool withDotAll, bool withUngreedy)
 {
     onLetters.clear();
@@ -115,7 +116,7 @@ void ModeStringsFromOptions(const OptionsMenuModel &menu, QStringList &onLetters
         (checked(menu, 2) ? offLetters : onLetters).append(QStringLiteral("U"));
 }
 
-QString InsertOptionsIntoSearchPattern(const QString &pattern, const OptionsMenuModel &menu, bool withDotAll,
+QString InsertOptionsIntoSearchPattern(const QString &pattern, const MNU_OptionsMenu &menu, bool withDotAll,
                                        bool withUngreedy)
 {
     if (pattern.isEmpty())
@@ -140,16 +141,16 @@ QString InsertOptionsIntoSearchPattern(const QString &pattern, const OptionsMenu
     return directives.join(QString()) + group + rest;
 }
 
-QString GetOptionAsString(const OptionsMenuModel &menu, int index, bool invert)
+QString GetOptionAsString(const MNU_OptionsMenu &menu, int index, bool invert)
 {
     return checked(menu, index) != invert ? QStringLiteral("true") : QStringLiteral("false");
 }
 
-bool AdjustOptionsMenuFromModeString(OptionsMenuModel &menu, int index, const QString &letter,
+bool AdjustOptionsMenuFromModeString(MNU_OptionsMenu &menu, int index, const QString &letter,
                                      const QStringList &onLetters, const QStringList &offLetters,
                                      bool valueWhenOn)
 {
-    OptionsMenuModel::Item *item = menu.OptionItem(index);
+    MenuItemModel *item = menu.OptionItem(index);
     if (!item)
         return false;
     if (has(onLetters, letter)) {
@@ -166,7 +167,7 @@ bool AdjustOptionsMenuFromModeString(OptionsMenuModel &menu, int index, const QS
     return false;
 }
 
-void AdjustOptionsMenuFromPattern(OptionsMenuModel &menu, const QString &patternWithoutComments)
+void AdjustOptionsMenuFromPattern(MNU_OptionsMenu &menu, const QString &patternWithoutComments)
 {
     QStringList directives, on, off;
     QString rest;

@@ -1,6 +1,8 @@
 #include "mainwindow/Wnd_Main.h"
 
 #include "app/M_AppState.h"
+#include "code/M_CodeLiterals.h"
+#include "code/M_CopyAsCode.h"
 #include "core/M_Dialogs.h"
 #include "core/M_HelpTags.h"
 #include "core/M_Keyboard.h"
@@ -11,6 +13,8 @@
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
 #include "engine/RegExMBS_HVN.h"
+#include "export/M_MatchListExport.h"
+#include "export/MatchListView.h"
 #include "mainwindow/Btn_ModeElement.h"
 #include "mainwindow/M_MainWindowLayout.h"
 #include "mainwindow/M_RegExOptionsMenu.h"
@@ -19,6 +23,8 @@
 #include "mainwindow/WindowSplitter.h"
 #include "menus/M_InsertMenus.h"
 #include "menus/M_InsertTokens.h"
+#include "menus/M_MenuKeys.h"
+#include "menus/M_WindowMenuEnabling.h"
 #include "menus/MainMenuBar.h"
 #include "platform/Appearance.h"
 #include "platform/DialogSeams.h"
@@ -171,6 +177,7 @@ Wnd_Main::Wnd_Main(QWidget *parent) : Wnd_Basic(parent, Qt::Window)
     mAnchoredSize = ClientSize();
     MenuDispatch::AddMenuHandler(this, QStringLiteral("FileSaveReplacedTextAs"),
                                  [this] { return _FileSaveReplacedTextAs_Action(); });
+    pRegisterCopyAndExportHandlers();
 }
 
 Wnd_Main::~Wnd_Main() = default;
@@ -723,8 +730,7 @@ void Wnd_Main::Open()
     setWindowTitle(zUntitledDocumentName);
 
     Pref_Pattwick &settings = prefs();
-    const qint64 lineEndType = settings.DefaultRegExOptionLineEndType();
-    zLineEndTypePref = lineEndType >= 0 && lineEndType <= 4 ? int(lineEndType) : 0;
+    zLineEndTypePref = MNU_LineEndingsMenu::ValidLineEndType(settings.DefaultRegExOptionLineEndType());
     zMyRegEx = std::make_shared<RegExMBS_HVN>(300);
     zMyRegExOptions = RegExOptions();
     zMyRegExOptions.CaseSensitive = settings.DefaultRegExOptionCaseSensitive();
@@ -779,7 +785,7 @@ void Wnd_Main::pApplyFonts()
 
 void Wnd_Main::pConstructOptionsMenu()
 {
-    zOptionsMenu = OptionsMenuModel();
+    zOptionsMenu = std::make_unique<MNU_OptionsMenu>();
     const bool marks[] = {zMyRegExOptions.CaseSensitive,
                           zMyRegExOptions.DotMatchAll,
                           zMyRegExOptions.Greedy,
@@ -788,9 +794,10 @@ void Wnd_Main::pConstructOptionsMenu()
                           zMyRegExOptions.StringEndIsLineEnd,
                           zMyRegExOptions.TreatTargetAsOneLine};
     for (int i = 0; i < 7; ++i)
-        zOptionsMenu.OptionItem(i)->Checked = marks[i];
-    for (OptionsMenuModel::Item &row : zOptionsMenu.LineEndingsMenu().Items)
-        row.Checked = row.Index == zMyRegExOptions.LineEndType;
+        zOptionsMenu->OptionItem(i)->Checked = marks[i];
+    // A type from the settings or a document that names no row is taken as "any line ending".
+    zMyRegExOptions.LineEndType = zOptionsMenu->LineEndingsMenu()->CheckRow(zMyRegExOptions.LineEndType);
+    zLineEndTypePref = MNU_LineEndingsMenu::ValidLineEndType(zLineEndTypePref);
 }
 
 bool Wnd_Main::Event_CancelClose()
@@ -896,9 +903,17 @@ void Wnd_Main::Event_AppearanceCheck()
 
 void Wnd_Main::EnableMenuItems()
 {
-    // The rest of the window's items come with the dynamic menus.
-    if (QAction *save = MainMenuBar::Instance().Lookup(QStringLiteral("FileSaveReplacedTextAs")))
-        save->setEnabled(IsReplaceMode() && !zReplacedText.Exact().isEmpty());
+    M_WindowMenuEnabling::State state;
+    state.shift = M_MenuKeys::ShiftKey();
+    state.alt = M_MenuKeys::AltKey();
+    state.doReplace = zDoReplace;
+    state.replacedTextEmpty = !zDoReplace || zReplacedText.Exact().isEmpty();
+    state.searchPatternEmpty = fldSearch->Pattern().isEmpty();
+    state.sourceFolderItemInfo = zSourceFolderItemInfo;
+    state.sourceFile = SourceFolderItem();
+    state.documentFile = DocumentFolderItem();
+    M_WindowMenuEnabling::Apply(state);
+    M_MatchListExport::EnableMenuItems(!zMatchListMBS.empty());
 }
 
 bool Wnd_Main::event(QEvent *event)
@@ -1362,7 +1377,7 @@ QString Wnd_Main::pMicrosecondsToBestString(double microseconds)
 
 void Wnd_Main::pSetAllRegExOptionsFromMenu()
 {
-    M_RegExOptionsMenu::SetAllRegExOptionsFromMenu(zOptionsMenu, zMyRegExOptions, zLineEndTypePref);
+    M_RegExOptionsMenu::SetAllRegExOptionsFromMenu(*zOptionsMenu, zMyRegExOptions, zLineEndTypePref);
     if (zMyRegEx)
         M_RegExOptionsMenu::SetRegExMBSOptionsFromRegExOptions(*zMyRegEx, zMyRegExOptions, zLineEndTypePref,
                                                                prefs());
@@ -1371,19 +1386,20 @@ void Wnd_Main::pSetAllRegExOptionsFromMenu()
 void Wnd_Main::pModeStringsFromOptions(QStringList &onLetters, QStringList &offLetters, bool withDotAll,
                                        bool withUngreedy) const
 {
-    M_RegExOptionsMenu::ModeStringsFromOptions(zOptionsMenu, onLetters, offLetters, withDotAll, withUngreedy);
+    M_RegExOptionsMenu::ModeStringsFromOptions(*zOptionsMenu, onLetters, offLetters, withDotAll,
+                                               withUngreedy);
 }
 
 QString Wnd_Main::pInsertOptionsIntoSearchPattern(const QString &pattern, bool withDotAll,
                                                   bool withUngreedy) const
 {
-    return M_RegExOptionsMenu::InsertOptionsIntoSearchPattern(pattern, zOptionsMenu, withDotAll,
+    return M_RegExOptionsMenu::InsertOptionsIntoSearchPattern(pattern, *zOptionsMenu, withDotAll,
                                                               withUngreedy);
 }
 
 QString Wnd_Main::pGetOptionAsString(int index, bool invert) const
 {
-    return M_RegExOptionsMenu::GetOptionAsString(zOptionsMenu, index, invert);
+    return M_RegExOptionsMenu::GetOptionAsString(*zOptionsMenu, index, invert);
 }
 
 bool Wnd_Main::_FileSaveReplacedTextAs_Action()
@@ -1459,8 +1475,8 @@ void Wnd_Main::pPrefChanged(Preferences &, const QString &key, const QString &ne
 bool Wnd_Main::btnOptions_MouseDown(int, int)
 {
     // Options that the pattern's own leading mode groups set are shown as set, and locked.
-    M_RegExOptionsMenu::AdjustOptionsMenuFromPattern(zOptionsMenu, fldSearch->PatternWithoutComments());
-    mOptionsPopup = zOptionsMenu.CreateMenu(this);
+    M_RegExOptionsMenu::AdjustOptionsMenuFromPattern(*zOptionsMenu, fldSearch->PatternWithoutComments());
+    mOptionsPopup = zOptionsMenu->CreateMenu(this);
     btnOptions->SetMenu(mOptionsPopup.get());
     return false;
 }
@@ -1471,15 +1487,12 @@ void Wnd_Main::btnOptions_MenuAction(QAction *item)
         return;
     SetIsDirty(true);
     // The model changes once, here; the action's own check mark is thrown away with the menu.
-    OptionsMenuModel::Item *entry = zOptionsMenu.Find(item->objectName());
+    MenuItemModel *entry = zOptionsMenu->Find(item->objectName());
     if (!entry)
         return;
     if (M_TextUtils::BeginsWith(entry->Name, QStringLiteral("mnuLineEndings"))) {
-        for (OptionsMenuModel::Item &row : zOptionsMenu.LineEndingsMenu().Items)
-            row.Checked = false;
-        entry->Checked = true;
-        zLineEndTypePref = entry->Index;
-        zMyRegExOptions.LineEndType = entry->Index;
+        zLineEndTypePref = zOptionsMenu->LineEndingsMenu()->CheckRow(entry->Index);
+        zMyRegExOptions.LineEndType = zLineEndTypePref;
     } else {
         entry->Checked = !entry->Checked;
     }
@@ -1550,8 +1563,8 @@ void Wnd_Main::fldSearch_ModifyContextualMenu(QMenu *menu, int, int)
 {
     if (!menu->actions().isEmpty())
         menu->addSeparator();
-    fldSearch->AppendMenuCloneIf(menu, QStringLiteral("EditCopyPatternAs"),
-                                 !fldSearch->Text().isEmpty() || IsReplaceMode());
+    pAdjustCopyAsMenuEnabled(fldSearch->AppendMenuCloneIf(menu, QStringLiteral("EditCopyPatternAs"),
+                                                          !fldSearch->Text().isEmpty() || IsReplaceMode()));
     disableAppleScriptEntry(
         fldSearch->AppendMenuCloneIf(menu, QStringLiteral("EditPastePatternSubmenu"), clipboardHasText()));
 }
@@ -1580,7 +1593,7 @@ void Wnd_Main::fldReplace_ModifyContextualMenu(QMenu *menu, int, int)
 {
     if (!menu->actions().isEmpty())
         menu->addSeparator();
-    fldReplace->AppendMenuCloneIf(menu, QStringLiteral("EditCopyPatternAs"), true);
+    pAdjustCopyAsMenuEnabled(fldReplace->AppendMenuCloneIf(menu, QStringLiteral("EditCopyPatternAs"), true));
     disableAppleScriptEntry(
         fldReplace->AppendMenuCloneIf(menu, QStringLiteral("EditPastePatternSubmenu"), clipboardHasText()));
 }
@@ -1674,4 +1687,100 @@ void Wnd_Main::pMouseEnter(QObject *control)
 void Wnd_Main::pMouseExit()
 {
     zMouseInControl = nullptr;
+}
+
+// ---- Copy Pattern As and the match-list export ------------------------------------------------
+
+void Wnd_Main::pRegisterCopyAndExportHandlers()
+{
+    zMatchListExportFileName = M_MatchListExport::InitialExportFileName();
+    for (const QString &name : M_CopyAsCode::CommandNames())
+        MenuDispatch::AddMenuHandler(this, name, [this, name] { return pCopyAsCodeAction(name); });
+    const std::pair<const char *, bool (Wnd_Main::*)()> exports[] = {
+        {"ExportMatchListToText", &Wnd_Main::_ExportMatchListToText_Action},
+        {"ExportMatchListToExcel", &Wnd_Main::_ExportMatchListToExcel_Action},
+        {"ExportMatchListToFMPXML", &Wnd_Main::_ExportMatchListToFMPXML_Action},
+        {"ExportMatchListToClipboard", &Wnd_Main::_ExportMatchListToClipboard_Action},
+    };
+    for (const auto &[name, action] : exports)
+        MenuDispatch::AddMenuHandler(this, QString::fromLatin1(name),
+                                     [this, action] { return (this->*action)(); });
+}
+
+bool Wnd_Main::pCopyAsCodeAction(const QString &itemName)
+{
+    const std::optional<QString> text = M_CopyAsCode::TextFor(itemName, pCopyAsCodeState());
+    if (!text)
+        return false;
+    pCopyToClipboard(*text);
+    return true;
+}
+
+CopyAsCodeState Wnd_Main::pCopyAsCodeState() const
+{
+    CopyAsCodeState state;
+    state.pattern = fldSearch->Pattern();
+    state.patternWithoutComments = fldSearch->PatternWithoutComments();
+    state.dotMatchAllPattern = fldSearch->DotMatchAllPattern();
+    state.dotMatchAllPatternWithoutComments = fldSearch->DotMatchAllPatternWithoutComments();
+    state.replacePattern = fldReplace->Pattern();
+    for (int i = 0; i < int(state.options.size()); ++i)
+        state.options[size_t(i)] = zOptionsMenu->OptionItem(i)->Checked;
+    state.lineEndType = zLineEndTypePref;
+    state.doReplace = zDoReplace;
+    state.platformLineEnd = QStringLiteral("\n");
+    state.alt = M_MenuKeys::AltKey();
+    return state;
+}
+
+QString Wnd_Main::pCopySearchPattern() const
+{
+    return M_CodeLiterals::CopySearchPattern(pCopyAsCodeState());
+}
+
+QString Wnd_Main::pCopySearchPatternDotMatchAll() const
+{
+    return M_CodeLiterals::CopySearchPatternDotMatchAll(pCopyAsCodeState());
+}
+
+void Wnd_Main::pCopyToClipboard(const QString &text)
+{
+    QGuiApplication::clipboard()->setText(text);
+}
+
+void Wnd_Main::pAdjustCopyAsMenuEnabled(QAction *menu) const
+{
+    M_WindowMenuEnabling::AdjustCopyAsMenuEnabled(menu, !fldSearch->Pattern().isEmpty(), zDoReplace);
+}
+
+namespace
+{
+// The window's part of an export: its match list, group names, mode and remembered name.
+template <class Export>
+bool runExport(Wnd_Main *window, const RegExMatchList &list, QString &fileName, Export exportTo)
+{
+    const MatchListViewOf matches(list);
+    return exportTo({matches, [window] { return window->fldSearch->GroupNames(); },
+                     [window] { return window->IsReplaceMode(); }, fileName, window});
+}
+} // namespace
+
+bool Wnd_Main::_ExportMatchListToText_Action()
+{
+    return runExport(this, zMatchListMBS, zMatchListExportFileName, M_MatchListExport::ExportToText);
+}
+
+bool Wnd_Main::_ExportMatchListToExcel_Action()
+{
+    return runExport(this, zMatchListMBS, zMatchListExportFileName, M_MatchListExport::ExportToExcel);
+}
+
+bool Wnd_Main::_ExportMatchListToFMPXML_Action()
+{
+    return runExport(this, zMatchListMBS, zMatchListExportFileName, M_MatchListExport::ExportToFMPXML);
+}
+
+bool Wnd_Main::_ExportMatchListToClipboard_Action()
+{
+    return runExport(this, zMatchListMBS, zMatchListExportFileName, M_MatchListExport::ExportToClipboard);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "code/CopyAsCodeState.h"
 #include "core/FolderItemAlias.h"
 #include "core/Preferences.h"
 #include "engine/RegExMatch_MBS.h"
@@ -7,7 +8,7 @@
 #include "mainwindow/M_ReplaceText.h"
 #include "mainwindow/M_StatusText.h"
 #include "mainwindow/MainMatcher.h"
-#include "mainwindow/OptionsMenuModel.h"
+#include "menus/MNU_OptionsMenu.h"
 #include "platform/RegExOptions.h"
 #include "widgets/SmartColor_HVN.h"
 #include "widgets/Wnd_Basic.h"
@@ -149,7 +150,7 @@ public:
     bool IsDoubleBuffered() const { return zIsDoubleBuffered; }
     int LineEndTypePref() const { return zLineEndTypePref; }
     const RegExOptions &MyRegExOptions() const { return zMyRegExOptions; }
-    OptionsMenuModel &OptionsMenu() { return zOptionsMenu; }
+    MNU_OptionsMenu &OptionsMenu() { return *zOptionsMenu; }
     const QList<SmartColor_HVN> &MatchColors() const { return zMatchColorArr; }
     int MatchColorHighestIndex() const { return zMatchColorHighestIndex; }
     int FieldDistanceFromRightEdge() const { return zFieldDistanceFromRightEdge; }
@@ -184,6 +185,25 @@ public:
 
     // --- Menu handlers of the window --------------------------------------------------------------
     bool _FileSaveReplacedTextAs_Action();
+
+    // --- Copy Pattern As and the match-list export ------------------------------------------------
+    // One handler per Copy Pattern As item: the item's text for the window's state on the clipboard.
+    bool pCopyAsCodeAction(const QString &itemName);
+    // What a Copy Pattern As command reads of the window, gathered as it runs.
+    CopyAsCodeState pCopyAsCodeState() const;
+    // The search pattern a Copy Pattern As command copies (without comments while Alt is held),
+    // with its line ends as the platform's; the dot-matches-newline form while that option is on.
+    QString pCopySearchPattern() const;
+    QString pCopySearchPatternDotMatchAll() const;
+    static void pCopyToClipboard(const QString &text);
+    // Enables the leaves of a Copy Pattern As item (the menu bar's or a context-menu copy).
+    void pAdjustCopyAsMenuEnabled(QAction *menu) const;
+    bool _ExportMatchListToText_Action();
+    bool _ExportMatchListToExcel_Action();
+    bool _ExportMatchListToFMPXML_Action();
+    bool _ExportMatchListToClipboard_Action();
+    // The name the export's save dialog proposes (without extension).
+    QString MatchListExportFileName() const { return zMatchListExportFileName; }
 
     // --- Handlers of the controls' events -------------------------------------------------------
     void btnMode_Action(Btn_ModeElement *button);
@@ -282,6 +302,7 @@ private:
     void pCompleteSearch();
     void pSetReplacedText(const QString &exact);
     std::optional<M_StatusText::Result::Selection> pSelectedMatch() const;
+    void pRegisterCopyAndExportHandlers();
 
     // State, in the order the Parts declare it.
     bool zDeletingAllRowsFlag = false;
@@ -301,12 +322,12 @@ private:
     QList<SmartColor_HVN> zMatchColorArr;
     int zMatchColorHighestIndex = -1;
     RegExMatchList zMatchListMBS;
-    QString zMatchListExportFileName = QStringLiteral("Match List Export");
+    QString zMatchListExportFileName;
     int zMode = 0;
     QPointer<QObject> zMouseInControl;
     std::shared_ptr<RegExMBS_HVN> zMyRegEx;
     RegExOptions zMyRegExOptions;
-    OptionsMenuModel zOptionsMenu;
+    std::unique_ptr<MNU_OptionsMenu> zOptionsMenu = std::make_unique<MNU_OptionsMenu>();
     QString zReplacedTextFileName = QStringLiteral("Replaced Text.txt");
     bool zReplaceRunning = false;
     int zResizedWindowHeight = 0;

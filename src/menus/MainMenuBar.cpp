@@ -5,6 +5,7 @@
 #include "menus/MNU_TemplateItem.h"
 #include "menus/MNU_Templates.h"
 #include "menus/MNU_WindowItem.h"
+#include "menus/M_MenuKeys.h"
 #include "menus/MenuItemKinds.h"
 #include "platform/MenuDispatch.h"
 #include "platform/RuntimeException.h"
@@ -68,6 +69,7 @@ MainMenuBar &MainMenuBar::Instance()
         MenuDispatch::SetAutomaticEnabling([] { Instance().ApplyAutomaticEnabling(); });
         MenuDispatch::SetShortcutResolver(
             [](const QKeySequence &keys) { return Instance().EntryForShortcut(keys); });
+        M_MenuKeys::WatchModifierKeys();
     }
     return *instance;
 }
@@ -228,20 +230,15 @@ QAction *MainMenuBar::EntryForShortcut(const QKeySequence &keys) const
 
 void MainMenuBar::ApplyAutomaticEnabling()
 {
-    QList<QPointer<MNU_Templates>> templateMenus;
     for (auto it = mKeyOf.cbegin(); it != mKeyOf.cend(); ++it) {
         auto *entry = const_cast<QAction *>(it.key());
         if (!entry->property(kAutoEnable).isValid())
             continue;
         // Titles stay available; the levels' enablers disable the ones they serve.
         entry->setEnabled(entry->menu() || AutoEnable(entry));
-        if (auto *templates = qobject_cast<MNU_Templates *>(entry->menu()))
-            templateMenus << templates;
     }
-    // The Templates menu may refill itself here, so its entries are updated afterwards.
-    for (const QPointer<MNU_Templates> &templates : templateMenus)
-        if (templates)
-            templates->Event_EnableMenu();
+    // The Templates menu refills itself only as it is about to show; its entries follow their
+    // files at every update.
     QList<QPointer<MNU_TemplateItem>> templateItems;
     for (auto it = mKeyOf.cbegin(); it != mKeyOf.cend(); ++it)
         if (auto *item = qobject_cast<MNU_TemplateItem *>(const_cast<QAction *>(it.key())))

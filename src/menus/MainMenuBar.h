@@ -80,8 +80,8 @@ public:
     // menuAction(); the copy belongs to `owner`.
     static QAction *CloneForContextMenu(const QAction *entry, QWidget *owner, QObject *origin = nullptr);
 
-    // Enables every entry whose AutoEnable is on, disables those where it is off, and runs the
-    // Templates menu's own update. MenuDispatch::EnableMenuItems calls it first.
+    // Enables every entry whose AutoEnable is on, disables those where it is off, and lets each
+    // Templates-menu entry follow its file. MenuDispatch::EnableMenuItems calls it first.
     void ApplyAutomaticEnabling();
 
 protected:

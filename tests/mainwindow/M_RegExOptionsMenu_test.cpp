@@ -14,14 +14,14 @@ namespace
 {
 
 // Case Sensitive checked, Dot Matches Newline unchecked, Greedy checked, One Line unchecked.
-OptionsMenuModel exampleMenu()
+std::unique_ptr<MNU_OptionsMenu> exampleMenu()
 {
-    OptionsMenuModel menu;
-    menu.OptionItem(0)->Checked = true;
-    menu.OptionItem(1)->Checked = false;
-    menu.OptionItem(2)->Checked = true;
-    menu.OptionItem(3)->Checked = true;
-    menu.OptionItem(6)->Checked = false;
+    auto menu = std::make_unique<MNU_OptionsMenu>();
+    menu->OptionItem(0)->Checked = true;
+    menu->OptionItem(1)->Checked = false;
+    menu->OptionItem(2)->Checked = true;
+    menu->OptionItem(3)->Checked = true;
+    menu->OptionItem(6)->Checked = false;
     return menu;
 }
 
@@ -29,7 +29,8 @@ OptionsMenuModel exampleMenu()
 
 TEST(M_RegExOptionsMenu, OptionsWrittenIntoPatterns)
 {
-    const OptionsMenuModel menu = exampleMenu();
+    const auto menuPtr = exampleMenu();
+    const MNU_OptionsMenu &menu = *menuPtr;
     struct Case {
         QString pattern;
         bool dotAll, ungreedy;
@@ -69,7 +70,8 @@ TEST(M_RegExOptionsMenu, APatternsOwnModesLockTheirItems)
         {"(?U)x", 2, false, false}, {"(?m)x", 6, false, false},   {"(?-m)x", 6, true, false},
     };
     for (const Case &c : cases) {
-        OptionsMenuModel menu = exampleMenu();
+        const auto menuPtr = exampleMenu();
+        MNU_OptionsMenu &menu = *menuPtr;
         AdjustOptionsMenuFromPattern(menu, c.pattern);
         EXPECT_EQ(menu.OptionItem(c.index)->Checked, c.checked) << c.pattern.toStdString() << " " << c.index;
         EXPECT_EQ(menu.OptionItem(c.index)->Enabled, c.enabled) << c.pattern.toStdString() << " " << c.index;
@@ -77,7 +79,8 @@ TEST(M_RegExOptionsMenu, APatternsOwnModesLockTheirItems)
             EXPECT_TRUE(menu.OptionItem(untouched)->Enabled);
     }
     // The mark a pattern forced stays once the group is gone; the item is free again.
-    OptionsMenuModel menu = exampleMenu();
+    const auto menuPtr = exampleMenu();
+    MNU_OptionsMenu &menu = *menuPtr;
     AdjustOptionsMenuFromPattern(menu, "(?i)x");
     AdjustOptionsMenuFromPattern(menu, "x");
     EXPECT_FALSE(menu.OptionItem(0)->Checked);
@@ -87,7 +90,8 @@ TEST(M_RegExOptionsMenu, APatternsOwnModesLockTheirItems)
 TEST(M_RegExOptionsMenu, TheMenuReachesTheRecordAndTheEngine)
 {
     Pref_Pattwick prefs;
-    OptionsMenuModel menu = exampleMenu();
+    const auto menuPtr = exampleMenu();
+    MNU_OptionsMenu &menu = *menuPtr;
     menu.OptionItem(4)->Checked = false;
     menu.OptionItem(5)->Checked = true;
     RegExOptions options;

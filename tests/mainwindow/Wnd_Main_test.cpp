@@ -9,6 +9,7 @@
 #include "engine/Thd_Matcher.h"
 #include "mainwindow/Btn_ModeElement.h"
 #include "mainwindow/M_MainWindowLayout.h"
+#include "mainwindow/MainWindowFixture.h"
 #include "mainwindow/RoundRectangle.h"
 #include "mainwindow/WindowSplitter.h"
 #include "mainwindow/Wnd_Main.h"
@@ -75,32 +76,13 @@ protected:
     }
 };
 
-class WndMainTest : public ::testing::Test
+class WndMainTest : public MainWindowFixture<TestWindow>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        MainMenuBar::Instance();
-        sPrefs = new Pref_Pattwick;
-        M_AppState::gPrefs = sPrefs;
-        MenuDispatch::SetAppLevel(qApp);
-    }
-    static void TearDownTestSuite()
-    {
-        M_AppState::gPrefs = nullptr;
-        delete sPrefs;
-    }
     ~WndMainTest() override
     {
         DialogSeams::SetMessageBoxResponder({});
         Wnd_Main::SetWindowListHooks({});
-        for (const QPointer<TestWindow> &w : std::as_const(mWindows)) {
-            if (w) {
-                w->SetIsDirty(false);
-                w->close();
-            }
-        }
-        QApplication::processEvents();
     }
 
     TestWindow *build()
@@ -132,12 +114,8 @@ protected:
         });
     }
 
-    static Pref_Pattwick *sPrefs;
-    QList<QPointer<TestWindow>> mWindows;
     QStringList boxes;
 };
-
-Pref_Pattwick *WndMainTest::sPrefs = nullptr;
 
 QWidget *control(Wnd_Main *w, const M_MainWindowLayout::ControlSpec &spec)
 {
@@ -575,7 +553,7 @@ TEST_F(WndMainTest, EditsAskForASearchAndMarkTheDocument)
 TEST_F(WndMainTest, TheOptionsMenuIsMadeFromItsModelAndEachChoiceCountsOnce)
 {
     TestWindow *w = open();
-    OptionsMenuModel &model = w->OptionsMenu();
+    MNU_OptionsMenu &model = w->OptionsMenu();
     EXPECT_EQ(model.OptionItem(0)->Checked, w->MyRegExOptions().CaseSensitive);
     EXPECT_EQ(model.OptionItem(3)->Checked, w->MyRegExOptions().MatchEmpty);
 
@@ -618,8 +596,8 @@ TEST_F(WndMainTest, TheOptionsMenuIsMadeFromItsModelAndEachChoiceCountsOnce)
     unixRow->trigger();
     w->btnOptions_MenuAction(unixRow);
     w->btnOptions_MenuAction(unixRow); // the type already checked: the same
-    for (const auto &row : model.LineEndingsMenu().Items)
-        EXPECT_EQ(row.Checked, row.Index == 4) << row.Name.toStdString();
+    for (int i = 0; i < model.LineEndingsMenu()->Count(); ++i)
+        EXPECT_EQ(model.LineEndingsMenu()->Item(i)->Checked, i == 4) << i;
     EXPECT_EQ(w->LineEndTypePref(), 4);
     EXPECT_EQ(w->MyRegExOptions().LineEndType, 4);
 }
@@ -782,9 +760,15 @@ TEST_F(WndMainTest, ActivationAppliesTheHelpTagSettingAndDeactivationTheCaptions
     sPrefs->SetDisableHelpTags(false);
     b->activateWindow();
     QTRY_COMPARE(lastActive.last(), b->windowTitle());
+    // Deactivation sets the three captions; the next menu update sets them again.
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QCoreApplication::sendEvent(b, &deactivate);
     EXPECT_EQ(MainMenuBar::Instance().Lookup("FileReloadSource")->text(), "Reload Source");
     EXPECT_EQ(MainMenuBar::Instance().Lookup("FileClose")->text(), "Close");
     EXPECT_EQ(MainMenuBar::Instance().Lookup("EditCopyPatternAs")->text(), "Copy Pattern As");
+    MenuDispatch::EnableMenuItems();
+    EXPECT_EQ(MainMenuBar::Instance().Lookup("FileClose")->text(), "&Close");
+    EXPECT_EQ(MainMenuBar::Instance().Lookup("EditCopyPatternAs")->text(), "Cop&y Pattern As");
     a->activateWindow();
     QTRY_VERIFY(a->HelpTagsEnabled());
     EXPECT_EQ(a->fldSearch->toolTip(), M_HelpTags::toolTip(M_HelpTags::kSearchField()));
