@@ -7,5 +7,7 @@ bool gSearchPatternExceptionCaught = false;
 QStringList gTemporaryItems;
 Pref_Pattwick *gPrefs = nullptr;
 bool gClosingAllWindows = false;
+bool gCharacterChartShowing = false;
+std::optional<QRect> gCharacterChartBounds;
 
 } // namespace M_AppState

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class Pref_Pattwick;
 
@@ -18,5 +20,11 @@ extern QStringList gTemporaryItems;
 extern Pref_Pattwick *gPrefs;
 // True while the window list closes all windows; closing windows then start no close-all.
 extern bool gClosingAllWindows;
+// True while the character chart is open: set when it opens and at each activation, cleared
+// when it closes. The shell's re-activation and Tile Windows bring the chart forward only then.
+extern bool gCharacterChartShowing;
+// The chart's frame when it last closed (held in memory only): the Window menu's Character
+// Chart command puts an opening chart back there.
+extern std::optional<QRect> gCharacterChartBounds;
 
 } // namespace M_AppState
