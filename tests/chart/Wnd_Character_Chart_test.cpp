@@ -469,6 +469,11 @@ TEST_F(ChartTest, DraggingOutAndDroppingIn)
         EXPECT_EQ(data.data("text/plain"), cs.utf8) << cs.row;
     }
 
+    // Drops anywhere on the chart reach the window: no control takes them itself.
+    for (QWidget *w : c->findChildren<QWidget *>())
+        EXPECT_FALSE(w->acceptDrops())
+            << w->objectName().toStdString() << " " << w->metaObject()->className();
+
     // A drop jumps to the first character of the text, whatever follows.
     auto drop = [&](QMimeData &data, Qt::DropActions actions) {
         const QPoint at(30, 200);
@@ -606,4 +611,15 @@ TEST_F(ChartTest, CaptionsFollowTheAppearance)
     }
     QTRY_COMPARE(captionColors(), QList<QColor>({light, light, light}));
     EXPECT_EQ(c->Label1->palette().color(QPalette::WindowText), label1);
+}
+
+TEST_F(ChartTest, ClickingARowShowsItsNumbers)
+{
+    Wnd_Character_Chart *c = chart();
+    LB_KV_VDL *list = c->lbChart;
+    list->SetScrollPositionDataRow(128510);
+    const QPoint atRow2(20, list->rowViewportPosition(2) + 10);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, atRow2);
+    EXPECT_EQ(list->ListIndexVDL(), 128512);
+    EXPECT_EQ(fieldTexts(c), QStringList({"128512", "1F600", "373000"}));
 }
