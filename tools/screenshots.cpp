@@ -2,6 +2,8 @@
 // Run through scripts/screenshots.sh (offscreen platform, a settings folder of its own).
 
 #include "app/M_AppState.h"
+#include "chart/LB_KV_VDL.h"
+#include "chart/Wnd_Character_Chart.h"
 #include "core/Pref_Pattwick.h"
 #include "editors/EF_RegEx_Replace_Pattern.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
@@ -13,6 +15,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QLineEdit>
 #include <QPixmap>
 #include <QTimer>
 #include <cstdio>
@@ -87,6 +90,20 @@ int main(int argc, char *argv[])
                window->Dispatch() == Wnd_Main::DispatchMode::Idle;
     });
     ok &= save(window, dir, QStringLiteral("main-window-replace.png"));
+
+    // The character chart beside the document window: "41" typed into Hex selects A.
+    Wnd_Character_Chart *chart = Wnd_Character_Chart::ShowChart();
+    settle([&] { return chart->isVisible(); });
+    chart->fldFindHex->setFocus();
+    chart->fldFindHex->setText(QStringLiteral("41"));
+    settle([&] { return chart->lbChart->ListIndexVDL() == 65; });
+    ok &= save(chart, dir, QStringLiteral("character-chart.png"));
+
+    // The surrogates have no character: their rows are red.
+    chart->fldFindHex->setText(QStringLiteral("D7FC"));
+    settle([&] { return chart->lbChart->ListIndexVDL() == 0xD7FC; });
+    ok &= save(chart, dir, QStringLiteral("character-chart-surrogates.png"));
+    chart->close();
 
     window->SetIsDirty(false);
     window->close();

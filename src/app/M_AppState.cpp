@@ -9,5 +9,7 @@ Pref_Pattwick *gPrefs = nullptr;
 bool gClosingAllWindows = false;
 QMenu *gInsertIntoSearchMenu = nullptr;
 QMenu *gInsertIntoReplaceMenu = nullptr;
+bool gCharacterChartShowing = false;
+std::optional<QRect> gCharacterChartBounds;
 
 } // namespace M_AppState

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class Pref_Pattwick;
 class QMenu;
@@ -23,5 +25,11 @@ extern bool gClosingAllWindows;
 // buttons of every main window show; built at start-up by M_InsertMenus, null until then.
 extern QMenu *gInsertIntoSearchMenu;
 extern QMenu *gInsertIntoReplaceMenu;
+// True while the character chart is open: set when it opens and at each activation, cleared
+// when it closes. The shell's re-activation and Tile Windows bring the chart forward only then.
+extern bool gCharacterChartShowing;
+// The chart's frame when it last closed (held in memory only): the Window menu's Character
+// Chart command puts an opening chart back there.
+extern std::optional<QRect> gCharacterChartBounds;
 
 } // namespace M_AppState

@@ -558,7 +558,9 @@ void VindralCore::SetListIndexVDL(bool keepScrollPosition, qint64 dataRow)
     }
     if (dataRow < 0)
         return;
-    zSelectionAnchorDataRow = dataRow;
+    // A row beyond the data is not selected and anchors nothing.
+    if (dataRow < zDataRowCount)
+        zSelectionAnchorDataRow = dataRow;
     SetSelected(dataRow, true);
     if (keepScrollPosition)
         return;

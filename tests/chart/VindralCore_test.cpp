@@ -669,13 +669,17 @@ TEST(VindralCore, ListIndex)
     EXPECT_EQ(h.core.ScrollPosition(), 90);
     EXPECT_EQ(h.core.ListIndexVDL(), 10);
 
-    // Past the data: nothing selected, no Change, the anchor remembers it, the list goes up.
+    // Past the data: nothing selected, no Change, no anchor left behind, the list goes up.
     h.owner.log.clear();
     h.core.SetListIndexVDL(false, 100);
     EXPECT_EQ(h.core.ListIndexVDL(), -1);
-    EXPECT_EQ(h.core.SelectionAnchorDataRow(), 100);
+    EXPECT_EQ(h.core.SelectionAnchorDataRow(), -1);
     EXPECT_EQ(h.owner.count("Change"), 0);
     EXPECT_EQ(h.core.ScrollPosition(), 0);
+    // So a Shift press afterwards selects its own row, not a range to the end of the data.
+    h.core.Event_MouseDown(50, 6 * 20 + 10, true, false, false); // the middle of row 6
+    h.core.Event_MouseUp(50, 6 * 20 + 10, true, false);
+    EXPECT_EQ(h.core.SelectedRows(), std::vector<qint64>({6}));
 }
 
 TEST(VindralCore, NativeChangeDispatch)

@@ -30,6 +30,9 @@ TEST(M_Escaping, EscapeInvisiblesWritesControlsAsEscapes)
         {QStringLiteral("\u200b\x7f\u00ad\ufeff\u00e9\U0001F600"), " ", true,
          QStringLiteral("\\x{200B}\\x7F\\xAD\\x{FEFF}\u00e9\U0001F600")},
         {QStringLiteral("\u200b\x7f\U0001F600"), " ", false, QStringLiteral("\u200b\x7f\U0001F600")},
+        // U+FEFF unmarked stays itself, also alone.
+        {QStringLiteral("\ufeff"), " ", false, QStringLiteral("\ufeff")},
+        {QStringLiteral("\U0001F600\ufeff"), " ", false, QStringLiteral("\U0001F600\ufeff")},
         // Positions of marked characters after characters outside the BMP.
         {QStringLiteral("\U0001F600\u200b\U0001F600\U000F0000"), " ", true,
          QStringLiteral("\U0001F600\\x{200B}\U0001F600\\x{F0000}")},

@@ -1,0 +1,141 @@
+#include "chart/M_CharacterChart.h"
+
+#include "core/M_Escaping.h"
+#include "platform/Utf8.h"
+
+#include <limits>
+
+namespace M_CharacterChart
+{
+
+namespace
+{
+// 0-9, then a-z (either case) as 10-35; -1 for anything else.
+int digitValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'z')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'Z')
+        return u - u'A' + 10;
+    return -1;
+}
+} // namespace
+
+bool HasCharacter(qint64 codePoint)
+{
+    return codePoint >= 0 && codePoint < kCodePointCount && (codePoint & ~qint64(0x7FF)) != 0xD800;
+}
+
+QString DecimalText(qint64 number)
+{
+    return QString::number(number);
+}
+
+QString HexText(qint64 number)
+{
+    const QString hex = QString::number(number, 16).toUpper();
+    return hex.size() <= 1 ? QLatin1Char('0') + hex : hex;
+}
+
+QString OctalText(qint64 number)
+{
+    return QString::number(number, 8);
+}
+
+RowCells CellsFor(qint64 codePoint)
+{
+    RowCells cells;
+    cells.Valid = HasCharacter(codePoint);
+    cells.Char = cells.Valid ? M_Escaping::EscapeInvisibles(Utf8::fromCodePoint(char32_t(codePoint)),
+                                                            QStringLiteral("\\x20"))
+                             : QStringLiteral("inv");
+    cells.Dec = DecimalText(codePoint);
+    cells.Hex = HexText(codePoint);
+    cells.Oct = OctalText(codePoint);
+    return cells;
+}
+
+QString DragText(qint64 codePoint)
+{
+    return Utf8::fromCodePoint(HasCharacter(codePoint) ? char32_t(codePoint) : char32_t(0xFFFD));
+}
+
+qint64 ParseNumber(const QString &text, int base)
+{
+    qsizetype at = 0;
+    while (at < text.size() && text.at(at) == QLatin1Char(' '))
+        ++at;
+    qint64 value = 0;
+    for (; at < text.size(); ++at) {
+        const int digit = digitValue(text.at(at));
+        if (digit < 0 || digit >= base)
+            break;
+        if (value > (std::numeric_limits<qint64>::max() - digit) / base)
+            return kOverflow;
+        value = value * base + digit;
+    }
+    return value;
+}
+
+DigitKey FilterDigitKey(const QString &keyText, int base)
+{
+    if (keyText.isEmpty() || keyText.at(0).unicode() < 32 || keyText.at(0).unicode() == 127)
+        return {KeyAnswer::LeaveToField, {}};
+    const QString upper = keyText.toUpper();
+    const char16_t code = upper.at(0).unicode();
+    const bool digit = base == 16 ? (code >= u'0' && code <= u'9') || (code >= u'A' && code <= u'F')
+                                  : code >= u'0' && code <= u'7';
+    if (!digit)
+        return {KeyAnswer::Beep, {}};
+    return {KeyAnswer::Insert, base == 16 ? upper : keyText};
+}
+
+std::optional<qint64> FirstCodePoint(const QString &text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    const QChar first = text.at(0);
+    if (first.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate())
+        return qint64(QChar::surrogateToUcs4(first, text.at(1)));
+    return qint64(first.unicode());
+}
+
+std::optional<qint64> ListKeyCodePoint(const QString &keyText)
+{
+    const std::optional<qint64> code = FirstCodePoint(keyText);
+    if (!code || *code == 9 || (*code >= 27 && *code <= 31))
+        return std::nullopt;
+    return code;
+}
+
+bool PointIsOnScreen(qint64 x, qint64 y, const QList<QRect> &availableAreas)
+{
+    for (const QRect &area : availableAreas) {
+        if (x >= area.left() && x <= qint64(area.left()) + area.width() && y >= area.top() &&
+            y <= qint64(area.top()) + area.height())
+            return true;
+    }
+    return false;
+}
+
+qint64 PlacedLeft(const QRect &documentWindow, qint64 chartWidth, qint64 chartTop,
+                  const QList<QRect> &availableAreas)
+{
+    const qint64 screenWidth = availableAreas.isEmpty() ? 0 : availableAreas.first().width();
+    const qint64 fallback = screenWidth - chartWidth - 10;
+    const qint64 candidate = qint64(documentWindow.left()) + documentWindow.width() + 10;
+    if (candidate < fallback && PointIsOnScreen(candidate, chartTop, availableAreas))
+        return candidate;
+    return fallback;
+}
+
+QColor CaptionColor(bool dark)
+{
+    // Transparency 0x72 and 0x80 as Qt's alpha.
+    return dark ? QColor(0xFF, 0xFE, 0xFE, 255 - 0x72) : QColor(0, 0, 0, 255 - 0x80);
+}
+
+} // namespace M_CharacterChart
