@@ -5,6 +5,7 @@
 #include "engine/M_RegExUtils.h"
 #include "platform/PositionMap.h"
 #include "platform/RegExMBS.h"
+#include "platform/Utf8.h"
 
 #include <memory>
 #include <vector>
@@ -87,7 +88,7 @@ QString EscapeInvisibles(const QString &text, const QString &spaceText, const Re
         const char32_t c = chars[i];
         const auto entry = table.constFind(c);
         if (entry != table.constEnd()) {
-            out += entry->has_value() ? **entry : QString::fromUcs4(&c, 1);
+            out += entry->has_value() ? **entry : Utf8::fromCodePoint(c);
             continue;
         }
         switch (c) {
@@ -121,7 +122,7 @@ QString EscapeInvisibles(const QString &text, const QString &spaceText, const Re
             out += digits.size() <= 2 ? QLatin1String("\\x") + digits
                                       : QLatin1String("\\x{") + digits + QLatin1Char('}');
         } else {
-            out += QString::fromUcs4(&c, 1);
+            out += Utf8::fromCodePoint(c);
         }
     }
     return out;
