@@ -21,6 +21,11 @@
 // Lets GoogleTest print QStrings in failure messages.
 void PrintTo(const QString &text, std::ostream *os);
 
+// Delivers the events already waiting: posted events, the window system's events and, for a few
+// rounds, what their handlers post in turn. Waits on nothing, so a test can then check that
+// something did not happen without sleeping.
+void drainEvents();
+
 // While one lives, exceptions that reach the application object go to its real handler (the
 // unexpected-error box through DialogSeams); otherwise such an exception fails the test.
 class ExpectUnhandledExceptions
