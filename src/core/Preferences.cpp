@@ -218,8 +218,12 @@ void Preferences::LoadPrefs()
         QByteArray content;
         bool read = file.open(QIODevice::ReadOnly);
         if (read) {
-            content = file.read(kMaxFileSize + 1);
-            read = file.error() == QFileDevice::NoError && content.size() <= kMaxFileSize;
+            // Read in pieces, so a file that grew after the size check stops at the bound.
+            char buffer[64 * 1024];
+            qint64 got = 0;
+            while (content.size() <= kMaxFileSize && (got = file.read(buffer, sizeof buffer)) > 0)
+                content.append(buffer, qsizetype(got));
+            read = got >= 0 && content.size() <= kMaxFileSize;
         }
         if (!read) {
             // Writing over a file that could not be read would lose whatever it holds.
