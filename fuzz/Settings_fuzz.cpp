@@ -40,7 +40,8 @@ public:
     }
 };
 
-QTemporaryDir *gHome = nullptr;
+// Removed again when the fuzzer exits.
+std::unique_ptr<QTemporaryDir> gHome;
 
 void writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -60,8 +61,9 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // Kept in memory: the fuzzer writes a file per input.
-    gHome = new QTemporaryDir(QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm/pattwick-fuzz-XXXXXX")
-                                                         : QDir::tempPath() + QStringLiteral("/pattwick-fuzz-XXXXXX"));
+    gHome = std::make_unique<QTemporaryDir>(QDir("/dev/shm").exists()
+                                                ? QStringLiteral("/dev/shm/pattwick-fuzz-XXXXXX")
+                                                : QDir::tempPath() + QStringLiteral("/pattwick-fuzz-XXXXXX"));
     qputenv("XDG_CONFIG_HOME", gHome->path().toUtf8());
     new QApplication(*argc, *argv);
     // A box would wait for a person.
