@@ -8,7 +8,6 @@
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
-#include <QKeyEvent>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -40,11 +39,17 @@ struct ErrorBoxes {
     ~ErrorBoxes() { DialogSeams::SetMessageBoxResponder({}); }
 };
 
-// A control whose key handling fails.
+// A control whose handling of an event fails. (Not a key event: Qt's own key path holds guards
+// that an exception passing through would leak, which the sanitizer build reports.)
 class FailingField : public QWidget
 {
 protected:
-    void keyPressEvent(QKeyEvent *) override { throw IOException(QStringLiteral("the key handler failed")); }
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::User)
+            throw IOException(QStringLiteral("the event handler failed"));
+        return QWidget::event(e);
+    }
 };
 
 } // namespace
@@ -98,7 +103,8 @@ TEST(App, WhatEscapesAnEventHandlerTimerOrQueuedCallIsCaughtAtTheEventLoop)
                  qApp, [] { throw OutOfBoundsException(QStringLiteral("index 7")); }, Qt::QueuedConnection);
          },
          "index 7"},
-        {"key handler", [&field] { QTest::keyClick(&field, Qt::Key_A); }, "the key handler failed"},
+        {"event handler", [&field] { QCoreApplication::postEvent(&field, new QEvent(QEvent::User)); },
+         "the event handler failed"},
         {"something that is no exception class", [] { QTimer::singleShot(0, [] { throw 42; }); },
          "An exception of unknown type"},
     };
