@@ -9,7 +9,8 @@ build=${BUILD_DIR:-$root/build-fuzz}
 "$root/scripts/install-deps.sh"
 if ! command -v clang++ >/dev/null; then
     sudo=""; [[ $(id -u) -ne 0 ]] && sudo="sudo"
-    $sudo apt-get install -y -qq --no-install-recommends clang libclang-rt-14-dev
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout="${APT_LOCK_TIMEOUT:-900}" \
+        install -y -qq --no-install-recommends clang libclang-rt-14-dev
 fi
 CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DPATTWICK_FUZZ=ON -DPATTWICK_TESTS=OFF -DPATTWICK_BENCH=OFF

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test headless.
-# Extra arguments go to CMake (e.g. -DPATTWICK_SANITIZE=ON).
+# Extra arguments go to CMake (e.g. -DPATTWICK_SANITIZE=ON); JOBS sets the parallel compile jobs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" "$@"
+"$root/scripts/build.sh" -DPATTWICK_TEST_FILTER= "$@"
 export QT_QPA_PLATFORM=offscreen
 cd "${BUILD_DIR:-$root/build}"
 ctest --output-on-failure -j "$(nproc)" --timeout 300

@@ -1,6 +1,7 @@
 #include "core/M_Encoding.h"
 
 #include "platform/RuntimeException.h"
+#include "platform/Utf8.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -508,7 +509,7 @@ QString HexDecodeUTF8(const QString &hex)
         if (hi >= 0 && lo >= 0)
             bytes.append(static_cast<char>(hi * 16 + lo));
     }
-    return QString::fromUtf8(bytes);
+    return Utf8::decode(bytes);
 }
 
 QString DetectLineEnding(const QString &text, const QString &defaultEnding)

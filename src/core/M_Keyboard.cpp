@@ -214,6 +214,11 @@ QString KeyText(const QKeyEvent *event)
         return QString(QChar(30));
     case Qt::Key_Down:
         return QString(QChar(31));
+    case Qt::Key_Space:
+        // X11 sends Ctrl+Space with the text "\0": the key is a space all the same.
+        if (event->text().isEmpty() || event->text().at(0).unicode() < 0x20)
+            return QStringLiteral(" ");
+        break;
     default:
         break;
     }

@@ -1,6 +1,7 @@
 #include "core/M_Scrambler.h"
 
 #include "platform/RuntimeException.h"
+#include "platform/Utf8.h"
 
 #include <QByteArray>
 
@@ -74,7 +75,7 @@ QString Scramble(const QString &plain)
 QString Unscramble(const QString &scrambled)
 {
     try {
-        return QString::fromUtf8(unscrambleBytes(scrambled.toLatin1()));
+        return Utf8::decode(unscrambleBytes(scrambled.toLatin1()));
     } catch (...) {
         throw RuntimeException(QStringLiteral("An error occurred in the Unscramble method."), 0);
     }

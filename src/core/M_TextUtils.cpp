@@ -3,6 +3,7 @@
 #include "core/M_Encoding.h"
 #include "platform/PositionMap.h"
 #include "platform/RuntimeException.h"
+#include "platform/Utf8.h"
 
 #include <algorithm>
 
@@ -137,7 +138,7 @@ QString MidBFromTo(const QString &text, qsizetype first, qsizetype last)
     const qsizetype count = last - first + 1;
     if (count <= 0)
         return {};
-    return QString::fromUtf8(text.toUtf8().mid(first - 1, count));
+    return Utf8::decode(text.toUtf8().mid(first - 1, count));
 }
 
 qsizetype LenBOfMid(const QString &text, qsizetype start, qsizetype length)
@@ -183,7 +184,7 @@ QString FirstLines(const QString &text, qsizetype count, const QString &delimite
     const qsizetype p = nthIndexOf(utf8, delimUtf8, count);
     if (p == 0)
         return text;
-    return QString::fromUtf8(utf8.left(p - 1) + delimUtf8);
+    return Utf8::decode(utf8.left(p - 1) + delimUtf8);
 }
 
 QStringList SplitIntoChunks(const QString &text, qsizetype size)

@@ -1,6 +1,7 @@
 #include "core/M_XMLExtensions.h"
 
 #include "platform/RuntimeException.h"
+#include "platform/Utf8.h"
 
 #include <QSaveFile>
 #include <libxml/parser.h>
@@ -87,7 +88,7 @@ QString ToPrettyString(const xmlDoc *document)
     int length = 0;
     if (xsltSaveResultToString(&buffer, &length, result.get(), style.get()) != 0)
         throw XMLException(QStringLiteral("The XML transform's result could not be written."));
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(buffer), length);
+    const QString text = Utf8::decode(reinterpret_cast<const char *>(buffer), length);
     xmlFree(buffer);
     return text;
 }

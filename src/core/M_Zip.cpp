@@ -1,8 +1,11 @@
 #include "core/M_Zip.h"
 
+#include "platform/Utf8.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <memory>
 #include <sys/stat.h>
 #include <zip.h>
@@ -46,6 +49,9 @@ QString safeRelativePath(const QString &name)
     for (const QString &part : parts) {
         if (part == QLatin1String(".."))
             return QString();
+        // Some file systems drop a trailing dot or space, so such a name could stand for another.
+        if (part != QLatin1String(".") && (part.endsWith(QLatin1Char('.')) || part.endsWith(QLatin1Char(' '))))
+            return QString();
     }
     return parts.join(QLatin1Char('/'));
 }
@@ -53,6 +59,11 @@ QString safeRelativePath(const QString &name)
 } // namespace
 
 bool ExtractArchive(const QString &archivePath, const QString &destination)
+{
+    return ExtractArchive(archivePath, destination, Limits{});
+}
+
+bool ExtractArchive(const QString &archivePath, const QString &destination, const Limits &limits)
 {
     tLastError.clear();
     int error = 0;
@@ -63,18 +74,23 @@ bool ExtractArchive(const QString &archivePath, const QString &destination)
 
     const QString root = QDir::cleanPath(QFileInfo(destination).absoluteFilePath());
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    if (count < 0 || count > limits.maxEntries)
+        return fail(QStringLiteral("refused archive: %1 entries, more than %2").arg(count).arg(limits.maxEntries));
     struct Entry {
         zip_uint64_t index;
         QString path;
         bool folder;
+        zip_uint64_t size;
     };
     std::vector<Entry> entries;
-    // Every name is checked before anything is written.
+    QSet<QString> targets;
+    zip_uint64_t total = 0;
+    // Every name and size is checked before anything is written.
     for (zip_int64_t i = 0; i < count; ++i) {
         const char *rawName = zip_get_name(archive.get(), zip_uint64_t(i), ZIP_FL_ENC_GUESS);
         if (!rawName)
             return fail(QStringLiteral("entry %1 has no name").arg(i));
-        const QString name = QString::fromUtf8(rawName);
+        const QString name = Utf8::decode(rawName, qstrlen(rawName));
         const QString relative = safeRelativePath(name);
         if (relative.isEmpty())
             return fail(QStringLiteral("refused entry \"%1\"").arg(name));
@@ -85,7 +101,20 @@ bool ExtractArchive(const QString &archivePath, const QString &destination)
             continue; // "./" and the like name the destination itself
         if (!target.startsWith(root + QLatin1Char('/')))
             return fail(QStringLiteral("refused entry \"%1\"").arg(name));
-        entries.push_back({zip_uint64_t(i), target, name.endsWith(QLatin1Char('/'))});
+        // A second entry of the same name would silently replace the first.
+        if (targets.contains(target))
+            return fail(QStringLiteral("refused duplicate entry \"%1\"").arg(name));
+        targets.insert(target);
+        const bool folder = name.endsWith(QLatin1Char('/'));
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive.get(), zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+            return fail(QStringLiteral("entry \"%1\" has no size").arg(name));
+        const zip_uint64_t size = folder ? 0 : stat.size;
+        if (size > limits.maxTotalSize || total > limits.maxTotalSize - size)
+            return fail(QStringLiteral("refused archive: it unpacks to more than %1 bytes").arg(limits.maxTotalSize));
+        total += size;
+        entries.push_back({zip_uint64_t(i), target, folder, size});
     }
 
     for (const Entry &entry : entries) {
@@ -104,12 +133,17 @@ bool ExtractArchive(const QString &archivePath, const QString &destination)
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return fail(QStringLiteral("cannot write %1").arg(entry.path));
         char buffer[64 * 1024];
+        zip_uint64_t written = 0;
         for (;;) {
             const zip_int64_t read = zip_fread(in.get(), buffer, sizeof buffer);
             if (read < 0)
                 return fail(QStringLiteral("damaged entry %1").arg(entry.path));
             if (read == 0)
                 break;
+            // The sizes checked above are the archive's word; the data must keep to them.
+            written += zip_uint64_t(read);
+            if (written > entry.size)
+                return fail(QStringLiteral("damaged entry %1: more data than its size").arg(entry.path));
             if (out.write(buffer, read) != read)
                 return fail(QStringLiteral("cannot write %1").arg(entry.path));
         }

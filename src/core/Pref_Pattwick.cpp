@@ -4,6 +4,7 @@
 #include "widgets/FontMenu_HVN.h"
 
 #include <QFontDatabase>
+#include <limits>
 
 Pref_Pattwick::Pref_Pattwick(const QString &fileName, const QString &applicationName)
     : Preferences(fileName, applicationName, DeferLoad{})
@@ -50,7 +51,9 @@ void Pref_Pattwick::SetDefaultPreferences()
 
 void Pref_Pattwick::LoadComplete()
 {
-    SetLaunchCount(LaunchCount() + 1);
+    // A count read from the file may already be the largest there is: it stays there.
+    const qint64 count = LaunchCount();
+    SetLaunchCount(count < std::numeric_limits<qint64>::max() ? count + 1 : count);
 }
 
 bool Pref_Pattwick::pBoolean(const QString &key)

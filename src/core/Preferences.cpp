@@ -2,8 +2,11 @@
 
 #include "core/M_Dialogs.h"
 #include "core/M_Encoding.h"
+#include "core/M_Escaping.h"
 #include "core/M_Scrambler.h"
+#include "core/M_TextUtils.h"
 #include "platform/RuntimeException.h"
+#include "platform/Utf8.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,8 +15,13 @@
 #include <QMutexLocker>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <algorithm>
+#include <charconv>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <sys/stat.h>
 
 namespace
 {
@@ -28,6 +36,49 @@ bool sameText(const QString &a, const QString &b)
 bool isHexKey(const QString &key)
 {
     return key.endsWith(QLatin1Char('#'));
+}
+
+bool isHexText(const QString &text)
+{
+    return text.size() % 2 == 0 && (text.isEmpty() || M_TextUtils::IsHexDigits(text));
+}
+
+// What the system said about the last failure: the device's own text, or errno's when Qt has
+// none to give.
+QString reasonOf(const QFileDevice &file)
+{
+    const int code = errno;
+    const QString said = file.errorString();
+    if (!said.isEmpty() && said != QLatin1String("Unknown error"))
+        return said;
+    return code != 0 ? QString::fromLocal8Bit(std::strerror(code)) : QStringLiteral("the reason is not known");
+}
+
+// A free name beside the file for a copy of it: "<file>.bak", then "<file>.bak.2" and so on.
+QString asidePath(const QString &path)
+{
+    QString candidate = path + QStringLiteral(".bak");
+    for (int n = 2; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n)
+        candidate = path + QStringLiteral(".bak.%1").arg(n);
+    return candidate;
+}
+
+// Creates the folder and its parents; throws with the system's reason.
+void makeFolder(const QString &folder)
+{
+    if (QFileInfo(folder).isDir())
+        return;
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (parent != folder)
+        makeFolder(parent);
+    if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0 && errno != EEXIST)
+        throw IOException(QStringLiteral("Could not create the folder %1: %2")
+                              .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(folder)),
+                                   QString::fromLocal8Bit(std::strerror(errno))));
+    if (!QFileInfo(folder).isDir())
+        throw IOException(QStringLiteral("Could not create the folder %1: %2")
+                              .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(folder)),
+                                   QString::fromLocal8Bit(std::strerror(ENOTDIR))));
 }
 
 } // namespace
@@ -98,21 +149,17 @@ void Preferences::pOpen()
         return;
     }
     SetDefaultPreferences();
-    if (QFileInfo::exists(PrefFile()))
-        LoadPrefs();
-}
-
-Preferences::~Preferences()
-{
-    if (!Changed)
+    if (!QFileInfo::exists(PrefFile()))
         return;
     try {
-        SavePrefs();
-    } catch (...) {
-        // Nowhere to report it while the store goes away; the settings of this run are lost, the
-        // old file is intact.
+        LoadPrefs();
+    } catch (const RuntimeException &error) {
+        // Said once, here; the store goes on with its defaults.
+        M_Dialogs::showWarning(error.Message());
     }
 }
+
+Preferences::~Preferences() = default;
 
 // ---- the file ----
 
@@ -125,6 +172,9 @@ QString Preferences::PrefFile() const
 
 void Preferences::SetPrefFile(const QString &file)
 {
+    QMutexLocker lock(&zFlag);
+    zLoadFailed = false;
+    zBackupPending = false;
     if (file.isEmpty()) {
         PrefFileName.clear();
         PrefParentFolder.clear();
@@ -137,47 +187,107 @@ void Preferences::SetPrefFile(const QString &file)
 
 void Preferences::LoadPrefs()
 {
-    QByteArray content;
     {
         QMutexLocker lock(&zFlag);
         const QString path = PrefFile();
         if (path.isEmpty() || !QFileInfo::exists(path))
             return;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw IOException(
-                QStringLiteral("Could not read the settings file %1: %2").arg(path, file.errorString()));
-        content = file.readAll();
-        file.close();
 
-        const QString text = QString::fromUtf8(content);
-        qsizetype start = 0;
-        const qsizetype length = text.size();
-        while (start < length) {
-            // Lines end with LF, CR LF or a lone CR.
-            qsizetype end = start;
-            while (end < length && text[end] != QLatin1Char('\n') && text[end] != QLatin1Char('\r'))
-                ++end;
-            const QString line = text.mid(start, end - start);
-            start = end;
-            if (start < length && text[start] == QLatin1Char('\r'))
-                ++start;
-            if (start < length && text[start] == QLatin1Char('\n'))
-                ++start;
-
-            const qsizetype eq = line.indexOf(QLatin1Char('='));
-            if (eq < 0)
-                continue;
-            const QString key = line.left(eq);
-            QString value = line.mid(eq + 1);
-            if (isHexKey(key))
-                value = HexDecode(value);
-            if (LoadPreference(key, value))
-                continue;
-            PrefTable.insert(key, value);
+        const QFileInfo info(path);
+        if (info.isFile() && info.size() > kMaxFileSize) {
+            // Nobody's settings are this large; reading it would only cost time and memory.
+            const QString aside = asidePath(path);
+            if (!QFile::rename(path, aside)) {
+                zLoadFailed = true;
+                throw IOException(QStringLiteral("The settings file %1 is too large to be read (%2 bytes) and "
+                                                 "could not be moved aside. Pattwick runs on its default settings "
+                                                 "and leaves the file as it is.")
+                                      .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(path)))
+                                      .arg(info.size()));
+            }
+            zLoadFailed = false;
+            zBackupPending = false;
+            throw IOException(QStringLiteral("The settings file %1 is too large to be read (%2 bytes). It was "
+                                             "moved aside to %3; Pattwick starts with its default settings.")
+                                  .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(path)))
+                                  .arg(info.size())
+                                  .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(aside))));
         }
+
+        QFile file(path);
+        QByteArray content;
+        bool read = file.open(QIODevice::ReadOnly);
+        if (read) {
+            // Read in pieces, so a file that grew after the size check stops at the bound.
+            char buffer[64 * 1024];
+            qint64 got = 0;
+            while (content.size() <= kMaxFileSize && (got = file.read(buffer, sizeof buffer)) > 0)
+                content.append(buffer, qsizetype(got));
+            read = got >= 0 && content.size() <= kMaxFileSize;
+        }
+        if (!read) {
+            // Writing over a file that could not be read would lose whatever it holds.
+            zLoadFailed = true;
+            throw IOException(QStringLiteral("Pattwick could not read its settings file %1: %2. It runs on its "
+                                             "default settings and leaves the file as it is.")
+                                  .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(path)),
+                                       reasonOf(file)));
+        }
+        file.close();
+        zLoadFailed = false;
+        pParse(content);
     }
     LoadComplete();
+}
+
+void Preferences::pParse(const QByteArray &content)
+{
+    const QString text = Utf8::decode(content);
+    // Bytes that are not UTF-8 would come back as U+FFFD.
+    bool lossy = text.toUtf8() != content;
+    qsizetype start = 0;
+    const qsizetype length = text.size();
+    while (start < length) {
+        // Lines end with LF, CR LF or a lone CR.
+        qsizetype end = start;
+        while (end < length && text[end] != QLatin1Char('\n') && text[end] != QLatin1Char('\r'))
+            ++end;
+        const QString line = text.mid(start, end - start);
+        start = end;
+        if (start < length && text[start] == QLatin1Char('\r'))
+            ++start;
+        if (start < length && text[start] == QLatin1Char('\n'))
+            ++start;
+
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq < 0) {
+            lossy = lossy || !line.isEmpty();
+            continue;
+        }
+        const QString key = line.left(eq);
+        QString value = line.mid(eq + 1);
+        if (isHexKey(key)) {
+            lossy = lossy || !isHexText(value);
+            value = HexDecode(value);
+        }
+        if (LoadPreference(key, value))
+            continue;
+        PrefTable.insert(key, value);
+    }
+    // Rewriting drops what did not parse; the user's original is kept beside it first.
+    zBackupPending = lossy;
+}
+
+void Preferences::pBackUpBeforeRewrite(const QString &path)
+{
+    if (!zBackupPending || !QFileInfo::exists(path))
+        return;
+    const QString aside = asidePath(path);
+    QFile original(path);
+    if (!original.copy(aside))
+        throw IOException(QStringLiteral("Could not keep a copy of the settings file %1 before rewriting it: %2")
+                              .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(path)), reasonOf(original)));
+    zBackupPending = false;
 }
 
 void Preferences::SavePrefs()
@@ -185,19 +295,25 @@ void Preferences::SavePrefs()
     QMutexLocker lock(&zFlag);
     if (SavePreferences())
         return;
+    if (zLoadFailed)
+        return;
 
     const QString path = PrefFile();
     if (PrefTable.isEmpty()) {
         // An empty table is no file at all.
-        if (!path.isEmpty() && QFileInfo::exists(path) && !QFile::remove(path))
-            throw IOException(QStringLiteral("Could not remove the settings file %1").arg(path));
-        Changed = false;
+        if (!path.isEmpty() && QFileInfo::exists(path)) {
+            pBackUpBeforeRewrite(path);
+            QFile file(path);
+            if (!file.remove())
+                throw IOException(QStringLiteral("Could not remove the settings file %1: %2")
+                                      .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(path)), reasonOf(file)));
+        }
+        zChanged = false;
         return;
     }
     if (path.isEmpty())
         throw NilObjectException(kAccessWarning);
-    if (!QDir().mkpath(PrefParentFolder))
-        throw IOException(QStringLiteral("Could not create the folder %1").arg(PrefParentFolder));
+    makeFolder(PrefParentFolder);
 
     QByteArray content;
     for (auto it = PrefTable.cbegin(); it != PrefTable.cend(); ++it) {
@@ -205,12 +321,32 @@ void Preferences::SavePrefs()
         content += (it.key() + QLatin1Char('=') + value).toUtf8();
         content += '\n';
     }
+    pBackUpBeforeRewrite(path);
     // Written beside the old file and swapped in only when complete.
     QSaveFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-        throw IOException(
-            QStringLiteral("Could not write the settings file %1: %2").arg(path, file.errorString()));
-    Changed = false;
+        throw IOException(QStringLiteral("Could not write the settings file %1: %2")
+                              .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(path)), reasonOf(file)));
+    zChanged = false;
+}
+
+bool Preferences::Changed() const
+{
+    QMutexLocker lock(&zFlag);
+    return zChanged;
+}
+
+void Preferences::SetChanged(bool changed)
+{
+    QMutexLocker lock(&zFlag);
+    zChanged = changed;
+}
+
+bool Preferences::LoadFailed() const
+{
+    QMutexLocker lock(&zFlag);
+    return zLoadFailed;
 }
 
 // ---- the table ----
@@ -230,23 +366,26 @@ QString Preferences::Get(const QString &key)
 
 void Preferences::Set(const QString &key, const QVariant &value)
 {
-    const QString old = Get(key);
-    if (!value.isValid()) {
-        if (old.isEmpty())
-            return;
-    } else if (sameText(TextOf(value), old)) {
-        return;
-    }
-
     QString finalKey = key;
-    QVariant finalValue = value;
-    if (!SetPreference(finalKey, finalValue)) {
+    QString old, now;
+    {
+        // Reading the old value and writing the new one is one step for other threads.
         QMutexLocker lock(&zFlag);
-        PrefTable.insert(finalKey, TextOf(finalValue));
-        Changed = true;
-    }
+        old = Get(key);
+        if (!value.isValid()) {
+            if (old.isEmpty())
+                return;
+        } else if (sameText(TextOf(value), old)) {
+            return;
+        }
 
-    const QString now = Get(finalKey);
+        QVariant finalValue = value;
+        if (!SetPreference(finalKey, finalValue)) {
+            PrefTable.insert(finalKey, TextOf(finalValue));
+            zChanged = true;
+        }
+        now = Get(finalKey);
+    }
     if (!sameText(now, old))
         pNotifyPrefChange(finalKey, now, old);
 }
@@ -258,7 +397,7 @@ void Preferences::Clear(const QString &key)
         return;
     QMutexLocker lock(&zFlag);
     if (PrefTable.remove(finalKey) > 0)
-        Changed = true;
+        zChanged = true;
 }
 
 bool Preferences::Exists(const QString &key)
@@ -301,31 +440,35 @@ QString Preferences::Unscramble(const QString &text)
 
 void Preferences::RegisterNotifier(const PrefNotifier &notifier)
 {
+    QMutexLocker lock(&zFlag);
     UnregisterNotifier(notifier);
     zNotifiers.push_back(notifier);
 }
 
 void Preferences::UnregisterNotifier(const PrefNotifier &notifier)
 {
-    for (auto i = zNotifiers.size(); i-- > 0;) {
-        if (zNotifiers[i] == notifier)
-            zNotifiers.erase(zNotifiers.begin() + qsizetype(i));
-    }
+    QMutexLocker lock(&zFlag);
+    std::erase_if(zNotifiers, [&notifier](const PrefNotifier &n) { return n == notifier; });
 }
 
 void Preferences::pNotifyPrefChange(const QString &key, const QString &newValue, const QString &oldValue)
 {
-    for (auto i = zNotifiers.size(); i-- > 0;) {
-        if (i >= zNotifiers.size())
-            continue; // an observer unregistered others
-        if (zNotifiers[i].IsEmpty()) {
-            zNotifiers.erase(zNotifiers.begin() + qsizetype(i));
-            continue;
+    std::vector<PrefNotifier> notifiers;
+    {
+        QMutexLocker lock(&zFlag);
+        std::erase_if(zNotifiers, [](const PrefNotifier &n) { return n.IsEmpty(); });
+        notifiers = zNotifiers;
+    }
+    // Newest first, each without the lock, so an observer may use the store (or unregister).
+    for (auto i = notifiers.size(); i-- > 0;) {
+        {
+            QMutexLocker lock(&zFlag);
+            // One that an earlier observer unregistered is not told any more.
+            if (std::find(zNotifiers.cbegin(), zNotifiers.cend(), notifiers[i]) == zNotifiers.cend())
+                continue;
         }
-        // A copy: the observer may unregister itself while it runs.
-        const PrefNotifier notifier = zNotifiers[i];
         try {
-            notifier(*this, key, newValue, oldValue);
+            notifiers[i](*this, key, newValue, oldValue);
         } catch (...) {
             // One failing observer must not keep the others from hearing of the change.
         }
@@ -379,44 +522,70 @@ bool Preferences::BooleanFromText(const QString &text)
 qint64 Preferences::IntegerFromText(const QString &text)
 {
     // The longest leading decimal number (sign, digits, fraction, exponent), as the stored texts
-    // were written by people as well as by the program.
+    // were written by people as well as by the program. Truncated toward zero; a number beyond
+    // the 64-bit range reads as its end, so that nothing computed from it overflows.
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    constexpr qint64 smallest = std::numeric_limits<qint64>::min();
+    const auto isDigit = [&text](qsizetype k) { return text[k] >= QLatin1Char('0') && text[k] <= QLatin1Char('9'); };
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
         ++i;
-    const qsizetype begin = i;
+    bool negative = false;
     if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
+        negative = text[i++] == QLatin1Char('-');
+    const qsizetype intStart = i;
+    while (i < n && isDigit(i))
         ++i;
-    qsizetype digits = 0;
-    while (i < n && text[i].isDigit() && text[i].unicode() < 128)
-        ++i, ++digits;
+    const QByteArray integer = text.mid(intStart, i - intStart).toLatin1();
+    QByteArray fraction;
     if (i < n && text[i] == QLatin1Char('.')) {
-        ++i;
-        while (i < n && text[i].unicode() < 128 && text[i].isDigit())
-            ++i, ++digits;
+        const qsizetype fracStart = ++i;
+        while (i < n && isDigit(i))
+            ++i;
+        fraction = text.mid(fracStart, i - fracStart).toLatin1();
     }
-    if (digits == 0)
+    if (integer.isEmpty() && fraction.isEmpty())
         return 0;
-    qsizetype end = i;
+    QByteArray exponent;
     if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
         qsizetype j = i + 1;
         if (j < n && (text[j] == QLatin1Char('+') || text[j] == QLatin1Char('-')))
             ++j;
         const qsizetype expStart = j;
-        while (j < n && text[j].unicode() < 128 && text[j].isDigit())
+        while (j < n && isDigit(j))
             ++j;
         if (j > expStart)
-            end = j;
+            exponent = text.mid(i + 1, j - i - 1).toLatin1();
     }
-    bool ok = false;
-    const double number = std::trunc(text.mid(begin, end - begin).toDouble(&ok));
-    if (!ok || std::isnan(number))
+
+    if (exponent.isEmpty()) {
+        // Digits alone are read exactly: a double would round counts above 2^53.
+        if (integer.isEmpty())
+            return 0;
+        quint64 magnitude = 0;
+        const auto [ptr, ec] = std::from_chars(integer.cbegin(), integer.cend(), magnitude);
+        Q_UNUSED(ptr);
+        if (ec == std::errc::result_out_of_range || magnitude > quint64(largest) + (negative ? 1 : 0))
+            return negative ? smallest : largest;
+        return negative ? qint64(0 - magnitude) : qint64(magnitude);
+    }
+
+    const QByteArray number = (integer.isEmpty() ? QByteArray("0") : integer) + '.' + fraction + 'e' + exponent;
+    double value = 0;
+    const auto [ptr, ec] = std::from_chars(number.cbegin(), number.cend(), value);
+    Q_UNUSED(ptr);
+    if (ec == std::errc::result_out_of_range)
+        // Too small is 0; too large is the end of the range.
+        return exponent.startsWith('-') ? 0 : (negative ? smallest : largest);
+    if (ec != std::errc() || std::isnan(value))
         return 0;
-    if (number >= 9.2233720368547758e18)
-        return std::numeric_limits<qint64>::max();
-    if (number <= -9.2233720368547758e18)
-        return std::numeric_limits<qint64>::min();
-    return qint64(number);
+    value = std::trunc(negative ? -value : value);
+    if (value >= 9.2233720368547758e18)
+        return largest;
+    if (value <= -9.2233720368547758e18)
+        return smallest;
+    return qint64(value);
 }
 
 QString Preferences::ColorToText(const QColor &color)

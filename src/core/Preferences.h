@@ -20,6 +20,14 @@
 //
 // The file is looked up beside the application first (a portable install), otherwise in the
 // user's configuration folder; never in the current working directory.
+//
+// A file that exists but cannot be read is never written: the store runs on its defaults and says
+// why once. A file with lines that do not parse is copied aside (a ".bak" beside it) before it is
+// first rewritten; one larger than kMaxFileSize is not read but moved aside with a message.
+//
+// The table, the Changed flag and the observer list are guarded by one re-entrant lock; Set reads
+// the old value and writes the new one under it. Hooks that Set and LoadPrefs raise run with the
+// lock held; observers are called without it, on the thread that called Set.
 class Preferences
 {
 public:
@@ -66,16 +74,21 @@ public:
         Callback mCallback;
     };
 
+    // Larger settings files are set aside unread.
+    static constexpr qint64 kMaxFileSize = 4 * 1024 * 1024;
+
     // Chooses the file's place, applies the defaults and reads the file. The application name is
-    // accepted and not used.
+    // accepted and not used. A file that cannot be read is reported in a warning box, not thrown.
     Preferences(const QString &fileName, const QString &applicationName);
-    // Saves when the table has unsaved changes (a failure to save is dropped here).
+    // Writes nothing: a base destructor cannot reach a subclass's hooks, so the owner saves
+    // (SavePrefs) before it releases the store and reports a failure.
     virtual ~Preferences();
     Preferences(const Preferences &) = delete;
     Preferences &operator=(const Preferences &) = delete;
 
     // Reads the settings file over the values already in the table. Throws IOException when the
-    // file exists but cannot be read.
+    // file exists but cannot be read (the file is then never written by this store) or when it
+    // was too large and has been moved aside; the message says which, with the system's reason.
     virtual void LoadPrefs();
     // The key's value as text; "" when there is none.
     virtual QString Get(const QString &key);
@@ -83,8 +96,9 @@ public:
     // the observers. An invalid QVariant is "nothing".
     virtual void Set(const QString &key, const QVariant &value);
     // Writes the whole table (an empty table removes the file). The old file stays intact until
-    // the new one is complete. Throws IOException (NilObjectException without a folder) on failure;
-    // Changed then keeps its value.
+    // the new one is complete. Throws IOException with the system's reason (NilObjectException
+    // without a folder) on failure; Changed then keeps its value. Does nothing while the file
+    // could not be read.
     virtual void SavePrefs();
     virtual void Clear(const QString &key);
     virtual QString HexEncode(const QString &text);
@@ -104,7 +118,10 @@ public:
     void SetPrefFile(const QString &file);
 
     // True after a change of the table until SavePrefs has written it.
-    bool Changed = false;
+    bool Changed() const;
+    void SetChanged(bool changed);
+    // True when the settings file exists but could not be read; SavePrefs then writes nothing.
+    bool LoadFailed() const;
 
     // Text forms of the typed values.
     static QString TextOf(const QVariant &value);
@@ -142,13 +159,20 @@ protected:
 
     QString PrefFileName;
     QMap<QString, QString> PrefTable;
-    QRecursiveMutex zFlag;
+    mutable QRecursiveMutex zFlag;
     // The folder that holds (or will hold) the settings file; "" when none could be found.
     QString PrefParentFolder;
 
 private:
     void pChooseFolder();
     void pNotifyPrefChange(const QString &key, const QString &newValue, const QString &oldValue);
+    void pParse(const QByteArray &content);
+    void pBackUpBeforeRewrite(const QString &path);
 
+    bool zChanged = false;
+    // The file exists but could not be read: it is never written.
+    bool zLoadFailed = false;
+    // The file held lines that do not parse: copied aside before its first rewrite.
+    bool zBackupPending = false;
     std::vector<PrefNotifier> zNotifiers;
 };

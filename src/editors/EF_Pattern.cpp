@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <memory>
 
 namespace
@@ -292,18 +293,14 @@ void EF_Pattern::pDoTextChange()
         };
         int unused = 0;
         const QString cleaned = rewrite(before, start) + rewrite(selected, length) + rewrite(after, unused);
-        try {
-            SetText(cleaned);
-            Select(start, length);
-            SetScrollPositionX(scrollX);
-            SetScrollPosition(scrollY);
-        } catch (...) {
+        const auto enable = qScopeGuard([this] {
             SetDisableSelChange(false);
             SetDisableTextChange(false);
-            throw;
-        }
-        SetDisableSelChange(false);
-        SetDisableTextChange(false);
+        });
+        SetText(cleaned);
+        Select(start, length);
+        SetScrollPositionX(scrollX);
+        SetScrollPosition(scrollY);
     }
     PatternTextChange();
     RaiseColorizeTextEvent();

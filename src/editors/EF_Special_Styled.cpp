@@ -18,6 +18,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -460,15 +461,12 @@ void EF_Special_Styled::RestoreUndoRecord()
     if (!target)
         return;
     SetPerformingUndoOrRedo(true);
-    try {
+    {
+        const auto done = qScopeGuard([this] { SetPerformingUndoOrRedo(false); });
         target->Restore(*this);
         zSelectedUndoRec = target;
         pFlushChanges();
-    } catch (...) {
-        SetPerformingUndoOrRedo(false);
-        throw;
     }
-    SetPerformingUndoOrRedo(false);
     if (zRedoRec.empty() || !zRedoRec.back()->TextSameAs(before->Text))
         zRedoRec.push_back(before);
 }
@@ -481,15 +479,10 @@ void EF_Special_Styled::RestoreRedoRecord()
     zRedoRec.pop_back();
     SaveUndoRecord(false);
     SetPerformingUndoOrRedo(true);
-    try {
-        rec->Restore(*this);
-        zSelectedUndoRec = rec;
-        pFlushChanges();
-    } catch (...) {
-        SetPerformingUndoOrRedo(false);
-        throw;
-    }
-    SetPerformingUndoOrRedo(false);
+    const auto done = qScopeGuard([this] { SetPerformingUndoOrRedo(false); });
+    rec->Restore(*this);
+    zSelectedUndoRec = rec;
+    pFlushChanges();
 }
 
 void EF_Special_Styled::ResetRedoHistory()
@@ -883,7 +876,7 @@ void EF_Special_Styled::ClearStyles()
     SetIsClearingStyles(true);
     SetDisableSelChange(true);
     SetDisableTextChange(true);
-    const auto restore = [this] {
+    const auto restore = qScopeGuard([this] {
         if (zStylingDepth > 0) {
             zStylingDepth = 1;
             EndStyling();
@@ -891,20 +884,14 @@ void EF_Special_Styled::ClearStyles()
         SetDisableTextChange(false);
         SetDisableSelChange(false);
         SetIsClearingStyles(false);
-    };
-    try {
-        BeginStyling();
-        QTextCharFormat plain;
-        plain.setForeground(OrdinaryTextColor());
-        QTextCursor c(document());
-        c.select(QTextCursor::Document);
-        c.setCharFormat(plain);
-        EndStyling();
-    } catch (...) {
-        restore();
-        throw;
-    }
-    restore();
+    });
+    BeginStyling();
+    QTextCharFormat plain;
+    plain.setForeground(OrdinaryTextColor());
+    QTextCursor c(document());
+    c.select(QTextCursor::Document);
+    c.setCharFormat(plain);
+    EndStyling();
 }
 
 std::unique_ptr<QTextDocument> EF_Special_Styled::CloneOfStyledText() const
@@ -947,16 +934,13 @@ void EF_Special_Styled::Paste(const QString &text)
     const QString inserted = ReplaceLineEndings(text, QStringLiteral("\n"));
     InChange([&] {
         SetDisableTextChange(true);
-        try {
+        {
+            const auto enable = qScopeGuard([this] { SetDisableTextChange(false); });
             SetSelText(inserted);
             ClearStyles();
             Select(start + PositionMap::CodePointLength(inserted), 0);
             ScrollSelectionIntoView();
-        } catch (...) {
-            SetDisableTextChange(false);
-            throw;
         }
-        SetDisableTextChange(false);
         Event_TextChange();
     });
 }
@@ -1050,38 +1034,31 @@ void EF_Special_Styled::keyPressEvent(QKeyEvent *e)
     const bool outerInKey = zInKeyEvent;
     zKeyModifiers = e->modifiers();
     zInKeyEvent = true;
-    const auto leave = [&] {
+    const auto leave = qScopeGuard([&] {
         zKeyModifiers = outerModifiers;
         zInKeyEvent = outerInKey;
-    };
-    try {
-        InChange([&] {
-            if (pHandleStandardEditKey(e)) {
-                e->accept();
-                return;
-            }
-            QString key = M_Keyboard::KeyText(e);
-            if (key.isEmpty() && e->key() == Qt::Key_Help)
-                key = QStringLiteral("\x05");
-            if (!key.isEmpty() && Event_KeyDown(key)) {
-                e->accept();
-                return;
-            }
-            if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
-                (e->modifiers() & Qt::ShiftModifier)) {
-                // A line break is a line break: no soft line separator.
-                QKeyEvent plain(e->type(), e->key(), e->modifiers() & ~Qt::ShiftModifier, e->text(),
-                                e->isAutoRepeat(), ushort(e->count()));
-                QPlainTextEdit::keyPressEvent(&plain);
-                return;
-            }
-            QPlainTextEdit::keyPressEvent(e);
-        });
-    } catch (...) {
-        leave();
-        throw;
-    }
-    leave();
+    });
+    InChange([&] {
+        if (pHandleStandardEditKey(e)) {
+            e->accept();
+            return;
+        }
+        QString key = M_Keyboard::KeyText(e);
+        if (key.isEmpty() && e->key() == Qt::Key_Help)
+            key = QStringLiteral("\x05");
+        if (!key.isEmpty() && Event_KeyDown(key)) {
+            e->accept();
+            return;
+        }
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (e->modifiers() & Qt::ShiftModifier)) {
+            // A line break is a line break: no soft line separator.
+            QKeyEvent plain(e->type(), e->key(), e->modifiers() & ~Qt::ShiftModifier, e->text(), e->isAutoRepeat(),
+                            ushort(e->count()));
+            QPlainTextEdit::keyPressEvent(&plain);
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(e);
+    });
 }
 
 void EF_Special_Styled::keyReleaseEvent(QKeyEvent *e)

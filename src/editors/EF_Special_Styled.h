@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QMutex>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QString>
 #include <memory>
 #include <vector>
@@ -180,13 +181,13 @@ protected:
     template <class F> void InChange(F &&f)
     {
         ++zChangeDepth;
-        try {
+        {
+            // A change that throws only ends its nesting; the held-back events are raised by
+            // the next change that completes.
+            auto leave = qScopeGuard([this] { --zChangeDepth; });
             f();
-        } catch (...) {
-            --zChangeDepth;
-            throw;
         }
-        if (--zChangeDepth == 0)
+        if (zChangeDepth == 0)
             pFlushChanges();
     }
     // Raises the held-back events now, even inside a change.

@@ -1,11 +1,15 @@
 #include "platform/MenuDispatch.h"
 
+#include "platform/UnhandledException.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QHash>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QList>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextEdit>
@@ -21,6 +25,8 @@ struct Registry {
     QHash<const QObject *, QList<Enabler>> enablers;
     QHash<const QObject *, QMetaObject::Connection> watched;
     QPointer<QObject> app;
+    // The control that had the focus before a menu bar or menu took it.
+    QPointer<QWidget> commandFocus;
     Enabler automatic;
     ShortcutResolver shortcuts;
     bool enabling = false;
@@ -174,6 +180,11 @@ void enableSoon()
         Qt::QueuedConnection);
 }
 
+bool isMenu(const QWidget *widget)
+{
+    return qobject_cast<const QMenuBar *>(widget) || qobject_cast<const QMenu *>(widget);
+}
+
 void ensureTriggers()
 {
     static QPointer<Triggers> triggers;
@@ -181,8 +192,37 @@ void ensureTriggers()
         return;
     triggers = new Triggers(qApp);
     qApp->installEventFilter(triggers);
+    registry().commandFocus = QApplication::focusWidget();
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
-        QObject::connect(app, &QApplication::focusChanged, triggers, [] { enableSoon(); });
+        QObject::connect(app, &QApplication::focusChanged, triggers, [](QWidget *old, QWidget *now) {
+            // A menu bar in keyboard mode holds the focus while its menus are open; the commands
+            // are still meant for the control the user was in.
+            Registry &r = registry();
+            if (!isMenu(now)) {
+                r.commandFocus = now;
+                enableSoon();
+                return;
+            }
+            if (old && !isMenu(old))
+                r.commandFocus = old;
+            // The control has just lost the focus to the bar (and reset its captions) after the
+            // menu opened: the open menu is brought up to date at once.
+            EnableMenuItems();
+        });
+}
+
+// The control commands and enabling are for: the focus widget, or while a menu bar or menu holds
+// the focus, the control that had it before.
+QWidget *commandFocus()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!isMenu(focus))
+        return focus;
+    QWidget *before = registry().commandFocus;
+    // Only a control of the menu's own window: a bar of another window has no say over this one.
+    if (before && focus && before->window() != focus->window() && !qobject_cast<QMenu *>(focus))
+        return nullptr;
+    return before;
 }
 
 // The levels below the window, innermost first.
@@ -216,7 +256,12 @@ bool callHandler(const QObject *level, const QString &lowerName)
         return false;
     // Copied: the handler may register or drop handlers of its level while it runs.
     const Handler handler = *it;
-    return handler && handler();
+    if (!handler)
+        return false;
+    // A failing command ends here, as handled: no other level runs it a second time.
+    bool handled = true;
+    UnhandledException::Guard([&] { handled = handler(); });
+    return handled;
 }
 
 // The text fields' own edit operations, for commands no level serves.
@@ -290,8 +335,8 @@ QObject *AppLevel()
 
 bool Dispatch(const QString &itemName)
 {
-    QObject *focus = QApplication::focusWidget();
-    return DispatchFrom(focus, itemName);
+    ensureTriggers();
+    return DispatchFrom(commandFocus(), itemName);
 }
 
 bool DispatchFrom(QObject *focus, const QString &itemName)
@@ -308,7 +353,9 @@ bool DispatchFrom(QObject *focus, const QString &itemName)
         return true;
     if (callHandler(registry().app, name))
         return true;
-    return standardEdit(focusGuard, name);
+    bool handled = false;
+    UnhandledException::Guard([&] { handled = standardEdit(focusGuard, name); });
+    return handled;
 }
 
 void AddEnabler(QObject *level, Enabler enabler)
@@ -347,22 +394,26 @@ void EnableMenuItems()
         ~Reset() { registry().enabling = false; }
     } reset;
 
-    QObject *focus = QApplication::focusWidget();
+    QWidget *focus = commandFocus();
     QWidget *window = windowOf(focus);
     QList<QObject *> levels{r.app.data(), window};
     const QList<QObject *> controls = controlLevels(focus, window);
     for (auto it = controls.crbegin(); it != controls.crend(); ++it)
         levels.append(*it);
 
+    // One failing enabler leaves its items as they were; the others still run.
     if (r.automatic)
-        r.automatic();
-    for (QObject *level : levels) {
+        UnhandledException::Guard(r.automatic);
+    QList<QPointer<QObject>> guarded;
+    for (QObject *level : levels)
+        guarded.append(level);
+    for (const QPointer<QObject> &level : guarded) {
         if (!level)
             continue;
         // Copied: an enabler may add or drop enablers.
         const QList<Enabler> enablers = r.enablers.value(level);
         for (const Enabler &enabler : enablers)
-            enabler();
+            UnhandledException::Guard(enabler);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "widgets/AKCore.h"
 
 #include "platform/Clock.h"
+#include "platform/UnhandledException.h"
 #include "widgets/AKMoveTask.h"
 
 #include <QCoreApplication>
@@ -153,15 +154,24 @@ void Tick()
     auto &tasks = queue();
     dropLostTargets();
 
+    // A task that throws is reported and dropped, so that one failing frame neither ends the
+    // program nor repeats every tick.
+    std::vector<std::shared_ptr<AKTask>> failed;
     for (size_t i = 0; i < tasks.size(); ++i) {
         const std::shared_ptr<AKTask> task = tasks[i];
-        if (!task->HasStarted())
-            task->Start();
-        if (Clock::Microseconds() - task->LastFrameTime >= FrameInterval()) {
-            task->Perform(false);
-            task->LastFrameTime = Clock::Microseconds();
-        }
+        const bool ok = UnhandledException::Guard([&] {
+            if (!task->HasStarted())
+                task->Start();
+            if (Clock::Microseconds() - task->LastFrameTime >= FrameInterval()) {
+                task->Perform(false);
+                task->LastFrameTime = Clock::Microseconds();
+            }
+        });
+        if (!ok)
+            failed.push_back(task);
     }
+    for (const auto &task : failed)
+        std::erase(tasks, task);
 
     for (size_t i = tasks.size(); i-- > 0;) {
         // A completion action may have cancelled tasks below the current position.
@@ -170,12 +180,16 @@ void Tick()
         const std::shared_ptr<AKTask> task = tasks[i];
         if (!task->HasCompleted())
             continue;
-        task->Perform(true);
+        const bool performed = UnhandledException::Guard([&] { task->Perform(true); });
         std::erase(tasks, task);
-        if (auto next = task->NextTask())
-            Run(next);
-        if (task->OnCompleteAction)
-            task->OnCompleteAction(task);
+        if (!performed)
+            continue;
+        UnhandledException::Guard([&] {
+            if (auto next = task->NextTask())
+                Run(next);
+            if (task->OnCompleteAction)
+                task->OnCompleteAction(task);
+        });
     }
 
     if (tasks.empty())

@@ -198,6 +198,12 @@ TEST_F(M_AppFoldersTest, UnzipRefusesEntriesThatCouldEscape)
         {"parent", {"../escaped.txt", "evil"}},     {"nested parent", {"a/../../escaped.txt", "evil"}},
         {"absolute", {"/tmp/escaped.txt", "evil"}}, {"backslash", {"..\\escaped.txt", "evil"}},
         {"drive", {"C:/escaped.txt", "evil"}},      {"link", {"innocent", "/etc", true}},
+        // Names some file systems shorten to another name.
+        {"trailing dot", {"fine.txt.", "evil"}},    {"trailing space", {"fine.txt ", "evil"}},
+        {"folder ending in a dot", {"docs./a.txt", "evil"}},
+        {"folder ending in a space", {"docs /a.txt", "evil"}},
+        // A second entry of a name already given would replace the first.
+        {"file over folder", {"fine.txt/", ""}},
     };
     for (const auto &c : cases) {
         QTemporaryDir dir;
@@ -209,4 +215,56 @@ TEST_F(M_AppFoldersTest, UnzipRefusesEntriesThatCouldEscape)
         EXPECT_TRUE(M_Zip::lastError().contains(QStringLiteral("refused"))) << c.label;
     }
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/escaped.txt")));
+}
+
+TEST_F(M_AppFoldersTest, UnzipRefusesTooManyEntriesOrTooManyBytesBeforeWritingAnything)
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("bomb.zip"));
+    // Compresses to almost nothing, as a bomb does.
+    makeZip(archive, {{"a.txt", QByteArray(600, 'a')},
+                      {"b/", ""},
+                      {"b/\xF0\x9F\x98\x80.txt", QByteArray(400, 'b')},
+                      {"c.txt", QByteArray(1, 'c')}});
+    struct Case {
+        const char *label;
+        M_Zip::Limits limits;
+        bool extracts;
+    };
+    const Case cases[] = {
+        {"within both limits", {1001, 4}, true},
+        {"one byte too many", {1000, 4}, false},
+        {"one entry too many", {1001, 3}, false},
+        {"the defaults", {}, true},
+    };
+    for (const Case &c : cases) {
+        const QString destination = dir.filePath(QString::fromLatin1(c.label));
+        ASSERT_TRUE(QDir().mkpath(destination));
+        EXPECT_EQ(M_Zip::ExtractArchive(archive, destination, c.limits), c.extracts) << c.label;
+        const QStringList written = QDir(destination).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        if (c.extracts) {
+            EXPECT_EQ(readFile(destination + QStringLiteral("/b/\U0001F600.txt")), QByteArray(400, 'b')) << c.label;
+        } else {
+            EXPECT_TRUE(written.isEmpty()) << c.label << ": " << written.join(", ").toStdString();
+            EXPECT_TRUE(M_Zip::lastError().startsWith(QStringLiteral("refused archive"))) << c.label;
+        }
+    }
+}
+
+TEST_F(M_AppFoldersTest, UnzipRefusesTwoEntriesOfTheSameName)
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("twice.zip"));
+    makeZip(archive, {{"first.txt", "the first"}, {"other.txt", "the second"}});
+    // libzip will not write the same name twice; other tools will, so the name is patched in.
+    QByteArray bytes = readFile(archive);
+    ASSERT_EQ(bytes.count("other.txt"), 2);
+    bytes.replace("other.txt", "first.txt");
+    writeFile(archive, bytes);
+
+    const QString destination = dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(destination));
+    EXPECT_FALSE(M_Zip::ExtractArchive(archive, destination));
+    EXPECT_TRUE(M_Zip::lastError().contains(QStringLiteral("duplicate"))) << M_Zip::lastError().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(destination + QStringLiteral("/first.txt")));
 }

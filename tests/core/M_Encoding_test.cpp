@@ -249,6 +249,8 @@ TEST(M_Encoding, HexOfUtf8)
         {"", ""},
         {"a=b\n" + kEmoji, "613D620AF09F9880"},
         {QString(QChar(0)), "00"},
+        {QStringLiteral("\uFEFF"), "EFBBBF"},
+        {QStringLiteral("\uFEFF\uFEFFa") + kEmoji, "EFBBBFEFBBBF61F09F9880"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(M_Encoding::HexEncodeUTF8(c.text), c.hexForm) << c.hexForm.toStdString();

@@ -52,6 +52,26 @@ TEST(M_Escaping, EscapeInvisiblesFollowsTheReplacementTable)
               QStringLiteral("a\\nb\\n"));
 }
 
+TEST(M_Escaping, EscapeInvisiblesKeepsU_FEFF)
+{
+    // The tool that reveals invisible characters must never delete one.
+    struct Case {
+        QString text;
+        bool mark;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("a\uFEFFb"), false, QStringLiteral("a\uFEFFb")},
+        {QStringLiteral("\uFEFF"), false, QStringLiteral("\uFEFF")},
+        {QStringLiteral("\uFEFF\U0001F600\uFEFF"), false, QStringLiteral("\uFEFF\U0001F600\uFEFF")},
+        {QStringLiteral("a\uFEFFb"), true, QStringLiteral("a\\x{FEFF}b")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(EscapeInvisibles(c.text, QStringLiteral("\\s"), {}, c.mark), c.expected) << c.mark;
+    const M_Escaping::ReplacementTable keep{{0xFEFF, std::nullopt}};
+    EXPECT_EQ(EscapeInvisibles(QStringLiteral("\uFEFFa"), QStringLiteral(" "), keep, true), QStringLiteral("\uFEFFa"));
+}
+
 TEST(M_Escaping, EscapeCharactersDoesNotEscapeTwice)
 {
     struct Case {

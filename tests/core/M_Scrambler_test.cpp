@@ -12,6 +12,7 @@ TEST(M_Scrambler, RoundTripKeepsEveryTextAndItsByteCount)
         "",         "x",
         "password", QStringLiteral("Gr\u00fc\u00dfe \U0001F600 \u20ac\r\n\t"),
         spread,     QString(QChar(0)) + "after nul",
+        QStringLiteral("\uFEFF"), QStringLiteral("\uFEFF\U0001F600 mark first"),
     };
     for (const auto &plain : texts) {
         const QString scrambled = M_Scrambler::Scramble(plain);

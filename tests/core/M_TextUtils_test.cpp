@@ -97,6 +97,14 @@ TEST(M_TextUtils, SubstringsByCharacterAndByteRanges)
     const Case bytes[] = {{2, 5, kEmoji}, {0, 1, "a"}, {1, 0, ""}, {6, 6, "c"}, {6, 40, "c"}};
     for (const auto &c : bytes)
         EXPECT_EQ(M_TextUtils::MidBFromTo(small, c.first, c.last), c.expected) << c.first << ".." << c.last;
+
+    // U+FEFF (bytes EF BB BF) is a character like any other, also at the start of a piece.
+    const QString marked = QStringLiteral("\uFEFFa\uFEFF") + kEmoji;
+    const QString mark = QStringLiteral("\uFEFF");
+    const Case markBytes[] = {{1, 3, mark}, {5, 7, mark}, {1, 4, mark + "a"}, {5, 11, mark + kEmoji}};
+    for (const auto &c : markBytes)
+        EXPECT_EQ(M_TextUtils::MidBFromTo(marked, c.first, c.last), c.expected) << c.first << ".." << c.last;
+    EXPECT_EQ(M_TextUtils::MidFromTo(marked, 1, 1), mark);
 }
 
 TEST(M_TextUtils, LenBOfMidCountsUtf8Bytes)
@@ -173,6 +181,7 @@ TEST(M_TextUtils, FirstLines)
         {"a\nb\nc", 5, "", "a\nb\nc"},   // fewer lines than asked
         {kEmoji + "|b|c", 2, "|", kEmoji + "|b|"},
         {"x" + kEmoji + "y" + kEmoji, 1, kEmoji, "x" + kEmoji},
+        {QStringLiteral("\uFEFFa\rb\r"), 1, "", QStringLiteral("\uFEFFa\r")},
     };
     for (const auto &c : cases)
         EXPECT_EQ(M_TextUtils::FirstLines(c.text, c.count, c.delimiter), c.expected) << c.text.toStdString();

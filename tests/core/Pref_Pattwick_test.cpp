@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QTemporaryDir>
+#include <limits>
 #include <gtest/gtest.h>
 
 using FileFixtures::TempConfigHome;
@@ -55,7 +56,7 @@ TEST(Pref_Pattwick, FirstStartHasEveryDefaultAndTheSecondCountsTheLaunch)
         EXPECT_EQ(prefs.MatchTextHighlightColor2(), QColor(128, 0, 255));
         EXPECT_EQ(prefs.Get(QStringLiteral("PatternFont")), QStringLiteral("Lucida Console"))
             << "the name is kept even where the font is not installed";
-        EXPECT_TRUE(prefs.Changed);
+        EXPECT_TRUE(prefs.Changed());
 
         prefs.Set(QStringLiteral("AppVersion"), QStringLiteral("0.1.0"));
         prefs.SavePrefs();
@@ -119,6 +120,29 @@ TEST(Pref_Pattwick, FileValuesAreReadAsStoredAndMissingOnesKeepTheirDefaults)
 
     prefs.SavePrefs();
     EXPECT_TRUE(savedKeys(home.file()).contains(QStringLiteral("Unknown")));
+}
+
+TEST(Pref_Pattwick, TheLaunchCountStopsAtTheLargestNumber)
+{
+    TempConfigHome home;
+    const qint64 largest = std::numeric_limits<qint64>::max();
+    struct Case {
+        QByteArray stored;
+        qint64 counted;
+    };
+    const Case cases[] = {
+        {"9223372036854775807", largest},
+        {"9223372036854775806", largest},
+        {"1e999", largest},
+        {"99999999999999999999999", largest},
+        {"-9223372036854775808", std::numeric_limits<qint64>::min() + 1},
+        {"-1e999", std::numeric_limits<qint64>::min() + 1},
+    };
+    for (const Case &c : cases) {
+        writeFile(home.file(), "LaunchCount=" + c.stored + "\n");
+        Pref_Pattwick prefs;
+        EXPECT_EQ(prefs.LaunchCount(), c.counted) << c.stored.toStdString();
+    }
 }
 
 TEST(Pref_Pattwick, WritesClampAndNotifyOnlyEffectiveChanges)

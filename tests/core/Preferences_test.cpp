@@ -1,14 +1,22 @@
 #include "core/FileFixtures.h"
 #include "core/M_Encoding.h"
 #include "core/Preferences.h"
+#include "platform/DialogSeams.h"
 #include "platform/RuntimeException.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QTemporaryDir>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 using FileFixtures::readFile;
 using FileFixtures::TempConfigHome;
@@ -55,7 +63,7 @@ TEST(Preferences, ReadsTheSettingsFileFormat)
         EXPECT_EQ(store.Get(c.key), c.value) << "key '" << c.key.toStdString() << "'";
     EXPECT_FALSE(store.Exists(QStringLiteral("missing")));
     EXPECT_FALSE(store.Exists(QStringLiteral("no separator here")));
-    EXPECT_FALSE(store.Changed) << "reading the file is no change";
+    EXPECT_FALSE(store.Changed()) << "reading the file is no change";
 
     // Written back line by line, the hex value as the same hex form.
     store.SavePrefs();
@@ -80,8 +88,8 @@ TEST(Preferences, RoundTripThroughTheFile)
         store.Set(QStringLiteral("flag"), true);
         store.Set(QStringLiteral("number"), -42);
         store.Set(QStringLiteral("colour"), QColor(1, 2, 3, 255 - 4));
-        EXPECT_TRUE(store.Changed);
-        // Released with changes: the destructor saves.
+        EXPECT_TRUE(store.Changed());
+        store.SavePrefs();
     }
     Preferences store(kName, QString());
     EXPECT_EQ(store.Get(QStringLiteral("kept#")), multiLine) << "a hex key keeps line breaks and '='";
@@ -94,24 +102,27 @@ TEST(Preferences, RoundTripThroughTheFile)
     EXPECT_EQ(Preferences::ColorFromText(store.Get(QStringLiteral("colour"))), QColor(1, 2, 3, 251));
 }
 
-TEST(Preferences, SavingAnEmptyTableRemovesTheFileAndReleaseAfterSaveWritesNothing)
+TEST(Preferences, SavingAnEmptyTableRemovesTheFileAndReleaseWritesNothing)
 {
     TempConfigHome home;
     writeFile(home.file(kName), "only=one\n");
     {
         Preferences store(kName, QString());
         store.Clear(QStringLiteral("only"));
-        EXPECT_TRUE(store.Changed);
+        EXPECT_TRUE(store.Changed());
         store.SavePrefs();
         EXPECT_FALSE(QFile::exists(home.file(kName)));
-        EXPECT_FALSE(store.Changed);
+        EXPECT_FALSE(store.Changed());
 
         store.Set(QStringLiteral("again"), QStringLiteral("x"));
         store.SavePrefs();
         ASSERT_TRUE(QFile::exists(home.file(kName)));
         QFile::remove(home.file(kName));
+        store.Set(QStringLiteral("unsaved"), QStringLiteral("y"));
+        EXPECT_TRUE(store.Changed());
     }
-    EXPECT_FALSE(QFile::exists(home.file(kName))) << "nothing was left to save";
+    // The owner saves; a store going away writes nothing, changed or not.
+    EXPECT_FALSE(QFile::exists(home.file(kName)));
 }
 
 TEST(Preferences, SetChangesOnlyWhatDiffersAndTellsTheNewestObserverFirst)
@@ -140,15 +151,15 @@ TEST(Preferences, SetChangesOnlyWhatDiffersAndTellsTheNewestObserverFirst)
         << "newest first; a throwing observer does not stop the others";
 
     calls.clear();
-    store.Changed = false;
+    store.SetChanged(false);
     store.Set(QStringLiteral("Flag"), true); // "True" over "true"
     EXPECT_TRUE(calls.isEmpty());
-    EXPECT_FALSE(store.Changed);
+    EXPECT_FALSE(store.Changed());
     EXPECT_EQ(store.Get(QStringLiteral("Flag")), QStringLiteral("true"));
 
     store.Set(QStringLiteral("Flag"), false);
     EXPECT_EQ(calls, (QList<Call>{{"A", "Flag", "False", "true"}, {"B", "Flag", "False", "true"}}));
-    EXPECT_TRUE(store.Changed);
+    EXPECT_TRUE(store.Changed());
 
     calls.clear();
     store.UnregisterNotifier(observerA);
@@ -264,7 +275,7 @@ TEST(Preferences, HooksSeeDefaultsLoadAndEveryChange)
         << "the file beats the default";
     EXPECT_FALSE(store.Exists(QStringLiteral("skipped")));
     EXPECT_EQ(store.Get(QStringLiteral("virtual")), QStringLiteral("computed"));
-    EXPECT_TRUE(store.Changed) << "the defaults were written through Set";
+    EXPECT_TRUE(store.Changed()) << "the defaults were written through Set";
 
     store.Set(QStringLiteral("renamed"), QStringLiteral("  v  "));
     EXPECT_EQ(store.Get(QStringLiteral("target")), QStringLiteral("v"));
@@ -276,13 +287,13 @@ TEST(Preferences, HooksSeeDefaultsLoadAndEveryChange)
     store.Clear(QStringLiteral("target"));
     EXPECT_FALSE(store.Exists(QStringLiteral("new")));
     EXPECT_TRUE(store.Exists(QStringLiteral("target")));
-    EXPECT_FALSE(store.Changed);
+    EXPECT_FALSE(store.Changed());
 
     const QByteArray before = readFile(home.file(kName));
     store.refuseSet = false;
     store.Set(QStringLiteral("new"), QStringLiteral("x"));
     store.SavePrefs();
-    EXPECT_TRUE(store.Changed) << "a refused save keeps Changed";
+    EXPECT_TRUE(store.Changed()) << "a refused save keeps Changed";
     EXPECT_EQ(readFile(home.file(kName)), before) << "and leaves the old file untouched";
     store.refuseSave = false;
 }
@@ -301,6 +312,15 @@ TEST(Preferences, TextForms)
         {"", 0},           {"abc", 0},
         {"-", 0},          {".5", 0},
         {"+8", 8},         {"99999999999999999999", std::numeric_limits<qint64>::max()},
+        // Exact above 2^53, and the ends of the range for anything beyond them.
+        {"9007199254740993", 9007199254740993},
+        {"9223372036854775807", std::numeric_limits<qint64>::max()},
+        {"-9223372036854775808", std::numeric_limits<qint64>::min()},
+        {"-9223372036854775809", std::numeric_limits<qint64>::min()},
+        {"1e999", std::numeric_limits<qint64>::max()},
+        {"-1e999", std::numeric_limits<qint64>::min()},
+        {"1e-999", 0},     {".5e1", 5},
+        {"2.5e1", 25},     {"-7.9e0", -7},
         {"\U0001F600", 0},
     };
     for (const auto &c : ints)
@@ -343,6 +363,7 @@ TEST(Preferences, FileBesideTheApplicationWinsAndTheWorkingDirectoryIsNeverUsed)
         Preferences store(name, QString());
         EXPECT_EQ(store.Get(QStringLiteral("where")), QStringLiteral("beside"));
         store.Set(QStringLiteral("where"), QStringLiteral("saved"));
+        store.SavePrefs();
     }
     EXPECT_TRUE(readFile(beside).contains("where=saved"));
     QFile::remove(beside);
@@ -357,4 +378,197 @@ TEST(Preferences, FileBesideTheApplicationWinsAndTheWorkingDirectoryIsNeverUsed)
         EXPECT_EQ(store.PrefFile(), home.file(name));
     }
     QDir::setCurrent(oldCwd);
+}
+
+namespace
+{
+
+// Writes one default, as the application's settings do, and counts the boxes it shows.
+class DefaultsStore : public Preferences
+{
+public:
+    DefaultsStore() : Preferences(kName, QString(), DeferLoad{}) { pOpen(); }
+
+protected:
+    void SetDefaultPreferences() override { Set(QStringLiteral("Default"), QStringLiteral("d")); }
+};
+
+// Answers every message box and keeps its text.
+struct BoxRecorder {
+    QStringList texts;
+    BoxRecorder()
+    {
+        DialogSeams::SetMessageBoxResponder([this](QMessageBox &box) {
+            texts << box.text() + QLatin1Char('\n') + box.informativeText();
+            return box.buttons().value(0);
+        });
+    }
+    ~BoxRecorder() { DialogSeams::SetMessageBoxResponder({}); }
+};
+
+} // namespace
+
+TEST(Preferences, AFileThatCannotBeReadIsNeverWrittenAndTheUserIsToldOnce)
+{
+    TempConfigHome home;
+    const QString path = home.file(kName);
+
+    // Something that is there but cannot be read as a settings file.
+    ASSERT_TRUE(QDir().mkpath(path));
+    writeFile(path + QStringLiteral("/inside"), "kept");
+    {
+        BoxRecorder boxes;
+        DefaultsStore store;
+        ASSERT_EQ(boxes.texts.size(), 1);
+        EXPECT_TRUE(boxes.texts[0].contains(QDir::toNativeSeparators(path))) << boxes.texts[0].toStdString();
+        EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("default settings"))) << boxes.texts[0].toStdString();
+        EXPECT_TRUE(store.LoadFailed());
+        EXPECT_EQ(store.Get(QStringLiteral("Default")), QStringLiteral("d")) << "it runs on its defaults";
+        store.Set(QStringLiteral("k"), QStringLiteral("v"));
+        EXPECT_NO_THROW(store.SavePrefs());
+        EXPECT_EQ(boxes.texts.size(), 1) << "said once";
+    }
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_EQ(readFile(path + QStringLiteral("/inside")), "kept");
+    QDir(path).removeRecursively();
+
+    // A file the user may not read (root reads everything, so only where the test is not root).
+    writeFile(path, "Mine=precious\n");
+    QFile::setPermissions(path, QFileDevice::WriteOwner);
+    if (!QFile(path).open(QIODevice::ReadOnly)) {
+        BoxRecorder boxes;
+        DefaultsStore store;
+        EXPECT_EQ(boxes.texts.size(), 1);
+        store.SavePrefs();
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        EXPECT_EQ(readFile(path), "Mine=precious\n");
+    }
+}
+
+TEST(Preferences, AFileWithLinesThatDoNotParseIsCopiedAsideOnceBeforeItIsRewritten)
+{
+    TempConfigHome home;
+    const QString path = home.file(kName);
+    struct Case {
+        const char *label;
+        QByteArray content;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a line without '='", "good=1\nsomething the user wrote\n", true},
+        {"bytes that are not UTF-8", "good=1\nbad=\xFF\xFE\n", true},
+        {"a hex value that is no hex", "good=1\ntext#=4G\n", true},
+        {"clean, blank lines and all", "good=1\n\n\xEF\xBB\xBFmark=\xF0\x9F\x98\x80\n", false},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral(".bak"));
+        QFile::remove(path + QStringLiteral(".bak.2"));
+        writeFile(path, c.content);
+        Preferences store(kName, QString());
+        EXPECT_EQ(store.Get(QStringLiteral("good")), QStringLiteral("1")) << c.label;
+        store.Set(QStringLiteral("new"), QStringLiteral("x"));
+        store.SavePrefs();
+        EXPECT_EQ(QFile::exists(path + QStringLiteral(".bak")), c.kept) << c.label;
+        if (c.kept) {
+            EXPECT_EQ(readFile(path + QStringLiteral(".bak")), c.content) << c.label;
+        }
+        EXPECT_TRUE(readFile(path).contains("new=x\n")) << c.label;
+
+        store.Set(QStringLiteral("new"), QStringLiteral("y"));
+        store.SavePrefs();
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral(".bak.2"))) << c.label << ": copied once";
+    }
+    // The mark and the emoji of the clean file came through.
+    EXPECT_TRUE(readFile(path).contains("\xEF\xBB\xBFmark=\xF0\x9F\x98\x80\n"));
+}
+
+TEST(Preferences, AnOversizedFileIsMovedAsideUnreadWithAMessage)
+{
+    TempConfigHome home;
+    const QString path = home.file(kName);
+    QByteArray huge = "Default=from the file\n";
+    huge += QByteArray(Preferences::kMaxFileSize, 'x');
+    writeFile(path, huge);
+
+    BoxRecorder boxes;
+    DefaultsStore store;
+    ASSERT_EQ(boxes.texts.size(), 1);
+    EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("too large"))) << boxes.texts[0].toStdString();
+    EXPECT_EQ(store.Get(QStringLiteral("Default")), QStringLiteral("d")) << "nothing of it was read";
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(QFileInfo(path + QStringLiteral(".bak")).size(), huge.size()) << "set aside whole";
+
+    store.SavePrefs();
+    EXPECT_EQ(readFile(path), "Default=d\n") << "a fresh file in its place";
+}
+
+TEST(Preferences, AFailedSaveSaysWhatTheSystemSaid)
+{
+    TempConfigHome home;
+    struct Case {
+        const char *label;
+        std::function<void(const QString &path)> obstruct;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"a plain file where the folder should be",
+         [](const QString &path) {
+             const QString folder = QFileInfo(path).absolutePath();
+             QDir(folder).removeRecursively();
+             writeFile(folder, "in the way");
+         },
+         QString::fromLocal8Bit(std::strerror(ENOTDIR))},
+        {"a folder in the file's place", [](const QString &path) { QDir().mkpath(path); },
+         QStringLiteral("directory")},
+    };
+    for (const Case &c : cases) {
+        Preferences store(QStringLiteral("Pattwick Preferences"), QString());
+        store.SetPrefFile(home.file(QStringLiteral("sub/Pattwick Preferences")));
+        store.Set(QStringLiteral("k"), QStringLiteral("v"));
+        c.obstruct(store.PrefFile());
+        try {
+            store.SavePrefs();
+            ADD_FAILURE() << c.label << ": saved";
+        } catch (const IOException &error) {
+            EXPECT_TRUE(error.Message().contains(c.reason)) << c.label << ": " << error.what();
+            EXPECT_FALSE(error.Message().contains(QStringLiteral("Unknown error"))) << c.label;
+        }
+        EXPECT_TRUE(store.Changed()) << c.label;
+        QFile::remove(home.file(QStringLiteral("sub")));
+        QDir(home.file(QStringLiteral("sub"))).removeRecursively();
+    }
+}
+
+TEST(Preferences, ChangesAndObserversFromSeveralThreadsAreNeverLost)
+{
+    TempConfigHome home;
+    Preferences store(kName, QString());
+    std::atomic<int> heard{0};
+    int identity = 0;
+    store.RegisterNotifier(Preferences::PrefNotifier(
+        &identity, [&heard](Preferences &, const QString &, const QString &, const QString &) { ++heard; }));
+
+    constexpr int kThreads = 4, kKeys = 300;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&store, t] {
+            int churn = 0;
+            for (int i = 0; i < kKeys; ++i) {
+                store.Set(QStringLiteral("t%1k%2").arg(t).arg(i), i);
+                // Observers come and go meanwhile.
+                const Preferences::PrefNotifier passing(&churn, [](Preferences &, const QString &,
+                                                                   const QString &, const QString &) {});
+                store.RegisterNotifier(passing);
+                store.UnregisterNotifier(passing);
+            }
+        });
+    }
+    for (auto &thread : threads)
+        thread.join();
+    EXPECT_EQ(heard.load(), kThreads * kKeys);
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < kKeys; ++i)
+            ASSERT_EQ(store.Get(QStringLiteral("t%1k%2").arg(t).arg(i)), QString::number(i));
+    EXPECT_TRUE(store.Changed());
 }

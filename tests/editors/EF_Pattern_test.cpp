@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QLayout>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -80,6 +83,81 @@ TEST(EF_Pattern, SpecialKeysAreTypedAsEscapes)
         const int caret = c.key == Qt::Key_Left ? 2 : 3 + PositionMap::CodePointLength(c.typed);
         EXPECT_EQ(w.editor->SelStart(), caret) << label.toStdString();
     }
+}
+
+TEST(EF_Pattern, CtrlSpaceTypesAnEscapeAsAnX11DisplaySendsIt)
+{
+    // X11 gives Ctrl+Space the text "\0", not " ".
+    struct Case {
+        Qt::KeyboardModifiers modifiers;
+        QString text;
+        QString typed;
+    };
+    const Case cases[] = {
+        {Qt::ControlModifier, QString(QChar(0)), "\\x20"},
+        {Qt::ControlModifier, QString(), "\\x20"},
+        {Qt::ControlModifier | Qt::ShiftModifier, QString(QChar(0)), ""},
+        {Qt::NoModifier, " ", " "},
+    };
+    PatternWindow w;
+    for (const Case &c : cases) {
+        w.editor->SetText(kSmiley);
+        w.editor->SetSelStart(1);
+        QTest::sendKeyEvent(QTest::Click, w.editor, Qt::Key_Space, c.text, c.modifiers);
+        EXPECT_EQ(w.editor->Text(), kSmiley + c.typed) << int(c.modifiers) << " " << c.text.size();
+    }
+}
+
+TEST(EF_Pattern, EditMenuOpenedFromTheKeyboardShowsTheFieldsStates)
+{
+    PatternWindow w;
+    QMenuBar *bar = MainMenuBar::Instance().CreateMenuBar(&w.window);
+    w.window.layout()->setMenuBar(bar);
+    bar->show();
+    QMenu *edit = MainMenuBar::Instance().LookupMenu(QStringLiteral("EditMenu"));
+    ASSERT_NE(edit, nullptr);
+    w.refocus();
+    w.editor->SetText(QString());
+    QTest::keyClicks(w.editor, QStringLiteral("a"));
+    sendText(w.editor, kSmiley);
+    ASSERT_EQ(w.editor->Text(), QStringLiteral("a") + kSmiley);
+    ASSERT_EQ(w.editor->SelLength(), 0);
+
+    struct Case {
+        const char *label;
+        std::function<void()> open;
+        QString clipboard;
+    };
+    const Case cases[] = {
+        {"Alt+E", [&] { QTest::keyClick(w.editor, Qt::Key_E, Qt::AltModifier); }, QStringLiteral("clip")},
+        {"Alt+E, empty clipboard", [&] { QTest::keyClick(w.editor, Qt::Key_E, Qt::AltModifier); }, QString()},
+        {"Alt+F, then Right",
+         [&] {
+             QTest::keyClick(w.editor, Qt::Key_F, Qt::AltModifier);
+             QTRY_VERIFY(QApplication::activePopupWidget() != nullptr);
+             QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Right);
+         },
+         QStringLiteral("clip")},
+    };
+    for (const Case &c : cases) {
+        QGuiApplication::clipboard()->setText(c.clipboard);
+        c.open();
+        QTRY_VERIFY(edit->isVisible());
+        EXPECT_NE(QApplication::focusWidget(), w.editor) << c.label << ": the bar holds the focus";
+        EXPECT_TRUE(item("EditUndoer")->isEnabled()) << c.label;
+        EXPECT_EQ(item("EditUndoer")->text(), QStringLiteral("&Undo Typing")) << c.label;
+        EXPECT_FALSE(item("EditRedoer")->isEnabled()) << c.label;
+        EXPECT_FALSE(item("EditCopy")->isEnabled()) << c.label << ": nothing is selected";
+        EXPECT_EQ(item("EditPaste")->isEnabled(), !c.clipboard.isEmpty()) << c.label;
+
+        // Closed again, the field has the focus back.
+        while (QWidget *popup = QApplication::activePopupWidget())
+            QTest::keyClick(popup, Qt::Key_Escape);
+        if (QApplication::focusWidget() == bar)
+            QTest::keyClick(bar, Qt::Key_Escape);
+        QTRY_COMPARE(QApplication::focusWidget(), w.editor);
+    }
+    QGuiApplication::clipboard()->clear();
 }
 
 TEST(EF_Pattern, HomeAndEndMoveTheCaretAndTypeNothing)

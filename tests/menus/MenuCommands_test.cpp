@@ -60,7 +60,8 @@ struct Scene {
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
         field->setFocus();
-        QTest::qWait(1);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return field->hasFocus(); }));
+        drainEvents();
     }
     ~Scene() { MenuDispatch::SetAppLevel(nullptr); }
 };
@@ -298,7 +299,7 @@ TEST(MenuCommands, EntriesThatActOnTheirOwn)
     second->close();
     item.SetWindow(second.get());
     EXPECT_TRUE(item.Event_Action());
-    QTest::qWait(1);
+    drainEvents();
     EXPECT_FALSE(second->isVisible());
     second.reset();
     item.SetWindow(nullptr);

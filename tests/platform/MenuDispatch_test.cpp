@@ -210,7 +210,9 @@ TEST(MenuDispatch, EnablingRunsAutomaticThenAppWindowAndControlsOutermostFirst)
     levels.window->setFocus();
     levels.field->setFocus();
     EXPECT_TRUE(order.isEmpty());
-    QTest::qWait(1);
-    EXPECT_EQ(order, QStringList({"automatic", "app", "window", "panel", "field"}));
+    const QStringList once{"automatic", "app", "window", "panel", "field"};
+    QTRY_COMPARE(order, once);
+    drainEvents();
+    EXPECT_EQ(order, once);
     MenuDispatch::SetAutomaticEnabling({});
 }

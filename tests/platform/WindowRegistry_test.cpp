@@ -82,7 +82,7 @@ TEST(WindowRegistry, ClosedAndDestroyedWindowsLeave)
     EXPECT_EQ(names(), QStringList({"refusing", "kept"}));
 
     // A refused close followed later by a plain hide keeps the window.
-    QTest::qWait(1);
+    drainEvents();
     refusing.hide();
     EXPECT_EQ(names(), QStringList({"refusing", "kept"}));
 

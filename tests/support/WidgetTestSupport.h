@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestSupport.h"
+
 #include <QApplication>
 #include <QTest>
 #include <QVBoxLayout>

@@ -1,9 +1,13 @@
+#include "app/M_AppState.h"
 #include "platform/Clock.h"
+#include "platform/DialogSeams.h"
 #include "platform/RuntimeException.h"
+#include "support/TestSupport.h"
 #include "widgets/AKCore.h"
 #include "widgets/AKMoveTask.h"
 
 #include <QEvent>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -257,6 +261,38 @@ TEST_F(AKCoreTest, TaskIdentityAndMisuse)
     struct Bare : AKTask {
     } bare;
     EXPECT_THROW(bare.HasCompleted(), NilObjectException);
+}
+
+TEST_F(AKCoreTest, ATaskThatThrowsIsReportedAndDroppedWhileTheOthersGoOn)
+{
+    struct Failing : AKMoveTask {
+        using AKMoveTask::AKMoveTask;
+        void Perform(bool) override { throw RuntimeException(QStringLiteral("frame failed")); }
+    };
+    ExpectUnhandledExceptions expected;
+    int boxes = 0;
+    DialogSeams::SetMessageBoxResponder([&boxes](QMessageBox &box) {
+        ++boxes;
+        return box.buttons().value(0);
+    });
+    auto *other = new QWidget(&window);
+    auto failing = std::make_shared<Failing>(other);
+    failing->NewRect = QRect(1, 1, 5, 5);
+    failing->Duration = 1.0;
+    int completions = 0;
+    auto task = moveTask(QRect(7, 9, 40, 30), 0.2, &completions);
+    AKCore::Run(failing);
+    AKCore::Run(task);
+
+    EXPECT_NO_THROW(AKCore::Tick());
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(M_AppState::gLastExceptionMessage, QStringLiteral("frame failed"));
+    ASSERT_EQ(AKCore::TaskQueue().size(), 1u) << "the failing task is gone";
+    tickAfter(0.3);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(control->geometry(), QRect(7, 9, 40, 30));
+    EXPECT_EQ(boxes, 1) << "reported once, not every tick";
+    DialogSeams::SetMessageBoxResponder({});
 }
 
 TEST(AKCoreTimer, RunsOnTheRealEventLoopAndStops)

@@ -44,7 +44,7 @@ protected:
     {
         window.DoWindowZoom();
         QTRY_COMPARE(window.isMaximized(), maximized);
-        QTest::qWait(20); // let the window system's frame events arrive
+        drainEvents(); // the window system's frame events
     }
 
     const QRect frame{100, 120, 300, 200};
@@ -83,7 +83,8 @@ TEST_F(WndBasicTest, TheUsersNewFrameIsTheOneToReturnTo)
 
     // A size set by the program is no user's resize: nothing is recorded.
     window.resize(330, 250);
-    QTest::qWait(10);
+    QTRY_COMPARE(window.size(), QSize(330, 250));
+    drainEvents();
     EXPECT_EQ(window.RecordedFrame(), dragged);
     window.resize(dragged.size());
 
@@ -97,7 +98,7 @@ TEST_F(WndBasicTest, MaximizedByTheWindowSystemZoomsBackToTheOrdinaryFrame)
     // Here the new geometry arrives before the new state.
     window.windowHandle()->showMaximized();
     QTRY_VERIFY(window.isMaximized());
-    QTest::qWait(20);
+    drainEvents();
     EXPECT_EQ(window.WindowZoomCaption(), "Restore");
     EXPECT_EQ(window.RecordedFrame(), frame);
     zoomAndWait(false);
