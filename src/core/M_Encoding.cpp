@@ -1,6 +1,7 @@
 #include "core/M_Encoding.h"
 
 #include "platform/RuntimeException.h"
+#include "platform/Utf8.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -489,7 +490,7 @@ QString HexEncodeUTF8(const QString &text)
     return QString::fromLatin1(text.toUtf8().toHex().toUpper());
 }
 
-QString HexDecodeUTF8(const QString &hex)
+QByteArray HexDecode(const QString &hex)
 {
     auto digit = [](QChar c) -> int {
         const char16_t u = c.unicode();
@@ -508,7 +509,13 @@ QString HexDecodeUTF8(const QString &hex)
         if (hi >= 0 && lo >= 0)
             bytes.append(static_cast<char>(hi * 16 + lo));
     }
-    return QString::fromUtf8(bytes);
+    return bytes;
+}
+
+QString HexDecodeUTF8(const QString &hex)
+{
+    // A leading U+FEFF is a character of the text, not a mark to drop.
+    return Utf8::decode(HexDecode(hex));
 }
 
 QString DetectLineEnding(const QString &text, const QString &defaultEnding)

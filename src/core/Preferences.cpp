@@ -376,7 +376,7 @@ bool Preferences::BooleanFromText(const QString &text)
     return sameText(text, QStringLiteral("true"));
 }
 
-qint64 Preferences::IntegerFromText(const QString &text)
+double Preferences::NumberFromText(const QString &text)
 {
     // The longest leading decimal number (sign, digits, fraction, exponent), as the stored texts
     // were written by people as well as by the program.
@@ -409,9 +409,15 @@ qint64 Preferences::IntegerFromText(const QString &text)
             end = j;
     }
     bool ok = false;
-    const double number = std::trunc(text.mid(begin, end - begin).toDouble(&ok));
+    const double number = text.mid(begin, end - begin).toDouble(&ok);
     if (!ok || std::isnan(number))
         return 0;
+    return number;
+}
+
+qint64 Preferences::IntegerFromText(const QString &text)
+{
+    const double number = std::trunc(NumberFromText(text));
     if (number >= 9.2233720368547758e18)
         return std::numeric_limits<qint64>::max();
     if (number <= -9.2233720368547758e18)
