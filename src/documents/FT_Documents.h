@@ -1,21 +1,12 @@
 #pragma once
 
-#include <QString>
+#include "core/FileType.h"
 
-// The file types of documents: the document itself, and the type that stands for any file
-// (what the source field accepts as a drop).
+// The file type of documents, as the open and save dialogs offer it and as window titles drop
+// its extension. (The source field takes any file; Qt needs no type for that.)
 namespace FT_Documents
 {
 
-struct FileType {
-    QString Name;      // "Pattwick Document"
-    QString Extension; // ".pattwick", with its dot; "" for none
-
-    // The dialogs' filter: the name, then the pattern in parentheses ("*" for any file).
-    QString Filter() const;
-};
-
 const FileType &PattwickDocument();
-const FileType &SpecialAny();
 
 } // namespace FT_Documents

@@ -92,7 +92,7 @@ int Save(DocumentWindow &window, const QString &file)
 
 int SaveAs(DocumentWindow &window, const QString &prompt, const QString &initialFolder)
 {
-    const FT_Documents::FileType &type = FT_Documents::PattwickDocument();
+    const FileType &type = FT_Documents::PattwickDocument();
     const QString name = window.DocumentWidget()->windowTitle() + type.Extension;
     DialogSeams::FileDialogRequest request;
     request.kind = DialogSeams::FileDialogRequest::Save;
