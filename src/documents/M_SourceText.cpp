@@ -183,11 +183,11 @@ void EnableMenuItems(const DocumentWindow &window)
         // An ampersand of the name is shown, not taken as the item's mnemonic.
         item->setText(QStringLiteral("Reload Source From ") +
                       M_Escaping::DoubleQuoted(QString(name).replace(QLatin1Char('&'), QLatin1String("&&"))));
-        MainMenuBar::SetKeyboardShortcut(item, QStringLiteral("command-R"));
+        MainMenuBar::SetKeyboardShortcut(item, QStringLiteral("Ctrl+R"));
     } else {
         item->setEnabled(false);
         item->setText(QStringLiteral("Reload Source"));
-        MainMenuBar::SetKeyboardShortcut(item, QStringLiteral("command-R"));
+        MainMenuBar::SetKeyboardShortcut(item, QStringLiteral("Ctrl+R"));
     }
 }
 

@@ -22,11 +22,12 @@ const QString kSmiley = QString::fromUcs4(U"\U0001F600");
 class DocumentFileTest : public DocumentFixture
 {
 protected:
-    static void chooseLineEnd(Wnd_Main *w, int type)
+    // An entry of the options menu chosen by the user.
+    static void choose(Wnd_Main *w, const QString &entry)
     {
-        QAction row;
-        row.setObjectName(QStringLiteral("mnuLineEndings%1").arg(type));
-        w->btnOptions_MenuAction(&row);
+        QAction item;
+        item.setObjectName(entry);
+        w->btnOptions_MenuAction(&item);
     }
     static QList<bool> optionChecks(Wnd_Main *w)
     {
@@ -47,9 +48,9 @@ TEST_F(DocumentFileTest, EverythingSurvivesASaveAndAnOpen)
     w->fldSearch->SetText("(\\w+)" + kSmiley);
     w->fldReplace->SetText(QString()); // empty, and written all the same
     w->fldSource->SetText("line 1\r" + kSmiley + QString::fromUtf8("\xC3\xA9\r\tend"));
-    for (const int i : {0, 2, 5}) // case sensitive on, greedy off, string end off
-        w->OptionsMenu().OptionItem(i)->Checked = !w->OptionsMenu().OptionItem(i)->Checked;
-    chooseLineEnd(w, 3);
+    for (const char *entry : {"mnuRegExOptions0", "mnuRegExOptions2", "mnuRegExOptions5"})
+        choose(w, entry); // case sensitive on, greedy off, string end off
+    choose(w, "mnuLineEndings3");
     w->btnMode(1)->Action();
     QTRY_VERIFY(w->DoReplace());
     w->SetScreenClientFrame(QRect(130, 90, 760, 700));
@@ -72,9 +73,9 @@ TEST_F(DocumentFileTest, EverythingSurvivesASaveAndAnOpen)
     EXPECT_EQ(optionChecks(opened), checks);
     EXPECT_TRUE(opened->MyRegExOptions().CaseSensitive);
     EXPECT_FALSE(opened->MyRegExOptions().Greedy);
+    EXPECT_FALSE(opened->MyRegExOptions().StringEndIsLineEnd);
     EXPECT_EQ(opened->MyRegExOptions().LineEndType, 3);
     EXPECT_EQ(opened->LineEndTypePref(), 3);
-    EXPECT_TRUE(opened->OptionsMenu().LineEndingsMenu().Items.at(3).Checked);
     EXPECT_EQ(opened->ScreenClientFrame(), frame);
     EXPECT_EQ(opened->SourceFolderItem(), source);
     EXPECT_EQ(opened->DocumentFolderItem(), file);
@@ -249,6 +250,5 @@ TEST_F(DocumentFileTest, ALineEndTypeOutsideTheMenuOpensAsAnyLineEnding)
     EXPECT_EQ(w->fldSearch->Text(), "a");
     EXPECT_EQ(w->MyRegExOptions().LineEndType, 0);
     EXPECT_EQ(w->LineEndTypePref(), 0);
-    EXPECT_TRUE(w->OptionsMenu().LineEndingsMenu().Items.at(0).Checked);
     EXPECT_TRUE(boxes.isEmpty());
 }

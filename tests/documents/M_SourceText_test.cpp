@@ -148,7 +148,7 @@ TEST_F(SourceTextTest, ReloadDetachAndTheMenuItem)
     MenuDispatch::EnableMenuItems();
     EXPECT_TRUE(reloadItem()->isEnabled());
     EXPECT_EQ(reloadItem()->text(), "Reload Source From \"a && b " + kSmiley + ".txt\"");
-    EXPECT_EQ(MainMenuBar::KeyboardShortcut(reloadItem()), "command-R");
+    EXPECT_EQ(reloadItem()->shortcut(), QKeySequence("Ctrl+R"));
     EXPECT_FALSE(MainMenuBar::Instance().Lookup("FileReload")->isEnabled()); // no document file
 
     writeFile("a & b " + kSmiley + ".txt", "two");
@@ -160,7 +160,7 @@ TEST_F(SourceTextTest, ReloadDetachAndTheMenuItem)
     MenuDispatch::EnableMenuItems();
     EXPECT_EQ(reloadItem()->text(), "Detach Source");
     EXPECT_TRUE(reloadItem()->isEnabled());
-    EXPECT_EQ(MainMenuBar::KeyboardShortcut(reloadItem()), QString());
+    EXPECT_TRUE(reloadItem()->shortcut().isEmpty());
     w->SetIsDirty(false);
     EXPECT_TRUE(MenuDispatch::DispatchFrom(w, "FileReloadSource"));
     QTest::keyRelease(w->windowHandle(), Qt::Key_Shift, Qt::NoModifier);
@@ -218,21 +218,21 @@ TEST_F(SourceTextTest, AReferenceFromAnotherSystemIsKeptButNamesNoFile)
 TEST_F(SourceTextTest, SplitMarkerMakesSeparateDocuments)
 {
     Wnd_Main *w = newWindow();
-    w->fldSource->SetText("abc\rabc");
-    w->fldSource->Select(4, 3); // the second abc: the marker goes in front of it
+    w->fldSource->SetText("abc" + kSmiley + "\rabc");
+    w->fldSource->Select(5, 3); // the second abc: the marker goes in front of it
     QMenu menu;
     w->fldSource_ModifyContextualMenu(&menu, 0, 0);
     QAction *split = menu.actions().constLast();
     EXPECT_EQ(split->text(), "Split Source Here (treat the source like separate documents)");
     EXPECT_TRUE(w->fldSource_ContextualMenuAction(split));
-    EXPECT_EQ(w->fldSource->Text(), "abc\r<<Pattwick_Split>>\rabc");
+    EXPECT_EQ(w->fldSource->Text(), "abc" + kSmiley + "\r<<Pattwick_Split>>\rabc");
 
     w->fldSearch->SetText("\\Aabc");
     QTRY_VERIFY_WITH_TIMEOUT(w->Dispatch() == Wnd_Main::DispatchMode::Idle && w->SearchesStarted() > 0,
                              10000);
     ASSERT_EQ(w->MatchList().size(), 2u);
     EXPECT_EQ(w->MatchList()[0].StartPos, 0);
-    EXPECT_EQ(w->MatchList()[1].StartPos, 4 + 19);
+    EXPECT_EQ(w->MatchList()[1].StartPos, 5 + 19); // after the first part and the marker line
 }
 
 TEST_F(SourceTextTest, DroppingAFile)
