@@ -490,7 +490,7 @@ QString HexEncodeUTF8(const QString &text)
     return QString::fromLatin1(text.toUtf8().toHex().toUpper());
 }
 
-QString HexDecodeUTF8(const QString &hex)
+QByteArray HexDecode(const QString &hex)
 {
     auto digit = [](QChar c) -> int {
         const char16_t u = c.unicode();
@@ -509,7 +509,13 @@ QString HexDecodeUTF8(const QString &hex)
         if (hi >= 0 && lo >= 0)
             bytes.append(static_cast<char>(hi * 16 + lo));
     }
-    return Utf8::decode(bytes);
+    return bytes;
+}
+
+QString HexDecodeUTF8(const QString &hex)
+{
+    // A leading U+FEFF is a character of the text, not a mark to drop.
+    return Utf8::decode(HexDecode(hex));
 }
 
 QString DetectLineEnding(const QString &text, const QString &defaultEnding)

@@ -85,8 +85,10 @@ qsizetype NextUTF8CharStart(const EncodedText &text, qsizetype offset);
 
 // Every UTF-8 byte as two upper-case hex digits, no separators.
 QString HexEncodeUTF8(const QString &text);
-// Pairs of hex digits (either case) back to UTF-8 text; pairs that are not hex digits and a
-// trailing single digit are skipped.
+// Pairs of hex digits (either case) back to bytes; pairs that are not hex digits and a trailing
+// single digit are skipped.
+QByteArray HexDecode(const QString &hex);
+// The same bytes read as UTF-8 text (a leading U+FEFF stays a character).
 QString HexDecodeUTF8(const QString &hex);
 
 // The line ending the text uses (its last one decides): CR, CR LF or LF; else the default.

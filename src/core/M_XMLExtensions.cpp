@@ -61,7 +61,36 @@ std::unique_ptr<xsltStylesheet, StyleFree> identityStylesheet()
     return style;
 }
 
+bool allowedInXml(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
 } // namespace
+
+QByteArray XMLText(const QString &text)
+{
+    QString clean;
+    bool changed = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            if (changed)
+                clean.append(text.mid(i, 2));
+            ++i;
+            continue;
+        }
+        const bool ok = !c.isSurrogate() && allowedInXml(c.unicode());
+        if (!ok && !changed) {
+            clean = text.left(i);
+            changed = true;
+        }
+        if (changed)
+            clean.append(ok ? c : QChar(0xFFFD));
+    }
+    return (changed ? clean : text).toUtf8();
+}
 
 QString ToPrettyString(const xmlDoc *document)
 {

@@ -16,6 +16,10 @@ QString ToPrettyString(const xmlDoc *document);
 // The same for a document given as XML text (parsed without network access, entity substitution
 // or DTD loading).
 QString ToPrettyString(const QByteArray &xml);
+// UTF-8 of the text for an XML node or attribute, with every character XML 1.0 forbids (most
+// control characters, U+FFFE, U+FFFF, unpaired surrogates) replaced by U+FFFD: libxml2 writes
+// them as they are, and no reader accepts the file then.
+QByteArray XMLText(const QString &text);
 // Writes ToPrettyString(document) to the file, byte for byte, replacing it only once the new
 // content is complete. Throws IOException when the file cannot be written.
 void SavePretty(const xmlDoc *document, const QString &file);

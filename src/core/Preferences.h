@@ -127,7 +127,9 @@ public:
     static QString TextOf(const QVariant &value);
     // "True" exactly when the text equals "true", letter case ignored.
     static bool BooleanFromText(const QString &text);
-    // The number at the start of the text truncated toward zero; 0 when there is none.
+    // The number at the start of the text; 0 when there is none.
+    static double NumberFromText(const QString &text);
+    // The same truncated toward zero.
     static qint64 IntegerFromText(const QString &text);
     // "&h" and eight hex digits: transparency (255 - alpha), red, green, blue.
     static QString ColorToText(const QColor &color);

@@ -3,11 +3,6 @@
 namespace FT_Export
 {
 
-QString FileType::Filter() const
-{
-    return QStringLiteral("%1 (*%2)").arg(Name, Extension);
-}
-
 const FileType &TextTxt()
 {
     static const FileType type{QStringLiteral("TEXT (.txt)"), QStringLiteral(".txt")};

@@ -18,38 +18,6 @@ namespace
 
 using FieldType = Obj_FileMakerProXMLField::FieldType;
 
-bool allowedInXml(char32_t c)
-{
-    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD) ||
-           (c >= 0x10000 && c <= 0x10FFFF);
-}
-
-// UTF-8 of the text with every character XML 1.0 forbids (most control characters, U+FFFE,
-// U+FFFF, unpaired surrogates) replaced by U+FFFD: libxml2 would write them as they are, and no
-// reader accepts the file then.
-QByteArray xmlText(const QString &text)
-{
-    QString clean;
-    bool changed = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            if (changed)
-                clean.append(text.mid(i, 2));
-            ++i;
-            continue;
-        }
-        const bool ok = !c.isSurrogate() && allowedInXml(c.unicode());
-        if (!ok && !changed) {
-            clean = text.left(i);
-            changed = true;
-        }
-        if (changed)
-            clean.append(ok ? c : QChar(0xFFFD));
-    }
-    return (changed ? clean : text).toUtf8();
-}
-
 const xmlChar *xml(const QByteArray &utf8)
 {
     return reinterpret_cast<const xmlChar *>(utf8.constData());
@@ -69,7 +37,7 @@ xmlNode *appendElement(xmlDoc *document, xmlNode *parent, const char *name)
 void setAttribute(xmlNode *element, const char *name, const QString &value)
 {
     // xmlSetProp takes the value as text (markup is escaped on output).
-    if (!xmlSetProp(element, BAD_CAST name, xml(xmlText(value))))
+    if (!xmlSetProp(element, BAD_CAST name, xml(M_XMLExtensions::XMLText(value))))
         throw XMLException(QStringLiteral("Could not set the %1 attribute.").arg(QLatin1String(name)));
 }
 
@@ -197,7 +165,8 @@ Obj_FileMakerProXMLWriter::XmlDocPtr Obj_FileMakerProXMLWriter::GenerateXML() co
         for (const FieldPtr &field : zSchema) {
             const QVariant value = record->FieldValue(field);
             xmlNode *data = appendElement(document.get(), appendElement(document.get(), row, "COL"), "DATA");
-            xmlNode *text = xmlNewDocText(document.get(), xml(xmlText(valueText(value, field->Type))));
+            xmlNode *text =
+                xmlNewDocText(document.get(), xml(M_XMLExtensions::XMLText(valueText(value, field->Type))));
             if (!text || !xmlAddChild(data, text)) {
                 xmlFreeNode(text);
                 throw XMLException(QStringLiteral("Could not add a value."));

@@ -3,12 +3,20 @@
 #include "app/M_AppState.h"
 #include "code/M_CodeLiterals.h"
 #include "code/M_CopyAsCode.h"
+#include "core/M_AppFolders.h"
 #include "core/M_Dialogs.h"
 #include "core/M_HelpTags.h"
 #include "core/M_Keyboard.h"
 #include "core/M_TextUtils.h"
 #include "core/M_Windows.h"
 #include "core/Pref_Pattwick.h"
+#include "documents/FT_Documents.h"
+#include "documents/M_DocumentFile.h"
+#include "documents/M_DocumentPlacement.h"
+#include "documents/M_Documents.h"
+#include "documents/M_SourceText.h"
+#include "documents/PattwickDocument.h"
+#include "documents/SourceDropFilter.h"
 #include "editors/EF_RegEx_Replace_Pattern.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
@@ -74,8 +82,6 @@ Pref_Pattwick &prefs()
         throw NilObjectException(QStringLiteral("The settings are not open."));
     return *M_AppState::gPrefs;
 }
-
-const QString kDocumentExtension = QStringLiteral(".pattwick");
 
 // The platform's small user-interface font ("SmallSystem").
 QFont smallSystemFont()
@@ -178,6 +184,7 @@ Wnd_Main::Wnd_Main(QWidget *parent) : Wnd_Basic(parent, Qt::Window)
     MenuDispatch::AddMenuHandler(this, QStringLiteral("FileSaveReplacedTextAs"),
                                  [this] { return _FileSaveReplacedTextAs_Action(); });
     pRegisterCopyAndExportHandlers();
+    pAddDocumentHandlers();
 }
 
 Wnd_Main::~Wnd_Main() = default;
@@ -653,8 +660,9 @@ QString Wnd_Main::DocumentFolderItem() const
 QString Wnd_Main::TitleForDocumentFile(const QString &file)
 {
     const QString name = QFileInfo(file).fileName();
-    if (M_TextUtils::EndsWith(name, kDocumentExtension))
-        return name.left(name.size() - kDocumentExtension.size());
+    const QString &extension = FT_Documents::PattwickDocument().Extension;
+    if (M_TextUtils::EndsWith(name, extension))
+        return name.left(name.size() - extension.size());
     return name;
 }
 
@@ -674,22 +682,21 @@ void Wnd_Main::SetDocumentFolderItem(const QString &file)
 
 QString Wnd_Main::SourceFolderItem() const
 {
-    return zSourceFolderItemInfo.isEmpty() ? QString()
-                                           : FolderItemAlias::FromSaveInfo(zSourceFolderItemInfo).Resolve();
+    return M_SourceText::ResolveSaveInfo(zSourceFolderItemInfo);
 }
 
 void Wnd_Main::SetSourceFolderItem(const QString &file)
 {
-    const QString info = file.isEmpty() ? QString() : FolderItemAlias::FromFile(file).SaveInfo();
+    const QByteArray info = M_SourceText::SaveInfoFor(file);
     if (info == zSourceFolderItemInfo)
         return;
     zSourceFolderItemInfo = info;
     SetIsDirty(true);
 }
 
-int Wnd_Main::Save(const QString &)
+int Wnd_Main::Save(const QString &file)
 {
-    return 1;
+    return M_DocumentFile::Save(*this, file);
 }
 
 bool Wnd_Main::HasMatcherThread() const
@@ -1783,4 +1790,163 @@ bool Wnd_Main::_ExportMatchListToFMPXML_Action()
 bool Wnd_Main::_ExportMatchListToClipboard_Action()
 {
     return runExport(this, zMatchListMBS, zMatchListExportFileName, M_MatchListExport::ExportToClipboard);
+}
+
+// ---- Documents and the source file ----------------------------------------------------------------
+
+void Wnd_Main::pAddDocumentHandlers()
+{
+    const struct {
+        const char *item;
+        bool (Wnd_Main::*handler)();
+    } commands[] = {{"FileSave", &Wnd_Main::_FileSave_Action},
+                    {"FileSaveAs", &Wnd_Main::_FileSaveAs_Action},
+                    {"FileSaveToTemplates", &Wnd_Main::_FileSaveToTemplates_Action},
+                    {"FileReload", &Wnd_Main::_FileReload_Action},
+                    {"FileLoadSource", &Wnd_Main::_FileLoadSource_Action},
+                    {"FileReloadSource", &Wnd_Main::_FileReloadSource_Action}};
+    for (const auto &c : commands)
+        MenuDispatch::AddMenuHandler(this, QString::fromLatin1(c.item),
+                                     [this, c] { return (this->*c.handler)(); });
+    new SourceDropFilter(fldSource, [this](const QString &file) { fldSource_DropObject(file); });
+}
+
+QRect Wnd_Main::ScreenClientFrame() const
+{
+    return QRect(QPoint(geometry().x(), geometry().y() + contentsMargins().top()), ClientSize());
+}
+
+void Wnd_Main::SetScreenClientFrame(const QRect &frame)
+{
+    const int bar = contentsMargins().top();
+    setGeometry(frame.x(), frame.y() - bar, frame.width(), frame.height() + bar);
+}
+
+PattwickDocument Wnd_Main::ToDocument() const
+{
+    PattwickDocument document;
+    document.Search = fldSearch->Text();
+    document.Replace = fldReplace->Text();
+    document.Source = fldSource->Text();
+    document.DoReplace = zDoReplace;
+    for (int i = 0; i < PattwickDocument::kOptionCount; ++i)
+        document.Options[size_t(i)] = zOptionsMenu->OptionItem(i)->Checked;
+    document.LineEndType = zMyRegExOptions.LineEndType;
+    document.Title = windowTitle();
+    const QRect frame = ScreenClientFrame();
+    document.Left = frame.x();
+    document.Top = frame.y();
+    document.Width = frame.width();
+    document.Height = frame.height();
+    document.SourceSaveInfo = zSourceFolderItemInfo;
+    return document;
+}
+
+void Wnd_Main::FromDocument(const PattwickDocument &document, bool reload)
+{
+    // A new window takes its defaults when it opens: the document goes over them, before the
+    // window is first painted.
+    if (!mIsOpen)
+        show();
+    if (document.Search)
+        fldSearch->SetText(*document.Search);
+    if (document.Replace)
+        fldReplace->SetText(*document.Replace);
+    if (document.Source)
+        fldSource->LoadTextWithLF(*document.Source);
+    bool *const options[] = {&zMyRegExOptions.CaseSensitive,
+                             &zMyRegExOptions.DotMatchAll,
+                             &zMyRegExOptions.Greedy,
+                             &zMyRegExOptions.MatchEmpty,
+                             &zMyRegExOptions.StringBeginIsLineBegin,
+                             &zMyRegExOptions.StringEndIsLineEnd,
+                             &zMyRegExOptions.TreatTargetAsOneLine};
+    for (int i = 0; i < PattwickDocument::kOptionCount; ++i) {
+        if (document.Options[size_t(i)])
+            *options[i] = *document.Options[size_t(i)];
+    }
+    if (document.LineEndType) {
+        zMyRegExOptions.LineEndType = *document.LineEndType;
+        zLineEndTypePref = *document.LineEndType;
+    }
+    const bool hasGeometry = document.Left || document.Top || document.Width || document.Height;
+    if (hasGeometry && !reload)
+        SetScreenClientFrame(
+            M_DocumentPlacement::Place(ScreenClientFrame(), document, M_DocumentPlacement::Screens()));
+    // What the document says, also on a reload: one without a source file leaves none.
+    zSourceFolderItemInfo = document.SourceSaveInfo;
+
+    for (EF_Special_Styled *field : findChildren<EF_Special_Styled *>())
+        field->ResetUndoHistory();
+    pConstructOptionsMenu();
+    zJustOpenedFlag = true;
+    show();
+    const int mode = document.DoReplace ? 1 : 0;
+    if (mode == zMode) {
+        pAfterResize();
+        zJustOpenedFlag = false;
+    } else {
+        zMode = mode;
+        armSingle(tmrModeSwitcher);
+    }
+    SetIsDirty(false);
+}
+
+QString Wnd_Main::OpenDocument(const QString &file, bool openModified)
+{
+    return M_DocumentFile::OpenInWindow(*this, file, openModified);
+}
+
+int Wnd_Main::SaveAs(const QString &prompt, const QString &initialFolder)
+{
+    return M_DocumentFile::SaveAs(*this, prompt, initialFolder);
+}
+
+bool Wnd_Main::LoadSource(const QString &file, QString &error)
+{
+    return M_SourceText::LoadSource(*this, file, error);
+}
+
+void Wnd_Main::pShowBadSourceDialog(const QString &error)
+{
+    M_SourceText::ShowBadSourceDialog(this, error);
+}
+
+bool Wnd_Main::_FileSave_Action()
+{
+    Save();
+    return true;
+}
+
+bool Wnd_Main::_FileSaveAs_Action()
+{
+    SaveAs();
+    return true;
+}
+
+bool Wnd_Main::_FileSaveToTemplates_Action()
+{
+    SaveAs(QString(), M_AppFolders::TemplatesFolder());
+    return true;
+}
+
+bool Wnd_Main::_FileReload_Action()
+{
+    M_Documents::RequestOpen(DocumentFolderItem());
+    return true;
+}
+
+bool Wnd_Main::_FileLoadSource_Action()
+{
+    return M_SourceText::LoadSourceCommand(*this);
+}
+
+bool Wnd_Main::_FileReloadSource_Action()
+{
+    return M_SourceText::ReloadSourceCommand(*this);
+}
+
+void Wnd_Main::fldSource_DropObject(const QString &file)
+{
+    M_SourceText::DropFile(*this, file);
 }

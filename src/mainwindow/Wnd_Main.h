@@ -3,6 +3,7 @@
 #include "code/CopyAsCodeState.h"
 #include "core/FolderItemAlias.h"
 #include "core/Preferences.h"
+#include "documents/DocumentWindow.h"
 #include "engine/RegExMatch_MBS.h"
 #include "mainwindow/M_LockAnchoring.h"
 #include "mainwindow/M_ReplaceText.h"
@@ -47,7 +48,7 @@ class bevelButtonReplacement;
 //
 // A window is built whole by its constructor (Layout, then CreateControls) and shown by the
 // caller; it deletes itself when it has closed.
-class Wnd_Main : public Wnd_Basic
+class Wnd_Main : public Wnd_Basic, public DocumentWindow
 {
     Q_OBJECT
 
@@ -119,18 +120,18 @@ public:
     void SetLocks(QWidget *control, const M_LockAnchoring::Locks &locks);
 
     // --- Document state -----------------------------------------------------------------------
-    bool IsDirty() const { return zIsDirty; }
+    bool IsDirty() const override { return zIsDirty; }
     // Stays False while a document is being loaded (JustOpened).
-    void SetIsDirty(bool dirty);
+    void SetIsDirty(bool dirty) override;
     bool JustOpened() const { return zJustOpenedFlag; }
-    void SetJustOpened(bool on) { zJustOpenedFlag = on; }
+    void SetJustOpened(bool on) override { zJustOpenedFlag = on; }
     bool IsReplaceMode() const { return zMode == 1; }
     // The document's file ("" while untitled); writing it sets the title.
-    QString DocumentFolderItem() const;
-    void SetDocumentFolderItem(const QString &file);
+    QString DocumentFolderItem() const override;
+    void SetDocumentFolderItem(const QString &file) override;
     // The file the source text came from ("" for none); each change marks the document changed.
-    QString SourceFolderItem() const;
-    void SetSourceFolderItem(const QString &file);
+    QString SourceFolderItem() const override;
+    void SetSourceFolderItem(const QString &file) override;
     // The title for a document file: its name without a final ".pattwick" (any letter case).
     static QString TitleForDocumentFile(const QString &file);
     // The window's own name while untitled: "Untitled Pattwick " and its number.
@@ -139,8 +140,29 @@ public:
     static int NextWindowNumber() { return zshNextWindowNumber; }
 
     // Saves the document (to its file, or asks for one while untitled): 0 written, 2 the user
-    // cancelled, anything else failed. Documents come later; until then saving fails.
+    // cancelled.
     virtual int Save(const QString &file = QString());
+
+    // --- Documents and the source file (the work is the documents layer's) ------------------
+    QWidget *DocumentWidget() override { return this; }
+    PattwickDocument ToDocument() const override;
+    void FromDocument(const PattwickDocument &document, bool reload) override;
+    QString OpenDocument(const QString &file, bool openModified) override;
+    int SaveAs(const QString &prompt = QString(), const QString &initialFolder = QString());
+    bool LoadSource(const QString &file, QString &error);
+    void pShowBadSourceDialog(const QString &error);
+    EF_Searchable *SourceField() const override { return fldSource; }
+    QByteArray SourceFolderItemInfo() const override { return zSourceFolderItemInfo; }
+    bool _FileSave_Action();
+    bool _FileSaveAs_Action();
+    bool _FileSaveToTemplates_Action();
+    bool _FileReload_Action();
+    bool _FileLoadSource_Action();
+    bool _FileReloadSource_Action();
+    void fldSource_DropObject(const QString &file);
+    // The client area's frame on the screen.
+    QRect ScreenClientFrame() const;
+    void SetScreenClientFrame(const QRect &frame);
 
     // --- State read by the rest of the window and by tests ----------------------------------------
     int Mode() const { return zMode; }
@@ -301,6 +323,7 @@ private:
     void pStartSearch();
     void pCompleteSearch();
     void pSetReplacedText(const QString &exact);
+    void pAddDocumentHandlers();
     std::optional<M_StatusText::Result::Selection> pSelectedMatch() const;
     void pRegisterCopyAndExportHandlers();
 
@@ -333,7 +356,7 @@ private:
     int zResizedWindowHeight = 0;
     int zResizedWindowWidth = 0;
     bool zSkipSourceSelChange = false;
-    QString zSourceFolderItemInfo;
+    QByteArray zSourceFolderItemInfo;
     bool zSourceStyleCleared = false;
     int zStartingWidth = 0;
     int zSubexpressionCount = 0;

@@ -31,8 +31,15 @@ QString ExecFileDialog(const FileDialogRequest &request)
     switch (request.kind) {
     case FileDialogRequest::Open:
         return QFileDialog::getOpenFileName(request.parent, request.caption, request.directory, request.filter);
-    case FileDialogRequest::Save:
-        return QFileDialog::getSaveFileName(request.parent, request.caption, request.directory, request.filter);
+    case FileDialogRequest::Save: {
+        if (request.defaultSuffix.isEmpty())
+            return QFileDialog::getSaveFileName(request.parent, request.caption, request.directory,
+                                                request.filter);
+        QFileDialog dialog(request.parent, request.caption, request.directory, request.filter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(request.defaultSuffix);
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    }
     case FileDialogRequest::Folder:
         return QFileDialog::getExistingDirectory(request.parent, request.caption, request.directory);
     }

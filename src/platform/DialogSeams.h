@@ -27,6 +27,9 @@ struct FileDialogRequest
     QString caption;
     QString directory; // the starting folder, or for Save the suggested path
     QString filter;    // Qt name filter, e.g. "Pattwick Document (*.pattwick)"
+    // Save only: the extension (without its dot) the dialog adds to a name typed without one,
+    // before it asks whether to replace an existing file.
+    QString defaultSuffix;
 };
 // Returns the chosen path, or an empty string when the user cancelled.
 QString ExecFileDialog(const FileDialogRequest &request);

@@ -251,6 +251,7 @@ TEST(M_Encoding, HexOfUtf8)
         {QString(QChar(0)), "00"},
         {QStringLiteral("\uFEFF"), "EFBBBF"},
         {QStringLiteral("\uFEFF\uFEFFa") + kEmoji, "EFBBBFEFBBBF61F09F9880"},
+        {QString(QChar(0xFEFF)) + "a", "EFBBBF61"}, // a leading U+FEFF is text, kept both ways
     };
     for (const auto &c : cases) {
         EXPECT_EQ(M_Encoding::HexEncodeUTF8(c.text), c.hexForm) << c.hexForm.toStdString();
@@ -260,6 +261,7 @@ TEST(M_Encoding, HexOfUtf8)
     EXPECT_EQ(M_Encoding::HexDecodeUTF8("c3a9"), kEAcute);
     EXPECT_EQ(M_Encoding::HexDecodeUTF8("41zz42"), "AB");
     EXPECT_EQ(M_Encoding::HexDecodeUTF8("414"), "A");
+    EXPECT_EQ(M_Encoding::HexDecode("00ff41"), QByteArray("\x00\xFF" "A", 3));
 }
 
 TEST(M_Encoding, DetectLineEnding)

@@ -166,8 +166,9 @@ TEST_F(SamplesCommand, ASecondInvocationWhileOneRunsDoesNothing)
     BoxAnswers answers({"Cancel"});
     int nested = 0;
     answers.duringBox = [&]() {
-        if (nested++ == 0)
+        if (nested++ == 0) {
             EXPECT_TRUE(M_SamplesCommand::Run());
+        }
     };
     EXPECT_TRUE(M_SamplesCommand::Run());
     EXPECT_EQ(answers.boxes.size(), 1u);

@@ -1,0 +1,284 @@
+#include "documents/DocumentReader.h"
+
+#include "core/M_Encoding.h"
+#include "core/Preferences.h"
+#include "platform/Utf8.h"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+#include <libxml/tree.h>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace DocumentReader
+{
+namespace
+{
+
+const QString kNotADocument = QStringLiteral("This does not appear to be a valid document.");
+const QString kTooNew = QStringLiteral("This file is too new for this version of Pattwick.");
+const QString kNoVersion = QStringLiteral("Can't read the version information from this file.");
+const QString kCorrupted = QStringLiteral("Document may be corrupted.");
+const QString kNotAnElement = QStringLiteral("The document holds something other than elements.");
+
+// A document-model step that cannot go on; its message is the reason.
+struct ReadFailure {
+    QString message;
+};
+
+struct Parse {
+    QString firstError;
+    bool doctypeSeen = false;
+};
+
+Parse &stateOf(void *context)
+{
+    return *static_cast<Parse *>(static_cast<xmlParserCtxt *>(context)->_private);
+}
+
+void onError(void *context, xmlError *error)
+{
+    Parse &parse = stateOf(context);
+    if (!parse.firstError.isEmpty() || !error || !error->message)
+        return;
+    const QString message = QString::fromUtf8(error->message).trimmed();
+    parse.firstError =
+        error->line > 0 ? QStringLiteral("Line %1: %2").arg(error->line).arg(message) : message;
+}
+
+// A document type declaration could declare entities; documents never have one.
+void onDoctype(void *context, const xmlChar *, const xmlChar *, const xmlChar *)
+{
+    stateOf(context).doctypeSeen = true;
+    xmlStopParser(static_cast<xmlParserCtxt *>(context));
+}
+
+struct DocFree {
+    void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
+};
+struct ContextFree {
+    void operator()(xmlParserCtxt *ctxt) const
+    {
+        xmlFreeDoc(ctxt->myDoc);
+        xmlFreeParserCtxt(ctxt);
+    }
+};
+using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
+
+DocPtr parse(const QByteArray &bytes, QString &reason)
+{
+    reason = kCorrupted;
+    if (bytes.isEmpty() || bytes.size() > std::numeric_limits<int>::max())
+        return nullptr;
+    std::unique_ptr<xmlParserCtxt, ContextFree> ctxt(
+        xmlCreateMemoryParserCtxt(bytes.constData(), int(bytes.size())));
+    if (!ctxt || !ctxt->sax)
+        return nullptr;
+    // Large sources make long texts: no size limit of the parser applies, and without a DTD
+    // there are no entities to expand. The indentation of a saved file is skipped by the reader,
+    // not by the parser's guesswork about ignorable whitespace.
+    xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    Parse state;
+    ctxt->_private = &state;
+    ctxt->userData = ctxt.get();
+    // Errors are collected, never printed.
+    ctxt->sax->serror = onError;
+    ctxt->sax->internalSubset = onDoctype;
+    ctxt->sax->externalSubset = onDoctype;
+    xmlSetStructuredErrorFunc(ctxt.get(), onError);
+    xmlParseDocument(ctxt.get());
+    xmlSetStructuredErrorFunc(nullptr, nullptr);
+    DocPtr doc(ctxt->myDoc);
+    ctxt->myDoc = nullptr;
+    if (state.doctypeSeen) {
+        reason = kNotADocument;
+        return nullptr;
+    }
+    if (!doc || !ctxt->wellFormed) {
+        if (!state.firstError.isEmpty())
+            reason = state.firstError;
+        return nullptr;
+    }
+    reason.clear();
+    return doc;
+}
+
+bool sameText(const xmlChar *a, const char *b)
+{
+    return a && QString::fromUtf8(reinterpret_cast<const char *>(a))
+                        .compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+bool sameText(const QString &a, const char *b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+bool isWhitespaceText(const xmlNode *node)
+{
+    if (node->type != XML_TEXT_NODE)
+        return false;
+    for (const xmlChar *c = node->content; c && *c; ++c) {
+        if (*c != ' ' && *c != '\t' && *c != '\r' && *c != '\n')
+            return false;
+    }
+    return true;
+}
+
+// The children that carry something: whitespace-only text between elements is left out.
+std::vector<xmlNode *> children(const xmlNode *node)
+{
+    std::vector<xmlNode *> list;
+    for (xmlNode *child = node->children; child; child = child->next) {
+        if (!isWhitespaceText(child))
+            list.push_back(child);
+    }
+    return list;
+}
+
+QString attribute(const xmlNode *element, const char *name)
+{
+    xmlChar *value = xmlGetNoNsProp(element, BAD_CAST name);
+    if (!value)
+        return QString();
+    const QString text = Utf8::decode(reinterpret_cast<const char *>(value),
+                                      qsizetype(strlen(reinterpret_cast<const char *>(value))));
+    xmlFree(value);
+    return text;
+}
+
+// The text of a text or CDATA node; nothing for other kinds.
+QString nodeText(const xmlNode *node)
+{
+    if (!node || (node->type != XML_TEXT_NODE && node->type != XML_CDATA_SECTION_NODE) || !node->content)
+        return QString();
+    const char *content = reinterpret_cast<const char *>(node->content);
+    return Utf8::decode(content, qsizetype(strlen(content)));
+}
+
+int integerValue(const xmlNode *element)
+{
+    const qint64 value = Preferences::IntegerFromText(attribute(element, "value"));
+    return int(
+        qBound(qint64(std::numeric_limits<int>::min()), value, qint64(std::numeric_limits<int>::max())));
+}
+
+void readControl(const xmlNode *control, PattwickDocument &document)
+{
+    const QString name = attribute(control, "name");
+    const QString encoding = attribute(control, "encoding");
+    const std::vector<xmlNode *> parts = children(control);
+    if (parts.empty())
+        return;
+    const xmlNode *value = parts.front();
+    if (value->type != XML_ELEMENT_NODE)
+        throw ReadFailure{kNotAnElement};
+    if (!sameText(value->name, "value"))
+        return;
+    // An empty value is an empty text: the field is emptied, also when a window reloads.
+    QString text = nodeText(value->children);
+    if (sameText(encoding, "hex"))
+        text = M_Encoding::HexDecodeUTF8(text);
+    if (sameText(name, "fldSearch"))
+        document.Search = text;
+    else if (sameText(name, "fldReplace"))
+        document.Replace = text;
+    else if (sameText(name, "fldSource"))
+        document.Source = text;
+}
+
+void readOption(const xmlNode *option, PattwickDocument &document)
+{
+    // The name, or a menu caption: "Greedy [ mode (?-&U) ]" and "&Allow Empty Matches" work too.
+    QString name = attribute(option, "text");
+    const qsizetype bracket = name.indexOf(QLatin1String(" ["));
+    if (bracket >= 0)
+        name.truncate(bracket);
+    name = name.trimmed().remove(QLatin1Char('&'));
+    const int index = PattwickDocument::OptionIndex(name);
+    if (index >= 0)
+        document.Options[size_t(index)] = sameText(attribute(option, "checked"), "true");
+}
+
+void readWindow(const xmlNode *window, PattwickDocument &document)
+{
+    for (const xmlNode *child : children(window)) {
+        if (child->type != XML_ELEMENT_NODE)
+            continue;
+        if (sameText(child->name, "Left"))
+            document.Left = integerValue(child);
+        else if (sameText(child->name, "Top"))
+            document.Top = integerValue(child);
+        else if (sameText(child->name, "Width"))
+            document.Width = integerValue(child);
+        else if (sameText(child->name, "Height"))
+            document.Height = integerValue(child);
+    }
+}
+
+void readSourceReference(const xmlNode *element, PattwickDocument &document)
+{
+    const std::vector<xmlNode *> parts = children(element);
+    if (parts.empty() || parts.front()->type != XML_ELEMENT_NODE ||
+        !sameText(parts.front()->name, "saveinfo") || !parts.front()->children)
+        return;
+    document.SourceSaveInfo = M_Encoding::HexDecode(nodeText(parts.front()->children));
+}
+
+PattwickDocument readElements(const xmlNode *root)
+{
+    PattwickDocument document;
+    for (const xmlNode *element : children(root)) {
+        if (element->type != XML_ELEMENT_NODE)
+            throw ReadFailure{kNotAnElement};
+        if (sameText(element->name, "Control")) {
+            readControl(element, document);
+        } else if (sameText(element->name, "Preference")) {
+            if (sameText(attribute(element, "name"), "Do Replace"))
+                document.DoReplace = sameText(attribute(element, "value"), "true");
+        } else if (sameText(element->name, "OptionMenu")) {
+            readOption(element, document);
+        } else if (sameText(element->name, "LineEndType")) {
+            document.LineEndType =
+                PattwickDocument::ValidLineEndType(Preferences::IntegerFromText(attribute(element, "value")));
+        } else if (sameText(element->name, "Window")) {
+            readWindow(element, document);
+        } else if (sameText(element->name, "SourceFolderItem")) {
+            readSourceReference(element, document);
+        }
+    }
+    return document;
+}
+
+} // namespace
+
+Result Read(const QByteArray &bytes)
+{
+    Result result;
+    const DocPtr doc = parse(bytes, result.Reason);
+    if (!doc)
+        return result;
+    const xmlNode *root = doc->children;
+    if (!root || root->type != XML_ELEMENT_NODE || !sameText(root->name, "Pattwick_Document")) {
+        result.Reason = kNotADocument;
+        return result;
+    }
+    const double version = Preferences::NumberFromText(attribute(root, "version"));
+    if (version > 1) {
+        result.Reason = kTooNew;
+        return result;
+    }
+    if (!(version > 0)) {
+        result.Reason = kNoVersion;
+        return result;
+    }
+    try {
+        result.Document = readElements(root);
+    } catch (const ReadFailure &failure) {
+        result.Reason = failure.message;
+    }
+    return result;
+}
+
+} // namespace DocumentReader

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "documents/PattwickDocument.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// Reads document files: parses the bytes, checks the root and the version and collects what the
+// elements give. Parsing never touches the network, substitutes no entity and loads no DTD; a
+// document type declaration is refused. Whitespace-only text between elements is skipped.
+namespace DocumentReader
+{
+
+struct Result {
+    // Set when the file is a document this version can read.
+    std::optional<PattwickDocument> Document;
+    // Why not, as the user is told: the parser's message, or one of the document checks.
+    QString Reason;
+};
+
+// Elements may come in any order (the last of a kind wins), names and values are compared
+// without regard to letter case, attributes are looked up by their exact names. Versions above 0
+// up to 1 are read. A missing text control leaves that text unset; an empty one is the empty
+// text. A line-end type outside 0 to 4 reads as 0.
+Result Read(const QByteArray &bytes);
+
+} // namespace DocumentReader

@@ -1,0 +1,3 @@
+#include "documents/DocumentWindow.h"
+
+DocumentWindow::~DocumentWindow() = default;

@@ -1,0 +1,112 @@
+#include "documents/M_DocumentFile.h"
+
+#include "core/M_Escaping.h"
+#include "documents/DocumentReader.h"
+#include "documents/DocumentWindow.h"
+#include "documents/DocumentWriter.h"
+#include "documents/FT_Documents.h"
+#include "documents/M_RegularFile.h"
+#include "platform/DialogSeams.h"
+#include "platform/RuntimeException.h"
+#include "platform/WindowRegistry.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QWidget>
+
+namespace M_DocumentFile
+{
+namespace
+{
+
+bool askReload(QWidget *window, const QString &file)
+{
+    QMessageBox box(window);
+    box.setWindowModality(Qt::WindowModal);
+    box.setIcon(QMessageBox::Warning);
+    box.setText(QStringLiteral("Really reload from ") +
+                M_Escaping::DoubleQuoted(QDir::toNativeSeparators(file)) + QLatin1Char('?'));
+    QPushButton *yes = box.addButton(QStringLiteral("Yes"), QMessageBox::AcceptRole);
+    QPushButton *no = box.addButton(QStringLiteral("No"), QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    return DialogSeams::ExecMessageBox(box) == yes;
+}
+
+} // namespace
+
+QString OpenInWindow(DocumentWindow &window, const QString &file, bool openModified)
+{
+    bool reload = false;
+    const QString current = window.DocumentFolderItem();
+    if (!current.isEmpty() && QFileInfo::exists(current)) {
+        WindowRegistry::BringToFront(window.DocumentWidget());
+        if (!askReload(window.DocumentWidget(), file))
+            return QString();
+        reload = true;
+    }
+
+    DocumentReader::Result read;
+    try {
+        read = DocumentReader::Read(M_RegularFile::ReadAll(file));
+    } catch (const std::exception &e) {
+        // Any file the queue is given may fail to read; the caller tells the user why.
+        return QString::fromUtf8(e.what());
+    }
+    if (!read.Document)
+        return read.Reason;
+
+    try {
+        window.FromDocument(*read.Document, reload);
+        window.SetDocumentFolderItem(file);
+        if (openModified) {
+            // Cleared first: while it is set, the window cannot be marked as changed.
+            window.SetJustOpened(false);
+            window.SetIsDirty(true);
+        } else {
+            window.SetIsDirty(false);
+        }
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QString();
+}
+
+int Save(DocumentWindow &window, const QString &file)
+{
+    const QString target = file.isEmpty() ? window.DocumentFolderItem() : file;
+    if (target.isEmpty())
+        return SaveAs(window);
+    try {
+        DocumentWriter::Save(window.ToDocument(), target);
+    } catch (const IOException &) {
+        // Not written: the window stays bound to what it was, and the user picks another place.
+        return SaveAs(window);
+    }
+    window.SetDocumentFolderItem(target);
+    window.SetIsDirty(false);
+    return 0;
+}
+
+int SaveAs(DocumentWindow &window, const QString &prompt, const QString &initialFolder)
+{
+    const FileType &type = FT_Documents::PattwickDocument();
+    const QString name = window.DocumentWidget()->windowTitle() + type.Extension;
+    DialogSeams::FileDialogRequest request;
+    request.kind = DialogSeams::FileDialogRequest::Save;
+    request.parent = window.DocumentWidget();
+    request.caption = prompt.isEmpty() ? QStringLiteral("Save this document as:") : prompt;
+    request.directory = initialFolder.isEmpty() ? name : QDir(initialFolder).filePath(name);
+    request.filter = type.Filter();
+    request.defaultSuffix = type.Extension.mid(1);
+    QString chosen = DialogSeams::ExecFileDialog(request);
+    if (chosen.isEmpty())
+        return 2;
+    if (QFileInfo(chosen).suffix().isEmpty())
+        chosen += type.Extension;
+    return Save(window, chosen);
+}
+
+} // namespace M_DocumentFile

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QList>
+#include <QRect>
+
+struct PattwickDocument;
+
+// Where a window goes for the geometry a document stores. Pure rules on rectangles; every
+// rectangle is in Qt's logical (device-independent) coordinates, the screens' as well as the
+// window's, so no scale factor is ever mixed in.
+namespace M_DocumentPlacement
+{
+
+struct Screen {
+    QRect Bounds;    // the whole screen
+    QRect Available; // without task bars and docks
+};
+
+// The screens of the application, in their order.
+QList<Screen> Screens();
+
+// The window's new client frame (position on the screen, size). A stored size only ever makes
+// the window larger. The stored position is taken when a point 10 in from its top-left or
+// top-right corner lies in some screen's available area, and then no further left or up than
+// the available area of the first screen that holds its top-left corner; otherwise the window
+// stays where it is. Edges count as inside.
+QRect Place(const QRect &current, const PattwickDocument &document, const QList<Screen> &screens);
+
+} // namespace M_DocumentPlacement

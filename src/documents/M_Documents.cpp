@@ -1,0 +1,124 @@
+#include "documents/M_Documents.h"
+
+#include "app/M_AppState.h"
+#include "core/M_Escaping.h"
+#include "core/Pref_Pattwick.h"
+#include "documents/DocumentWindow.h"
+#include "menus/MNU_TemplateItem.h"
+#include "platform/DialogSeams.h"
+#include "platform/RuntimeException.h"
+#include "platform/WindowRegistry.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+
+namespace M_Documents
+{
+namespace
+{
+
+WindowFactory &factory()
+{
+    static WindowFactory f;
+    return f;
+}
+
+OpenRequestHandler &requestHandler()
+{
+    static OpenRequestHandler h;
+    return h;
+}
+
+void showOpenFailure(const QString &file, const QString &reason)
+{
+    QMessageBox box;
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setIcon(QMessageBox::Warning);
+    box.setText(QStringLiteral("Could not open the document ") +
+                M_Escaping::DoubleQuoted(QDir::toNativeSeparators(file)) + QLatin1Char('.'));
+    box.setInformativeText(reason);
+    QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    DialogSeams::ExecMessageBox(box);
+}
+
+} // namespace
+
+void Init(WindowFactory windowFactory)
+{
+    factory() = std::move(windowFactory);
+    MNU_TemplateItem::SetOpener([](const QString &path) { OpenDocumentAsTemplate(path); });
+}
+
+DocumentWindow *OpenDocument(const QString &file, bool openModified)
+{
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        return nullptr;
+    const QString path = QFileInfo(file).absoluteFilePath();
+
+    // Front to back: the window with this path, else the untitled unchanged one furthest back.
+    DocumentWindow *reuse = nullptr;
+    DocumentWindow *replace = nullptr;
+    for (QWidget *widget : WindowRegistry::Windows()) {
+        auto *window = dynamic_cast<DocumentWindow *>(widget);
+        if (!window)
+            continue;
+        const QString own = window->DocumentFolderItem();
+        if (!own.isEmpty() && QFileInfo(own).absoluteFilePath() == path) {
+            reuse = window;
+            break;
+        }
+        if (own.isEmpty() && !window->IsDirty())
+            replace = window;
+    }
+
+    DocumentWindow *window = reuse;
+    if (!window) {
+        if (!factory())
+            throw NilObjectException(QStringLiteral("No document window can be made."));
+        if (replace)
+            replace->DocumentWidget()->close();
+        window = factory()();
+    }
+    const QPointer<QWidget> widget = window->DocumentWidget();
+    const QString reason = window->OpenDocument(path, openModified);
+    if (reason.isEmpty()) {
+        if (!widget)
+            return nullptr;
+        WindowRegistry::BringToFront(widget);
+        return window;
+    }
+    if (!reuse && widget) {
+        window->SetIsDirty(false);
+        widget->close();
+    }
+    showOpenFailure(path, reason);
+    return nullptr;
+}
+
+DocumentWindow *OpenDocumentAsTemplate(const QString &file)
+{
+    const bool clean = M_AppState::gPrefs && M_AppState::gPrefs->TemplatesAreClean();
+    DocumentWindow *window = OpenDocument(file, !clean);
+    if (window)
+        window->SetDocumentFolderItem(QString());
+    return window;
+}
+
+void SetOpenRequestHandler(OpenRequestHandler handler)
+{
+    requestHandler() = std::move(handler);
+}
+
+void RequestOpen(const QString &file)
+{
+    if (requestHandler())
+        requestHandler()(file);
+}
+
+} // namespace M_Documents

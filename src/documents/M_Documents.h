@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class DocumentWindow;
+
+// Which window shows a document file, and templates opened as new untitled documents.
+namespace M_Documents
+{
+
+// Makes a new document window, shown in front.
+using WindowFactory = std::function<DocumentWindow *()>;
+// Start-up: how new document windows are made, and the Templates menu's items opening their
+// files as templates.
+void Init(WindowFactory factory);
+
+// Opens the file in the document window that shows that path already (which asks whether to
+// reload it), or else in a new window, which takes the place of the untitled unchanged window
+// furthest back. Paths are compared exactly. A document that cannot be read closes its new
+// window and shows "Could not open the document ..." with the reason. Returns the window that
+// shows the document, or nullptr (also for a missing file, which shows nothing).
+DocumentWindow *OpenDocument(const QString &file, bool openModified);
+// Opens the file as above, marked as changed unless the settings keep templates clean, and
+// leaves its window untitled.
+DocumentWindow *OpenDocumentAsTemplate(const QString &file);
+
+// The application's request to open a document file, which File > Reload makes as well. The
+// application installs where requests go (its open queue); without a handler they are dropped.
+using OpenRequestHandler = std::function<void(const QString &file)>;
+void SetOpenRequestHandler(OpenRequestHandler handler);
+void RequestOpen(const QString &file);
+
+} // namespace M_Documents

@@ -1,0 +1,160 @@
+#include "documents/M_SourceText.h"
+
+#include "core/M_Encoding.h"
+#include "core/M_Escaping.h"
+#include "core/M_TextFieldUtils.h"
+#include "core/M_TextUtils.h"
+#include "documents/DocumentWindow.h"
+#include "documents/M_RegularFile.h"
+#include "editors/EF_Searchable.h"
+#include "menus/MainMenuBar.h"
+#include "platform/DialogSeams.h"
+#include "platform/RuntimeException.h"
+#include "platform/WindowRegistry.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace M_SourceText
+{
+namespace
+{
+
+const QString kDetachSource = QStringLiteral("Detach Source");
+
+// The boxes of the source commands: no title, shown modally over the document window.
+void showBox(QWidget *parent, const QString &message, const QString &explanation)
+{
+    QMessageBox box(parent);
+    box.setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
+    box.setText(message);
+    box.setInformativeText(explanation);
+    QPushButton *ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    DialogSeams::ExecMessageBox(box);
+}
+
+bool askReplaceSource(QWidget *parent)
+{
+    QMessageBox box(parent);
+    box.setWindowModality(Qt::WindowModal);
+    box.setIcon(QMessageBox::Warning);
+    box.setText(QStringLiteral("Replace the contents of Source with the contents of the dropped file?"));
+    QPushButton *yes = box.addButton(QStringLiteral("Yes"), QMessageBox::AcceptRole);
+    QPushButton *no = box.addButton(QStringLiteral("No"), QMessageBox::RejectRole);
+    box.setDefaultButton(yes);
+    box.setEscapeButton(no);
+    return DialogSeams::ExecMessageBox(box) == yes;
+}
+
+void scrollCaretIntoView(EF_Searchable &field)
+{
+    try {
+        M_TextFieldUtils::ScrollSelectionIntoView(&field);
+    } catch (const RuntimeException &) {
+        // A font sized in pixels has no point size to count lines with.
+        field.ensureCursorVisible();
+    }
+}
+
+} // namespace
+
+QByteArray SaveInfoFor(const QString &file)
+{
+    return file.isEmpty() ? QByteArray() : QFileInfo(file).absoluteFilePath().toUtf8();
+}
+
+QString ResolveSaveInfo(const QByteArray &saveInfo)
+{
+    if (saveInfo.isEmpty() || !M_Encoding::IsValidData(saveInfo, M_Encoding::Encoding::UTF8))
+        return QString();
+    const QString path = QString::fromUtf8(saveInfo);
+    return QDir::isAbsolutePath(path) && !path.contains(QChar(0)) ? path : QString();
+}
+
+QString ReadSourceFile(const QString &file)
+{
+    return M_Encoding::Decode(M_Encoding::DecodeWithBOM(M_RegularFile::ReadAll(file)));
+}
+
+bool LoadSource(DocumentWindow &window, const QString &file, QString &error)
+{
+    error.clear();
+    if (file.isEmpty() || !QFileInfo::exists(file)) {
+        window.SetSourceFolderItem(QString());
+        return false;
+    }
+    try {
+        const QString text = ReadSourceFile(file);
+        EF_Searchable *field = window.SourceField();
+        field->SetText(text);
+        field->Select(0, 0);
+        scrollCaretIntoView(*field);
+        window.SetSourceFolderItem(file);
+        return true;
+    } catch (const std::exception &e) {
+        error = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+void ShowBadSourceDialog(QWidget *parent, const QString &error)
+{
+    showBox(parent, QStringLiteral("Could not load source from that file."), error);
+}
+
+bool LoadSourceCommand(DocumentWindow &window)
+{
+    DialogSeams::FileDialogRequest request;
+    request.kind = DialogSeams::FileDialogRequest::Open;
+    request.parent = window.DocumentWidget();
+    request.caption = QStringLiteral("Select a source file:");
+    const QString file = DialogSeams::ExecFileDialog(request);
+    if (file.isEmpty())
+        return true;
+    QString error;
+    if (!LoadSource(window, file, error))
+        ShowBadSourceDialog(window.DocumentWidget(), error);
+    return true;
+}
+
+bool ReloadSourceCommand(DocumentWindow &window)
+{
+    const QAction *item = MainMenuBar::Instance().Lookup(QStringLiteral("FileReloadSource"));
+    if (item && item->text() == kDetachSource) {
+        window.SetSourceFolderItem(QString());
+        return true;
+    }
+    const QString file = window.SourceFolderItem();
+    QString error;
+    if (LoadSource(window, file, error))
+        return true;
+    QString message = QStringLiteral("Could not reload the source file");
+    if (file.isEmpty())
+        message += QStringLiteral(": No file specified.");
+    else if (!QFileInfo::exists(file))
+        message += QStringLiteral(": File does not exist.");
+    else
+        message += QStringLiteral(" from ") + QDir::toNativeSeparators(file);
+    showBox(window.DocumentWidget(), message, error);
+    return true;
+}
+
+void DropFile(DocumentWindow &window, const QString &file)
+{
+    if (!window.SourceField()->Text().isEmpty()) {
+        WindowRegistry::BringToFront(window.DocumentWidget());
+        if (!askReplaceSource(window.DocumentWidget()))
+            return;
+    }
+    QString error;
+    if (!LoadSource(window, file, error))
+        ShowBadSourceDialog(window.DocumentWidget(), error);
+}
+
+} // namespace M_SourceText

@@ -1,0 +1,254 @@
+#include "DocumentFixture.h"
+
+#include "core/FileFixtures.h"
+#include "core/M_AppFolders.h"
+#include "documents/DocumentReader.h"
+#include "documents/DocumentWriter.h"
+#include "documents/M_DocumentFile.h"
+#include "editors/EF_RegEx_Replace_Pattern.h"
+#include "editors/EF_RegEx_Search_Pattern.h"
+#include "editors/EF_Searchable.h"
+#include "mainwindow/Btn_ModeElement.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+
+namespace
+{
+
+const QString kSmiley = QString::fromUcs4(U"\U0001F600");
+
+class DocumentFileTest : public DocumentFixture
+{
+protected:
+    // An entry of the options menu chosen by the user.
+    static void choose(Wnd_Main *w, const QString &entry)
+    {
+        QAction item;
+        item.setObjectName(entry);
+        w->btnOptions_MenuAction(&item);
+    }
+    static QList<bool> optionChecks(Wnd_Main *w)
+    {
+        QList<bool> checks;
+        for (int i = 0; i < 7; ++i)
+            checks.append(w->OptionsMenu().OptionItem(i)->Checked);
+        return checks;
+    }
+    static Wnd_Main *asMain(DocumentWindow *window) { return dynamic_cast<Wnd_Main *>(window); }
+};
+
+} // namespace
+
+TEST_F(DocumentFileTest, EverythingSurvivesASaveAndAnOpen)
+{
+    Wnd_Main *w = newWindow();
+    const QString source = writeFile("source.txt", "text");
+    w->fldSearch->SetText("(\\w+)" + kSmiley);
+    w->fldReplace->SetText(QString()); // empty, and written all the same
+    w->fldSource->SetText("line 1\r" + kSmiley + QString::fromUtf8("\xC3\xA9\r\tend"));
+    for (const char *entry : {"mnuRegExOptions0", "mnuRegExOptions2", "mnuRegExOptions5"})
+        choose(w, entry); // case sensitive on, greedy off, string end off
+    choose(w, "mnuLineEndings3");
+    w->btnMode(1)->Action();
+    QTRY_VERIFY(w->DoReplace());
+    w->SetScreenClientFrame(QRect(130, 90, 760, 700));
+    w->SetSourceFolderItem(source);
+    const QString file = path("Round " + kSmiley + ".pattwick");
+    ASSERT_EQ(w->Save(file), 0);
+    EXPECT_FALSE(w->IsDirty());
+    EXPECT_EQ(w->windowTitle(), "Round " + kSmiley);
+    EXPECT_EQ(w->DocumentFolderItem(), file);
+    const QList<bool> checks = optionChecks(w);
+    const QRect frame = w->ScreenClientFrame();
+    w->close(); // saved: closes without a question
+
+    Wnd_Main *opened = asMain(M_Documents::OpenDocument(file, false));
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(opened->fldSearch->Text(), "(\\w+)" + kSmiley);
+    EXPECT_EQ(opened->fldReplace->Text(), QString());
+    EXPECT_EQ(opened->fldSource->Text(), "line 1\r" + kSmiley + QString::fromUtf8("\xC3\xA9\r\tend"));
+    EXPECT_EQ(optionChecks(opened), checks);
+    EXPECT_TRUE(opened->MyRegExOptions().CaseSensitive);
+    EXPECT_FALSE(opened->MyRegExOptions().Greedy);
+    EXPECT_FALSE(opened->MyRegExOptions().StringEndIsLineEnd);
+    EXPECT_EQ(opened->MyRegExOptions().LineEndType, 3);
+    EXPECT_EQ(opened->LineEndTypePref(), 3);
+    EXPECT_EQ(opened->ScreenClientFrame(), frame);
+    EXPECT_EQ(opened->SourceFolderItem(), source);
+    EXPECT_EQ(opened->DocumentFolderItem(), file);
+    EXPECT_EQ(opened->windowTitle(), "Round " + kSmiley);
+    EXPECT_EQ(opened->fldSource->UndoCount(), 0); // the loaded texts cannot be undone
+    // The replace layout comes with the mode switch; the window is unchanged once it has.
+    QTRY_VERIFY(opened->DoReplace());
+    QTRY_VERIFY(!opened->JustOpened());
+    EXPECT_FALSE(opened->IsDirty());
+    EXPECT_EQ(mainWindows().constFirst(), opened);
+}
+
+TEST_F(DocumentFileTest, SaveAsksForAFileWhileUntitledAndAddsTheExtension)
+{
+    Wnd_Main *w = newWindow();
+    w->fldSearch->SetText("a");
+    const QString untitled = w->windowTitle();
+    ASSERT_TRUE(untitled.startsWith("Untitled Pattwick "));
+
+    chosenFiles = {QString()}; // cancelled: nothing happens
+    EXPECT_EQ(w->Save(), 2);
+    EXPECT_TRUE(w->IsDirty());
+    EXPECT_EQ(w->windowTitle(), untitled);
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(dialogs[0].kind, DialogSeams::FileDialogRequest::Save);
+    EXPECT_EQ(dialogs[0].caption, "Save this document as:");
+    EXPECT_EQ(dialogs[0].directory, untitled + ".pattwick");
+    EXPECT_EQ(dialogs[0].filter, "Pattwick Document (*.pattwick)");
+    EXPECT_EQ(dialogs[0].defaultSuffix, "pattwick");
+
+    chosenFiles = {path("Report")}; // typed without an extension
+    EXPECT_TRUE(MenuDispatch::DispatchFrom(w, "FileSave"));
+    EXPECT_TRUE(QFileInfo::exists(path("Report.pattwick")));
+    EXPECT_FALSE(QFileInfo::exists(path("Report")));
+    EXPECT_EQ(w->DocumentFolderItem(), path("Report.pattwick"));
+    EXPECT_EQ(w->windowTitle(), "Report");
+    EXPECT_FALSE(w->IsDirty());
+
+    // A bound window saves in place, without a dialog.
+    w->fldSearch->SetText("b");
+    EXPECT_EQ(w->Save(), 0);
+    EXPECT_EQ(dialogs.size(), 2);
+    EXPECT_EQ(DocumentReader::Read(readFile(path("Report.pattwick"))).Document->Search, "b");
+
+    // Save As suggests the file's own name; an extension the user typed is kept.
+    chosenFiles = {path("Other.xml")};
+    EXPECT_TRUE(MenuDispatch::DispatchFrom(w, "FileSaveAs"));
+    EXPECT_EQ(dialogs[2].directory, "Report.pattwick");
+    EXPECT_EQ(w->DocumentFolderItem(), path("Other.xml"));
+    EXPECT_EQ(w->windowTitle(), "Other.xml");
+
+    // Save To Templates starts in the templates folder.
+    chosenFiles = {QString()};
+    EXPECT_TRUE(MenuDispatch::DispatchFrom(w, "FileSaveToTemplates"));
+    EXPECT_EQ(dialogs[3].directory, QDir(M_AppFolders::TemplatesFolder()).filePath("Other.xml.pattwick"));
+}
+
+TEST_F(DocumentFileTest, AFileThatCannotBeWrittenKeepsItsContentAndIsNotBound)
+{
+    QTemporaryDir locked;
+    const QString old = QDir(locked.path()).filePath("Old.pattwick");
+    {
+        QFile file(old);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the old document");
+    }
+    // Nothing can be created in the folder; the file itself could still be written in place.
+    FileFixtures::Immutable immutable(locked.path());
+    if (!immutable.active())
+        GTEST_SKIP() << "the file system has no immutable flag";
+
+    Wnd_Main *w = newWindow();
+    w->fldSearch->SetText("new");
+    // The first choice fails and the dialog comes again: cancelled, the old file is whole.
+    chosenFiles = {old, QString()};
+    EXPECT_EQ(w->SaveAs(), 2);
+    EXPECT_EQ(dialogs.size(), 2);
+    EXPECT_EQ(readFile(old), "the old document");
+    EXPECT_EQ(w->DocumentFolderItem(), QString());
+    EXPECT_TRUE(w->IsDirty());
+    EXPECT_TRUE(boxes.isEmpty());
+
+    // Another place the second time: bound to that one.
+    chosenFiles = {old, path("Elsewhere.pattwick")};
+    EXPECT_EQ(w->SaveAs(), 0);
+    EXPECT_EQ(w->DocumentFolderItem(), path("Elsewhere.pattwick"));
+    EXPECT_EQ(readFile(old), "the old document");
+}
+
+TEST_F(DocumentFileTest, OpeningTheShownFileAsksBeforeItReloads)
+{
+    Wnd_Main *w = newWindow();
+    const QString source = writeFile("source.txt", "s");
+    w->fldSearch->SetText("first");
+    w->fldReplace->SetText("replace");
+    w->SetSourceFolderItem(source);
+    const QString file = path("Doc.pattwick");
+    ASSERT_EQ(w->Save(file), 0);
+
+    // The file changes on disk: the replace pattern is empty now and there is no source file.
+    PattwickDocument changed = *DocumentReader::Read(readFile(file)).Document;
+    changed.Search = QStringLiteral("second");
+    changed.Replace = QString();
+    changed.SourceSaveInfo.clear();
+    changed.Left = 0;
+    changed.Top = 0;
+    DocumentWriter::Save(changed, file);
+    w->fldSearch->SetText("edited");
+    const QRect frame = w->ScreenClientFrame();
+
+    answerBoxesWith("No");
+    EXPECT_EQ(w->OpenDocument(file, false), QString());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, "Really reload from \"" + file + "\"?");
+    EXPECT_EQ(boxes[0].buttons, QStringList({"Yes", "No"}));
+    EXPECT_EQ(boxes[0].title, QString());
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(w->fldSearch->Text(), "edited");
+    EXPECT_TRUE(w->IsDirty());
+
+    answerBoxesWith("Yes");
+    EXPECT_EQ(w->OpenDocument(file, false), QString());
+    EXPECT_EQ(w->fldSearch->Text(), "second");
+    EXPECT_EQ(w->fldReplace->Text(), QString()); // empty in the file, so empty here
+    EXPECT_EQ(w->SourceFolderItem(), QString()); // none in the file, so none here
+    EXPECT_EQ(w->SourceFolderItemInfo(), QByteArray());
+    EXPECT_EQ(w->ScreenClientFrame(), frame); // a reload keeps the window's place
+    EXPECT_FALSE(w->IsDirty());
+
+    // Opened as changed, the window is marked so although it is bound to the file.
+    EXPECT_EQ(w->OpenDocument(file, true), QString());
+    EXPECT_TRUE(w->IsDirty());
+}
+
+TEST_F(DocumentFileTest, ARejectedFileLeavesTheWindowAsItWas)
+{
+    Wnd_Main *w = newWindow();
+    w->fldSearch->SetText("mine");
+    w->SetIsDirty(false);
+    const QString title = w->windowTitle();
+    struct Case {
+        QString file;
+        QString reason;
+    };
+    QDir().mkdir(path("folder"));
+    const Case cases[] = {
+        {writeFile("other.xml", "<Other version='1'/>"), "This does not appear to be a valid document."},
+        {writeFile("new.pattwick", "<Pattwick_Document version='2'/>"),
+         "This file is too new for this version of Pattwick."},
+        {path("missing.pattwick"), "File does not exist."},
+        {path("folder"), "Cannot open a folder."},
+        {QString(), "File does not exist."},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(w->OpenDocument(c.file, false), c.reason) << c.file.toStdString();
+        EXPECT_EQ(w->fldSearch->Text(), "mine");
+        EXPECT_EQ(w->windowTitle(), title);
+        EXPECT_EQ(w->DocumentFolderItem(), QString());
+        EXPECT_FALSE(w->IsDirty());
+    }
+    EXPECT_TRUE(boxes.isEmpty()); // the caller shows the reason
+}
+
+TEST_F(DocumentFileTest, ALineEndTypeOutsideTheMenuOpensAsAnyLineEnding)
+{
+    const QString file =
+        writeFile("odd.pattwick", "<Pattwick_Document version='1'><LineEndType value='9'/>"
+                                  "<Control name='fldSearch' encoding='hex'><value>61</value>"
+                                  "</Control></Pattwick_Document>");
+    Wnd_Main *w = asMain(M_Documents::OpenDocument(file, false));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->fldSearch->Text(), "a");
+    EXPECT_EQ(w->MyRegExOptions().LineEndType, 0);
+    EXPECT_EQ(w->LineEndTypePref(), 0);
+    EXPECT_TRUE(boxes.isEmpty());
+}

@@ -1,0 +1,281 @@
+#include "DocumentFixture.h"
+
+#include "core/M_Encoding.h"
+#include "documents/DocumentReader.h"
+#include "documents/DocumentWriter.h"
+#include "documents/M_SourceText.h"
+#include "documents/SourceDropFilter.h"
+#include "editors/EF_RegEx_Search_Pattern.h"
+#include "editors/EF_Searchable.h"
+
+#include <QAction>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QUrl>
+#include <sys/stat.h>
+
+namespace
+{
+
+const QString kSmiley = QString::fromUcs4(U"\U0001F600");
+
+class SourceTextTest : public DocumentFixture
+{
+protected:
+    QAction *reloadItem() const { return MainMenuBar::Instance().Lookup("FileReloadSource"); }
+
+    // Drags the data onto the field as the window system delivers it, and lets the drop end.
+    static bool drop(EF_Searchable *field, QMimeData *data)
+    {
+        const QPoint at(20, 20);
+        QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field->viewport(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field->viewport(), &dropped);
+        QApplication::processEvents();
+        return true;
+    }
+    static std::unique_ptr<QMimeData> files(const QStringList &paths, const QString &text = QString())
+    {
+        auto data = std::make_unique<QMimeData>();
+        QList<QUrl> urls;
+        for (const QString &p : paths)
+            urls.append(QUrl::fromLocalFile(p));
+        data->setUrls(urls);
+        if (!text.isEmpty())
+            data->setText(text);
+        return data;
+    }
+};
+
+} // namespace
+
+TEST_F(SourceTextTest, AFileIsReadAsTextInItsEncoding)
+{
+    Wnd_Main *w = newWindow();
+    const QString text = "\xC3\xA9t\xC3\xA9 " + kSmiley + "\nzwei";
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"UTF-16LE with a mark",
+         M_Encoding::BOM_UTF16LE() + M_Encoding::Encode(text, M_Encoding::Encoding::UTF16LE).bytes},
+        {"UTF-8 with a mark", M_Encoding::BOM_UTF8() + text.toUtf8()},
+        {"UTF-8", text.toUtf8()},
+    };
+    for (const Case &c : cases) {
+        const QString file = writeFile("source.txt", c.bytes);
+        w->fldSource->SetText("before\rbefore");
+        w->fldSource->Select(3, 4);
+        w->SetIsDirty(false);
+        QString error = "stale";
+        ASSERT_TRUE(w->LoadSource(file, error)) << c.what;
+        EXPECT_EQ(error, QString());
+        // The mark is gone, so ^\w matches the first letter.
+        EXPECT_EQ(w->fldSource->Text(), QString::fromUtf8("\xC3\xA9t\xC3\xA9 ") + kSmiley + "\rzwei")
+            << c.what;
+        EXPECT_EQ(w->fldSource->SelStart(), 0);
+        EXPECT_EQ(w->fldSource->SelLength(), 0);
+        EXPECT_EQ(w->fldSource->verticalScrollBar()->value(), 0);
+        EXPECT_EQ(w->SourceFolderItem(), file);
+        EXPECT_TRUE(w->IsDirty());
+    }
+    const QString empty = writeFile("empty.txt", "");
+    QString error;
+    EXPECT_TRUE(w->LoadSource(empty, error));
+    EXPECT_EQ(w->fldSource->Text(), QString());
+    EXPECT_EQ(w->SourceFolderItem(), empty);
+}
+
+TEST_F(SourceTextTest, OnlyRegularFilesAreRead)
+{
+    Wnd_Main *w = newWindow();
+    const QString pipe = path("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QDir().mkdir(path("folder"));
+    const QString kept = writeFile("kept.txt", "kept");
+    QString error;
+    ASSERT_TRUE(w->LoadSource(kept, error));
+    struct Case {
+        QString file, error;
+    };
+    const Case cases[] = {
+        {pipe, "This is not a regular file."},
+        {"/dev/zero", "This is not a regular file."},
+        {"/dev/null", "This is not a regular file."},
+        {path("folder"), "Cannot open a folder."},
+    };
+    for (const Case &c : cases) {
+        EXPECT_FALSE(w->LoadSource(c.file, error)) << c.file.toStdString();
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(w->fldSource->Text(), "kept"); // text and reference stay
+        EXPECT_EQ(w->SourceFolderItem(), kept);
+    }
+    // Load Source shows the reason.
+    chosenFiles = {pipe};
+    EXPECT_TRUE(MenuDispatch::DispatchFrom(w, "FileLoadSource"));
+    ASSERT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(dialogs[0].caption, "Select a source file:");
+    EXPECT_EQ(dialogs[0].filter, QString());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, "Could not load source from that file.");
+    EXPECT_EQ(boxes[0].explanation, "This is not a regular file.");
+
+    // A document may name any path; reloading it reports, and never reads a device.
+    const QString document = writeFile("device.pattwick", "<Pattwick_Document version='1'><SourceFolderItem>"
+                                                          "<saveinfo>2F6465762F7A65726F</saveinfo>"
+                                                          "</SourceFolderItem></Pattwick_Document>");
+    ASSERT_EQ(w->OpenDocument(document, false), QString());
+    EXPECT_EQ(w->SourceFolderItem(), "/dev/zero");
+    EXPECT_TRUE(MenuDispatch::DispatchFrom(w, "FileReloadSource"));
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_EQ(boxes[1].text, "Could not reload the source file from /dev/zero");
+    EXPECT_EQ(boxes[1].explanation, "This is not a regular file.");
+    EXPECT_EQ(w->SourceFolderItem(), "/dev/zero"); // kept: the file is there
+}
+
+TEST_F(SourceTextTest, ReloadDetachAndTheMenuItem)
+{
+    Wnd_Main *w = newWindow();
+    const QString file = writeFile("a & b " + kSmiley + ".txt", "one");
+    QString error;
+    ASSERT_TRUE(w->LoadSource(file, error));
+    MenuDispatch::EnableMenuItems();
+    EXPECT_TRUE(reloadItem()->isEnabled());
+    EXPECT_EQ(reloadItem()->text(), "Reload Source From \"a && b " + kSmiley + ".txt\"");
+    EXPECT_EQ(reloadItem()->shortcut(), QKeySequence("Ctrl+R"));
+    EXPECT_FALSE(MainMenuBar::Instance().Lookup("FileReload")->isEnabled()); // no document file
+
+    writeFile("a & b " + kSmiley + ".txt", "two");
+    EXPECT_TRUE(MenuDispatch::DispatchFrom(w, "FileReloadSource"));
+    EXPECT_EQ(w->fldSource->Text(), "two");
+
+    // Shift held: the item detaches instead; the text stays, the reference goes.
+    QTest::keyPress(w->windowHandle(), Qt::Key_Shift, Qt::ShiftModifier);
+    MenuDispatch::EnableMenuItems();
+    EXPECT_EQ(reloadItem()->text(), "Detach Source");
+    EXPECT_TRUE(reloadItem()->isEnabled());
+    EXPECT_TRUE(reloadItem()->shortcut().isEmpty());
+    w->SetIsDirty(false);
+    EXPECT_TRUE(MenuDispatch::DispatchFrom(w, "FileReloadSource"));
+    QTest::keyRelease(w->windowHandle(), Qt::Key_Shift, Qt::NoModifier);
+    EXPECT_EQ(w->fldSource->Text(), "two");
+    EXPECT_EQ(w->SourceFolderItem(), QString());
+    EXPECT_TRUE(w->IsDirty());
+    MenuDispatch::EnableMenuItems();
+    EXPECT_EQ(reloadItem()->text(), "Reload Source");
+    EXPECT_FALSE(reloadItem()->isEnabled());
+
+    // Reloading a file deleted meanwhile: told, and the reference is forgotten.
+    ASSERT_TRUE(w->LoadSource(file, error));
+    QFile::remove(file);
+    EXPECT_TRUE(w->_FileReloadSource_Action());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, "Could not reload the source file: File does not exist.");
+    EXPECT_EQ(boxes[0].explanation, QString());
+    EXPECT_EQ(boxes[0].title, QString());
+    EXPECT_EQ(w->fldSource->Text(), "two");
+    EXPECT_EQ(w->SourceFolderItem(), QString());
+    MenuDispatch::EnableMenuItems();
+    EXPECT_EQ(reloadItem()->text(), "Reload Source");
+    EXPECT_FALSE(reloadItem()->isEnabled());
+    EXPECT_TRUE(w->_FileReloadSource_Action());
+    EXPECT_EQ(boxes[1].text, "Could not reload the source file: No file specified.");
+}
+
+TEST_F(SourceTextTest, AReferenceFromAnotherSystemIsKeptButNamesNoFile)
+{
+    const QByteArray foreign("\x00\x01\xFF\xFE"
+                             "C:\\texts\\a.txt",
+                             18);
+    EXPECT_EQ(M_SourceText::ResolveSaveInfo(foreign), QString());
+    EXPECT_EQ(M_SourceText::ResolveSaveInfo("texts/relative.txt"), QString());
+    EXPECT_EQ(M_SourceText::ResolveSaveInfo("/texts/a.txt"), "/texts/a.txt");
+    EXPECT_EQ(M_SourceText::SaveInfoFor(kSmiley + ".txt"),
+              QDir::current().absoluteFilePath(kSmiley + ".txt").toUtf8());
+
+    PattwickDocument d;
+    d.SourceSaveInfo = foreign;
+    const QString file = path("foreign.pattwick");
+    DocumentWriter::Save(d, file);
+    Wnd_Main *w = dynamic_cast<Wnd_Main *>(M_Documents::OpenDocument(file, false));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->SourceFolderItem(), QString());
+    EXPECT_EQ(w->SourceFolderItemInfo(), foreign);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    MenuDispatch::EnableMenuItems();
+    EXPECT_FALSE(reloadItem()->isEnabled());
+    // Saved again, the reference is written back unchanged.
+    ASSERT_EQ(w->Save(), 0);
+    EXPECT_EQ(DocumentReader::Read(readFile(file)).Document->SourceSaveInfo, foreign);
+}
+
+TEST_F(SourceTextTest, SplitMarkerMakesSeparateDocuments)
+{
+    Wnd_Main *w = newWindow();
+    w->fldSource->SetText("abc" + kSmiley + "\rabc");
+    w->fldSource->Select(5, 3); // the second abc: the marker goes in front of it
+    QMenu menu;
+    w->fldSource_ModifyContextualMenu(&menu, 0, 0);
+    QAction *split = menu.actions().constLast();
+    EXPECT_EQ(split->text(), "Split Source Here (treat the source like separate documents)");
+    EXPECT_TRUE(w->fldSource_ContextualMenuAction(split));
+    EXPECT_EQ(w->fldSource->Text(), "abc" + kSmiley + "\r<<Pattwick_Split>>\rabc");
+
+    w->fldSearch->SetText("\\Aabc");
+    QTRY_VERIFY_WITH_TIMEOUT(w->Dispatch() == Wnd_Main::DispatchMode::Idle && w->SearchesStarted() > 0,
+                             10000);
+    ASSERT_EQ(w->MatchList().size(), 2u);
+    EXPECT_EQ(w->MatchList()[0].StartPos, 0);
+    EXPECT_EQ(w->MatchList()[1].StartPos, 5 + 19); // after the first part and the marker line
+}
+
+TEST_F(SourceTextTest, DroppingAFile)
+{
+    Wnd_Main *w = newWindow();
+    const QString first = writeFile("first.txt", "first " + kSmiley.toUtf8());
+    const QString second = writeFile("second.txt", "second");
+
+    // On an empty field: loaded at once; of several files, the first.
+    ASSERT_TRUE(drop(w->fldSource, files({first, second}, "a path as text").get()));
+    QTRY_COMPARE(w->fldSource->Text(), "first " + kSmiley);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(w->SourceFolderItem(), first);
+
+    // On a field with text: asked first; No changes nothing.
+    w->fldSource->Select(2, 3);
+    answerBoxesWith("No");
+    ASSERT_TRUE(drop(w->fldSource, files({second}).get()));
+    QTRY_COMPARE(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, "Replace the contents of Source with the contents of the dropped file?");
+    EXPECT_EQ(boxes[0].buttons, QStringList({"Yes", "No"}));
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(boxes[0].title, QString());
+    EXPECT_EQ(w->fldSource->Text(), "first " + kSmiley);
+    EXPECT_EQ(w->fldSource->SelStart(), 2);
+    EXPECT_EQ(w->fldSource->SelLength(), 3);
+    EXPECT_EQ(w->SourceFolderItem(), first);
+
+    answerBoxesWith("Yes");
+    ASSERT_TRUE(drop(w->fldSource, files({second}).get()));
+    QTRY_COMPARE(w->fldSource->Text(), "second");
+    EXPECT_EQ(w->SourceFolderItem(), second);
+
+    // A dropped device is refused with the reason.
+    ASSERT_TRUE(drop(w->fldSource, files({"/dev/zero"}).get()));
+    QTRY_COMPARE(boxes.size(), 4);
+    EXPECT_EQ(boxes[3].text, "Could not load source from that file.");
+    EXPECT_EQ(boxes[3].explanation, "This is not a regular file.");
+
+    // Text without a file is the field's own drop: no question, the reference stays.
+    QMimeData text;
+    text.setText("dropped");
+    drop(w->fldSource, &text);
+    EXPECT_EQ(boxes.size(), 4);
+    EXPECT_EQ(w->SourceFolderItem(), second);
+}
