@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "app/M_AppHooks.h"
 #include "documents/DocumentOpenQueue.h"
 #include "documents/M_Documents.h"
 #include "mainwindow/Wnd_Main.h"
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
     // still starts, with whatever was built.
     UnhandledException::Guard([&] {
         app.OpenSettings();
+        M_AppHooks::Install();
         MenuDispatch::SetAppLevel(&app);
         // The insert menus exist before the first main window opens.
         M_InsertMenus::BuildInsertIntoSearchMenu();
@@ -35,6 +37,7 @@ int main(int argc, char *argv[])
     openQueue.Shutdown();
     M_Documents::SetOpenRequestHandler({});
     M_InsertMenus::ReleaseInsertMenus();
+    M_AppHooks::Remove();
     app.CloseSettings();
     return code;
 }

@@ -1,7 +1,6 @@
 // Renders the application's windows into PNG files, for the docs: screenshots DIR.
 // Run through scripts/screenshots.sh (offscreen platform, a settings folder of its own).
 
-#include "app/M_AppState.h"
 #include "chart/LB_KV_VDL.h"
 #include "chart/Wnd_Character_Chart.h"
 #include "core/Pref_Pattwick.h"
@@ -66,7 +65,7 @@ int main(int argc, char *argv[])
     dir.mkpath(QStringLiteral("."));
 
     Pref_Pattwick prefs;
-    M_AppState::gPrefs = &prefs;
+    Pref_Pattwick::SetCurrent(&prefs);
     QObject appLevel;
     MenuDispatch::SetAppLevel(&appLevel);
     bool ok = true;
@@ -107,6 +106,6 @@ int main(int argc, char *argv[])
 
     window->SetIsDirty(false);
     window->close();
-    M_AppState::gPrefs = nullptr;
+    Pref_Pattwick::SetCurrent(nullptr);
     return ok ? 0 : 1;
 }

@@ -1,15 +1,36 @@
 #include "app/M_AppState.h"
 
-namespace M_AppState {
+#include "chart/Wnd_Character_Chart.h"
+#include "core/M_AppFolders.h"
+#include "core/M_FindOptions.h"
+#include "core/Pref_Pattwick.h"
+#include "menus/M_InsertMenus.h"
+#include "widgets/Wnd_Basic.h"
+
+namespace M_AppState
+{
 
 QString gLastExceptionMessage;
 bool gSearchPatternExceptionCaught = false;
-QStringList gTemporaryItems;
-Pref_Pattwick *gPrefs = nullptr;
-bool gClosingAllWindows = false;
-QMenu *gInsertIntoSearchMenu = nullptr;
-QMenu *gInsertIntoReplaceMenu = nullptr;
-bool gCharacterChartShowing = false;
-std::optional<QRect> gCharacterChartBounds;
+
+Pref_Pattwick *&gPrefs = Pref_Pattwick::gCurrent;
+bool &gClosingAllWindows = Wnd_Basic::gClosingAllWindows;
+QMenu *&gInsertIntoSearchMenu = M_InsertMenus::gInsertIntoSearchMenu;
+QMenu *&gInsertIntoReplaceMenu = M_InsertMenus::gInsertIntoReplaceMenu;
+bool &gCharacterChartShowing = Wnd_Character_Chart::gCharacterChartShowing;
+std::optional<QRect> &gCharacterChartBounds = Wnd_Character_Chart::gCharacterChartBounds;
+
+void ResetForTests()
+{
+    gLastExceptionMessage.clear();
+    gSearchPatternExceptionCaught = false;
+    Pref_Pattwick::SetCurrent(nullptr);
+    M_AppFolders::DeleteTemporaryItems();
+    M_InsertMenus::ReleaseInsertMenus();
+    M_FindOptions::Init();
+    Wnd_Basic::gClosingAllWindows = false;
+    Wnd_Character_Chart::gCharacterChartShowing = false;
+    Wnd_Character_Chart::gCharacterChartBounds.reset();
+}
 
 } // namespace M_AppState

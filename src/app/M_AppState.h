@@ -2,34 +2,38 @@
 
 #include <QRect>
 #include <QString>
-#include <QStringList>
 #include <optional>
 
 class Pref_Pattwick;
 class QMenu;
 
-// Application-wide state shared by the subsystems.
-namespace M_AppState {
+// Application-wide state of the application layer. What a lower layer needs lives in that layer
+// (the settings object in Pref_Pattwick, the temporary items in M_AppFolders, the insert-menu
+// roots in M_InsertMenus, the window list's closing flag in Wnd_Basic, the chart's state in
+// Wnd_Character_Chart); the names below that refer to them are kept for the application shell.
+namespace M_AppState
+{
 
 // The message of the last exception that reached the application's unhandled-exception handler.
 extern QString gLastExceptionMessage;
 // Set by that handler for a pattern exception while a window is open; read by Find Again.
 extern bool gSearchPatternExceptionCaught;
-// Temporary folders and files made while the program runs (absolute paths), oldest first.
-extern QStringList gTemporaryItems;
-// The one settings object, from start-up until the application closes.
-extern Pref_Pattwick *gPrefs;
-// True while the window list closes all windows; closing windows then start no close-all.
-extern bool gClosingAllWindows;
-// The roots of the one Insert Into Search and the one Insert Into Replace menu that the insert
-// buttons of every main window show; built at start-up by M_InsertMenus, null until then.
-extern QMenu *gInsertIntoSearchMenu;
-extern QMenu *gInsertIntoReplaceMenu;
-// True while the character chart is open: set when it opens and at each activation, cleared
-// when it closes. The shell's re-activation and Tile Windows bring the chart forward only then.
-extern bool gCharacterChartShowing;
-// The chart's frame when it last closed (held in memory only): the Window menu's Character
-// Chart command puts an opening chart back there.
-extern std::optional<QRect> gCharacterChartBounds;
+
+// --- Names of state kept by lower layers -----------------------------------------------------
+// Pref_Pattwick::Current(): the one settings object, owned by the application object.
+extern Pref_Pattwick *&gPrefs;
+// Wnd_Basic::gClosingAllWindows.
+extern bool &gClosingAllWindows;
+// M_InsertMenus::gInsertIntoSearchMenu and gInsertIntoReplaceMenu (owned by M_InsertMenus).
+extern QMenu *&gInsertIntoSearchMenu;
+extern QMenu *&gInsertIntoReplaceMenu;
+// Wnd_Character_Chart::gCharacterChartShowing and gCharacterChartBounds.
+extern bool &gCharacterChartShowing;
+extern std::optional<QRect> &gCharacterChartBounds;
+
+// Puts the application-wide state of every layer back to its start-up values: no settings object,
+// no insert menus, no temporary items, no find text, no chart state, no exception recorded. For
+// tests, between cases; the program never calls it.
+void ResetForTests();
 
 } // namespace M_AppState

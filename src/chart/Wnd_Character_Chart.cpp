@@ -1,6 +1,5 @@
 #include "chart/Wnd_Character_Chart.h"
 
-#include "app/M_AppState.h"
 #include "chart/LB_KV_VDL.h"
 #include "chart/M_CharacterChart.h"
 #include "chart/Wnd_Character_Chart_Labels.h"
@@ -91,7 +90,7 @@ Wnd_Character_Chart *Wnd_Character_Chart::ShowChart()
         // Left wins without the window showing at the other place first.
         chart->ensurePolished();
     }
-    if (const std::optional<QRect> &bounds = M_AppState::gCharacterChartBounds)
+    if (const std::optional<QRect> &bounds = gCharacterChartBounds)
         chart->setGeometry(bounds->left(), bounds->top(), chart->width(), bounds->height());
     WindowRegistry::BringToFront(chart);
     return chart;
@@ -99,7 +98,7 @@ Wnd_Character_Chart *Wnd_Character_Chart::ShowChart()
 
 bool Wnd_Character_Chart::Showing()
 {
-    return M_AppState::gCharacterChartShowing;
+    return gCharacterChartShowing;
 }
 
 void Wnd_Character_Chart::BringForwardIfShowing()
@@ -268,7 +267,7 @@ void Wnd_Character_Chart::pPlaceBesideDocumentWindow()
 
 void Wnd_Character_Chart::Open()
 {
-    M_AppState::gCharacterChartShowing = true;
+    gCharacterChartShowing = true;
     setAcceptDrops(true);
 }
 
@@ -281,7 +280,7 @@ bool Wnd_Character_Chart::event(QEvent *event)
 
 void Wnd_Character_Chart::Event_Activate()
 {
-    M_AppState::gCharacterChartShowing = true;
+    gCharacterChartShowing = true;
 }
 
 void Wnd_Character_Chart::closeEvent(QCloseEvent *event)
@@ -294,13 +293,13 @@ void Wnd_Character_Chart::Event_CancelClose()
 {
     // The ordinary frame, not a maximized one, is the one to come back to.
     const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
-    M_AppState::gCharacterChartBounds = normal ? geometry() : normalGeometry();
+    gCharacterChartBounds = normal ? geometry() : normalGeometry();
 }
 
 void Wnd_Character_Chart::Close()
 {
     // A closed chart is no longer showing: re-activation and Tile Windows leave it closed.
-    M_AppState::gCharacterChartShowing = false;
+    gCharacterChartShowing = false;
     if (gChart == this)
         gChart = nullptr;
 }

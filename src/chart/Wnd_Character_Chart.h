@@ -3,7 +3,9 @@
 #include "widgets/Wnd_Basic.h"
 
 #include <QList>
+#include <QRect>
 #include <functional>
+#include <optional>
 
 class LB_KV_VDL;
 class QLabel;
@@ -40,6 +42,12 @@ public:
     static Wnd_Character_Chart *ShowChart();
     // True from the chart's opening until it closes.
     static bool Showing();
+    // True while the chart is open: set when it opens and at each activation, cleared when it
+    // closes. The shell's re-activation and Tile Windows bring the chart forward only then.
+    static inline bool gCharacterChartShowing = false;
+    // The chart's frame when it last closed (held in memory only): ShowChart puts an opening
+    // chart back there.
+    static inline std::optional<QRect> gCharacterChartBounds;
     // Puts an open chart in front of the document windows without taking the focus; nothing
     // when no chart is open.
     static void BringForwardIfShowing();

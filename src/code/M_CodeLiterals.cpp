@@ -1,8 +1,9 @@
 #include "code/M_CodeLiterals.h"
 
 #include "code/M_CodeQuoting.h"
+#include "code/M_PatternHeader.h"
 #include "core/M_Escaping.h"
-#include "editors/M_PatternHeader.h"
+#include "core/M_TextUtils.h"
 
 namespace M_CodeLiterals
 {
@@ -49,7 +50,7 @@ QString xojoPieceJoiner(const QString &lineEnd)
 QString CopySearchPattern(const CopyAsCodeState &state)
 {
     const QString &text = state.alt ? state.patternWithoutComments : state.pattern;
-    return M_CodeQuoting::ReplaceLineEndings(text, state.platformLineEnd);
+    return M_TextUtils::ReplaceLineEndings(text, state.platformLineEnd);
 }
 
 QString CopySearchPatternDotMatchAll(const CopyAsCodeState &state)
@@ -113,7 +114,7 @@ QString SearchPatternAppleScript(const CopyAsCodeState &state)
 
 QString ReplacePatternAppleScript(const CopyAsCodeState &state)
 {
-    const QString text = M_CodeQuoting::ReplaceLineEndings(state.replacePattern, QStringLiteral("\r"));
+    const QString text = M_TextUtils::ReplaceLineEndings(state.replacePattern, QStringLiteral("\r"));
     const QString escaped = M_CodeQuoting::Base::FixStringForAppleScript(text);
     return M_Escaping::DoubleQuoted(
         M_Escaping::WrapLongLine(escaped, kWrapLimit, AppleScriptJoiner(), kBackslashClass));
@@ -135,7 +136,7 @@ QString SearchPattern4D(const CopyAsCodeState &state)
     const QString lineEnd = state.platformLineEnd;
     QString text = M_CodeQuoting::Search::FixStringFor4D(CopySearchPattern(state));
     text = InsertOptionsIntoSearchPattern(state, text, true, false);
-    text = M_CodeQuoting::ReplaceLineEndings(text, lineEnd);
+    text = M_TextUtils::ReplaceLineEndings(text, lineEnd);
     return wrappedLines(text, lineEnd, QStringLiteral("\"+\\") + lineEnd + QLatin1Char('"'), kBackslashClass,
                         QStringLiteral("\"+Char(Carriage return)+Char(Line feed)+\\") + lineEnd +
                             QLatin1Char('"'));
@@ -169,7 +170,7 @@ QString SearchPatternRuby(const CopyAsCodeState &state)
 QString SearchPatternXojo(const CopyAsCodeState &state)
 {
     const QString lineEnd = state.platformLineEnd;
-    QString text = M_CodeQuoting::ReplaceLineEndings(CopySearchPattern(state), lineEnd);
+    QString text = M_TextUtils::ReplaceLineEndings(CopySearchPattern(state), lineEnd);
     text = InsertOptionsIntoSearchPattern(state, M_CodeQuoting::Base::FixStringForXojo(text), true, true);
     return wrappedLines(text, lineEnd, xojoPieceJoiner(lineEnd), QStringLiteral("\""),
                         QStringLiteral("\" + EndOfLine + _") + lineEnd + QLatin1Char('"'));
@@ -179,7 +180,7 @@ QString ReplacePatternXojo(const CopyAsCodeState &state)
 {
     const QString lineEnd = state.platformLineEnd;
     const QString text = M_CodeQuoting::Replace::FixStringForXojo(
-        M_CodeQuoting::ReplaceLineEndings(state.replacePattern, lineEnd));
+        M_TextUtils::ReplaceLineEndings(state.replacePattern, lineEnd));
     return M_Escaping::DoubleQuoted(
         M_Escaping::WrapLongLine(text, kWrapLimit, xojoPieceJoiner(lineEnd), QStringLiteral("\"")));
 }

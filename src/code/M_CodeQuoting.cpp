@@ -1,7 +1,7 @@
 #include "code/M_CodeQuoting.h"
 
 #include "core/M_Escaping.h"
-#include "editors/EF_Special_Styled.h"
+#include "core/M_TextUtils.h"
 
 #include <QStringList>
 
@@ -50,11 +50,6 @@ QString hex(uint code, int digits)
 
 } // namespace
 
-QString ReplaceLineEndings(const QString &text, const QString &lineEnd)
-{
-    return EF_Special_Styled::ReplaceLineEndings(text, lineEnd);
-}
-
 // ---- Base ---------------------------------------------------------------------------------------
 
 QString Base::FixStringForAppleScript(const QString &text)
@@ -98,7 +93,7 @@ QString Search::FixStringFor4D(const QString &text)
 // invisible characters as pattern escapes, which JavaScript's RegExp reads as the same characters.
 QString Search::FixStringForJavaScript(const QString &text, const QString &lineEnd)
 {
-    QStringList lines = ReplaceLineEndings(text, QStringLiteral("\n")).split(QLatin1Char('\n'));
+    QStringList lines = M_TextUtils::ReplaceLineEndings(text, QStringLiteral("\n")).split(QLatin1Char('\n'));
     for (QString &line : lines) {
         line = M_Escaping::EscapeInvisibles(line, QStringLiteral("\\s"), {}, false);
         // JavaScript line terminators may not stand raw in a string literal.

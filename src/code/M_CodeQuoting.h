@@ -61,7 +61,4 @@ QString PerlGuardPattern(const QString &text);
 // "$&"), escaped, and a lone trailing backslash doubled.
 QString PerlGuardReplacement(const QString &text);
 
-// Every line ending (CR LF, CR, LF) replaced by lineEnd.
-QString ReplaceLineEndings(const QString &text, const QString &lineEnd);
-
 } // namespace M_CodeQuoting

@@ -2,6 +2,7 @@
 
 #include "code/M_CodeQuoting.h"
 #include "code/Obj_RBEvaluator.h"
+#include "core/M_TextUtils.h"
 #include "engine/M_RegExUtils.h"
 
 namespace M_PasteFromCode
@@ -15,7 +16,7 @@ const QLatin1Char kQuote('"');
 
 QString withLineFeeds(const QString &text)
 {
-    return M_CodeQuoting::ReplaceLineEndings(text, QStringLiteral("\n"));
+    return M_TextUtils::ReplaceLineEndings(text, QStringLiteral("\n"));
 }
 
 // The character of "count" hexadecimal digits at "from", or nothing when they are not all there.
@@ -45,7 +46,7 @@ QString withoutDelimiters(const QString &text, const QString &delimiters)
 
 QString FromJavaScript(const QString &clipboard)
 {
-    const QString text = M_CodeQuoting::ReplaceLineEndings(clipboard, QStringLiteral("\r"));
+    const QString text = M_TextUtils::ReplaceLineEndings(clipboard, QStringLiteral("\r"));
     QString out;
     out.reserve(text.size());
     qsizetype i = !text.isEmpty() && text.front() == kQuote ? 1 : 0;
@@ -98,7 +99,7 @@ QString FromJavaScript(const QString &clipboard)
 
 QString FromObjectiveC(const QString &clipboard)
 {
-    const QString text = M_CodeQuoting::ReplaceLineEndings(clipboard, QStringLiteral("\r"));
+    const QString text = M_TextUtils::ReplaceLineEndings(clipboard, QStringLiteral("\r"));
     bool inside = !M_RegExUtils::RegExContains(text, QStringLiteral("(?mi-Us)\\A\\s*(?:@\\s*)?\""), true);
     QString out;
     out.reserve(text.size());

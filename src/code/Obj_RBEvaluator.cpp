@@ -2,6 +2,7 @@
 
 #include "code/M_CodeQuoting.h"
 #include "code/Obj_XojoScript.h"
+#include "core/M_TextUtils.h"
 
 #include <QLocale>
 #include <cmath>
@@ -40,7 +41,7 @@ QString Obj_RBEvaluator::ResultText(const QVariant &result)
 
 QString Obj_RBEvaluator::EvaluateValue(const QString &input, bool addQuotes)
 {
-    QString value = M_CodeQuoting::ReplaceLineEndings(input, kNativeLineEnd);
+    QString value = M_TextUtils::ReplaceLineEndings(input, kNativeLineEnd);
     QString trimmed = value.trimmed();
     if (trimmed.isEmpty()) {
         zType = 8;

@@ -1,6 +1,5 @@
 #include "core/M_AppFolders.h"
 
-#include "app/M_AppState.h"
 #include "core/M_Zip.h"
 
 #include <QDir>
@@ -12,6 +11,9 @@
 
 namespace M_AppFolders
 {
+
+QStringList gTemporaryItems;
+
 namespace
 {
 
@@ -40,7 +42,7 @@ QString ensureChildFolder(const QString &parent, const QString &name)
 
 void Init()
 {
-    M_AppState::gTemporaryItems.clear();
+    gTemporaryItems.clear();
 }
 
 QString NewTemporaryFolder()
@@ -50,13 +52,13 @@ QString NewTemporaryFolder()
     if (!dir.isValid())
         return QString();
     dir.setAutoRemove(false);
-    M_AppState::gTemporaryItems.append(dir.path());
+    gTemporaryItems.append(dir.path());
     return dir.path();
 }
 
 QString TemporaryFolder()
 {
-    QStringList &items = M_AppState::gTemporaryItems;
+    QStringList &items = gTemporaryItems;
     while (!items.isEmpty()) {
         if (isFolder(items.last()))
             return items.last();
@@ -67,7 +69,7 @@ QString TemporaryFolder()
 
 void DeleteTemporaryItems()
 {
-    QStringList &items = M_AppState::gTemporaryItems;
+    QStringList &items = gTemporaryItems;
     while (!items.isEmpty()) {
         const QString item = items.takeLast();
         if (!item.isEmpty())

@@ -1,13 +1,18 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The application's folders. A folder or file is its absolute path; "" stands for none. The
 // operations report failure by returning "" or false and show nothing.
 namespace M_AppFolders
 {
 
-// Empties the list of temporary items (M_AppState::gTemporaryItems).
+// Temporary folders and files made while the program runs (absolute paths), oldest first;
+// deleted at quit. Used from the GUI thread only.
+extern QStringList gTemporaryItems;
+
+// Empties the list of temporary items.
 void Init();
 
 // A new private temporary folder (random name, owner-only), registered for deletion at quit.

@@ -2,7 +2,7 @@
 
 #include "core/M_TextUtils.h"
 #include "core/Obj_CharacterDB.h"
-#include "engine/M_RegExUtils.h"
+#include "platform/GuiThread.h"
 #include "platform/PositionMap.h"
 #include "platform/RegExMBS.h"
 #include "platform/Utf8.h"
@@ -13,17 +13,48 @@
 namespace
 {
 
+// An engine over UTF-8 with the options the escaping patterns rely on: letters of a class
+// without regard to case, "." matching neither CR nor LF. Nullptr when the pattern does not
+// compile.
+std::unique_ptr<RegExMBS> compiledEngine(const QString &pattern)
+{
+    auto engine = std::make_unique<RegExMBS>(0);
+    engine->SetCompileOptionCaseLess(true);
+    engine->SetCompileOptionNewLineAnyCRLF(true);
+    engine->SetCompileOptionUTF8(true);
+    engine->SetCompileOptionNoUTF8Check(true);
+    if (!engine->Compile(pattern) || !engine->Study())
+        return nullptr;
+    return engine;
+}
+
 // The \pC engine, compiled once and kept; used from the GUI thread only.
 std::unique_ptr<RegExMBS> gUnicodeControls;
 
 RegExMBS *unicodeControlsEngine()
 {
-    if (!gUnicodeControls) {
-        gUnicodeControls = M_RegExUtils::NewRegEx();
-        if (!gUnicodeControls->Compile(QStringLiteral("\\pC")) || !gUnicodeControls->Study())
-            gUnicodeControls.reset(); // try again on the next call
-    }
+    Q_ASSERT(GuiThread::IsCurrent());
+    if (!gUnicodeControls)
+        gUnicodeControls = compiledEngine(QStringLiteral("\\pC")); // tried again on the next call if null
     return gUnicodeControls.get();
+}
+
+// The line cut after each match of the piece pattern (each piece ending with its match), the rest
+// after the last match as the last piece. An empty list when the pattern does not compile.
+QStringList cutAfterMatches(const QString &line, const QString &piecePattern)
+{
+    const std::unique_ptr<RegExMBS> engine = compiledEngine(piecePattern);
+    if (!engine)
+        return {};
+    QStringList pieces;
+    int from = 0; // first byte not yet in a piece
+    for (int rc = engine->Execute(line, 0); rc > 0; rc = engine->ExecuteNext()) {
+        const int end = engine->Offset(1);
+        pieces << Utf8::decode(engine->TextUtf8().constData() + from, qMax(0, end - from));
+        from = qMax(from, end);
+    }
+    pieces << Utf8::decode(QByteArrayView(engine->TextUtf8()).sliced(from));
+    return pieces;
 }
 
 // Code points of a text; an unpaired surrogate counts as one character, as in its UTF-8 form.
@@ -139,8 +170,8 @@ QStringList &WrapLongLines(QStringList &lines, int width, const QString &joiner,
     for (QString &line : lines) {
         if (PositionMap::CodePointLength(line) <= width)
             continue;
-        QStringList pieces = keepApart ? M_RegExUtils::SplitByRegEx(line, piecePattern, true)
-                                       : M_TextUtils::SplitIntoChunks(line, width);
+        QStringList pieces =
+            keepApart ? cutAfterMatches(line, piecePattern) : M_TextUtils::SplitIntoChunks(line, width);
         if (pieces.isEmpty())
             continue; // the characters did not make a valid class: leave the line whole
         if (pieces.size() >= 2) {

@@ -222,6 +222,25 @@ QString Tab()
     return QStringLiteral("\t");
 }
 
+QString ReplaceLineEndings(const QString &text, const QString &lineEnding)
+{
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r')) {
+            result += lineEnding;
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+        } else if (c == QLatin1Char('\n')) {
+            result += lineEnding;
+        } else {
+            result += c;
+        }
+    }
+    return result;
+}
+
 qsizetype BytePosToCharPos(const QString &text, qsizetype bytePos)
 {
     if (bytePos <= 0)

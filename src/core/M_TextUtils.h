@@ -42,6 +42,8 @@ QStringList SplitIntoChunks(const QString &text, qsizetype size);
 QString CR();
 QString LF();
 QString Tab();
+// Every line ending (CR LF, CR, LF) replaced by lineEnding.
+QString ReplaceLineEndings(const QString &text, const QString &lineEnding);
 
 // 1-based UTF-8 byte position <-> 1-based character position. Positions of 0 or below come back
 // unchanged; past the end, each further byte counts as one character. Safe from any thread.

@@ -1,7 +1,7 @@
 #include "core/Pref_Pattwick.h"
 
+#include "platform/Fonts.h"
 #include "platform/RegExOptions.h"
-#include "widgets/FontMenu_HVN.h"
 
 #include <QFontDatabase>
 #include <limits>
@@ -14,8 +14,7 @@ Pref_Pattwick::Pref_Pattwick(const QString &fileName, const QString &application
 
 QFont Pref_Pattwick::ApplicableFont(const QString &name, qint64 size)
 {
-    QFont font =
-        FontMenu_HVN::FontAvailable(name) ? QFont(name) : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    QFont font = Fonts::IsInstalled(name) ? QFont(name) : QFontDatabase::systemFont(QFontDatabase::FixedFont);
     if (size > 0)
         font.setPointSize(int(qMin<qint64>(size, 1000)));
     return font;
@@ -69,7 +68,7 @@ qint64 Pref_Pattwick::pInteger(const QString &key)
 QString Pref_Pattwick::pFont(const QString &key)
 {
     const QString name = Get(key);
-    return FontMenu_HVN::FontAvailable(name) ? name : kDefaultFontName();
+    return Fonts::IsInstalled(name) ? name : kDefaultFontName();
 }
 
 void Pref_Pattwick::pSetFont(const QString &key, const QString &value)

@@ -7,11 +7,18 @@
 #include <QString>
 
 // The application's settings: a typed property over a fixed key for every setting, the factory
-// defaults written before the file is read, and the launch count. Exactly one instance exists
-// (M_AppState::gPrefs). Reads never clamp; writes clamp as each setter says.
+// defaults written before the file is read, and the launch count. The application's one instance
+// is Current(). Reads never clamp; writes clamp as each setter says.
 class Pref_Pattwick : public Preferences
 {
 public:
+    // The application's settings object while the application runs, nullptr before and after.
+    // Its owner, the application object, sets it; every layer reads it here.
+    static Pref_Pattwick *Current() { return gCurrent; }
+    static void SetCurrent(Pref_Pattwick *prefs) { gCurrent = prefs; }
+    // Where Current() is kept. Written only by the application (through M_AppState::gPrefs).
+    static inline Pref_Pattwick *gCurrent = nullptr;
+
     explicit Pref_Pattwick(const QString &fileName = QStringLiteral("Pattwick Preferences"),
                            const QString &applicationName = QStringLiteral("Pattwick"));
 

@@ -1,9 +1,9 @@
 #include "dialogs/Wnd_Find.h"
 
+#include "core/M_FindOptions.h"
 #include "core/Pref_Pattwick.h"
 #include "dialogs/CC_DialogButtons.h"
 #include "dialogs/M_DialogControls.h"
-#include "dialogs/M_FindOptions.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "platform/Appearance.h"
 #include "widgets/Btn_Platform_Pushbutton.h"

@@ -1,6 +1,5 @@
 #include "documents/M_Documents.h"
 
-#include "app/M_AppState.h"
 #include "core/M_Escaping.h"
 #include "core/Pref_Pattwick.h"
 #include "documents/DocumentWindow.h"
@@ -103,7 +102,7 @@ DocumentWindow *OpenDocument(const QString &file, bool openModified)
 
 DocumentWindow *OpenDocumentAsTemplate(const QString &file)
 {
-    const bool clean = M_AppState::gPrefs && M_AppState::gPrefs->TemplatesAreClean();
+    const bool clean = Pref_Pattwick::Current() && Pref_Pattwick::Current()->TemplatesAreClean();
     DocumentWindow *window = OpenDocument(file, !clean);
     if (window)
         window->SetDocumentFolderItem(QString());

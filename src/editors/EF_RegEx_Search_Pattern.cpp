@@ -1,9 +1,9 @@
 #include "editors/EF_RegEx_Search_Pattern.h"
 
 #include "code/M_PasteFromCode.h"
+#include "code/M_PatternHeader.h"
 #include "core/M_TextFieldUtils.h"
 #include "editors/ColorizerRunner.h"
-#include "editors/M_PatternHeader.h"
 #include "editors/RegExTokenList_HVN.h"
 
 #include <QTextCharFormat>

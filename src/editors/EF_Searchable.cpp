@@ -1,9 +1,9 @@
 #include "editors/EF_Searchable.h"
 
 #include "core/M_Dialogs.h"
+#include "core/M_FindOptions.h"
 #include "core/M_TextUtils.h"
-#include "dialogs/M_FindOptions.h"
-#include "dialogs/Wnd_Find.h"
+#include "editors/EditorDialogs.h"
 #include "platform/MenuDispatch.h"
 #include "platform/PositionMap.h"
 #include "platform/RegExMBS.h"
@@ -81,8 +81,7 @@ void EF_Searchable::DoFind()
     if (TextLength() == 0)
         return;
     for (;;) {
-        Wnd_Find::ImplicitInstance()->ShowModal();
-        if (!M_FindOptions::gFindAccepted) {
+        if (!EditorDialogs::ShowFindDialog()) {
             M_FindOptions::gFindText = previous;
             return;
         }

@@ -3,7 +3,7 @@
 #include "core/M_Escaping.h"
 #include "core/M_Keyboard.h"
 #include "core/M_TextFieldUtils.h"
-#include "dialogs/Wnd_PasteSpecial.h"
+#include "editors/EditorDialogs.h"
 #include "menus/MainMenuBar.h"
 #include "platform/Appearance.h"
 #include "platform/MenuDispatch.h"
@@ -329,25 +329,6 @@ void EF_Special_Styled::ScrollSelectionIntoView()
         // A font sized in pixels has no point size to count lines with.
         ensureCursorVisible();
     }
-}
-
-QString EF_Special_Styled::ReplaceLineEndings(const QString &text, const QString &lineEnding)
-{
-    QString result;
-    result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r')) {
-            result += lineEnding;
-            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-        } else if (c == QLatin1Char('\n')) {
-            result += lineEnding;
-        } else {
-            result += c;
-        }
-    }
-    return result;
 }
 
 // ---- Switches -----------------------------------------------------------------------------------
@@ -804,7 +785,7 @@ bool EF_Special_Styled::_EditPaste_Action()
 bool EF_Special_Styled::_EditPasteSpecial_Action()
 {
     QString text;
-    if (Wnd_PasteSpecial::ShowModal(text, window())) {
+    if (EditorDialogs::ShowPasteSpecialDialog(text, window())) {
         SaveUndoRecord(false);
         SetSelText(text);
     }
@@ -1050,10 +1031,11 @@ void EF_Special_Styled::keyPressEvent(QKeyEvent *e)
             e->accept();
             return;
         }
-        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (e->modifiers() & Qt::ShiftModifier)) {
+        if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
+            (e->modifiers() & Qt::ShiftModifier)) {
             // A line break is a line break: no soft line separator.
-            QKeyEvent plain(e->type(), e->key(), e->modifiers() & ~Qt::ShiftModifier, e->text(), e->isAutoRepeat(),
-                            ushort(e->count()));
+            QKeyEvent plain(e->type(), e->key(), e->modifiers() & ~Qt::ShiftModifier, e->text(),
+                            e->isAutoRepeat(), ushort(e->count()));
             QPlainTextEdit::keyPressEvent(&plain);
             return;
         }

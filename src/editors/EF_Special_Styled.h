@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/M_TextUtils.h"
 #include "editors/Obj_Undo_Rec.h"
 #include "platform/PositionMap.h"
 
@@ -136,8 +137,11 @@ public:
     int RedoCount() const { return int(zRedoRec.size()); }
     static constexpr int kMaxUndoRecords = 51;
 
-    // Every line ending (CR LF, CR, LF) replaced by lineEnding.
-    static QString ReplaceLineEndings(const QString &text, const QString &lineEnding);
+    // Every line ending (CR LF, CR, LF) replaced by lineEnding (M_TextUtils::ReplaceLineEndings).
+    static QString ReplaceLineEndings(const QString &text, const QString &lineEnding)
+    {
+        return M_TextUtils::ReplaceLineEndings(text, lineEnding);
+    }
 
 signals:
     void contextualMenuAction(QAction *item, bool *handled);

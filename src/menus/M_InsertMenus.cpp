@@ -1,15 +1,37 @@
 #include "menus/M_InsertMenus.h"
 
-#include "app/M_AppState.h"
 #include "menus/M_InsertMenuTables.h"
+#include "platform/GuiThread.h"
 #include "platform/RegExMBS.h"
 #include "platform/RuntimeException.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 
 namespace M_InsertMenus
 {
+
+QMenu *gInsertIntoSearchMenu = nullptr;
+QMenu *gInsertIntoReplaceMenu = nullptr;
+
+namespace
+{
+// Deletes a tree while the application object exists; a tree still held when the program's
+// globals are destroyed is left to the process's end (a menu cannot outlive QApplication).
+struct TreeDeleter {
+    void operator()(QMenu *root) const
+    {
+        if (QCoreApplication::instance())
+            delete root;
+    }
+};
+using Tree = std::unique_ptr<QMenu, TreeDeleter>;
+
+// The owners of the two trees; the globals above only point at them.
+Tree gSearchRoot;
+Tree gReplaceRoot;
+} // namespace
 
 namespace
 {
@@ -95,24 +117,24 @@ std::unique_ptr<QMenu> buildRoot(const char *caption, std::span<const Entry> ent
 }
 
 // Stores a finished tree in its global, deleting the one held before.
-void store(QMenu *&global, std::unique_ptr<QMenu> root)
+void store(Tree &owner, QMenu *&global, std::unique_ptr<QMenu> root)
 {
-    QMenu *old = global;
-    global = root.release();
-    delete old;
+    Q_ASSERT(GuiThread::IsCurrent());
+    global = root.get();
+    owner.reset(root.release()); // deletes the tree held before
 }
 
 } // namespace
 
 void BuildInsertIntoSearchMenu()
 {
-    store(M_AppState::gInsertIntoSearchMenu,
+    store(gSearchRoot, gInsertIntoSearchMenu,
           buildRoot(M_InsertMenuTables::kSearchRootCaption, M_InsertMenuTables::SearchRoot()));
 }
 
 void BuildInsertIntoReplaceMenu()
 {
-    store(M_AppState::gInsertIntoReplaceMenu,
+    store(gReplaceRoot, gInsertIntoReplaceMenu,
           buildRoot(M_InsertMenuTables::kReplaceRootCaption, M_InsertMenuTables::ReplaceRoot()));
 }
 
@@ -165,8 +187,8 @@ std::unique_ptr<QMenu> BuildUnicodeScriptsMenu()
 
 void ReleaseInsertMenus()
 {
-    store(M_AppState::gInsertIntoSearchMenu, nullptr);
-    store(M_AppState::gInsertIntoReplaceMenu, nullptr);
+    store(gSearchRoot, gInsertIntoSearchMenu, nullptr);
+    store(gReplaceRoot, gInsertIntoReplaceMenu, nullptr);
 }
 
 QString InsertMenuTag(const QAction *entry)

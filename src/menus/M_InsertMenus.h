@@ -15,11 +15,16 @@ class QMenu;
 namespace M_InsertMenus
 {
 
-// Builds the Insert Into Search tree and stores its root in M_AppState::gInsertIntoSearchMenu,
+// The roots of the one Insert Into Search and the one Insert Into Replace menu that the insert
+// buttons of every main window show; null until built. Used from the GUI thread only.
+extern QMenu *gInsertIntoSearchMenu;
+extern QMenu *gInsertIntoReplaceMenu;
+
+// Builds the Insert Into Search tree and stores its root in gInsertIntoSearchMenu,
 // deleting the tree held before. The application's start-up calls it once, before the first main
 // window opens. An exception goes on to the caller; the global then keeps what it held.
 void BuildInsertIntoSearchMenu();
-// The same for the Insert Into Replace tree and M_AppState::gInsertIntoReplaceMenu; its
+// The same for the Insert Into Replace tree and gInsertIntoReplaceMenu; its
 // "Subexpressions" submenu is empty until a window's button fills it.
 void BuildInsertIntoReplaceMenu();
 // The submenu "Unicode Scripts && Properties": the script names, a separator, then one submenu

@@ -1,6 +1,5 @@
 #include "net/M_WebServices.h"
 
-#include "app/M_AppState.h"
 #include "core/M_AppFolders.h"
 #include "core/M_Dialogs.h"
 #include "core/Pref_Pattwick.h"
@@ -41,9 +40,9 @@ public:
 
 Pref_Pattwick &prefs()
 {
-    if (!M_AppState::gPrefs)
+    if (!Pref_Pattwick::Current())
         throw NilObjectException(QStringLiteral("The settings are not available."));
-    return *M_AppState::gPrefs;
+    return *Pref_Pattwick::Current();
 }
 
 void showPreferences()
@@ -130,7 +129,7 @@ void CheckForUpdates(bool userAsked)
 
 void CheckForUpdatesAtStartup()
 {
-    if (M_AppState::gPrefs && M_AppState::gPrefs->CheckForUpdateOnStartup())
+    if (Pref_Pattwick::Current() && Pref_Pattwick::Current()->CheckForUpdateOnStartup())
         CheckForUpdates(false);
 }
 

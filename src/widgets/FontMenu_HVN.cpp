@@ -1,27 +1,16 @@
 #include "widgets/FontMenu_HVN.h"
 
-#include <QFontDatabase>
+#include "platform/Fonts.h"
+
 #include <QSignalBlocker>
 #include <QStringList>
 #include <algorithm>
-
-namespace
-{
-const QStringList &installedFamilies()
-{
-    // The font list does not change while the program runs; reading it is slow.
-    static const QStringList families = QFontDatabase::families();
-    return families;
-}
-} // namespace
 
 FontMenu_HVN::FontMenu_HVN(QWidget *parent) : QComboBox(parent) {}
 
 bool FontMenu_HVN::FontAvailable(const QString &name)
 {
-    if (name.isEmpty())
-        return false;
-    return installedFamilies().contains(name, Qt::CaseInsensitive);
+    return Fonts::IsInstalled(name);
 }
 
 QString FontMenu_HVN::Value() const
@@ -52,7 +41,7 @@ bool FontMenu_HVN::event(QEvent *event)
 
 void FontMenu_HVN::Event_Open()
 {
-    QStringList names = installedFamilies();
+    QStringList names = Fonts::InstalledFamilies();
     std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
         const int folded = a.compare(b, Qt::CaseInsensitive);
         return folded != 0 ? folded < 0 : a < b;

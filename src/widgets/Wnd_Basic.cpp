@@ -1,6 +1,5 @@
 #include "widgets/Wnd_Basic.h"
 
-#include "app/M_AppState.h"
 #include "menus/MainMenuBar.h"
 #include "platform/MenuDispatch.h"
 
@@ -86,7 +85,7 @@ void Wnd_Basic::Event_Open()
 void Wnd_Basic::Event_Close()
 {
     Close();
-    if (!M_AppState::gClosingAllWindows && basicWindowClosing())
+    if (!gClosingAllWindows && basicWindowClosing())
         basicWindowClosing()();
 }
 

@@ -33,6 +33,8 @@ public:
     // What a closing window calls to let the window list close all others (Alt held); the
     // application installs it. Not called while the list itself closes all windows.
     static void SetBasicWindowClosing(std::function<void()> handler);
+    // True while the window list closes all windows; the list sets it around its closing.
+    static inline bool gClosingAllWindows = false;
 
 protected:
     virtual void Open() {}

@@ -56,19 +56,19 @@ protected:
     {
         MainMenuBar::Instance();
         sPrefs = new Pref_Pattwick;
-        M_AppState::gPrefs = sPrefs;
+        Pref_Pattwick::SetCurrent(sPrefs);
         MenuDispatch::SetAppLevel(qApp);
     }
     static void TearDownTestSuite()
     {
-        M_AppState::gPrefs = nullptr;
+        M_AppState::ResetForTests();
         delete sPrefs;
     }
 
     ChartTest()
     {
-        M_AppState::gCharacterChartShowing = false;
-        M_AppState::gCharacterChartBounds.reset();
+        Wnd_Character_Chart::gCharacterChartShowing = false;
+        Wnd_Character_Chart::gCharacterChartBounds.reset();
         Wnd_Character_Chart::SetBeeper([this] { ++beeps; });
     }
     ~ChartTest() override
@@ -544,8 +544,8 @@ TEST_F(ChartTest, ClosingKeepsTheFrameAndEndsShowing)
     EXPECT_TRUE(MainMenuBar::Instance().Lookup("FileClose")->isEnabled());
     ASSERT_TRUE(MenuDispatch::Dispatch("FileClose"));
     EXPECT_EQ(Wnd_Character_Chart::Existing(), nullptr);
-    ASSERT_TRUE(M_AppState::gCharacterChartBounds.has_value());
-    EXPECT_EQ(*M_AppState::gCharacterChartBounds, QRect(200, 150, 353, 500));
+    ASSERT_TRUE(Wnd_Character_Chart::gCharacterChartBounds.has_value());
+    EXPECT_EQ(*Wnd_Character_Chart::gCharacterChartBounds, QRect(200, 150, 353, 500));
 
     // Closed is not showing: re-activation and Tile Windows bring no chart back.
     EXPECT_FALSE(Wnd_Character_Chart::Showing());
@@ -554,7 +554,7 @@ TEST_F(ChartTest, ClosingKeepsTheFrameAndEndsShowing)
     EXPECT_EQ(Wnd_Character_Chart::Existing(), nullptr);
 
     // Opened from the menu: the kept top, left and height, the designed width.
-    M_AppState::gCharacterChartBounds = QRect(220, 170, 600, 450);
+    Wnd_Character_Chart::gCharacterChartBounds = QRect(220, 170, 600, 450);
     c = Wnd_Character_Chart::ShowChart();
     ASSERT_TRUE(QTest::qWaitForWindowActive(c));
     EXPECT_EQ(c->geometry(), QRect(220, 170, 353, 450));
@@ -575,7 +575,7 @@ TEST_F(ChartTest, ClosingKeepsTheFrameAndEndsShowing)
     c = Wnd_Character_Chart::Instance();
     c->setGeometry(300, 200, 353, 300);
     c->close();
-    EXPECT_EQ(*M_AppState::gCharacterChartBounds, QRect(300, 200, 353, 300));
+    EXPECT_EQ(*Wnd_Character_Chart::gCharacterChartBounds, QRect(300, 200, 353, 300));
 }
 
 TEST_F(ChartTest, ScrollBarAndListMoveTogether)

@@ -1,4 +1,5 @@
 #include "code/M_CodeQuoting.h"
+#include "core/M_TextUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,6 @@ TEST(M_CodeQuoting, PerlGuards)
 
 TEST(M_CodeQuoting, ReplaceLineEndings)
 {
-    EXPECT_EQ(M_CodeQuoting::ReplaceLineEndings("a\r\nb\rc\nd\n\r", "\r\n"), "a\r\nb\r\nc\r\nd\r\n\r\n");
-    EXPECT_EQ(M_CodeQuoting::ReplaceLineEndings("", "\n"), "");
+    EXPECT_EQ(M_TextUtils::ReplaceLineEndings("a\r\nb\rc\nd\n\r", "\r\n"), "a\r\nb\r\nc\r\nd\r\n\r\n");
+    EXPECT_EQ(M_TextUtils::ReplaceLineEndings("", "\n"), "");
 }

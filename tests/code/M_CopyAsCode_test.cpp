@@ -5,6 +5,7 @@
 #include "code/M_PasteFromCode.h"
 
 #include "code/CopyStateFixture.h"
+#include "core/M_TextUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -102,7 +103,7 @@ TEST(M_CopyAsCode, XojoRoundTrip)
             const std::optional<QString> pasted = M_PasteFromCode::FromXojo(code);
             ASSERT_TRUE(pasted.has_value()) << code.toStdString();
             const QString expected = M_CodeLiterals::InsertOptionsIntoSearchPattern(
-                s, M_CodeQuoting::ReplaceLineEndings(pattern, "\n"), true, true);
+                s, M_TextUtils::ReplaceLineEndings(pattern, "\n"), true, true);
             EXPECT_EQ(*pasted, expected) << code.toStdString();
         }
     }

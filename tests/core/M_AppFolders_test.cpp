@@ -1,4 +1,3 @@
-#include "app/M_AppState.h"
 #include "core/FileFixtures.h"
 #include "core/M_AppFolders.h"
 #include "core/M_Zip.h"
@@ -73,7 +72,7 @@ TEST_F(M_AppFoldersTest, TemporaryFolderIsPrivateSharedForTheRunAndRemovedAtQuit
               QFile::Permissions())
         << "owner only";
     EXPECT_EQ(M_AppFolders::TemporaryFolder(), first);
-    EXPECT_EQ(M_AppState::gTemporaryItems, QStringList{first});
+    EXPECT_EQ(M_AppFolders::gTemporaryItems, QStringList{first});
 
     const QString second = M_AppFolders::NewTemporaryFolder();
     EXPECT_NE(second, first) << "a fresh random name every time";
@@ -85,14 +84,14 @@ TEST_F(M_AppFoldersTest, TemporaryFolderIsPrivateSharedForTheRunAndRemovedAtQuit
     const QString third = M_AppFolders::TemporaryFolder();
     EXPECT_NE(third, first);
     EXPECT_NE(third, second);
-    EXPECT_EQ(M_AppState::gTemporaryItems, QStringList{third});
+    EXPECT_EQ(M_AppFolders::gTemporaryItems, QStringList{third});
 
     // Contents go with it at quit.
     QDir(third).mkpath(QStringLiteral("deep/er"));
     writeFile(QDir(third).filePath(QStringLiteral("deep/er/file \U0001F600.txt")), "data");
     M_AppFolders::DeleteTemporaryItems();
     EXPECT_FALSE(QFileInfo::exists(third));
-    EXPECT_TRUE(M_AppState::gTemporaryItems.isEmpty());
+    EXPECT_TRUE(M_AppFolders::gTemporaryItems.isEmpty());
     M_AppFolders::DeleteTemporaryItems(); // an empty list does nothing
 }
 
@@ -195,11 +194,15 @@ TEST_F(M_AppFoldersTest, UnzipRefusesEntriesThatCouldEscape)
         ZipEntry hostile;
     };
     const Case cases[] = {
-        {"parent", {"../escaped.txt", "evil"}},     {"nested parent", {"a/../../escaped.txt", "evil"}},
-        {"absolute", {"/tmp/escaped.txt", "evil"}}, {"backslash", {"..\\escaped.txt", "evil"}},
-        {"drive", {"C:/escaped.txt", "evil"}},      {"link", {"innocent", "/etc", true}},
+        {"parent", {"../escaped.txt", "evil"}},
+        {"nested parent", {"a/../../escaped.txt", "evil"}},
+        {"absolute", {"/tmp/escaped.txt", "evil"}},
+        {"backslash", {"..\\escaped.txt", "evil"}},
+        {"drive", {"C:/escaped.txt", "evil"}},
+        {"link", {"innocent", "/etc", true}},
         // Names some file systems shorten to another name.
-        {"trailing dot", {"fine.txt.", "evil"}},    {"trailing space", {"fine.txt ", "evil"}},
+        {"trailing dot", {"fine.txt.", "evil"}},
+        {"trailing space", {"fine.txt ", "evil"}},
         {"folder ending in a dot", {"docs./a.txt", "evil"}},
         {"folder ending in a space", {"docs /a.txt", "evil"}},
         // A second entry of a name already given would replace the first.
@@ -243,7 +246,8 @@ TEST_F(M_AppFoldersTest, UnzipRefusesTooManyEntriesOrTooManyBytesBeforeWritingAn
         EXPECT_EQ(M_Zip::ExtractArchive(archive, destination, c.limits), c.extracts) << c.label;
         const QStringList written = QDir(destination).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
         if (c.extracts) {
-            EXPECT_EQ(readFile(destination + QStringLiteral("/b/\U0001F600.txt")), QByteArray(400, 'b')) << c.label;
+            EXPECT_EQ(readFile(destination + QStringLiteral("/b/\U0001F600.txt")), QByteArray(400, 'b'))
+                << c.label;
         } else {
             EXPECT_TRUE(written.isEmpty()) << c.label << ": " << written.join(", ").toStdString();
             EXPECT_TRUE(M_Zip::lastError().startsWith(QStringLiteral("refused archive"))) << c.label;

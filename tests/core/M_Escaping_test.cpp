@@ -69,7 +69,8 @@ TEST(M_Escaping, EscapeInvisiblesKeepsU_FEFF)
     for (const auto &c : cases)
         EXPECT_EQ(EscapeInvisibles(c.text, QStringLiteral("\\s"), {}, c.mark), c.expected) << c.mark;
     const M_Escaping::ReplacementTable keep{{0xFEFF, std::nullopt}};
-    EXPECT_EQ(EscapeInvisibles(QStringLiteral("\uFEFFa"), QStringLiteral(" "), keep, true), QStringLiteral("\uFEFFa"));
+    EXPECT_EQ(EscapeInvisibles(QStringLiteral("\uFEFFa"), QStringLiteral(" "), keep, true),
+              QStringLiteral("\uFEFFa"));
 }
 
 TEST(M_Escaping, EscapeCharactersDoesNotEscapeTwice)
@@ -117,6 +118,11 @@ TEST(M_Escaping, WrapLongLinesCutsWherePiecesMayEnd)
     const QString emoji = QStringLiteral("\U0001F600");
     EXPECT_EQ(pieceLengths(M_Escaping::WrapLongLine(emoji.repeated(130), 120, "|", "\"")),
               QList<int>({120, 10}));
+    // No character is lost where a piece begins, U+FEFF included.
+    const QString withMark =
+        QString(120, QLatin1Char('x')) + QChar(0xFEFF) + emoji + QString(119, QLatin1Char('y'));
+    const QString wrappedMark = M_Escaping::WrapLongLine(withMark, 120, "|", twoBackslashes);
+    EXPECT_EQ(wrappedMark, withMark.left(120) + "|" + withMark.mid(120, 121) + "|" + withMark.mid(241));
     // The last two pieces merge only when together they fit the width (an empty rest always does).
     EXPECT_EQ(pieceLengths(M_Escaping::WrapLongLine(QString(9, QLatin1Char('x')), 4, "|", QString())),
               QList<int>({4, 4, 1}));

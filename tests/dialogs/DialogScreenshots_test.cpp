@@ -1,4 +1,4 @@
-#include "dialogs/M_FindOptions.h"
+#include "core/M_FindOptions.h"
 #include "dialogs/Wnd_About.h"
 #include "dialogs/Wnd_Find.h"
 #include "dialogs/Wnd_PasteSpecial.h"

@@ -1,5 +1,5 @@
+#include "core/M_FindOptions.h"
 #include "dialogs/CC_DialogButtons.h"
-#include "dialogs/M_FindOptions.h"
 #include "dialogs/Wnd_Find.h"
 #include "dialogs/Wnd_PasteSpecial.h"
 #include "editors/EF_RegEx_Search_Pattern.h"

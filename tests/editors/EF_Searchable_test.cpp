@@ -1,6 +1,6 @@
 #include "app/M_AppState.h"
+#include "core/M_FindOptions.h"
 #include "dialogs/CC_DialogButtons.h"
-#include "dialogs/M_FindOptions.h"
 #include "dialogs/Wnd_Find.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
@@ -285,7 +285,9 @@ TEST(EF_Searchable, PathologicalPatternEndsAtALimitLikeNoMatch)
     };
     const Case cases[] = {{10000000, 0}, {10000, 0}, {0, 0}, {10000000, 1000}};
     for (const Case &c : cases) {
-        EF_Searchable::SetFindLimitsSource([c] { return EF_Searchable::FindLimits{c.recursion, c.backtracking}; });
+        EF_Searchable::SetFindLimitsSource([c] {
+            return EF_Searchable::FindLimits{c.recursion, c.backtracking};
+        });
         setOptions(QStringLiteral("(a|b)*c"), true, false, true);
         w.editor->Select(1, 0);
         EXPECT_EQ(w.editor->DoFindAgain(0), 0) << c.recursion << " " << c.backtracking;

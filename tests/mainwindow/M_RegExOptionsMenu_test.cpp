@@ -1,4 +1,3 @@
-#include "app/M_AppState.h"
 #include "core/Pref_Pattwick.h"
 #include "engine/RegExMBS_HVN.h"
 #include "mainwindow/M_RegExOptionsMenu.h"

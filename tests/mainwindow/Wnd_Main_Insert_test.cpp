@@ -109,7 +109,7 @@ protected:
     {
         MainMenuBar::Instance();
         sPrefs = new Pref_Pattwick;
-        M_AppState::gPrefs = sPrefs;
+        Pref_Pattwick::SetCurrent(sPrefs);
         MenuDispatch::SetAppLevel(qApp);
         // As the application's start-up does, before any main window opens.
         M_InsertMenus::BuildInsertIntoSearchMenu();
@@ -117,8 +117,7 @@ protected:
     }
     static void TearDownTestSuite()
     {
-        M_InsertMenus::ReleaseInsertMenus();
-        M_AppState::gPrefs = nullptr;
+        M_AppState::ResetForTests();
         delete sPrefs;
     }
     ~WndMainInsertTest() override
@@ -179,8 +178,8 @@ TEST_F(WndMainInsertTest, TheSearchButtonPopsUpTheSharedMenuAndTheChoiceGoesInto
 {
     Wnd_Main *b = open();
     Wnd_Main *a = open();
-    EXPECT_EQ(a->bbInsertSearchMenu->Menu(), M_AppState::gInsertIntoSearchMenu);
-    EXPECT_EQ(b->bbInsertSearchMenu->Menu(), M_AppState::gInsertIntoSearchMenu);
+    EXPECT_EQ(a->bbInsertSearchMenu->Menu(), M_InsertMenus::gInsertIntoSearchMenu);
+    EXPECT_EQ(b->bbInsertSearchMenu->Menu(), M_InsertMenus::gInsertIntoSearchMenu);
     a->fldSearch->SetText(QString());
     a->SetIsDirty(false);
     b->fldSearch->SetText(kSmiley);
@@ -245,7 +244,7 @@ TEST_F(WndMainInsertTest, EntriesGoIntoTheSearchPatternByTheirRules)
     };
     for (const Case &c : cases) {
         const std::string label = (c.tag + " in " + c.field).toStdString();
-        QAction *entry = entryWithTag(M_AppState::gInsertIntoSearchMenu, c.tag);
+        QAction *entry = entryWithTag(M_InsertMenus::gInsertIntoSearchMenu, c.tag);
         ASSERT_TRUE(entry) << label;
         w->fldSearch->SetText(c.field);
         w->fldSearch->Select(c.selStart, c.selLength);
@@ -264,14 +263,14 @@ TEST_F(WndMainInsertTest, EntriesGoIntoTheSearchPatternByTheirRules)
 
     // A script name chosen next replaces the selected Xx.
     w->fldSearch->SetText(QString());
-    w->bbInsertSearchMenu_MenuAction(entryWithTag(M_AppState::gInsertIntoSearchMenu, "\\P{Xx}"));
-    w->bbInsertSearchMenu_MenuAction(entryWithTag(M_AppState::gInsertIntoSearchMenu, "Greek"));
+    w->bbInsertSearchMenu_MenuAction(entryWithTag(M_InsertMenus::gInsertIntoSearchMenu, "\\P{Xx}"));
+    w->bbInsertSearchMenu_MenuAction(entryWithTag(M_InsertMenus::gInsertIntoSearchMenu, "Greek"));
     EXPECT_EQ(w->fldSearch->Text(), "\\P{Greek}");
     // No item, or one without a tag (a submenu's title): nothing changes, the selection stays.
     w->fldSearch->Select(0, 3);
     w->bbInsertSearchMenu_MenuAction(nullptr);
     w->bbInsertSearchMenu_MenuAction(
-        M_InsertMenus::ChildMenu(M_AppState::gInsertIntoSearchMenu, "Modes")->menuAction());
+        M_InsertMenus::ChildMenu(M_InsertMenus::gInsertIntoSearchMenu, "Modes")->menuAction());
     EXPECT_EQ(w->fldSearch->Text(), "\\P{Greek}");
     EXPECT_EQ(w->fldSearch->SelLength(), 3);
 }
@@ -310,7 +309,7 @@ TEST_F(WndMainInsertTest, TheReplaceButtonOffersThePressedWindowsGroups)
 
     // The fixed entries replace the selection and leave the caret after them.
     b->fldReplace->Select(1, 2);
-    b->bbInsertReplaceMenu_MenuAction(entryWithTag(M_AppState::gInsertIntoReplaceMenu, "\\\\"));
+    b->bbInsertReplaceMenu_MenuAction(entryWithTag(M_InsertMenus::gInsertIntoReplaceMenu, "\\\\"));
     EXPECT_EQ(b->fldReplace->Text(), "<\\\\>");
     EXPECT_EQ(b->fldReplace->SelStart(), 3);
     EXPECT_EQ(b->fldReplace->SelLength(), 0);

@@ -1,7 +1,6 @@
-#include "app/M_AppState.h"
+#include "core/M_FindOptions.h"
 #include "core/M_HelpTags.h"
 #include "core/Pref_Pattwick.h"
-#include "dialogs/M_FindOptions.h"
 #include "editors/EF_RegEx_Replace_Pattern.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"

@@ -1,4 +1,3 @@
-#include "app/M_AppState.h"
 #include "menus/M_InsertMenus.h"
 #include "platform/RuntimeException.h"
 #include "support/TestSupport.h"
@@ -47,8 +46,8 @@ protected:
     }
     static void TearDownTestSuite() { M_InsertMenus::ReleaseInsertMenus(); }
 
-    static QMenu *search() { return M_AppState::gInsertIntoSearchMenu; }
-    static QMenu *replace() { return M_AppState::gInsertIntoReplaceMenu; }
+    static QMenu *search() { return M_InsertMenus::gInsertIntoSearchMenu; }
+    static QMenu *replace() { return M_InsertMenus::gInsertIntoReplaceMenu; }
 };
 
 TEST_F(InsertMenusTest, TheSearchRootListsItsEntriesInOrder)

@@ -1,4 +1,3 @@
-#include "app/M_AppState.h"
 #include "core/FileFixtures.h"
 #include "core/M_AppFolders.h"
 #include "net/M_SamplesCommand.h"

@@ -59,12 +59,12 @@ struct WebServices : ::testing::Test {
     void SetUp() override
     {
         prefs = std::make_unique<Pref_Pattwick>();
-        M_AppState::gPrefs = prefs.get();
+        Pref_Pattwick::SetCurrent(prefs.get());
         M_WebServices::SetPreferencesShower([this]() { ++preferencesShown; });
     }
     void TearDown() override
     {
-        M_AppState::gPrefs = nullptr;
+        M_AppState::ResetForTests();
         M_WebServices::SetPreferencesShower({});
     }
     QString onSite(const char *pathAndQuery) const { return server.base().toString() + pathAndQuery; }
@@ -224,7 +224,7 @@ TEST_F(WebServices, AFailedCheckIsLoggedAndShownOnlyWhenTheUserAsked)
 TEST_F(WebServices, FailuresAroundTheCheck)
 {
     // No settings object: a failed check, before any request.
-    M_AppState::gPrefs = nullptr;
+    Pref_Pattwick::SetCurrent(nullptr);
     {
         BoxAnswers answers({"OK"});
         M_WebServices::CheckForUpdates(true);
@@ -233,7 +233,7 @@ TEST_F(WebServices, FailuresAroundTheCheck)
         EXPECT_EQ(server.connections, 0);
         EXPECT_EQ(logLines().size(), 1);
     }
-    M_AppState::gPrefs = prefs.get();
+    Pref_Pattwick::SetCurrent(prefs.get());
 
     // A failure in the preferences window counts as a failed check; another kind passes on.
     server.respond(kAll, 200, "pattwick=2.0");
@@ -467,7 +467,7 @@ TEST_F(Samples, TheTemporaryFolderOnAnotherFileSystem)
     NetFixtures::TwoFileSystems places;
     QTemporaryDir &shm = places.shm;
     QTemporaryDir &disk = places.disk;
-    M_AppState::gTemporaryItems << shm.path();
+    M_AppFolders::gTemporaryItems << shm.path();
     temporary = shm.path();
     QDir().mkpath(disk.filePath("Pattwick Samples"));
     writeFile(disk.filePath("Pattwick Samples/old.pattwick"), "old");
@@ -480,5 +480,5 @@ TEST_F(Samples, TheTemporaryFolderOnAnotherFileSystem)
     EXPECT_EQ(QDir(disk.filePath("Pattwick Samples")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               (QStringList{"Basics", kEmojiFile}));
     EXPECT_TRUE(leftovers().isEmpty());
-    M_AppState::gTemporaryItems.removeAll(shm.path());
+    M_AppFolders::gTemporaryItems.removeAll(shm.path());
 }

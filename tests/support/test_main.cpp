@@ -1,4 +1,5 @@
 #include "app/App.h"
+#include "app/M_AppHooks.h"
 #include "app/M_AppState.h"
 #include "platform/RuntimeException.h"
 #include "support/TestSupport.h"
@@ -31,9 +32,11 @@ public:
 int main(int argc, char **argv)
 {
     // Widget tests run headless; each test program has its own home (set by CTest).
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QDir().mkpath(QDir::homePath());
     TestApp app(argc, argv);
+    M_AppHooks::Install();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

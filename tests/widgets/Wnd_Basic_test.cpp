@@ -1,4 +1,3 @@
-#include "app/M_AppState.h"
 #include "menus/MainMenuBar.h"
 #include "platform/MenuDispatch.h"
 #include "support/TestSupport.h"
@@ -135,9 +134,9 @@ TEST_F(WndBasicTest, ClosingRunsTheWindowsCloseThenTheCloseAllCheck)
     // Windows closed by a close-all start no close-all of their own.
     Window other;
     other.show();
-    M_AppState::gClosingAllWindows = true;
+    Wnd_Basic::gClosingAllWindows = true;
     Wnd_Basic::SetBasicWindowClosing([&other] { other.log << "close-all check"; });
     other.close();
-    M_AppState::gClosingAllWindows = false;
+    Wnd_Basic::gClosingAllWindows = false;
     EXPECT_EQ(other.log, QStringList({"open, tags on", "close"}));
 }

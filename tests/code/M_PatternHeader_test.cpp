@@ -1,4 +1,4 @@
-#include "editors/M_PatternHeader.h"
+#include "code/M_PatternHeader.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

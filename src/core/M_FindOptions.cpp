@@ -1,4 +1,4 @@
-#include "dialogs/M_FindOptions.h"
+#include "core/M_FindOptions.h"
 
 namespace M_FindOptions
 {

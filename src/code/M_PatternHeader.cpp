@@ -1,4 +1,4 @@
-#include "editors/M_PatternHeader.h"
+#include "code/M_PatternHeader.h"
 
 #include "engine/M_RegExUtils.h"
 #include "platform/RegExMBS.h"
