@@ -227,6 +227,15 @@ QString KeyText(const QKeyEvent *event)
     return event->text();
 }
 
+int CharCode(const QString &key)
+{
+    if (key.isEmpty())
+        return 0;
+    if (key.at(0).isHighSurrogate() && key.size() > 1 && key.at(1).isLowSurrogate())
+        return int(QChar::surrogateToUcs4(key.at(0), key.at(1)));
+    return key.at(0).unicode();
+}
+
 bool ControlKey(const QKeyEvent *event)
 {
     return event->modifiers() & Qt::ControlModifier;

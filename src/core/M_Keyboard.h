@@ -34,6 +34,35 @@ int KeyCode(const QKeyEvent *event);
 // Up 30, Down 31, Control with a letter its control character; otherwise the event's text.
 QString KeyText(const QKeyEvent *event);
 
+// The codes of the keys' characters in KeyText (and of the characters typing gives them).
+namespace KeyChar
+{
+enum : int {
+    Home = 1,
+    Enter = 3,
+    End = 4,
+    Backspace = 8,
+    Tab = 9,
+    LineFeed = 10,
+    PageUp = 11,
+    PageDown = 12,
+    Return = 13,
+    // The last of the letters' control characters (Ctrl+Z).
+    LastControlLetter = 26,
+    Escape = 27,
+    Left = 28,
+    Right = 29,
+    Up = 30,
+    Down = 31,
+    Space = 32,
+    Delete = 127,
+    NoBreakSpace = 160,
+};
+} // namespace KeyChar
+
+// The code point of a key's first character; 0 for an empty key.
+int CharCode(const QString &key);
+
 // Modifiers at a key event; the Command modifier is Control here.
 bool ControlKey(const QKeyEvent *event);
 bool ShiftKey(const QKeyEvent *event);

@@ -1,5 +1,6 @@
 #include "editors/ColorizerRunner.h"
 
+#include "editors/EditorViewKeeper.h"
 #include "platform/Appearance.h"
 #include "platform/RuntimeException.h"
 
@@ -10,7 +11,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -306,24 +306,20 @@ void ColorizerRunner::setEmphasis(const std::vector<QTextCursor> &cursors, bool 
     if (cursors.empty() || !mEditor)
         return;
     QPlainTextEdit *editor = mEditor;
-    QTextDocument *doc = editor->document();
-    const bool modified = doc->isModified();
-    const int vertical = editor->verticalScrollBar()->value();
-    const int horizontal = editor->horizontalScrollBar()->value();
     mApplying = true;
-    QTextCharFormat format;
-    format.setFontWeight(on ? QFont::Bold : editor->font().weight());
-    format.setFontUnderline(on || editor->font().underline());
-    QTextCursor batch(doc);
-    batch.beginEditBlock();
-    for (QTextCursor cursor : cursors) {
-        if (cursor.hasSelection())
-            cursor.mergeCharFormat(format);
+    {
+        const EditorViewKeeper keep(editor, EditorViewKeeper::Scroll | EditorViewKeeper::Modified);
+        QTextCharFormat format;
+        format.setFontWeight(on ? QFont::Bold : editor->font().weight());
+        format.setFontUnderline(on || editor->font().underline());
+        QTextCursor batch(editor->document());
+        batch.beginEditBlock();
+        for (QTextCursor cursor : cursors) {
+            if (cursor.hasSelection())
+                cursor.mergeCharFormat(format);
+        }
+        batch.endEditBlock();
     }
-    batch.endEditBlock();
-    doc->setModified(modified);
-    editor->horizontalScrollBar()->setValue(horizontal);
-    editor->verticalScrollBar()->setValue(vertical);
     mApplying = false;
 }
 

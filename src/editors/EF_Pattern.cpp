@@ -3,6 +3,8 @@
 #include "code/M_PasteFromCode.h"
 #include "core/M_Escaping.h"
 #include "core/M_Keyboard.h"
+#include "editors/EditorViewKeeper.h"
+#include "editors/M_PatternKeys.h"
 #include "engine/M_RegExUtils.h"
 #include "menus/MainMenuBar.h"
 #include "platform/MenuDispatch.h"
@@ -54,16 +56,13 @@ RegExMBS &detector()
 EF_Pattern::EF_Pattern(QWidget *parent) : EF_Special_Styled(parent)
 {
     M_Keyboard::TrackKeys(this);
-    using Fn = bool (EF_Pattern::*)();
-    const auto add = [this](const char *name, Fn fn) {
-        MenuDispatch::AddMenuHandler(this, QString::fromLatin1(name), [this, fn] { return (this->*fn)(); });
-    };
-    add("PastePatternFromAppleScript", &EF_Pattern::_PastePatternFromAppleScript_Action);
-    add("PastePatternFromJavaScript", &EF_Pattern::_PastePatternFromJavaScript_Action);
-    add("PastePatternFromObjectiveC", &EF_Pattern::_PastePatternFromObjectiveC_Action);
-    add("PastePatternFromPHP", &EF_Pattern::_PastePatternFromPHP_Action);
-    add("PastePatternFromRuby", &EF_Pattern::_PastePatternFromRuby_Action);
-    add("PastePatternFromXojo", &EF_Pattern::_PastePatternFromXojo_Action);
+    MenuDispatch::AddMenuHandlers(
+        this, {{"PastePatternFromAppleScript", &EF_Pattern::_PastePatternFromAppleScript_Action},
+               {"PastePatternFromJavaScript", &EF_Pattern::_PastePatternFromJavaScript_Action},
+               {"PastePatternFromObjectiveC", &EF_Pattern::_PastePatternFromObjectiveC_Action},
+               {"PastePatternFromPHP", &EF_Pattern::_PastePatternFromPHP_Action},
+               {"PastePatternFromRuby", &EF_Pattern::_PastePatternFromRuby_Action},
+               {"PastePatternFromXojo", &EF_Pattern::_PastePatternFromXojo_Action}});
 }
 
 EF_Pattern::~EF_Pattern() = default;
@@ -193,59 +192,25 @@ bool EF_Pattern::DoKeyDown(const QString &key)
     if (!zIsPattern)
         return answer;
     const Qt::KeyboardModifiers modifiers = KeyModifiers();
-    const bool control = modifiers & Qt::ControlModifier;
-    const bool shift = modifiers & Qt::ShiftModifier;
-    const bool alt = modifiers & Qt::AltModifier;
     if (answer)
         return true;
-    const int code = CodeOf(key);
     for (const int held : kHeldKeys) {
         if (M_Keyboard::AsyncKeyDown(held, this))
             return false;
     }
-    const auto named = [&keyName](const char *name) { return keyName == QLatin1String(name); };
-
-    if (code == 0)
-        return false;
-    if (named("Help"))
-        return pInsertKeyText(QStringLiteral("\\x7F"));
-    if (code == 8 || named("Delete"))
-        return false;
-    if (code == 127 || named("Del"))
-        return false;
-    if (named("PageUp") || named("Home"))
+    const M_PatternKeys::Action action =
+        M_PatternKeys::ForKey(key, keyName, modifiers & Qt::ControlModifier, modifiers & Qt::ShiftModifier,
+                              modifiers & Qt::AltModifier);
+    switch (action.kind) {
+    case M_PatternKeys::Action::Insert:
+        return pInsertKeyText(action.text);
+    case M_PatternKeys::Action::CaretToStart:
         return pCaretTo(0);
-    if ((code == 1 || code == 11) && !control)
-        return pCaretTo(0);
-    if (named("PageDown") || named("End"))
+    case M_PatternKeys::Action::CaretToEnd:
         return pCaretTo(TextLength());
-    if ((code == 4 || code == 12) && !control)
-        return pCaretTo(TextLength());
-    if (code >= 28 && code <= 31)
-        return false;
-    if (code == 13 || named("Return")) {
-        if (!control)
-            return false;
-        return pInsertKeyText(shift ? QStringLiteral("\\n") : QStringLiteral("\\r"));
+    case M_PatternKeys::Action::Pass:
+        break;
     }
-    if (named("Enter")) {
-        if (!alt)
-            return pInsertKeyText(key);
-        return pInsertKeyText(shift ? QStringLiteral("\\r") : QStringLiteral("\\n"));
-    }
-    if (code == 32 || code == 160 || named("Space")) {
-        if (control && !shift)
-            return pInsertKeyText(QStringLiteral("\\x20"));
-        return false;
-    }
-    if (code == 9 || named("Tab")) {
-        if (!control)
-            return false;
-        return pInsertKeyText(shift ? key : QStringLiteral("\\t"));
-    }
-    const QString escaped = M_Escaping::EscapeInvisibles(key, QStringLiteral("\\s"), {}, false);
-    if (escaped != key)
-        return pInsertKeyText(escaped);
     return false;
 }
 
@@ -279,8 +244,6 @@ void EF_Pattern::pDoTextChange()
         SetDisableSelChange(true);
         int start = SelStart();
         int length = SelLength();
-        const int scrollX = ScrollPositionX();
-        const int scrollY = ScrollPosition();
         const PositionMap map(text);
         const QString before = text.left(map.ToUtf16(start));
         const QString selected = SelText();
@@ -297,10 +260,10 @@ void EF_Pattern::pDoTextChange()
             SetDisableSelChange(false);
             SetDisableTextChange(false);
         });
+        // The rewrite moves the selection by what the escapes add; the view stays where it was.
+        const EditorViewKeeper keep(this, EditorViewKeeper::Scroll);
         SetText(cleaned);
         Select(start, length);
-        SetScrollPositionX(scrollX);
-        SetScrollPosition(scrollY);
     }
     PatternTextChange();
     RaiseColorizeTextEvent();
@@ -459,4 +422,3 @@ bool EF_Pattern::_PastePatternFromXojo_Action()
     Select(start, TextLength() - lengthBefore);
     return true;
 }
-

@@ -2,6 +2,7 @@
 
 #include "code/M_PasteFromCode.h"
 #include "core/M_TextUtils.h"
+#include "editors/EditorViewKeeper.h"
 
 #include <QColor>
 #include <algorithm>
@@ -100,24 +101,13 @@ void EF_RegEx_Replace_Pattern::ColorizePattern()
 
     // Styling goes through a private cursor with updates off, so the selection and the view do
     // not move; they are put back all the same should the layout have shifted them.
-    const int selStart = SelStart();
-    const int selLength = SelLength();
-    const int scrollX = ScrollPositionX();
-    const int scrollY = ScrollPosition();
-    const bool hadFocus = hasFocus();
+    const EditorViewKeeper keep(this, EditorViewKeeper::Selection | EditorViewKeeper::Scroll |
+                                          EditorViewKeeper::Focus);
     const int length = TextLength();
     BeginStyling();
     for (const ReplacePatternPaint &paint : ReplacePatternPaints(text))
         StyledTextColor(paint.start, paint.length, length, QColor::fromRgb(paint.color));
     EndStyling();
-    if (SelStart() != selStart || SelLength() != selLength)
-        Select(selStart, selLength);
-    if (ScrollPositionX() != scrollX)
-        SetScrollPositionX(scrollX);
-    if (ScrollPosition() != scrollY)
-        SetScrollPosition(scrollY);
-    if (hadFocus && !hasFocus())
-        setFocus();
 }
 
 // A Ruby replacement string comes back with its escaped double quotes unescaped.

@@ -27,9 +27,8 @@ void showInvalidPattern(const RegExSearchPatternException &error)
 
 EF_Searchable::EF_Searchable(QWidget *parent) : EF_Special_Styled(parent)
 {
-    MenuDispatch::AddMenuHandler(this, QStringLiteral("EditFind"), [this] { return _EditFind_Action(); });
-    MenuDispatch::AddMenuHandler(this, QStringLiteral("EditFindAgain"),
-                                 [this] { return _EditFindAgain_Action(); });
+    MenuDispatch::AddMenuHandlers(this, {{"EditFind", &EF_Searchable::_EditFind_Action},
+                                         {"EditFindAgain", &EF_Searchable::_EditFindAgain_Action}});
 }
 
 void EF_Searchable::EnableMenuItems()

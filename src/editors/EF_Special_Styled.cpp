@@ -1,9 +1,10 @@
 #include "editors/EF_Special_Styled.h"
 
-#include "core/M_Escaping.h"
 #include "core/M_Keyboard.h"
 #include "core/M_TextFieldUtils.h"
+#include "core/M_TextUtils.h"
 #include "editors/EditorDialogs.h"
+#include "editors/M_StatisticsLine.h"
 #include "menus/MainMenuBar.h"
 #include "platform/Appearance.h"
 #include "platform/MenuDispatch.h"
@@ -15,7 +16,6 @@
 #include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QScopeGuard>
@@ -66,19 +66,12 @@ QString editKeyItem(const QKeyEvent *e)
     return QString();
 }
 
-QString withThousands(qint64 n)
-{
-    QLocale locale;
-    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
-    return locale.toString(n);
-}
-
 } // namespace
 
 EF_Special_Styled::EF_Special_Styled(QWidget *parent) : QPlainTextEdit(parent)
 {
     setUndoRedoEnabled(false);
-    zRevision = nextRevision();
+    mRevision = nextRevision();
     connect(document(), &QTextDocument::contentsChange, this, &EF_Special_Styled::pOnContentsChange);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &EF_Special_Styled::pOnSelectionSignal);
     connect(this, &QPlainTextEdit::selectionChanged, this, &EF_Special_Styled::pOnSelectionSignal);
@@ -93,26 +86,23 @@ EF_Special_Styled::~EF_Special_Styled()
 
 void EF_Special_Styled::pRegisterMenuHandlers()
 {
-    using Fn = bool (EF_Special_Styled::*)();
-    const auto add = [this](const char *name, Fn fn) {
-        MenuDispatch::AddMenuHandler(this, QString::fromLatin1(name), [this, fn] { return (this->*fn)(); });
-    };
-    add("ConvertLineEndingsToMac", &EF_Special_Styled::_ConvertLineEndingsToMac_Action);
-    add("ConvertLineEndingsToUnix", &EF_Special_Styled::_ConvertLineEndingsToUnix_Action);
-    add("ConvertLineEndingsToWindows", &EF_Special_Styled::_ConvertLineEndingsToWindows_Action);
-    add("EditCopy", &EF_Special_Styled::_EditCopy_Action);
-    add("EditPaste", &EF_Special_Styled::_EditPaste_Action);
-    add("EditPasteSpecial", &EF_Special_Styled::_EditPasteSpecial_Action);
-    add("EditRedoer", &EF_Special_Styled::_EditRedoer_Action);
-    add("EditToggleInvisibles", &EF_Special_Styled::_EditToggleInvisibles_Action);
-    add("EditUndoer", &EF_Special_Styled::_EditUndoer_Action);
+    MenuDispatch::AddMenuHandlers(
+        this, {{"ConvertLineEndingsToMac", &EF_Special_Styled::_ConvertLineEndingsToMac_Action},
+               {"ConvertLineEndingsToUnix", &EF_Special_Styled::_ConvertLineEndingsToUnix_Action},
+               {"ConvertLineEndingsToWindows", &EF_Special_Styled::_ConvertLineEndingsToWindows_Action},
+               {"EditCopy", &EF_Special_Styled::_EditCopy_Action},
+               {"EditPaste", &EF_Special_Styled::_EditPaste_Action},
+               {"EditPasteSpecial", &EF_Special_Styled::_EditPasteSpecial_Action},
+               {"EditRedoer", &EF_Special_Styled::_EditRedoer_Action},
+               {"EditToggleInvisibles", &EF_Special_Styled::_EditToggleInvisibles_Action},
+               {"EditUndoer", &EF_Special_Styled::_EditUndoer_Action}});
 }
 
 // ---- Text, selection and the document ---------------------------------------------------------
 
 QString EF_Special_Styled::Text() const
 {
-    return zRawText;
+    return mRawText;
 }
 
 int EF_Special_Styled::TextLength() const
@@ -122,11 +112,11 @@ int EF_Special_Styled::TextLength() const
 
 const PositionMap &EF_Special_Styled::Positions() const
 {
-    if (zPositionsRevision != zRevision) {
-        zPositions = PositionMap(zRawText);
-        zPositionsRevision = zRevision;
+    if (mPositionsRevision != mRevision) {
+        mPositions = PositionMap(mRawText);
+        mPositionsRevision = mRevision;
     }
-    return zPositions;
+    return mPositions;
 }
 
 QString EF_Special_Styled::pDocumentText(int from, int to) const
@@ -141,56 +131,56 @@ QString EF_Special_Styled::pDocumentText(int from, int to) const
     return text;
 }
 
-// Keeps zRawText in step with the document and tells real text changes from styling, which Qt
+// Keeps mRawText in step with the document and tells real text changes from styling, which Qt
 // reports the same way (a range removed and added again).
 void EF_Special_Styled::pOnContentsChange(int position, int removed, int added)
 {
-    if (zStylingDepth > 0 && removed == added)
+    if (mStylingDepth > 0 && removed == added)
         return;
     const int docLength = qMax(0, document()->characterCount() - 1);
-    const int oldLength = int(zRawText.size());
+    const int oldLength = int(mRawText.size());
     bool changed = true;
     if (position < 0 || position > oldLength) {
         const QString full = pDocumentText(0, docLength);
-        changed = full != zRawText;
-        zRawText = full;
+        changed = full != mRawText;
+        mRawText = full;
     } else {
         // Qt may count the document's final paragraph end in; cut both ranges to the texts.
         const int cutRemoved = qBound(0, removed, oldLength - position);
         const QString inserted = pDocumentText(position, qMin(position + added, docLength));
         if (oldLength - cutRemoved + inserted.size() != docLength) {
             const QString full = pDocumentText(0, docLength);
-            changed = full != zRawText;
-            zRawText = full;
+            changed = full != mRawText;
+            mRawText = full;
         } else if (cutRemoved == inserted.size() &&
-                   QStringView(zRawText).mid(position, cutRemoved) == QStringView(inserted)) {
+                   QStringView(mRawText).mid(position, cutRemoved) == QStringView(inserted)) {
             changed = false;
         } else {
-            zRawText.replace(position, cutRemoved, inserted);
+            mRawText.replace(position, cutRemoved, inserted);
         }
     }
     if (!changed)
         return;
-    zRevision = nextRevision();
+    mRevision = nextRevision();
     if (DisableTextChange())
         return;
-    zTextChangePending = true;
+    mTextChangePending = true;
     // Outside the editor's own changes (another cursor, Qt's cut) the document is still inside
     // its edit here: the handlers, which may change the text, run once it has finished.
-    if (zChangeDepth == 0)
+    if (mChangeDepth == 0)
         pScheduleFlush();
 }
 
 void EF_Special_Styled::pScheduleFlush()
 {
-    if (zFlushScheduled)
+    if (mFlushScheduled)
         return;
-    zFlushScheduled = true;
+    mFlushScheduled = true;
     QMetaObject::invokeMethod(
         this,
         [this] {
-            zFlushScheduled = false;
-            if (zChangeDepth == 0)
+            mFlushScheduled = false;
+            if (mChangeDepth == 0)
                 pFlushChanges();
         },
         Qt::QueuedConnection);
@@ -201,32 +191,32 @@ bool EF_Special_Styled::pNoteSelection()
     const QTextCursor c = textCursor();
     const int start = c.selectionStart();
     const int end = c.selectionEnd();
-    if (start == zLastAnchorU16 && end == zLastPositionU16)
+    if (start == mLastAnchorU16 && end == mLastPositionU16)
         return false;
-    zLastAnchorU16 = start;
-    zLastPositionU16 = end;
+    mLastAnchorU16 = start;
+    mLastPositionU16 = end;
     if (DisableSelChange())
         return false;
-    zSelChangePending = true;
+    mSelChangePending = true;
     return true;
 }
 
 void EF_Special_Styled::pOnSelectionSignal()
 {
     // A text change waiting for its turn keeps its place before the selection change.
-    if (pNoteSelection() && zChangeDepth == 0 && !zFlushScheduled)
+    if (pNoteSelection() && mChangeDepth == 0 && !mFlushScheduled)
         pFlushChanges();
 }
 
 void EF_Special_Styled::pFlushChanges()
 {
-    if (zTextChangePending) {
-        zTextChangePending = false;
+    if (mTextChangePending) {
+        mTextChangePending = false;
         Event_TextChange();
     }
     pNoteSelection();
-    if (zSelChangePending) {
-        zSelChangePending = false;
+    if (mSelChangePending) {
+        mSelChangePending = false;
         Event_SelChange();
     }
 }
@@ -289,7 +279,7 @@ void EF_Special_Styled::SetSelLength(int length)
 QString EF_Special_Styled::SelText() const
 {
     const QTextCursor c = textCursor();
-    return zRawText.mid(c.selectionStart(), c.selectionEnd() - c.selectionStart());
+    return mRawText.mid(c.selectionStart(), c.selectionEnd() - c.selectionStart());
 }
 
 void EF_Special_Styled::SetSelText(const QString &text)
@@ -329,6 +319,11 @@ void EF_Special_Styled::ScrollSelectionIntoView()
         // A font sized in pixels has no point size to count lines with.
         ensureCursorVisible();
     }
+}
+
+QString EF_Special_Styled::ReplaceLineEndings(const QString &text, const QString &lineEnding)
+{
+    return M_TextUtils::ReplaceLineEndings(text, lineEnding);
 }
 
 // ---- Switches -----------------------------------------------------------------------------------
@@ -375,24 +370,12 @@ QColor EF_Special_Styled::OrdinaryTextColor()
 
 Qt::KeyboardModifiers EF_Special_Styled::KeyModifiers() const
 {
-    return zInKeyEvent ? zKeyModifiers : QGuiApplication::keyboardModifiers();
+    return mInKeyEvent ? mKeyModifiers : QGuiApplication::keyboardModifiers();
 }
 
 // ---- Undo and redo --------------------------------------------------------------------------------
 
-bool EF_Special_Styled::pHoldsCurrentText(const RecPtr &rec) const
-{
-    if (!rec)
-        return false;
-    if (rec->Revision == zRevision)
-        return true;
-    if (!rec->TextSameAs(zRawText))
-        return false;
-    rec->Revision = zRevision;
-    return true;
-}
-
-EF_Special_Styled::RecPtr EF_Special_Styled::pFreshSnapshot() const
+UndoHistory::Record EF_Special_Styled::UndoSnapshot() const
 {
     return std::make_shared<Obj_Undo_Rec>(*this);
 }
@@ -400,108 +383,69 @@ EF_Special_Styled::RecPtr EF_Special_Styled::pFreshSnapshot() const
 void EF_Special_Styled::SaveUndoRecord(bool force)
 {
     if (ReadOnly()) {
-        zDisableSaveUndoRec = true;
+        mHistory.SkipNextSelectionSave();
         return;
     }
     if (PerformingUndoOrRedo())
         return;
-    if (!zUndoRec.empty() && pHoldsCurrentText(zUndoRec.back())) {
-        if (!force)
-            return;
-        zUndoRec.pop_back();
-        zSelectedUndoRec = pFreshSnapshot();
-        zUndoRec.push_back(zSelectedUndoRec);
-    } else if (!force && pHoldsCurrentText(zSelectedUndoRec)) {
-        zUndoRec.push_back(zSelectedUndoRec);
-    } else {
-        zSelectedUndoRec = pFreshSnapshot();
-        zUndoRec.push_back(zSelectedUndoRec);
-    }
-    while (zUndoRec.size() > size_t(kMaxUndoRecords))
-        zUndoRec.erase(zUndoRec.begin());
+    mHistory.Save(force);
 }
 
 void EF_Special_Styled::RestoreUndoRecord()
 {
-    RecPtr before;
-    if (!zUndoRec.empty() && pHoldsCurrentText(zUndoRec.back())) {
-        before = zUndoRec.back();
-        zUndoRec.pop_back();
-    } else {
-        before = pFreshSnapshot();
-    }
-    RecPtr target;
-    while (!zUndoRec.empty()) {
-        RecPtr rec = zUndoRec.back();
-        zUndoRec.pop_back();
-        if (!pHoldsCurrentText(rec)) {
-            target = rec;
-            break;
-        }
-    }
-    if (!target)
+    const UndoHistory::UndoStep step = mHistory.TakeUndo();
+    if (!step.target)
         return;
     SetPerformingUndoOrRedo(true);
     {
         const auto done = qScopeGuard([this] { SetPerformingUndoOrRedo(false); });
-        target->Restore(*this);
-        zSelectedUndoRec = target;
+        step.target->Restore(*this);
+        mHistory.Restored(step.target);
         pFlushChanges();
     }
-    if (zRedoRec.empty() || !zRedoRec.back()->TextSameAs(before->Text))
-        zRedoRec.push_back(before);
+    mHistory.FinishUndo(step);
 }
 
 void EF_Special_Styled::RestoreRedoRecord()
 {
-    if (zRedoRec.empty())
+    const UndoHistory::Record record = mHistory.TakeRedo();
+    if (!record)
         return;
-    RecPtr rec = zRedoRec.back();
-    zRedoRec.pop_back();
     SaveUndoRecord(false);
     SetPerformingUndoOrRedo(true);
     const auto done = qScopeGuard([this] { SetPerformingUndoOrRedo(false); });
-    rec->Restore(*this);
-    zSelectedUndoRec = rec;
+    record->Restore(*this);
+    mHistory.Restored(record);
     pFlushChanges();
 }
 
 void EF_Special_Styled::ResetRedoHistory()
 {
-    zRedoRec.clear();
+    mHistory.ResetRedo();
 }
 
 void EF_Special_Styled::ResetUndoHistory()
 {
-    zUndoRec.clear();
-    ResetRedoHistory();
+    mHistory.Reset();
 }
 
 bool EF_Special_Styled::EnableUndoMenu() const
 {
-    if (ReadOnly())
-        return false;
-    if (zUndoRec.size() == 1 && pHoldsCurrentText(zUndoRec.back()))
-        return false;
-    return !zUndoRec.empty();
+    return !ReadOnly() && mHistory.CanUndo();
 }
 
 bool EF_Special_Styled::EnableRedoMenu() const
 {
-    if (ReadOnly())
-        return false;
-    if (zRedoRec.size() == 1 && pHoldsCurrentText(zRedoRec.back()))
-        return false;
-    return !zRedoRec.empty();
+    return !ReadOnly() && mHistory.CanRedo();
 }
 
 // ---- Event layer --------------------------------------------------------------------------------
 
 void EF_Special_Styled::Event_Open()
 {
-    if (zOpened)
+    if (mOpened)
         return;
-    zOpened = true;
+    mOpened = true;
     if (QAction *undo = MenuItem(QStringLiteral("EditUndoer")))
         zDefaultUndoMenuText = undo->text();
     if (QAction *redo = MenuItem(QStringLiteral("EditRedoer")))
@@ -529,53 +473,17 @@ void EF_Special_Styled::Event_LostFocus()
 
 int EF_Special_Styled::CodeOf(const QString &key)
 {
-    if (key.isEmpty())
-        return 0;
-    if (key.at(0).isHighSurrogate() && key.size() > 1 && key.at(1).isLowSurrogate())
-        return int(QChar::surrogateToUcs4(key.at(0), key.at(1)));
-    return key.at(0).unicode();
+    return M_Keyboard::CharCode(key);
 }
 
 bool EF_Special_Styled::Event_KeyDown(const QString &key)
 {
-    const int k = CodeOf(key);
-    const int p = CodeOf(zLastKeyDown);
-    const int s = SelLength();
-    const int c = SelStart();
-    const int l = zLastSelStart;
     const bool command = KeyModifiers() & Qt::ControlModifier;
-    const bool force = ForceSaveUndoRecord(key, zLastKeyDown);
-
-    if (k != p && (force || !EnableUndoMenu())) {
-        SaveUndoRecord(s != 0);
-    } else {
-        bool breaksRun;
-        const auto among = [](int code, std::initializer_list<int> codes) {
-            return std::find(codes.begin(), codes.end(), code) != codes.end();
-        };
-        if (among(k, {8, 9, 10, 13, 32, 127}) || (among(p, {8, 9, 10, 13, 127}) && k > 32))
-            breaksRun = true;
-        else if (k >= 27 && k <= 31)
-            breaksRun = false;
-        else if (command)
-            breaksRun = false;
-        else if (s != 0)
-            breaksRun = true;
-        else
-            breaksRun = !(k != p || c == l);
-        if (breaksRun) {
-            if (k != p) {
-                SaveUndoRecord(s != 0);
-            } else {
-                zRecordSelStart = true;
-                if (s != 0 || c != l)
-                    SaveUndoRecord(true);
-            }
-        }
-    }
-    zLastKeyDown = key;
-    if (((k >= 1 && k <= 26) || k >= 31) && !command)
-        zDisableSaveUndoRec = true;
+    const bool forced = ForceSaveUndoRecord(key, mHistory.LastKey());
+    const UndoHistory::KeyStep step =
+        mHistory.KeyDown(key, SelStart(), SelLength(), command, forced, EnableUndoMenu());
+    if (step.save)
+        SaveUndoRecord(step.forceSave);
     return KeyDown(key);
 }
 
@@ -583,15 +491,11 @@ void EF_Special_Styled::Event_SelChange()
 {
     if (DisableSelChange())
         return;
-    if (!PerformingUndoOrRedo() && !pHoldsCurrentText(zSelectedUndoRec))
-        zSelectedUndoRec = pFreshSnapshot();
-    if (!zDisableSaveUndoRec)
+    if (!PerformingUndoOrRedo())
+        mHistory.NoteSelectionChange();
+    if (!mHistory.SkipsSelectionSave())
         SaveUndoRecord(false);
-    zDisableSaveUndoRec = false;
-    if (zRecordSelStart) {
-        zLastSelStart = SelStart();
-        zRecordSelStart = false;
-    }
+    mHistory.EndSelectionChange(SelStart());
     SelChange();
 }
 
@@ -646,7 +550,7 @@ bool EF_Special_Styled::Event_ConstructContextualMenu(QMenu *base, int x, int y)
         AppendMenuCloneIf(base, QStringLiteral("EditPasteSpecial"), clipboardText);
         AppendMenuCloneIf(base, QStringLiteral("EditClear"), hasSelection);
     }
-    const bool hasText = !zRawText.isEmpty();
+    const bool hasText = !mRawText.isEmpty();
     if (hasText && !base->actions().isEmpty() && !base->actions().constLast()->isSeparator())
         base->addSeparator();
     AppendMenuCloneIf(base, QStringLiteral("EditSelectAll"), hasText);
@@ -819,7 +723,7 @@ void EF_Special_Styled::AutomaticEverything(bool)
 
 void EF_Special_Styled::BeginStyling()
 {
-    if (zStylingDepth++ == 0) {
+    if (mStylingDepth++ == 0) {
         setUpdatesEnabled(false);
         QTextCursor(document()).beginEditBlock();
     }
@@ -827,14 +731,14 @@ void EF_Special_Styled::BeginStyling()
 
 void EF_Special_Styled::EndStyling()
 {
-    if (zStylingDepth <= 0)
+    if (mStylingDepth <= 0)
         return;
-    if (zStylingDepth == 1) {
+    if (mStylingDepth == 1) {
         // The batch's contents change arrives here, while the styling mark still holds.
         QTextCursor(document()).endEditBlock();
         setUpdatesEnabled(true);
     }
-    --zStylingDepth;
+    --mStylingDepth;
 }
 
 void EF_Special_Styled::ApplyCharFormat(int start, int length, const QTextCharFormat &format)
@@ -858,8 +762,8 @@ void EF_Special_Styled::ClearStyles()
     SetDisableSelChange(true);
     SetDisableTextChange(true);
     const auto restore = qScopeGuard([this] {
-        if (zStylingDepth > 0) {
-            zStylingDepth = 1;
+        if (mStylingDepth > 0) {
+            mStylingDepth = 1;
             EndStyling();
         }
         SetDisableTextChange(false);
@@ -882,15 +786,15 @@ std::unique_ptr<QTextDocument> EF_Special_Styled::CloneOfStyledText() const
     QTextCharFormat look;
     look.setForeground(palette().text());
     QTextCursor c(clone.get());
-    c.insertText(zRawText, look);
+    c.insertText(mRawText, look);
     return clone;
 }
 
 void EF_Special_Styled::ConvertLineEndingsTo(const QString &lineEnding)
 {
-    if (zRawText.isEmpty())
+    if (mRawText.isEmpty())
         return;
-    LoadTextWithLF(ReplaceLineEndings(zRawText, lineEnding));
+    LoadTextWithLF(ReplaceLineEndings(mRawText, lineEnding));
 }
 
 void EF_Special_Styled::LoadTextWithLF(const QString &text)
@@ -928,37 +832,7 @@ void EF_Special_Styled::Paste(const QString &text)
 
 QString EF_Special_Styled::Statistics() const
 {
-    const PositionMap &map = Positions();
-    const int n = map.Length();
-    const int s = SelStart();
-    const int k = SelLength();
-    QStringList items;
-    if (n >= 1 && s < n) {
-        const int at = map.ToUtf16(s);
-        const char32_t v = zRawText.at(at).isHighSurrogate() && at + 1 < zRawText.size()
-                               ? QChar::surrogateToUcs4(zRawText.at(at), zRawText.at(at + 1))
-                               : zRawText.at(at).unicode();
-        const QString c = QString::fromUcs4(&v, 1);
-        items << QStringLiteral("[");
-        items << QLatin1Char('"') + M_Escaping::EscapeInvisibles(c, QStringLiteral("\\s"), {}, true) +
-                     QLatin1Char('"');
-        items << QStringLiteral("dec:") << QStringLiteral("%1").arg(uint(v), 3, 10, QLatin1Char('0'));
-        items << QStringLiteral("hex:")
-              << (v <= 15 ? QStringLiteral("0") : QString()) + QString::number(uint(v), 16).toUpper();
-        QString octal = QString::number(uint(v), 8);
-        if (v <= 63)
-            octal.prepend(QLatin1Char('0'));
-        if (v <= 7)
-            octal.prepend(QLatin1Char('0'));
-        items << QStringLiteral("oct:") << octal;
-        items << QStringLiteral("]");
-    }
-    if (k >= 2)
-        items << QStringLiteral("Sel:") << withThousands(k);
-    if (n >= 1 && s < n)
-        items << QStringLiteral("Pos:") << withThousands(s + 1);
-    items << QStringLiteral("Len:") << withThousands(n);
-    return items.join(QLatin1Char(' '));
+    return M_StatisticsLine::For(mRawText, Positions(), SelStart(), SelLength());
 }
 
 void EF_Special_Styled::StyledTextColor(int start, int length, int textLength, const QColor &color)
@@ -1011,13 +885,13 @@ bool EF_Special_Styled::event(QEvent *e)
 
 void EF_Special_Styled::keyPressEvent(QKeyEvent *e)
 {
-    const Qt::KeyboardModifiers outerModifiers = zKeyModifiers;
-    const bool outerInKey = zInKeyEvent;
-    zKeyModifiers = e->modifiers();
-    zInKeyEvent = true;
+    const Qt::KeyboardModifiers outerModifiers = mKeyModifiers;
+    const bool outerInKey = mInKeyEvent;
+    mKeyModifiers = e->modifiers();
+    mInKeyEvent = true;
     const auto leave = qScopeGuard([&] {
-        zKeyModifiers = outerModifiers;
-        zInKeyEvent = outerInKey;
+        mKeyModifiers = outerModifiers;
+        mInKeyEvent = outerInKey;
     });
     InChange([&] {
         if (pHandleStandardEditKey(e)) {

@@ -8,8 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/M_TextUtils.h"
-#include "editors/Obj_Undo_Rec.h"
+#include "editors/UndoHistory.h"
 #include "platform/PositionMap.h"
 
 class QAction;
@@ -27,7 +26,7 @@ class QTextDocument;
 // Each Qt event is handled here first and then passed on through a protected virtual hook of
 // the same meaning (GotFocus, TextChange, ...). The hooks' default implementations emit the
 // signals below, so a window reacts to whatever a subclass leaves unhandled.
-class EF_Special_Styled : public QPlainTextEdit
+class EF_Special_Styled : public QPlainTextEdit, private UndoHistory::Subject
 {
     Q_OBJECT
 public:
@@ -57,7 +56,7 @@ public:
     void SetScrollPositionX(int x);
     bool ReadOnly() const { return isReadOnly(); }
     // Changes whenever the text changes (never for styling); unique across editors.
-    quint64 TextRevision() const { return zRevision; }
+    quint64 TextRevision() const { return mRevision; }
 
     // --- Switches ----------------------------------------------------------------------------
     // Nesting counters: true adds one, false removes one (never below 0), reading gives > 0.
@@ -133,15 +132,12 @@ public:
     QAction *AppendMenuCloneIf(QMenu *menu, const QString &itemName, bool condition);
 
     // Read-only views of the history, for the window and tests.
-    int UndoCount() const { return int(zUndoRec.size()); }
-    int RedoCount() const { return int(zRedoRec.size()); }
-    static constexpr int kMaxUndoRecords = 51;
+    int UndoCount() const { return mHistory.UndoCount(); }
+    int RedoCount() const { return mHistory.RedoCount(); }
+    static constexpr int kMaxUndoRecords = UndoHistory::kMaxRecords;
 
     // Every line ending (CR LF, CR, LF) replaced by lineEnding (M_TextUtils::ReplaceLineEndings).
-    static QString ReplaceLineEndings(const QString &text, const QString &lineEnding)
-    {
-        return M_TextUtils::ReplaceLineEndings(text, lineEnding);
-    }
+    static QString ReplaceLineEndings(const QString &text, const QString &lineEnding);
 
 signals:
     void contextualMenuAction(QAction *item, bool *handled);
@@ -184,14 +180,14 @@ protected:
     // that TextChange and then SelChange are raised once, after the control is consistent.
     template <class F> void InChange(F &&f)
     {
-        ++zChangeDepth;
+        ++mChangeDepth;
         {
             // A change that throws only ends its nesting; the held-back events are raised by
             // the next change that completes.
-            auto leave = qScopeGuard([this] { --zChangeDepth; });
+            auto leave = qScopeGuard([this] { --mChangeDepth; });
             f();
         }
-        if (zChangeDepth == 0)
+        if (mChangeDepth == 0)
             pFlushChanges();
     }
     // Raises the held-back events now, even inside a change.
@@ -220,10 +216,12 @@ protected:
 
 private:
     friend class Obj_Undo_Rec;
-    using RecPtr = std::shared_ptr<Obj_Undo_Rec>;
 
-    bool pHoldsCurrentText(const RecPtr &rec) const;
-    RecPtr pFreshSnapshot() const;
+    // What the undo history reads.
+    quint64 UndoTextRevision() const override { return mRevision; }
+    QString UndoText() const override { return mRawText; }
+    UndoHistory::Record UndoSnapshot() const override;
+
     void pOnContentsChange(int position, int removed, int added);
     void pOnSelectionSignal();
     void pScheduleFlush();
@@ -235,33 +233,28 @@ private:
 
     QString zDefaultRedoMenuText;
     QString zDefaultUndoMenuText;
-    bool zDisableSaveUndoRec = false;
     int zDisableSelChangeCounter = 0;
     int zDisableTextChangeCounter = 0;
     bool zHasFocus = false;
     bool zIsClearingStyles = false;
-    QString zLastKeyDown;
-    int zLastSelStart = 0;
     int zPerformingUndoCounter = 0;
-    bool zRecordSelStart = false;
-    std::vector<RecPtr> zRedoRec;
-    RecPtr zSelectedUndoRec;
     mutable QMutex zStyleClearingCS;
-    std::vector<RecPtr> zUndoRec;
+    // The undo and redo stacks, the selection's snapshot and the typing run.
+    UndoHistory mHistory{*this};
 
     // The text as the program reads it (UTF-16, CR line ends), kept in step with the document.
-    QString zRawText;
-    quint64 zRevision = 0;
-    mutable PositionMap zPositions;
-    mutable quint64 zPositionsRevision = 0;
-    int zStylingDepth = 0;
-    int zChangeDepth = 0;
-    bool zTextChangePending = false;
-    bool zSelChangePending = false;
-    bool zFlushScheduled = false;
-    int zLastAnchorU16 = 0;
-    int zLastPositionU16 = 0;
-    bool zOpened = false;
-    Qt::KeyboardModifiers zKeyModifiers;
-    bool zInKeyEvent = false;
+    QString mRawText;
+    quint64 mRevision = 0;
+    mutable PositionMap mPositions;
+    mutable quint64 mPositionsRevision = 0;
+    int mStylingDepth = 0;
+    int mChangeDepth = 0;
+    bool mTextChangePending = false;
+    bool mSelChangePending = false;
+    bool mFlushScheduled = false;
+    int mLastAnchorU16 = 0;
+    int mLastPositionU16 = 0;
+    bool mOpened = false;
+    Qt::KeyboardModifiers mKeyModifiers;
+    bool mInKeyEvent = false;
 };

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <functional>
+#include <initializer_list>
 
 class QAction;
 class QKeySequence;
@@ -28,6 +29,21 @@ using Enabler = std::function<void()>;
 // of the same level and name (ignoring case) replaces the earlier one. Registrations of an
 // object end when it is destroyed.
 void AddMenuHandler(QObject *level, const QString &itemName, Handler handler);
+// One command of a level's table: the item's name and the member that handles it.
+template <class T> struct MenuCommand {
+    const char *itemName;
+    bool (T::*handler)();
+};
+// Registers every command of the table for the level. A virtual handler answers through the
+// level's own class, so a subclass's override handles the command.
+template <class T> void AddMenuHandlers(T *level, std::initializer_list<MenuCommand<T>> commands)
+{
+    for (const MenuCommand<T> &command : commands) {
+        const auto handler = command.handler;
+        AddMenuHandler(level, QString::fromLatin1(command.itemName),
+                       [level, handler] { return (level->*handler)(); });
+    }
+}
 // Drops every handler of the level (its enablers stay).
 void RemoveMenuHandlers(QObject *level);
 bool HasMenuHandler(const QObject *level, const QString &itemName);

@@ -25,10 +25,9 @@ bool isNormalState(const QWidget *window)
 
 Wnd_Basic::Wnd_Basic(QWidget *parent, Qt::WindowFlags flags) : Wnd_HelpTagDisabler(parent, flags)
 {
-    MenuDispatch::AddMenuHandler(this, QStringLiteral("FileClose"), [this] { return _FileClose_Action(); });
-    MenuDispatch::AddMenuHandler(this, QStringLiteral("WindowZoom"), [this] { return _WindowZoom_Action(); });
-    MenuDispatch::AddMenuHandler(this, QStringLiteral("WindowMinimize"),
-                                 [this] { return _WindowMinimize_Action(); });
+    MenuDispatch::AddMenuHandlers(this, {{"FileClose", &Wnd_Basic::_FileClose_Action},
+                                         {"WindowZoom", &Wnd_Basic::_WindowZoom_Action},
+                                         {"WindowMinimize", &Wnd_Basic::_WindowMinimize_Action}});
     MenuDispatch::AddEnabler(this, [this] { Event_EnableMenuItems(); });
 }
 

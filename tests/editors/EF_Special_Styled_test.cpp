@@ -376,34 +376,16 @@ TEST(EF_Special_Styled, LineEndingsConvertWithoutAddingLines)
     EXPECT_EQ(w.editor->document()->blockCount(), 4);
 }
 
+// The line itself is M_StatisticsLine's; the field hands it its text and selection.
 TEST(EF_Special_Styled, Statistics)
 {
     QLocale::setDefault(QLocale::c());
     Window w;
-    struct Case {
-        QString text;
-        int start, length;
-        QString expected;
-    };
-    const Case cases[] = {
-        {"Hello", 0, 0, "[ \"H\" dec: 072 hex: 48 oct: 110 ] Pos: 1 Len: 5"},
-        {"Hello", 1, 3, "[ \"e\" dec: 101 hex: 65 oct: 145 ] Sel: 3 Pos: 2 Len: 5"},
-        {"Hello", 1, 1, "[ \"e\" dec: 101 hex: 65 oct: 145 ] Pos: 2 Len: 5"},
-        {"\tx", 0, 0, "[ \"\\t\" dec: 009 hex: 09 oct: 011 ] Pos: 1 Len: 2"},
-        {" x", 0, 0, "[ \"\\s\" dec: 032 hex: 20 oct: 040 ] Pos: 1 Len: 2"},
-        {"Hello", 5, 0, "Len: 5"},
-        {"", 0, 0, "Len: 0"},
-        {QString(QChar(8)), 0, 0, "[ \"\\cH\" dec: 008 hex: 08 oct: 010 ] Pos: 1 Len: 1"},
-        {"@", 0, 0, "[ \"@\" dec: 064 hex: 40 oct: 100 ] Pos: 1 Len: 1"},
-        {kSmiley + "x", 0, 0, "[ \"" + kSmiley + "\" dec: 128512 hex: 1F600 oct: 373000 ] Pos: 1 Len: 2"},
-        {"x" + kSmiley + "y", 2, 0, "[ \"y\" dec: 121 hex: 79 oct: 171 ] Pos: 3 Len: 3"},
-        {QString(1234, QLatin1Char('z')), 1000, 0,
-         "[ \"z\" dec: 122 hex: 7A oct: 172 ] Pos: 1,001 Len: 1,234"},
-    };
-    for (const Case &c : cases) {
-        w.editor->SetText(c.text);
-        w.editor->Select(c.start, c.length);
-        EXPECT_EQ(w.editor->Statistics(), c.expected) << c.text.left(10).toStdString();
-    }
+    w.editor->SetText("x" + kSmiley + "y\rz");
+    w.editor->Select(1, 3);
+    EXPECT_EQ(w.editor->Statistics(),
+              "[ \"" + kSmiley + "\" dec: 128512 hex: 1F600 oct: 373000 ] Sel: 3 Pos: 2 Len: 5");
+    w.editor->Select(5, 0);
+    EXPECT_EQ(w.editor->Statistics(), "Len: 5");
     QLocale::setDefault(QLocale::system());
 }

@@ -1,0 +1,59 @@
+#include "editors/M_StatisticsLine.h"
+
+#include "core/M_Escaping.h"
+#include "platform/PositionMap.h"
+#include "platform/Utf8.h"
+
+#include <QLocale>
+#include <QStringList>
+
+namespace M_StatisticsLine
+{
+
+namespace
+{
+
+QString withThousands(qint64 n)
+{
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return locale.toString(n);
+}
+
+} // namespace
+
+QString For(const QString &text, const PositionMap &map, int selStart, int selLength)
+{
+    const int length = map.Length();
+    QStringList items;
+    const bool atCharacter = length >= 1 && selStart < length;
+    if (atCharacter) {
+        const int at = map.ToUtf16(selStart);
+        const char32_t code = text.at(at).isHighSurrogate() && at + 1 < text.size()
+                                  ? QChar::surrogateToUcs4(text.at(at), text.at(at + 1))
+                                  : text.at(at).unicode();
+        items << QStringLiteral("[");
+        items << QLatin1Char('"') +
+                     M_Escaping::EscapeInvisibles(Utf8::fromCodePoint(code), QStringLiteral("\\s"), {},
+                                                  true) +
+                     QLatin1Char('"');
+        items << QStringLiteral("dec:") << QStringLiteral("%1").arg(uint(code), 3, 10, QLatin1Char('0'));
+        items << QStringLiteral("hex:")
+              << (code <= 15 ? QStringLiteral("0") : QString()) + QString::number(uint(code), 16).toUpper();
+        QString octal = QString::number(uint(code), 8);
+        if (code <= 63)
+            octal.prepend(QLatin1Char('0'));
+        if (code <= 7)
+            octal.prepend(QLatin1Char('0'));
+        items << QStringLiteral("oct:") << octal;
+        items << QStringLiteral("]");
+    }
+    if (selLength >= 2)
+        items << QStringLiteral("Sel:") << withThousands(selLength);
+    if (atCharacter)
+        items << QStringLiteral("Pos:") << withThousands(selStart + 1);
+    items << QStringLiteral("Len:") << withThousands(length);
+    return items.join(QLatin1Char(' '));
+}
+
+} // namespace M_StatisticsLine
