@@ -1,123 +1,218 @@
 #include "engine/RegExMatch_MBS.h"
 
-#include "platform/RegExMBS.h"
 #include "platform/RuntimeException.h"
+#include "platform/Utf8.h"
 
+#include <climits>
 #include <sys/mman.h>
 #include <unistd.h>
+
+static_assert(sizeof(RegExMatch_MBS) <= 48, "a search may make millions of records");
+
+// --- Chunks --------------------------------------------------------------------------------------
 
 namespace
 {
 
-// Code points of a replacement text; PositionMap would also build its position table.
-int characterCount(const QString &text)
+void prefault(void *data, size_t bytes)
 {
-    qsizetype n = text.size();
-    for (qsizetype i = 1; i < text.size(); ++i)
-        n -= text.at(i).isLowSurrogate() && text.at(i - 1).isHighSurrogate();
-    return static_cast<int>(n);
-}
-
-// Characters of the text QString::fromUtf8 makes of utf8. Valid UTF-8 has one lead byte per
-// character; other bytes (a group cut inside a character by \C) are left to the conversion.
-int characterCount(QByteArrayView utf8)
-{
-    if (!utf8.isValidUtf8())
-        return characterCount(QString::fromUtf8(utf8));
-    return static_cast<int>(RegExMBS::CountCharacters(utf8));
+#ifdef MADV_POPULATE_WRITE
+    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void *>(first), last - first, MADV_POPULATE_WRITE); // a hint only
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(bytes);
+#endif
 }
 
 } // namespace
 
-RegExMatch_MBS::RegExMatch_MBS(RegExMBS &engine, bool replace, const QString &replacementTemplate, int offset)
-    : RegExMatch_MBS(engine, replace, replacementTemplate, offset, SubjectPtr(new Subject(engine.TextUtf8())))
+template <class T, size_t ChunkSize> void ChunkedStore<T, ChunkSize>::Prefault(void *data, size_t bytes)
 {
+    prefault(data, bytes);
 }
 
-RegExMatch_MBS::RegExMatch_MBS(RegExMBS &engine, bool replace, const QString &replacementTemplate, int offset,
-                               const SubjectPtr &subject)
-    : mSubject(subject)
+template class ChunkedStore<RegExMatch_MBS, 16384>;
+template class ChunkedStore<RegExMatch_MBS::Span, 16384>;
+template class ChunkedStore<RegExMatchStore::Replacement, 16384>;
+
+// --- Subject and store ---------------------------------------------------------------------------
+
+QString RegExMatchSubject::Text() const
+{
+    std::call_once(mDecoded, [this] { mText = Utf8::decode(Utf8()); });
+    return mText;
+}
+
+void RegExMatchStore::SetSource(const QByteArray &utf8)
+{
+    mSource = utf8;
+}
+
+const RegExMatchSubject &RegExMatchStore::AddSubject(qsizetype from, qsizetype to)
+{
+    from = qBound<qsizetype>(0, from, mSource.size());
+    to = qBound(from, to, mSource.size());
+    mSubjects.emplace_back(new RegExMatchSubject(this, mSource.constData() + from, to - from, from));
+    return *mSubjects.back();
+}
+
+int RegExMatchStore::AddSpans(int count)
+{
+    const int first = static_cast<int>(mSpans.size());
+    for (int i = 0; i < count; ++i)
+        mSpans.emplace_back();
+    return first;
+}
+
+char *RegExMatchStore::AllocateText(qsizetype bytes)
+{
+    while (true) {
+        if (mTextChunk < mTextChunks.size()) {
+            auto &[memory, size] = mTextChunks[mTextChunk];
+            if (mTextUsed + bytes <= size) {
+                char *at = memory.get() + mTextUsed;
+                mTextUsed += bytes;
+                return at;
+            }
+            if (mTextUsed == 0) { // a kept chunk too small for this text: replaced by one that fits
+                memory = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(bytes));
+                size = bytes;
+                continue;
+            }
+            ++mTextChunk;
+            mTextUsed = 0;
+            continue;
+        }
+        const qsizetype size = qMax(kTextChunk, bytes);
+        mTextChunks.emplace_back(std::make_unique_for_overwrite<char[]>(static_cast<size_t>(size)), size);
+        prefault(mTextChunks.back().first.get(), static_cast<size_t>(size));
+        mTextChunk = mTextChunks.size() - 1;
+        mTextUsed = 0;
+    }
+}
+
+int RegExMatchStore::AddReplacement(const char *text, int bytes, int length)
+{
+    const int index = static_cast<int>(mReplacements.size());
+    mReplacements.push_back({text, bytes, length});
+    return index;
+}
+
+void RegExMatchStore::Reset()
+{
+    mSource.clear();
+    mSubjects.clear();
+    mSpans.Reset();
+    mReplacements.Reset();
+    mTextChunk = 0;
+    mTextUsed = 0;
+}
+
+// --- Record --------------------------------------------------------------------------------------
+
+RegExMatch_MBS::RegExMatch_MBS(const RegExMBS &engine, int offset, const RegExMatchSubject &subject)
+    : mSubject(&subject)
 {
     // A vector of 300 entries reports at most 100 substrings, so a short holds the count.
     const int n = qBound(0, engine.Count(), 0x7fff);
     zSubExpressionCount = static_cast<short>(n);
-    if (n == 0)
+    if (n == 0 || engine.Offset(0) < 0)
         return;
-    auto wholeSourcePosition = [offset](int characters) { return characters < 0 ? -1 : characters + offset; };
-    // Converted in the order groups usually lie in (match start, groups, match end), so the
-    // engine's conversion walks forward through the text.
     mStartB = engine.Offset(0);
     mEndB = engine.Offset(1);
-    mWholeStart = wholeSourcePosition(engine.OffsetCharacters(0));
+    // Converted in the order substrings usually lie in (match start, groups, match end), so the
+    // engine's conversion counts each byte once, walking forward through the text.
+    const int start = engine.OffsetCharacters(0) + offset;
+    int end;
     if (n > 1) {
-        std::vector<Span> &groups = mSubject->groups;
-        mGroupsAt = static_cast<int>(groups.size());
+        RegExMatchStore &store = subject.Store();
+        mSpansAt = store.AddSpans(n);
         for (int g = 1; g < n; ++g) {
-            Span &s = groups.emplace_back();
+            Span &s = store.SpanAt(mSpansAt + g);
             engine.SubstringOffsets(g, s.startB, s.endB, s.start, s.end);
-            s.start = wholeSourcePosition(s.start);
-            s.end = wholeSourcePosition(s.end);
+            if (s.start >= 0) {
+                s.start += offset;
+                s.end += offset;
+            }
         }
+        end = engine.OffsetCharacters(1) + offset;
+        store.SpanAt(mSpansAt) = {mStartB, mEndB, start, end};
+    } else {
+        end = engine.OffsetCharacters(1) + offset;
     }
-    mWholeEnd = wholeSourcePosition(engine.OffsetCharacters(1));
-    if (mStartB < 0)
-        return;
     zNoMatch = false;
-    StartPos = mWholeStart;
-    EndPos = mWholeEnd;
-    if (replace) {
-        QByteArray &texts = mSubject->replacements;
-        Replacement entry;
-        entry.at = static_cast<int>(texts.size());
-        engine.AppendReplacement(replacementTemplate, texts);
-        entry.bytes = static_cast<int>(texts.size()) - entry.at;
-        entry.length = characterCount(QByteArrayView(texts).sliced(entry.at, entry.bytes));
-        mReplacementAt = static_cast<int>(mSubject->replacementEntries.size());
-        mSubject->replacementEntries.push_back(entry);
-    }
+    StartPos = start;
+    // \K in a lookahead can end a match before its start: such a match is empty where it starts.
+    EndPos = qMax(start, end);
 }
 
 RegExMatch_MBS::RegExMatch_MBS(const RegExMatch_MBS &parent, int index)
-    : mStartB(parent.mStartB), mEndB(parent.mEndB), mWholeStart(parent.mWholeStart),
-      mWholeEnd(parent.mWholeEnd), mGroupsAt(parent.mGroupsAt), mReplacementAt(parent.mReplacementAt),
-      zSubExpressionCount(parent.zSubExpressionCount), zSubExpressionIndex(static_cast<short>(index)),
-      mSubject(parent.mSubject)
+    : mStartB(parent.mStartB), mEndB(parent.mEndB), mSpansAt(parent.mSpansAt),
+      mReplacementAt(parent.mReplacementAt), zSubExpressionCount(parent.zSubExpressionCount),
+      zSubExpressionIndex(static_cast<short>(index)), mSubject(parent.mSubject)
 {
-    const Span s = span(index);
+    const Span s = parent.span(index);
     if (s.startB < 0)
         return;
     zNoMatch = false;
     StartPos = s.start;
-    EndPos = StartPos + StringLen();
+    EndPos = qMax(s.start, s.end);
 }
 
 RegExMatch_MBS::Span RegExMatch_MBS::span(int g) const
 {
     if (g < 0 || g >= zSubExpressionCount)
         throw OutOfBoundsException(QStringLiteral("Substring index %1 is out of bounds.").arg(g));
-    return g == 0 ? Span{mStartB, mEndB, mWholeStart, mWholeEnd} : mSubject->groups[mGroupsAt + g - 1];
+    if (mSpansAt >= 0)
+        return mSubject->Store().SpanAt(mSpansAt + g);
+    return Span{mStartB, mEndB, StartPos, EndPos}; // substring 0 of a match without groups
 }
 
-int RegExMatch_MBS::StringLen() const
+bool RegExMatch_MBS::SetReplacement(const RegExMBS &engine, const ReplacementTemplate &pieces,
+                                    qint64 replacedStart, qint64 maxEnd)
 {
-    if (zNoMatch)
-        return 0;
-    const Span s = span(zSubExpressionIndex);
-    // \K can end a match before it starts; a length is never negative.
-    return s.start >= 0 && s.end > s.start ? s.end - s.start : 0;
+    RegExMatchStore &store = mSubject->Store();
+    const qsizetype bytes = engine.TemplateLength(pieces);
+    // A character takes at most four bytes: more than four bytes a character of room cannot fit.
+    const qint64 room = maxEnd - replacedStart;
+    if (bytes > 4 * room || bytes > INT_MAX)
+        return false;
+    char *text = store.AllocateText(bytes);
+    engine.WriteTemplate(pieces, text);
+    const qsizetype length = RegExMBS::DecodedLength(QByteArrayView(text, bytes));
+    if (length > room) {
+        store.DropLastText(bytes);
+        return false;
+    }
+    mReplacementAt = store.AddReplacement(text, static_cast<int>(bytes), static_cast<int>(length));
+    return true;
 }
 
 QString RegExMatch_MBS::ReplacementString() const
 {
     if (mReplacementAt < 0)
         return QString();
-    const Replacement &r = replacement();
-    return QString::fromUtf8(mSubject->replacements.constData() + r.at, r.bytes);
+    const RegExMatchStore::Replacement &r = mSubject->Store().ReplacementAt(mReplacementAt);
+    return Utf8::decode(r.text, r.bytes);
+}
+
+int RegExMatch_MBS::ReplacementStringLen() const
+{
+    return mReplacementAt < 0 ? 0 : mSubject->Store().ReplacementAt(mReplacementAt).length;
 }
 
 QString RegExMatch_MBS::SourceText() const
 {
-    return mSubject ? QString::fromUtf8(mSubject->text) : QString();
+    return mSubject ? mSubject->Text() : QString();
+}
+
+QByteArrayView RegExMatch_MBS::SourceTextUtf8() const
+{
+    return mSubject ? mSubject->Utf8() : QByteArrayView();
 }
 
 int RegExMatch_MBS::SubExpressionStart(int g) const
@@ -135,19 +230,59 @@ QString RegExMatch_MBS::SubExpressionString(int g) const
     const Span s = span(g);
     if (s.startB < 0 || s.endB < s.startB || !mSubject)
         return QString();
-    return QString::fromUtf8(mSubject->text.constData() + s.startB, s.endB - s.startB);
+    return Utf8::decode(mSubject->Utf8().sliced(s.startB, s.endB - s.startB));
 }
 
-void RegExMatchList::prefault(void *data, size_t bytes)
+// --- List ----------------------------------------------------------------------------------------
+
+RegExMatchStore &RegExMatchList::Store()
 {
-#ifdef MADV_POPULATE_WRITE
-    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
-    const uintptr_t last = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
-    if (last > first)
-        madvise(reinterpret_cast<void *>(first), last - first, MADV_POPULATE_WRITE); // a hint only
-#else
-    Q_UNUSED(data);
-    Q_UNUSED(bytes);
-#endif
+    if (!mStore)
+        mStore = std::make_shared<RegExMatchStore>();
+    return *mStore;
+}
+
+const RegExMatchStore &RegExMatchList::Store() const
+{
+    static const RegExMatchStore empty;
+    return mStore ? *mStore : empty;
+}
+
+void RegExMatchList::Reset()
+{
+    mRecords.Reset();
+    if (mStore && mStore.use_count() == 1)
+        mStore->Reset();
+    else
+        mStore.reset();
+}
+
+QString RegExMatchList::ReplacedText()
+{
+    const QByteArray &source = Store().Source();
+    QByteArray out;
+    out.reserve(source.size());
+    qint64 shift = 0;       // growth of the replaced text so far, in characters
+    qsizetype copied = 0;   // bytes of the source already in out
+    for (RegExMatch_MBS &r : *this) {
+        if (r.NoMatch() || !r.mSubject)
+            continue;
+        const qsizetype base = r.mSubject->SourceByteOffset();
+        const qsizetype startB = base + r.mStartB;
+        r.ReplacementPos = static_cast<int>(qMin<qint64>(shift + r.StartPos, INT_MAX));
+        if (startB > copied)
+            out.append(source.constData() + copied, startB - copied);
+        const int length = r.ReplacementStringLen();
+        if (shift + r.StartPos + length > RegExMBS::kMaxReplacedLength)
+            throw RuntimeException(RegExMBS::ReplacementTooLargeMessage());
+        if (r.mReplacementAt >= 0) {
+            const RegExMatchStore::Replacement &text = r.mSubject->Store().ReplacementAt(r.mReplacementAt);
+            out.append(text.text, text.bytes);
+        }
+        shift += length - r.StringLen();
+        copied = qMax(copied, qMax(startB, base + r.mEndB));
+    }
+    if (copied < source.size())
+        out.append(source.constData() + copied, source.size() - copied);
+    return Utf8::decode(out);
 }

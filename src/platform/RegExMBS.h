@@ -8,12 +8,15 @@
 struct real_pcre;
 struct pcre_extra;
 
-// One piece of a replacement: either the text of a substring of the current match or literal
-// UTF-8 text. A list of pieces never needs re-reading, so a group followed by a literal digit
-// stays unambiguous.
+// One piece of a replacement: the text of a substring of the current match, the subject before or
+// after the match, or literal UTF-8 text. A list of pieces never needs re-reading, so a group
+// followed by a literal digit stays unambiguous, and one list serves every match.
 struct ReplacementPiece {
-    int group = -1;     // >= 0: the substring of that number (0 = whole match)
-    QByteArray literal; // used when group < 0
+    static constexpr int Literal = -1;
+    static constexpr int TextBefore = -2; // the subject up to the match start
+    static constexpr int TextAfter = -3;  // the subject from the match end
+    int group = Literal; // >= 0: the substring of that number (0 = whole match)
+    QByteArray literal;  // used when group is Literal
 };
 using ReplacementTemplate = std::vector<ReplacementPiece>;
 
@@ -90,7 +93,7 @@ public:
     int ErrorOffset() const { return mErrorOffset; }
     int VectorSize() const { return mVectorSize; }
     // The current subject.
-    QString Text() const { return QString::fromUtf8(mSubject); }
+    QString Text() const;
     const QByteArray &TextUtf8() const { return mSubject; }
 
     // --- Options (effective at the next Compile / Execute) -----------------------------------
@@ -150,6 +153,13 @@ public:
     virtual void AppendReplacement(const QString &notation, QByteArray &out);
     QString ApplyTemplate(const ReplacementTemplate &pieces) const;
     void AppendTemplate(const ReplacementTemplate &pieces, QByteArray &out) const;
+    // The pieces of a template in this engine's notation (the workbench translation in
+    // RegExMBS_HVN), kept until the next call; empty without a current match.
+    virtual const ReplacementTemplate &TemplatePieces(const QString &notation);
+    // Bytes the pieces give for the current match (0 without one), and those bytes written to out,
+    // which must have room for them: callers with their own buffers size them first.
+    qsizetype TemplateLength(const ReplacementTemplate &pieces) const;
+    void WriteTemplate(const ReplacementTemplate &pieces, char *out) const;
     // The subject with the current match replaced; the subject itself without a match.
     virtual QString Replace(const QString &notation);
     // The subject with the current match replaced by text; the subject itself without a match.
@@ -157,6 +167,9 @@ public:
     // Every match of the compiled pattern in target replaced (matches found as ExecuteNext does).
     // Afterwards Lasterror() is 0 when the whole target was searched. When the engine stops with
     // an error (a limit, ...) the answer is the target unchanged and Lasterror() holds the code.
+    // A replaced text whose last replacement would end past kMaxReplacedLength characters is such
+    // an error: kReplacementTooLarge with the message "Replacement is too large", found before the
+    // text is allocated.
     virtual QString ReplaceAll(const QString &target, const QString &notation);
     // As ReplaceAll, searching from byte offset start (the bytes before it are kept).
     QString ReplaceAllPieces(const QString &target, const ReplacementTemplate &pieces, int start = 0);
@@ -164,9 +177,19 @@ public:
     static QString Escape(const QString &text);
     static QString Unescape(const QString &notation);
 
+    // Bound of a replaced text: its last replacement ends at most at this character.
+    static constexpr qint64 kMaxReplacedLength = 10000000;
+    // Error code and message of a replacement beyond that bound.
+    static constexpr int kReplacementTooLarge = -99998;
+    static QString ReplacementTooLargeMessage() { return QStringLiteral("Replacement is too large"); }
+
     // --- Engine facts ----------------------------------------------------------------------
-    // Characters (code points) of valid UTF-8: one lead byte per character.
+    // Characters (code points) of valid UTF-8: one lead byte per character. Counts eight bytes a
+    // step, as the matcher counts every byte of a searched text.
     static qsizetype CountCharacters(QByteArrayView utf8);
+    // Characters of the text Utf8::decode makes of utf8, also where it is not valid UTF-8 (a group
+    // cut inside a character by \C): the length a record reports for the string it gives.
+    static qsizetype DecodedLength(QByteArrayView utf8);
 
     static QString Version();
     static bool ConfigUTF8();
@@ -180,9 +203,10 @@ public:
     static bool ConfigStackRecurse();
 
 protected:
-    // Replaces every match in target from byte offset start by what replacement() answers for
-    // the current match; see ReplaceAll for the error contract.
-    QString replaceEach(const QString &target, int start, const std::function<QByteArray()> &replacement);
+    // Replaces every match in target from byte offset start by the pieces pieces() answers for the
+    // current match; see ReplaceAll for the error contract.
+    QString replaceEach(const QString &target, int start,
+                        const std::function<const ReplacementTemplate &()> &pieces);
     void setOption(int &options, int bit, bool on) { options = on ? (options | bit) : (options & ~bit); }
     // Sets the state of a failed operation of our own (not from PCRE).
     void setError(int code, const QString &message);
@@ -195,6 +219,7 @@ private:
     void setSubject(const QByteArray &utf8, bool validated);
     // Substrings whose offsets can be read: those of the last match; every entry after a match
     // too big for the vector (PCRE fills it then).
+    QByteArrayView pieceBytes(const ReplacementPiece &piece) const;
     int validPairs() const
     {
         if (mCount > 0)
@@ -217,12 +242,16 @@ private:
 
     int mLastError = 0;
     QString mErrorMessage;
+    bool mMessageOfExecution = false; // mErrorMessage came from a replacement, not a compilation
     int mErrorOffset = 0;
 
     QByteArray mSubject;
     bool mSubjectValidated = true;
     std::vector<int> mOvector;
     int mCount = 0;
+    ReplacementTemplate mPieces; // TemplatePieces of mPiecesNotation
+    QString mPiecesNotation;
+    bool mPiecesValid = false;
     // Last byte <-> character conversion on the subject, so conversions walk only the distance.
     mutable int mCacheByte = 0;
     mutable int mCacheChar = 0;
