@@ -238,7 +238,8 @@ const ReplacementTemplate &RegExMBS_HVN::pParseReplacePattern(const QString &rep
             } else if (n == '&') {
                 group(0);
                 i += 2;
-            } else if (n != 0 && isDigit(n) && pValidateString(from(i, 1 + digitRun(i + 1)), QStringLiteral("(?-iU)^\\$(\\d+)"))) {
+            } else if (n != 0 && isDigit(n) &&
+                       pValidateString(from(i, 1 + digitRun(i + 1)), QStringLiteral("(?-iU)^\\$(\\d+)"))) {
                 const QString digits = zKV->Substring(1);
                 group(decimalValue(digits));
                 i += 1 + digits.size();
@@ -259,13 +260,13 @@ const ReplacementTemplate &RegExMBS_HVN::pParseReplacePattern(const QString &rep
             // Below '@' the subtraction would give a negative code; flip the bit as Perl does.
             literal(utf8Of(a >= 64 ? a - 64 : a ^ 64));
             i += 3;
-        } else if (n == 'x' && hasA &&
-                   M_TextUtils::IsHexDigits(Utf8::fromCodePoint(a)) &&
+        } else if (n == 'x' && hasA && M_TextUtils::IsHexDigits(Utf8::fromCodePoint(a)) &&
                    pValidateString(from(i, 4), QStringLiteral("(?-iU)^\\\\x([[:xdigit:]]{1,2})"))) {
             const QString digits = zKV->Substring(1);
             literal(utf8Of(static_cast<char32_t>(digits.toUInt(nullptr, 16))));
             i += 2 + digits.size();
-        } else if (n != 0 && isDigit(n) && pValidateString(from(i + 1, 3), QStringLiteral("(?-iU)^\\d{1,3}"))) {
+        } else if (n != 0 && isDigit(n) &&
+                   pValidateString(from(i + 1, 3), QStringLiteral("(?-iU)^\\d{1,3}"))) {
             const QString digits = zKV->Substring(0);
             const int value = decimalValue(digits);
             if (digits.size() <= 2 && value < count)
@@ -308,7 +309,6 @@ QString RegExMBS_HVN::Replace(const QString &replaceTemplate)
 
 QString RegExMBS_HVN::ReplaceAll(const QString &target, const QString &replaceTemplate)
 {
-    return replaceEach(target, 0, [&]() -> const ReplacementTemplate & {
-        return pParseReplacePattern(replaceTemplate);
-    });
+    return replaceEach(
+        target, 0, [&]() -> const ReplacementTemplate & { return pParseReplacePattern(replaceTemplate); });
 }

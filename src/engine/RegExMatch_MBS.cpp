@@ -4,6 +4,7 @@
 #include "platform/Utf8.h"
 
 #include <climits>
+#include <cstring>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -60,46 +61,22 @@ const RegExMatchSubject &RegExMatchStore::AddSubject(qsizetype from, qsizetype t
     return *mSubjects.back();
 }
 
-int RegExMatchStore::AddSpans(int count)
+void RegExMatchStore::nextTextChunk(qsizetype bytes)
 {
-    const int first = static_cast<int>(mSpans.size());
-    for (int i = 0; i < count; ++i)
-        mSpans.emplace_back();
-    return first;
-}
-
-char *RegExMatchStore::AllocateText(qsizetype bytes)
-{
-    while (true) {
-        if (mTextChunk < mTextChunks.size()) {
-            auto &[memory, size] = mTextChunks[mTextChunk];
-            if (mTextUsed + bytes <= size) {
-                char *at = memory.get() + mTextUsed;
-                mTextUsed += bytes;
-                return at;
-            }
-            if (mTextUsed == 0) { // a kept chunk too small for this text: replaced by one that fits
-                memory = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(bytes));
-                size = bytes;
-                continue;
-            }
-            ++mTextChunk;
-            mTextUsed = 0;
-            continue;
+    if (mTextChunk < mTextChunks.size()) {
+        auto &[memory, size] = mTextChunks[mTextChunk];
+        if (size < bytes) { // a kept chunk too small for this text: replaced by one that fits
+            memory = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(bytes));
+            size = bytes;
         }
+    } else {
         const qsizetype size = qMax(kTextChunk, bytes);
         mTextChunks.emplace_back(std::make_unique_for_overwrite<char[]>(static_cast<size_t>(size)), size);
         prefault(mTextChunks.back().first.get(), static_cast<size_t>(size));
-        mTextChunk = mTextChunks.size() - 1;
-        mTextUsed = 0;
     }
-}
-
-int RegExMatchStore::AddReplacement(const char *text, int bytes, int length)
-{
-    const int index = static_cast<int>(mReplacements.size());
-    mReplacements.push_back({text, bytes, length});
-    return index;
+    auto &[memory, size] = mTextChunks[mTextChunk++];
+    mTextAt = memory.get();
+    mTextEnd = mTextAt + size;
 }
 
 void RegExMatchStore::Reset()
@@ -109,13 +86,12 @@ void RegExMatchStore::Reset()
     mSpans.Reset();
     mReplacements.Reset();
     mTextChunk = 0;
-    mTextUsed = 0;
+    mTextAt = mTextEnd = nullptr;
 }
 
 // --- Record --------------------------------------------------------------------------------------
 
-RegExMatch_MBS::RegExMatch_MBS(const RegExMBS &engine, int offset, const RegExMatchSubject &subject)
-    : mSubject(&subject)
+void RegExMatch_MBS::pConstruct(const RegExMBS &engine, int offset)
 {
     // A vector of 300 entries reports at most 100 substrings, so a short holds the count.
     const int n = qBound(0, engine.Count(), 0x7fff);
@@ -127,23 +103,21 @@ RegExMatch_MBS::RegExMatch_MBS(const RegExMBS &engine, int offset, const RegExMa
     // Converted in the order substrings usually lie in (match start, groups, match end), so the
     // engine's conversion counts each byte once, walking forward through the text.
     const int start = engine.OffsetCharacters(0) + offset;
-    int end;
-    if (n > 1) {
-        RegExMatchStore &store = subject.Store();
-        mSpansAt = store.AddSpans(n);
-        for (int g = 1; g < n; ++g) {
-            Span &s = store.SpanAt(mSpansAt + g);
-            engine.SubstringOffsets(g, s.startB, s.endB, s.start, s.end);
-            if (s.start >= 0) {
-                s.start += offset;
-                s.end += offset;
-            }
+    RegExMatchStore &store = mSubject->Store();
+    mSpansAt = store.SpanCount();
+    Span &whole = store.AddSpan({mStartB, mEndB, start, start});
+    for (int g = 1; g < n; ++g) {
+        const int startB = engine.Offset(2 * g);
+        if (startB < 0) {
+            store.AddSpan({});
+            continue;
         }
-        end = engine.OffsetCharacters(1) + offset;
-        store.SpanAt(mSpansAt) = {mStartB, mEndB, start, end};
-    } else {
-        end = engine.OffsetCharacters(1) + offset;
+        const int groupStart = engine.OffsetCharacters(2 * g) + offset;
+        store.AddSpan(
+            {startB, engine.Offset(2 * g + 1), groupStart, engine.OffsetCharacters(2 * g + 1) + offset});
     }
+    const int end = engine.OffsetCharacters(1) + offset;
+    whole.end = end; // the store's chunks never move
     zNoMatch = false;
     StartPos = start;
     // \K in a lookahead can end a match before its start: such a match is empty where it starts.
@@ -172,24 +146,48 @@ RegExMatch_MBS::Span RegExMatch_MBS::span(int g) const
     return Span{mStartB, mEndB, StartPos, EndPos}; // substring 0 of a match without groups
 }
 
-bool RegExMatch_MBS::SetReplacement(const RegExMBS &engine, const ReplacementTemplate &pieces,
-                                    qint64 replacedStart, qint64 maxEnd)
+int RegExMatch_MBS::SetReplacement(const RegExMBS &engine, const ReplacementTemplate &pieces,
+                                   qint64 replacedStart, qint64 maxEnd)
 {
-    RegExMatchStore &store = mSubject->Store();
-    const qsizetype bytes = engine.TemplateLength(pieces);
+    // The bytes of each piece, taken once: most templates have a few pieces.
+    QByteArrayView few[8];
+    std::vector<QByteArrayView> many;
+    QByteArrayView *views = few;
+    if (pieces.size() > std::size(few)) {
+        many.resize(pieces.size());
+        views = many.data();
+    }
+    const bool whole = engine.TemplateViews(pieces, views);
+    const size_t count = pieces.size();
+    qsizetype bytes = 0;
+    for (size_t i = 0; i < count; ++i)
+        bytes += views[i].size();
     // A character takes at most four bytes: more than four bytes a character of room cannot fit.
     const qint64 room = maxEnd - replacedStart;
     if (bytes > 4 * room || bytes > INT_MAX)
-        return false;
-    char *text = store.AllocateText(bytes);
-    engine.WriteTemplate(pieces, text);
-    const qsizetype length = RegExMBS::DecodedLength(QByteArrayView(text, bytes));
+        return -1;
+    RegExMatchStore &store = mSubject->Store();
+    char *const text = store.AllocateText(bytes);
+    char *at = text;
+    for (size_t i = 0; i < count; ++i) {
+        const qsizetype size = views[i].size();
+        const char *from = views[i].data();
+        if (size <= 16) { // a call to memcpy costs more than a short copy
+            for (qsizetype b = 0; b < size; ++b)
+                at[b] = from[b];
+        } else {
+            memcpy(at, from, static_cast<size_t>(size));
+        }
+        at += size;
+    }
+    const QByteArrayView written(text, bytes);
+    const qsizetype length = whole ? RegExMBS::CountCharacters(written) : RegExMBS::DecodedLength(written);
     if (length > room) {
         store.DropLastText(bytes);
-        return false;
+        return -1;
     }
     mReplacementAt = store.AddReplacement(text, static_cast<int>(bytes), static_cast<int>(length));
-    return true;
+    return static_cast<int>(length);
 }
 
 QString RegExMatch_MBS::ReplacementString() const
@@ -262,8 +260,8 @@ QString RegExMatchList::ReplacedText()
     const QByteArray &source = Store().Source();
     QByteArray out;
     out.reserve(source.size());
-    qint64 shift = 0;       // growth of the replaced text so far, in characters
-    qsizetype copied = 0;   // bytes of the source already in out
+    qint64 shift = 0;     // growth of the replaced text so far, in characters
+    qsizetype copied = 0; // bytes of the source already in out
     for (RegExMatch_MBS &r : *this) {
         if (r.NoMatch() || !r.mSubject)
             continue;

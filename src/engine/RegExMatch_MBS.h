@@ -162,15 +162,17 @@ public:
     QString SubExpressionString(int g) const;
 
     // The replacement of the engine's current match (the record's own) for the template's pieces,
-    // written to the store. False, and nothing kept, when its end would lie past maxEnd characters
-    // of the replaced text, where replacedStart is its start there; the check comes before the
-    // text is made, so an oversized replacement is never allocated.
-    bool SetReplacement(const RegExMBS &engine, const ReplacementTemplate &pieces, qint64 replacedStart,
-                        qint64 maxEnd);
+    // written to the store; answers its length in characters. -1, and nothing kept, when its end
+    // would lie past maxEnd characters of the replaced text, where replacedStart is its start
+    // there: measured before the text is made, so an oversized replacement is never allocated.
+    int SetReplacement(const RegExMBS &engine, const ReplacementTemplate &pieces, qint64 replacedStart,
+                       qint64 maxEnd);
 
 private:
     friend class RegExMatchList;
     Span span(int g) const;
+    // The constructor's part for matches with groups and for no match.
+    void pConstruct(const RegExMBS &engine, int offset);
 
     // Kept small (48 bytes): a search may make millions of records.
     int mStartB = -1, mEndB = -1; // substring 0 in bytes of the subject
@@ -181,6 +183,25 @@ private:
     bool zNoMatch = true;
     const RegExMatchSubject *mSubject = nullptr;
 };
+
+// Inline for the common match without groups: the matcher makes millions of them.
+inline RegExMatch_MBS::RegExMatch_MBS(const RegExMBS &engine, int offset, const RegExMatchSubject &subject)
+    : mSubject(&subject)
+{
+    if (engine.Count() != 1) {
+        pConstruct(engine, offset);
+        return;
+    }
+    mStartB = engine.Offset(0);
+    mEndB = engine.Offset(1);
+    const int start = engine.OffsetCharacters(0) + offset;
+    const int end = engine.OffsetCharacters(1) + offset;
+    zSubExpressionCount = 1;
+    zNoMatch = false;
+    StartPos = start;
+    // \K in a lookahead can end a match before its start: such a match is empty where it starts.
+    EndPos = end > start ? end : start;
+}
 
 // What the records of a list point at: the searched source, its parts, the spans of matches
 // with groups, and the replacement texts, each in chunks. Owned by the lists that share it.
@@ -199,14 +220,25 @@ public:
     // A subject for bytes [from, to) of the source.
     const RegExMatchSubject &AddSubject(qsizetype from, qsizetype to);
 
-    int AddSpans(int count); // index of the first of count new spans
-    RegExMatch_MBS::Span &SpanAt(int i) { return mSpans[static_cast<size_t>(i)]; }
+    int SpanCount() const { return static_cast<int>(mSpans.size()); }
+    RegExMatch_MBS::Span &AddSpan(const RegExMatch_MBS::Span &span) { return mSpans.emplace_back(span); }
     const RegExMatch_MBS::Span &SpanAt(int i) const { return mSpans[static_cast<size_t>(i)]; }
 
     // Room for a replacement of bytes bytes, which never crosses a chunk.
-    char *AllocateText(qsizetype bytes);
-    int AddReplacement(const char *text, int bytes, int length);
-    void DropLastText(qsizetype bytes) { mTextUsed -= bytes; }
+    char *AllocateText(qsizetype bytes)
+    {
+        if (mTextEnd - mTextAt < bytes)
+            nextTextChunk(bytes);
+        char *at = mTextAt;
+        mTextAt += bytes;
+        return at;
+    }
+    int AddReplacement(const char *text, int bytes, int length)
+    {
+        mReplacements.push_back({text, bytes, length});
+        return static_cast<int>(mReplacements.size()) - 1;
+    }
+    void DropLastText(qsizetype bytes) { mTextAt -= bytes; }
     const Replacement &ReplacementAt(int i) const { return mReplacements[static_cast<size_t>(i)]; }
 
     // Empties the store and keeps its memory for the next search.
@@ -218,9 +250,12 @@ private:
     std::vector<std::unique_ptr<RegExMatchSubject>> mSubjects;
     ChunkedStore<RegExMatch_MBS::Span, 16384> mSpans;
     ChunkedStore<Replacement, 16384> mReplacements;
+    // Makes the next chunk (a kept one, or a new one) current, with room for bytes.
+    void nextTextChunk(qsizetype bytes);
     std::vector<std::pair<std::unique_ptr<char[]>, qsizetype>> mTextChunks; // memory, size
-    size_t mTextChunk = 0;                                                    // the chunk in use
-    qsizetype mTextUsed = 0;                                                  // of that chunk
+    size_t mTextChunk = 0;                                                  // the next to use
+    char *mTextAt = nullptr;                                                // free room in the current one
+    char *mTextEnd = nullptr;
 };
 
 // The records of a search in the order found. Copies share the store the records point at.

@@ -196,6 +196,9 @@ void Thd_Matcher::Job::searchPart(const RegExMatchSubject &subject, int offset)
 
     int previousStart = INT_MIN;
     qsizetype repeats = 0;
+    // The translation of the template holds for every match with the same number of substrings.
+    const ReplacementTemplate *pieces = nullptr;
+    int piecesCount = -1;
     while (!stop.load(std::memory_order_relaxed)) {
         RegExMatch_MBS &record = list.emplace_back(e, offset, subject);
         if (record.StartPos == previousStart) {
@@ -213,9 +216,13 @@ void Thd_Matcher::Job::searchPart(const RegExMatchSubject &subject, int offset)
         }
         previousStart = record.StartPos;
         if (replace) {
-            const qint64 replacedStart = replacedShift + record.StartPos;
-            if (!record.SetReplacement(e, e.pParseReplacePattern(replacementPattern), replacedStart,
-                                       RegExMBS::kMaxReplacedLength)) {
+            if (e.Count() != piecesCount) {
+                pieces = &e.pParseReplacePattern(replacementPattern);
+                piecesCount = e.Count();
+            }
+            const int length = record.SetReplacement(e, *pieces, replacedShift + record.StartPos,
+                                                     RegExMBS::kMaxReplacedLength);
+            if (length < 0) {
                 list.pop_back();
                 results.zErrorCode = RegExMBS::kReplacementTooLarge;
                 results.zErrorMessage = RegExMBS::ReplacementTooLargeMessage();
@@ -223,7 +230,7 @@ void Thd_Matcher::Job::searchPart(const RegExMatchSubject &subject, int offset)
                 replacementTooLarge = true;
                 return;
             }
-            replacedShift += record.ReplacementStringLen() - record.StringLen();
+            replacedShift += length - record.StringLen();
         }
 
         // PCRE's own stepping: after an empty match, a non-empty one at the same place, else one

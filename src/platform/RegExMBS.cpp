@@ -267,6 +267,7 @@ void RegExMBS::freePattern()
         pcre_free(mCode);
     mCode = nullptr;
     mCount = 0;
+    mPrepared = false;
 }
 
 void RegExMBS::setError(int code, const QString &message)
@@ -325,8 +326,13 @@ bool RegExMBS::Study()
 {
     if (!mCode)
         return false;
-    if (mExtra)
+    if (mExtra && mExtraFromStudy)
         return true;
+    if (mExtra) { // a plain block made by an execution before the study
+        delete mExtra;
+        mExtra = nullptr;
+    }
+    mPrepared = false;
     const char *message = nullptr;
     pcre_extra *extra = pcre_study(mCode, 0, &message);
     if (message) {
@@ -378,10 +384,31 @@ int RegExMBS::ExecuteMemory(const QByteArray &utf8, int start, bool knownValid)
     return exec(start, 0);
 }
 
+void RegExMBS::prepareExecution()
+{
+    mExecVectorSize = mVectorSize > 0 ? mVectorSize : 3 * (InfoCaptureCount() + 1);
+    if (static_cast<int>(mOvector.size()) != mExecVectorSize)
+        mOvector.assign(mExecVectorSize, -1);
+    if (!mExtra) {
+        mExtra = new pcre_extra{};
+        mExtraFromStudy = false;
+    }
+    mExtra->flags &= ~(PCRE_EXTRA_MATCH_LIMIT | PCRE_EXTRA_MATCH_LIMIT_RECURSION);
+    if (mMatchLimit > 0) {
+        mExtra->flags |= PCRE_EXTRA_MATCH_LIMIT;
+        mExtra->match_limit = mMatchLimit;
+    }
+    if (mMatchLimitRecursion > 0) {
+        mExtra->flags |= PCRE_EXTRA_MATCH_LIMIT_RECURSION;
+        mExtra->match_limit_recursion = mMatchLimitRecursion;
+    }
+    mPrepared = true;
+}
+
 int RegExMBS::exec(int start, int extraOptions)
 {
     mCount = 0;
-    if (mMessageOfExecution) {
+    if (Q_UNLIKELY(mMessageOfExecution)) {
         mErrorMessage.clear();
         mMessageOfExecution = false;
     }
@@ -394,30 +421,16 @@ int RegExMBS::exec(int start, int extraOptions)
         // The engine skips its own check below, so a start inside a character is refused here.
         rc = PCRE_ERROR_BADUTF8_OFFSET;
     } else {
-        const int size = mVectorSize > 0 ? mVectorSize : 3 * (InfoCaptureCount() + 1);
-        if (static_cast<int>(mOvector.size()) != size)
-            mOvector.assign(size, -1);
-        if (!mExtra) {
-            mExtra = new pcre_extra{};
-            mExtraFromStudy = false;
-        }
-        mExtra->flags &= ~(PCRE_EXTRA_MATCH_LIMIT | PCRE_EXTRA_MATCH_LIMIT_RECURSION);
-        if (mMatchLimit > 0) {
-            mExtra->flags |= PCRE_EXTRA_MATCH_LIMIT;
-            mExtra->match_limit = mMatchLimit;
-        }
-        if (mMatchLimitRecursion > 0) {
-            mExtra->flags |= PCRE_EXTRA_MATCH_LIMIT_RECURSION;
-            mExtra->match_limit_recursion = mMatchLimitRecursion;
-        }
+        if (Q_UNLIKELY(!mPrepared))
+            prepareExecution();
         // Validating a subject once is enough; re-validating every call makes a search quadratic.
         int options = (mExecuteOptions | extraOptions) & ~PCRE_NO_UTF8_CHECK;
         if (mSubjectValidated)
             options |= PCRE_NO_UTF8_CHECK;
         rc = pcre_exec(mCode, mExtra, mSubject.constData(), static_cast<int>(mSubject.size()), start, options,
-                       mOvector.data(), size);
+                       mOvector.data(), mExecVectorSize);
         // Only a UTF-8 pattern makes the engine check the subject.
-        if (mUtf8Mode && (rc >= 0 || rc == PCRE_ERROR_NOMATCH))
+        if (Q_UNLIKELY(!mSubjectValidated) && mUtf8Mode && (rc >= 0 || rc == PCRE_ERROR_NOMATCH))
             mSubjectValidated = true;
     }
     if (rc >= 0) {
@@ -463,12 +476,7 @@ int RegExMBS::ExecuteNext()
     return exec(next, 0);
 }
 
-int RegExMBS::OffsetCharacters(int index) const
-{
-    return charactersBefore(Offset(index));
-}
-
-int RegExMBS::charactersBefore(int byte) const
+int RegExMBS::charactersBeforeFar(int byte) const
 {
     if (byte < 0 || byte > mSubject.size())
         return -1;
@@ -577,6 +585,7 @@ unsigned long RegExMBS::MatchLimit() const
 void RegExMBS::SetMatchLimit(unsigned long limit)
 {
     mMatchLimit = limit;
+    mPrepared = false;
 }
 
 unsigned long RegExMBS::MatchLimitRecursion() const
@@ -587,6 +596,7 @@ unsigned long RegExMBS::MatchLimitRecursion() const
 void RegExMBS::SetMatchLimitRecursion(unsigned long limit)
 {
     mMatchLimitRecursion = limit;
+    mPrepared = false;
 }
 
 // --- Replacement ---------------------------------------------------------------------------------
@@ -636,50 +646,6 @@ QString RegExMBS::ApplyTemplate(const ReplacementTemplate &pieces) const
     return Utf8::decode(out);
 }
 
-QByteArrayView RegExMBS::pieceBytes(const ReplacementPiece &piece) const
-{
-    const int matchStart = Offset(0);
-    switch (piece.group) {
-    case ReplacementPiece::Literal:
-        return QByteArrayView(piece.literal);
-    case ReplacementPiece::TextBefore:
-        return QByteArrayView(mSubject.constData(), qMax(0, matchStart));
-    case ReplacementPiece::TextAfter: {
-        // \K in a lookahead can end a match before its start: the text after begins at the later.
-        const qsizetype from = qBound<qsizetype>(0, qMax<qsizetype>(matchStart, Offset(1)), mSubject.size());
-        return QByteArrayView(mSubject.constData() + from, mSubject.size() - from);
-    }
-    default: {
-        const int start = Offset(2 * piece.group);
-        const int end = Offset(2 * piece.group + 1);
-        return start >= 0 && end >= start ? QByteArrayView(mSubject.constData() + start, end - start)
-                                          : QByteArrayView();
-    }
-    }
-}
-
-qsizetype RegExMBS::TemplateLength(const ReplacementTemplate &pieces) const
-{
-    if (mCount < 1)
-        return 0;
-    qsizetype length = 0;
-    for (const auto &piece : pieces)
-        length += pieceBytes(piece).size();
-    return length;
-}
-
-void RegExMBS::WriteTemplate(const ReplacementTemplate &pieces, char *out) const
-{
-    if (mCount < 1)
-        return;
-    for (const auto &piece : pieces) {
-        const QByteArrayView bytes = pieceBytes(piece);
-        if (!bytes.isEmpty())
-            memcpy(out, bytes.data(), static_cast<size_t>(bytes.size()));
-        out += bytes.size();
-    }
-}
-
 void RegExMBS::AppendTemplate(const ReplacementTemplate &pieces, QByteArray &out) const
 {
     // Sized once and filled by copying: appending piece by piece costs more than the copying.
@@ -717,7 +683,8 @@ QString RegExMBS::ReplaceCurrent(const QString &text) const
         return Text();
     const int start = Offset(0);
     const int end = qMax(start, Offset(1));
-    return Utf8::decode(QByteArrayView(mSubject).first(start)) + text + Utf8::decode(QByteArrayView(mSubject).sliced(end));
+    return Utf8::decode(QByteArrayView(mSubject).first(start)) + text +
+           Utf8::decode(QByteArrayView(mSubject).sliced(end));
 }
 
 QString RegExMBS::Replace(const QString &notation)
@@ -801,7 +768,7 @@ QString RegExMBS::Unescape(const QString &notation)
 
 // --- Engine facts --------------------------------------------------------------------------------
 
-qsizetype RegExMBS::CountCharacters(QByteArrayView utf8)
+qsizetype RegExMBS::countCharactersInBulk(QByteArrayView utf8)
 {
     // Continuation bytes are 10xxxxxx: bit 7 set and bit 6 clear.
     const char *data = utf8.data();
@@ -811,7 +778,9 @@ qsizetype RegExMBS::CountCharacters(QByteArrayView utf8)
     for (; i + 8 <= size; i += 8) {
         quint64 word;
         memcpy(&word, data + i, 8);
-        continuations += __builtin_popcountll(word & ~(word << 1) & 0x8080808080808080ull);
+        // One bit per continuation byte, moved to the byte's low end and summed by a multiply.
+        const quint64 marks = (word & ~(word << 1) & 0x8080808080808080ull) >> 7;
+        continuations += static_cast<qsizetype>((marks * 0x0101010101010101ull) >> 56);
     }
     for (; i < size; ++i)
         continuations += isContinuationByte(data[i]);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -15,8 +16,8 @@ struct ReplacementPiece {
     static constexpr int Literal = -1;
     static constexpr int TextBefore = -2; // the subject up to the match start
     static constexpr int TextAfter = -3;  // the subject from the match end
-    int group = Literal; // >= 0: the substring of that number (0 = whole match)
-    QByteArray literal;  // used when group is Literal
+    int group = Literal;                  // >= 0: the substring of that number (0 = whole match)
+    QByteArray literal;                   // used when group is Literal
 };
 using ReplacementTemplate = std::vector<ReplacementPiece>;
 
@@ -77,7 +78,7 @@ public:
     }
     // The same entry counted in characters of the subject. Converts incrementally from the last
     // conversion, so walking forward through a subject stays linear.
-    int OffsetCharacters(int index) const;
+    int OffsetCharacters(int index) const { return charactersBefore(Offset(index)); }
     // Start and end of substring g in bytes and in characters at once; all -1 for a group that
     // did not take part. Cheaper than four Offset/OffsetCharacters calls for callers in a loop.
     void SubstringOffsets(int g, int &startB, int &endB, int &startC, int &endC) const;
@@ -158,8 +159,42 @@ public:
     virtual const ReplacementTemplate &TemplatePieces(const QString &notation);
     // Bytes the pieces give for the current match (0 without one), and those bytes written to out,
     // which must have room for them: callers with their own buffers size them first.
-    qsizetype TemplateLength(const ReplacementTemplate &pieces) const;
-    void WriteTemplate(const ReplacementTemplate &pieces, char *out) const;
+    qsizetype TemplateLength(const ReplacementTemplate &pieces) const
+    {
+        if (mCount < 1)
+            return 0;
+        qsizetype length = 0;
+        for (const auto &piece : pieces)
+            length += pieceBytes(piece).size();
+        return length;
+    }
+    void WriteTemplate(const ReplacementTemplate &pieces, char *out) const
+    {
+        if (mCount < 1)
+            return;
+        for (const auto &piece : pieces) {
+            const QByteArrayView bytes = pieceBytes(piece);
+            if (!bytes.isEmpty())
+                memcpy(out, bytes.data(), static_cast<size_t>(bytes.size()));
+            out += bytes.size();
+        }
+    }
+    // The bytes of each piece for the current match, written to views (one per piece), for callers that write
+    // them into their own buffers. True when every piece taken from the subject begins and ends on
+    // a character, so that the bytes written are valid UTF-8 and count characters by lead bytes.
+    bool TemplateViews(const ReplacementTemplate &pieces, QByteArrayView *views) const
+    {
+        bool whole = mSubjectValidated && mUtf8Mode;
+        for (const auto &piece : pieces) {
+            const QByteArrayView bytes = mCount < 1 ? QByteArrayView() : pieceBytes(piece);
+            *views++ = bytes;
+            if (whole && piece.group != ReplacementPiece::Literal && !bytes.isEmpty()) {
+                const qsizetype at = bytes.data() - mSubject.constData();
+                whole = startsCharacter(at) && startsCharacter(at + bytes.size());
+            }
+        }
+        return whole;
+    }
     // The subject with the current match replaced; the subject itself without a match.
     virtual QString Replace(const QString &notation);
     // The subject with the current match replaced by text; the subject itself without a match.
@@ -186,7 +221,15 @@ public:
     // --- Engine facts ----------------------------------------------------------------------
     // Characters (code points) of valid UTF-8: one lead byte per character. Counts eight bytes a
     // step, as the matcher counts every byte of a searched text.
-    static qsizetype CountCharacters(QByteArrayView utf8);
+    static qsizetype CountCharacters(QByteArrayView utf8)
+    {
+        if (utf8.size() > 16)
+            return countCharactersInBulk(utf8);
+        qsizetype n = 0;
+        for (const char c : utf8)
+            n += (c & 0xC0) != 0x80;
+        return n;
+    }
     // Characters of the text Utf8::decode makes of utf8, also where it is not valid UTF-8 (a group
     // cut inside a character by \C): the length a record reports for the string it gives.
     static qsizetype DecodedLength(QByteArrayView utf8);
@@ -219,14 +262,55 @@ private:
     void setSubject(const QByteArray &utf8, bool validated);
     // Substrings whose offsets can be read: those of the last match; every entry after a match
     // too big for the vector (PCRE fills it then).
-    QByteArrayView pieceBytes(const ReplacementPiece &piece) const;
+    QByteArrayView pieceBytes(const ReplacementPiece &piece) const
+    {
+        switch (piece.group) {
+        case ReplacementPiece::Literal:
+            return QByteArrayView(piece.literal);
+        case ReplacementPiece::TextBefore:
+            return QByteArrayView(mSubject.constData(), qMax(0, mOvector[0]));
+        case ReplacementPiece::TextAfter: {
+            // \K in a lookahead can end a match before its start: the text after begins at the later.
+            const qsizetype from =
+                qBound<qsizetype>(0, qMax<qsizetype>(mOvector[0], mOvector[1]), mSubject.size());
+            return QByteArrayView(mSubject.constData() + from, mSubject.size() - from);
+        }
+        default: {
+            const int start = Offset(2 * piece.group);
+            const int end = Offset(2 * piece.group + 1);
+            return start >= 0 && end >= start ? QByteArrayView(mSubject.constData() + start, end - start)
+                                              : QByteArrayView();
+        }
+        }
+    }
     int validPairs() const
     {
         if (mCount > 0)
             return mCount;
         return mCount == 0 && mLastError == 0 && mCode ? static_cast<int>(mOvector.size()) / 3 : 0;
     }
-    int charactersBefore(int byte) const;
+    // Inline for the short step from one match to the next; farther ones count in bulk.
+    int charactersBefore(int byte) const
+    {
+        if (byte >= mCacheByte && byte - mCacheByte <= 24 && byte <= mSubject.size()) {
+            const char *data = mSubject.constData();
+            int n = 0;
+            for (int i = mCacheByte; i < byte; ++i)
+                n += (data[i] & 0xC0) != 0x80;
+            mCacheChar += n;
+            mCacheByte = byte;
+            return mCacheChar;
+        }
+        return charactersBeforeFar(byte);
+    }
+    int charactersBeforeFar(int byte) const;
+    static qsizetype countCharactersInBulk(QByteArrayView utf8);
+    bool startsCharacter(qsizetype at) const
+    {
+        return at <= 0 || at >= mSubject.size() || (mSubject.constData()[at] & 0xC0) != 0x80;
+    }
+    // Sizes the offset vector and sets the limits in the extra block, once per pattern or change.
+    void prepareExecution();
 
     real_pcre *mCode = nullptr;
     int mCaptureCount = 0;       // of the compiled pattern
@@ -234,6 +318,8 @@ private:
     bool mUtf8Mode = false;      // the compiled pattern works on UTF-8 characters
     pcre_extra *mExtra = nullptr;
     bool mExtraFromStudy = false;
+    bool mPrepared = false; // offset vector and extra block match the pattern and limits
+    int mExecVectorSize = 0;
     int mVectorSize = 0;
     int mCompileOptions = 0;
     int mExecuteOptions = 0;

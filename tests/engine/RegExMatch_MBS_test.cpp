@@ -19,7 +19,7 @@ RegExMatch_MBS firstMatch(RegExMatchList &list, RegExMBS_HVN &re, const QString 
     re.ExecuteMemory(QByteArray::fromRawData(subject.Utf8().data(), subject.Utf8().size()), 0, true);
     RegExMatch_MBS &record = list.emplace_back(re, offset, subject);
     if (replace) {
-        EXPECT_TRUE(record.SetReplacement(re, re.TemplatePieces(tmpl), 0, RegExMBS::kMaxReplacedLength));
+        EXPECT_GE(record.SetReplacement(re, re.TemplatePieces(tmpl), 0, RegExMBS::kMaxReplacedLength), 0);
     }
     return record;
 }
@@ -45,7 +45,8 @@ TEST(RegExMatch_MBS, PlacesTheMatchInTheWholeSourceInCharacters)
         {QStringLiteral("\U0001F600+"), QStringLiteral("a\U0001F600\U0001F600b"), 0, 1, 3, 1,
          QStringLiteral("\U0001F600\U0001F600")},
         // A leading U+FEFF is a character like any other.
-        {QStringLiteral("\uFEFFa"), QStringLiteral("\uFEFFa\U0001F600"), 0, 0, 2, 0, QStringLiteral("\uFEFFa")},
+        {QStringLiteral("\uFEFFa"), QStringLiteral("\uFEFFa\U0001F600"), 0, 0, 2, 0,
+         QStringLiteral("\uFEFFa")},
         {QStringLiteral("a"), QStringLiteral("\uFEFFa"), 0, 1, 2, 3, QStringLiteral("a")},
     };
     for (const auto &c : cases) {
@@ -128,15 +129,15 @@ TEST(RegExMatch_MBS, ReplaceModeTranslatesTheTemplateForItsOwnMatch)
 
     // A group cut inside a character: the length is that of the text the record gives.
     RegExMatchList cutList;
-    const RegExMatch_MBS cut = firstMatch(cutList, re, QStringLiteral("\\C(\\C)"), QStringLiteral("\u00e9"), 0,
-                                          true, QStringLiteral("<$1>"));
+    const RegExMatch_MBS cut = firstMatch(cutList, re, QStringLiteral("\\C(\\C)"), QStringLiteral("\u00e9"),
+                                          0, true, QStringLiteral("<$1>"));
     EXPECT_EQ(cut.ReplacementString(), QStringLiteral("<\uFFFD>"));
     EXPECT_EQ(cut.ReplacementStringLen(), 3);
 
     // A leading U+FEFF, from the text before the match or from the template, is kept and counted.
     RegExMatchList bomList;
-    const RegExMatch_MBS bom = firstMatch(bomList, re, QStringLiteral("b"), QStringLiteral("\uFEFFab"), 0, true,
-                                          QStringLiteral("$`[\uFEFF]"));
+    const RegExMatch_MBS bom = firstMatch(bomList, re, QStringLiteral("b"), QStringLiteral("\uFEFFab"), 0,
+                                          true, QStringLiteral("$`[\uFEFF]"));
     EXPECT_EQ(bom.ReplacementString(), QStringLiteral("\uFEFFa[\uFEFF]"));
     EXPECT_EQ(bom.ReplacementStringLen(), 5);
     EXPECT_EQ(bom.ReplacementString().size(), bom.ReplacementStringLen());
@@ -151,8 +152,9 @@ TEST(RegExMatch_MBS, RecordsSharingASubjectKeepTheirOwnGroupsAndReplacements)
     const RegExMatchSubject &subject = records.Store().AddSubject(0, records.Store().Source().size());
     for (int rc = re.ExecuteMemory(records.Store().Source(), 0); rc > 0; rc = re.ExecuteNext()) {
         RegExMatch_MBS &record = records.emplace_back(re, 10, subject);
-        ASSERT_TRUE(record.SetReplacement(re, re.TemplatePieces(QStringLiteral("$2\U0001F600$1")), 0,
-                                          RegExMBS::kMaxReplacedLength));
+        ASSERT_GE(record.SetReplacement(re, re.TemplatePieces(QStringLiteral("$2\U0001F600$1")), 0,
+                                        RegExMBS::kMaxReplacedLength),
+                  0);
     }
     ASSERT_EQ(records.size(), 3u);
 
@@ -268,14 +270,17 @@ TEST(RegExMatch_MBS, ReplacedTextIsBuiltFromTheRecordsAndStopsAtItsBound)
         QString tmpl;
     };
     for (const Part &part : {Part{first, 0, "[n]"}, Part{second, 5 + 19, QStringLiteral("\U0001F600")}}) {
-        const QByteArray bytes = QByteArray::fromRawData(part.subject.Utf8().data(), part.subject.Utf8().size());
+        const QByteArray bytes =
+            QByteArray::fromRawData(part.subject.Utf8().data(), part.subject.Utf8().size());
         for (int rc = re.ExecuteMemory(bytes, 0, true); rc > 0; rc = re.ExecuteNext()) {
             RegExMatch_MBS &record = list.emplace_back(re, part.offset, part.subject);
-            ASSERT_TRUE(record.SetReplacement(re, re.TemplatePieces(part.tmpl), 0, RegExMBS::kMaxReplacedLength));
+            ASSERT_GE(
+                record.SetReplacement(re, re.TemplatePieces(part.tmpl), 0, RegExMBS::kMaxReplacedLength), 0);
         }
     }
     ASSERT_EQ(list.size(), 3u);
-    EXPECT_EQ(list.ReplacedText(), QStringLiteral("x[n]y[n]z") + marker + QStringLiteral("\U0001F600\U0001F600"));
+    EXPECT_EQ(list.ReplacedText(),
+              QStringLiteral("x[n]y[n]z") + marker + QStringLiteral("\U0001F600\U0001F600"));
     EXPECT_EQ(list[0].ReplacementPos, 1);
     EXPECT_EQ(list[1].ReplacementPos, 5);
     EXPECT_EQ(list[2].ReplacementPos, 9 + 19 + 1);
@@ -283,12 +288,13 @@ TEST(RegExMatch_MBS, ReplacedTextIsBuiltFromTheRecordsAndStopsAtItsBound)
     // A replacement ending exactly at 10,000,000 characters fits; one more character does not.
     for (const int length : {10000000, 10000001}) {
         RegExMatchList big;
-        big.Store().SetSource((QStringLiteral("\U0001F600") + QString(length - 1, QLatin1Char('a'))).toUtf8());
+        big.Store().SetSource(
+            (QStringLiteral("\U0001F600") + QString(length - 1, QLatin1Char('a'))).toUtf8());
         const RegExMatchSubject &all = big.Store().AddSubject(0, big.Store().Source().size());
         ASSERT_TRUE(re.Compile(QStringLiteral("\\A")) && re.Study());
         ASSERT_EQ(re.ExecuteMemory(big.Store().Source(), 0, true), 1);
         RegExMatch_MBS &record = big.emplace_back(re, 0, all);
-        ASSERT_TRUE(record.SetReplacement(re, re.TemplatePieces(QStringLiteral("$'")), 0, 1LL << 40));
+        ASSERT_EQ(record.SetReplacement(re, re.TemplatePieces(QStringLiteral("$'")), 0, 1LL << 40), length);
         ASSERT_EQ(record.ReplacementStringLen(), length);
         if (length == 10000000) {
             EXPECT_EQ(big.ReplacedText().size(), 2 * (length + 1));
@@ -304,8 +310,9 @@ TEST(RegExMatch_MBS, ReplacedTextIsBuiltFromTheRecordsAndStopsAtItsBound)
         }
         // The record itself refuses to make a replacement past the bound.
         RegExMatch_MBS again = big[0];
-        EXPECT_EQ(again.SetReplacement(re, re.TemplatePieces(QStringLiteral("$'")), 0, RegExMBS::kMaxReplacedLength),
-                  length == 10000000);
+        EXPECT_EQ(again.SetReplacement(re, re.TemplatePieces(QStringLiteral("$'")), 0,
+                                       RegExMBS::kMaxReplacedLength),
+                  length == 10000000 ? length : -1);
     }
 }
 
@@ -313,7 +320,8 @@ TEST(RegExMatch_MBS, AResetListKeepsNothingOfItsRecordsButACopyKeepsThem)
 {
     RegExMBS_HVN re(300);
     RegExMatchList list;
-    firstMatch(list, re, QStringLiteral("(b)"), QStringLiteral("\U0001F600ab"), 0, true, QStringLiteral("<$1>"));
+    firstMatch(list, re, QStringLiteral("(b)"), QStringLiteral("\U0001F600ab"), 0, true,
+               QStringLiteral("<$1>"));
     const RegExMatchList copy = list;
     list.Reset();
     EXPECT_TRUE(list.empty());

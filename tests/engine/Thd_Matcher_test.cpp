@@ -411,7 +411,8 @@ TEST(Thd_Matcher, ReplaceModeStopsAtTheBoundOfTheReplacedText)
 
 TEST(Thd_Matcher, ARecycledListServesTheNextSearchOnly)
 {
-    auto first = search(QStringLiteral("(b)"), QStringLiteral("\U0001F600ab b"), true, QStringLiteral("<$1>"));
+    auto first =
+        search(QStringLiteral("(b)"), QStringLiteral("\U0001F600ab b"), true, QStringLiteral("<$1>"));
     ASSERT_EQ(first->MatchList().size(), 2u);
     const RegExMatchList kept = first->MatchList(); // a copy still shown somewhere
 

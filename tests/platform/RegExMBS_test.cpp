@@ -256,7 +256,8 @@ TEST(RegExMBS, NulCharactersMeanWhatTheUserWroteInEveryContext)
     };
     for (const auto &c : cases) {
         auto re = utf8Engine(c.pattern);
-        EXPECT_EQ(allMatches(*re, c.text), c.expected) << QString(c.pattern).replace(nul, "<NUL>").toStdString();
+        EXPECT_EQ(allMatches(*re, c.text), c.expected)
+            << QString(c.pattern).replace(nul, "<NUL>").toStdString();
     }
 
     // A compile error after a NUL in a quote points into the pattern as given.
