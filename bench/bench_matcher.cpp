@@ -1,8 +1,8 @@
-// Runs the matcher over a generated text of more than 10 MB and, in the same run, a plain loop of
+// Runs the matcher over a generated text of 10 MB and, in the same run, a plain loop of
 // pcre_exec calls over the same UTF-8 text with the same options. For each case it prints the
 // matcher/plain ratio as the median of five paired runs, the matcher thread's CPU time against the
 // engine time the matcher measured, and the memory per record. The matcher reuses the memory of
-// the search before last, as a window does.
+// the search before last, as a window does. The process keeps to one processor.
 #include "engine/RegExMBS_HVN.h"
 #include "engine/Thd_Matcher.h"
 
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <pcre.h>
+#include <sched.h>
 #include <time.h>
 #include <vector>
 
@@ -150,6 +151,13 @@ MatcherResult runMatcher(const QString &text, const QString &pattern, const QStr
 
 int main(int argc, char **argv)
 {
+    // Both sides on one processor (the one this starts on): on a shared machine the threads would
+    // otherwise land on cores with different neighbours, and the ratio would measure those.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof(one), &one);
+
     QCoreApplication app(argc, argv);
     // Below the bound of a replaced text (10,000,000 characters), so that replace mode runs through.
     const QString text = generateText(10000000);

@@ -149,11 +149,13 @@ RegExMatch_MBS::Span RegExMatch_MBS::span(int g) const
 int RegExMatch_MBS::SetReplacement(const RegExMBS &engine, const ReplacementTemplate &pieces,
                                    qint64 replacedStart, qint64 maxEnd)
 {
-    // The bytes of each piece, taken once: most templates have a few pieces.
-    QByteArrayView few[8];
+    // The bytes of each piece, taken once: most templates have a few pieces. The room for them is
+    // left uninitialised (filling it costs more than the rest of a short replacement).
+    constexpr size_t kFew = 8;
+    alignas(QByteArrayView) unsigned char few[kFew * sizeof(QByteArrayView)];
     std::vector<QByteArrayView> many;
-    QByteArrayView *views = few;
-    if (pieces.size() > std::size(few)) {
+    QByteArrayView *views = reinterpret_cast<QByteArrayView *>(few);
+    if (pieces.size() > kFew) {
         many.resize(pieces.size());
         views = many.data();
     }

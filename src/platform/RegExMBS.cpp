@@ -446,7 +446,7 @@ int RegExMBS::exec(int start, int extraOptions)
     return rc;
 }
 
-int RegExMBS::ExecuteNext()
+int RegExMBS::executeAfterEmpty()
 {
     if (mCount <= 0 || !mCode) {
         mCount = 0;

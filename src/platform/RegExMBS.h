@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <vector>
 
 struct real_pcre;
@@ -68,7 +69,13 @@ public:
     // non-empty match the search goes on at its end; after an empty match a non-empty match at
     // the same place is tried first, then the search goes on one character further (a CR LF pair
     // counts as one where CR LF is a line end). At the end of the subject it answers -1.
-    int ExecuteNext();
+    int ExecuteNext()
+    {
+        // After a non-empty match the search goes on at its end: the common step, kept inline.
+        if (mCount > 0 && mOvector[0] < mOvector[1])
+            return exec(mOvector[1], 0);
+        return executeAfterEmpty();
+    }
 
     // --- The last match --------------------------------------------------------------------
     // Entry index of the offset vector in bytes: 2g is the start of substring g, 2g + 1 its end.
@@ -187,7 +194,7 @@ public:
         bool whole = mSubjectValidated && mUtf8Mode;
         for (const auto &piece : pieces) {
             const QByteArrayView bytes = mCount < 1 ? QByteArrayView() : pieceBytes(piece);
-            *views++ = bytes;
+            new (views++) QByteArrayView(bytes); // into room the caller may not have initialised
             if (whole && piece.group != ReplacementPiece::Literal && !bytes.isEmpty()) {
                 const qsizetype at = bytes.data() - mSubject.constData();
                 whole = startsCharacter(at) && startsCharacter(at + bytes.size());
@@ -258,6 +265,7 @@ private:
     // knownValid: the bytes are QString::toUtf8() output, so PCRE may skip its UTF-8 check.
     bool compileBytes(const QByteArray &pattern, int byteOffset, bool knownValid);
     int exec(int start, int extraOptions);
+    int executeAfterEmpty();
     void freePattern();
     void setSubject(const QByteArray &utf8, bool validated);
     // Substrings whose offsets can be read: those of the last match; every entry after a match
