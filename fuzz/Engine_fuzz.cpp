@@ -85,15 +85,15 @@ struct Reference {
 
 // Global matching as PCRE's own demonstration does it: after an empty match, a non-empty match at
 // the same place first, then one character on (CR LF as one where it is a line end).
-Reference referenceReplaceAll(pcre *code, pcre_extra *extra, const QByteArray &subject, const QByteArray &notation,
-                              int vectorSize)
+Reference referenceReplaceAll(pcre *code, pcre_extra *extra, const QByteArray &subject,
+                              const QByteArray &notation, int vectorSize)
 {
     unsigned long info = 0;
     pcre_fullinfo(code, nullptr, PCRE_INFO_OPTIONS, &info);
     int builtIn = 0;
     pcre_config(PCRE_CONFIG_NEWLINE, &builtIn);
-    const unsigned long newline =
-        info & (PCRE_NEWLINE_CR | PCRE_NEWLINE_LF | PCRE_NEWLINE_CRLF | PCRE_NEWLINE_ANY | PCRE_NEWLINE_ANYCRLF);
+    const unsigned long newline = info & (PCRE_NEWLINE_CR | PCRE_NEWLINE_LF | PCRE_NEWLINE_CRLF |
+                                          PCRE_NEWLINE_ANY | PCRE_NEWLINE_ANYCRLF);
     const bool crlf = newline == PCRE_NEWLINE_CRLF || newline == PCRE_NEWLINE_ANY ||
                       newline == PCRE_NEWLINE_ANYCRLF || (newline == 0 && (builtIn == 3338 || builtIn < 0));
     const char *s = subject.constData();
@@ -103,6 +103,14 @@ Reference referenceReplaceAll(pcre *code, pcre_extra *extra, const QByteArray &s
     int copied = 0;
     int start = 0;
     bool retryNotEmpty = false;
+    auto characterAfter = [&](int at) { // one character on from at, a CR LF line end as one
+        int next = at + 1;
+        if (crlf && s[at] == '\r' && next < length && s[next] == '\n')
+            return next + 1;
+        while (next < length && (s[next] & 0xC0) == 0x80)
+            ++next;
+        return next;
+    };
     while (true) {
         // Without PCRE_NO_UTF8_CHECK: PCRE itself refuses a start inside a character (after \C).
         int options = 0;
@@ -111,13 +119,7 @@ Reference referenceReplaceAll(pcre *code, pcre_extra *extra, const QByteArray &s
         const int rc = pcre_exec(code, extra, s, length, start, options, ovector.data(), vectorSize);
         if (rc == PCRE_ERROR_NOMATCH && retryNotEmpty) {
             retryNotEmpty = false;
-            int next = start + 1;
-            if (crlf && s[start] == '\r' && next < length && s[next] == '\n')
-                ++next;
-            else
-                while (next < length && (s[next] & 0xC0) == 0x80)
-                    ++next;
-            start = next;
+            start = characterAfter(start);
             continue;
         }
         if (rc == PCRE_ERROR_NOMATCH)
@@ -142,13 +144,7 @@ Reference referenceReplaceAll(pcre *code, pcre_extra *extra, const QByteArray &s
                 start = at;
                 retryNotEmpty = true;
             } else {
-                int next = at + 1;
-                if (crlf && s[at] == '\r' && next < length && s[next] == '\n')
-                    ++next;
-                else
-                    while (next < length && (s[next] & 0xC0) == 0x80)
-                        ++next;
-                start = next;
+                start = characterAfter(at);
             }
         }
     }
@@ -170,7 +166,8 @@ void checkBinding(int options, const QString &pattern, const QString &notation, 
     engine.SetMatchLimitRecursion(kRecursionLimit);
     const bool ok = engine.Compile(pattern) && engine.Study();
     if (ok != (compiled != nullptr))
-        mismatch("compiles", pattern, QStringLiteral("binding %1, reference %2").arg(ok).arg(compiled != nullptr));
+        mismatch("compiles", pattern,
+                 QStringLiteral("binding %1, reference %2").arg(ok).arg(compiled != nullptr));
     if (!compiled) {
         if (engine.Lasterror() != code || engine.ErrorOffset() != offset)
             mismatch("compile error", pattern,
@@ -231,7 +228,8 @@ void checkMatcher(int options, const QString &pattern, const QString &tmpl, cons
     const bool cutsCharacters = pattern.contains(QLatin1String("\\C"));
     for (const RegExMatch_MBS &m : matcher.MatchList()) {
         if (m.NoMatch() || m.StringLen() < 0 || m.EndPos != m.StartPos + m.StringLen())
-            mismatch("record span", pattern, QStringLiteral("%1 %2 %3").arg(m.StartPos).arg(m.EndPos).arg(m.StringLen()));
+            mismatch("record span", pattern,
+                     QStringLiteral("%1 %2 %3").arg(m.StartPos).arg(m.EndPos).arg(m.StringLen()));
         if (m.ReplacementString().toUcs4().size() != m.ReplacementStringLen())
             mismatch("replacement length", pattern, m.ReplacementString());
         if (!cutsCharacters && m.SubExpressionString(0).toUcs4().size() != m.StringLen())
@@ -257,7 +255,8 @@ void checkMatcher(int options, const QString &pattern, const QString &tmpl, cons
     for (QString &part : parts) {
         part = engine.ReplaceAll(part, tmpl);
         if (engine.Lasterror() != 0)
-            mismatch("ReplaceAll failed where the matcher did not", pattern, QString::number(engine.Lasterror()));
+            mismatch("ReplaceAll failed where the matcher did not", pattern,
+                     QString::number(engine.Lasterror()));
     }
     const QString expected = parts.join(Thd_Matcher::SplitMarker());
     const QString built = matcher.MatchList().ReplacedText();
