@@ -29,6 +29,31 @@ void prefault(void *data, size_t bytes)
 #endif
 }
 
+// Characters of valid UTF-8 in the store's text chunks, whose slack lets the last word be read
+// whole and masked: no loop of varying length for the short replacements most searches make.
+qsizetype charactersOfText(QByteArrayView text)
+{
+    const char *data = text.data();
+    const qsizetype size = text.size();
+    qsizetype continuations = 0;
+    qsizetype i = 0;
+    auto count = [](quint64 word, quint64 mask) {
+        const quint64 marks = ((word & ~(word << 1) & 0x8080808080808080ull) & mask) >> 7;
+        return static_cast<qsizetype>((marks * 0x0101010101010101ull) >> 56);
+    };
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        memcpy(&word, data + i, 8);
+        continuations += count(word, ~0ull);
+    }
+    if (i < size) {
+        quint64 word;
+        memcpy(&word, data + i, 8);
+        continuations += count(word, (1ull << (8 * (size - i))) - 1);
+    }
+    return size - continuations;
+}
+
 } // namespace
 
 template <class T, size_t ChunkSize> void ChunkedStore<T, ChunkSize>::Prefault(void *data, size_t bytes)
@@ -66,12 +91,12 @@ void RegExMatchStore::nextTextChunk(qsizetype bytes)
     if (mTextChunk < mTextChunks.size()) {
         auto &[memory, size] = mTextChunks[mTextChunk];
         if (size < bytes) { // a kept chunk too small for this text: replaced by one that fits
-            memory = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(bytes));
+            memory = std::make_unique<char[]>(static_cast<size_t>(bytes + kTextSlack));
             size = bytes;
         }
     } else {
         const qsizetype size = qMax(kTextChunk, bytes);
-        mTextChunks.emplace_back(std::make_unique_for_overwrite<char[]>(static_cast<size_t>(size)), size);
+        mTextChunks.emplace_back(std::make_unique<char[]>(static_cast<size_t>(size + kTextSlack)), size);
         prefault(mTextChunks.back().first.get(), static_cast<size_t>(size));
     }
     auto &[memory, size] = mTextChunks[mTextChunk++];
@@ -183,7 +208,7 @@ int RegExMatch_MBS::SetReplacement(const RegExMBS &engine, const ReplacementTemp
         at += size;
     }
     const QByteArrayView written(text, bytes);
-    const qsizetype length = whole ? RegExMBS::CountCharacters(written) : RegExMBS::DecodedLength(written);
+    const qsizetype length = whole ? charactersOfText(written) : RegExMBS::DecodedLength(written);
     if (length > room) {
         store.DropLastText(bytes);
         return -1;

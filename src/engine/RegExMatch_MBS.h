@@ -246,6 +246,7 @@ public:
 
 private:
     static constexpr qsizetype kTextChunk = 1 << 20;
+    static constexpr qsizetype kTextSlack = 8; // readable (zeroed) bytes after each chunk's end
     QByteArray mSource;
     std::vector<std::unique_ptr<RegExMatchSubject>> mSubjects;
     ChunkedStore<RegExMatch_MBS::Span, 16384> mSpans;

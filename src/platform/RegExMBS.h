@@ -300,12 +300,15 @@ private:
     // Inline for the short step from one match to the next; farther ones count in bulk.
     int charactersBefore(int byte) const
     {
-        if (byte >= mCacheByte && byte - mCacheByte <= 24 && byte <= mSubject.size()) {
-            const char *data = mSubject.constData();
-            int n = 0;
-            for (int i = mCacheByte; i < byte; ++i)
-                n += (data[i] & 0xC0) != 0x80;
-            mCacheChar += n;
+        // Up to eight bytes on (the usual step to the next match) are one masked word: a loop
+        // of varying length would mispredict its end twice a record.
+        const int step = byte - mCacheByte;
+        if (step >= 0 && step <= 8 && mCacheByte + 8 <= mSubject.size()) {
+            quint64 word;
+            memcpy(&word, mSubject.constData() + mCacheByte, 8);
+            const quint64 inStep = step == 8 ? ~0ull : (1ull << (8 * step)) - 1;
+            const quint64 marks = ((word & ~(word << 1) & 0x8080808080808080ull) & inStep) >> 7;
+            mCacheChar += step - static_cast<int>((marks * 0x0101010101010101ull) >> 56);
             mCacheByte = byte;
             return mCacheChar;
         }
