@@ -37,6 +37,7 @@
 #include "platform/Appearance.h"
 #include "platform/DialogSeams.h"
 #include "platform/MenuDispatch.h"
+#include "platform/RegExMBS.h"
 #include "platform/RuntimeException.h"
 #include "platform/WindowRegistry.h"
 #include "widgets/Lbl_ThreadSafeLabel.h"
@@ -1257,7 +1258,11 @@ void Wnd_Main::pCompleteSearch()
         return;
     zIncompleteSearch = zMatcherThread->IncompleteSearch();
     if (zIncompleteSearch) {
-        pUpdateStatusField(zMatcherThread->ErrorMessage(), true, true);
+        // The matcher stops a replace whose text would pass its bound; that is the replace's error.
+        const bool replaceTooLarge = zMatcherThread->ErrorCode() == RegExMBS::kReplacementTooLarge;
+        pUpdateStatusField((replaceTooLarge ? QStringLiteral("Error during replace: ") : QString()) +
+                               zMatcherThread->ErrorMessage(),
+                           true, true);
         return;
     }
     if (zMatcherThread->ErrorCode() != 0 || !zMatcherThread->ErrorMessage().isEmpty()) {
