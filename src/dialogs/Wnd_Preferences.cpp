@@ -464,11 +464,13 @@ void Wnd_Preferences::_CreateControls1()
     connect(cvsMatchTextColor2, &ColorPicker_HVN::ValueChanged, this,
             &Wnd_Preferences::cvsMatchTextColor1_ValueChanged);
 
-    lblMatchColor1 = pMakeOnPage<QLabel>(2, "lblMatchColor1", 40, 305, 80, 20);
+    // The colour captions reach up to their pickers: in this platform's small font they are wider
+    // than the 80 points they were drawn for.
+    lblMatchColor1 = pMakeOnPage<QLabel>(2, "lblMatchColor1", 40, 305, 89, 20);
     lblMatchColor1->setText(QStringLiteral("Match Color 1:"));
     lblMatchColor1->setFont(small);
 
-    lblMatchColor2 = pMakeOnPage<QLabel>(2, "lblMatchColor2", 258, 305, 80, 20);
+    lblMatchColor2 = pMakeOnPage<QLabel>(2, "lblMatchColor2", 258, 305, 88, 20);
     lblMatchColor2->setText(QStringLiteral("Match Color 2:"));
     lblMatchColor2->setFont(small);
 

@@ -252,8 +252,8 @@ TEST_F(PrefsTest, ControlsStandAtTheirWindowCoordinates)
         {w.Separator3, {40, 233, 407, 4}},
         {w.cvsMatchTextColor1, {131, 305, 100, 24}},
         {w.cvsMatchTextColor2, {348, 305, 100, 24}},
-        {w.lblMatchColor1, {40, 305, 80, 20}},
-        {w.lblMatchColor2, {258, 305, 80, 20}},
+        {w.lblMatchColor1, {40, 305, 89, 20}}, // widened up to the pickers
+        {w.lblMatchColor2, {258, 305, 88, 20}},
         {w.fldTextSample, {40, 352, 407, 56}},
     };
     for (const Place &p : general) {
