@@ -233,6 +233,16 @@ T *Wnd_Preferences::pMakeOnPage(int page, const char *name, int left, int top, i
     return control;
 }
 
+template <class T>
+T *Wnd_Preferences::pMakeCaptioned(int page, const char *name, int left, int top, int width, int height,
+                                   const QString &caption, const QFont &font)
+{
+    T *control = pMakeOnPage<T>(page, name, left, top, width, height);
+    control->setText(caption);
+    control->setFont(font);
+    return control;
+}
+
 void Wnd_Preferences::pPlacePageControls()
 {
     for (auto it = zWindowPlaces.cbegin(); it != zWindowPlaces.cend(); ++it) {
@@ -287,9 +297,8 @@ void Wnd_Preferences::_CreateControls0()
         stack->installEventFilter(this);
 
     // General page: the engine limits.
-    lblBacktrackingLimit = pMakeOnPage<QLabel>(1, "lblBacktrackingLimit", 305, 133, 163, 20);
-    lblBacktrackingLimit->setText(QStringLiteral("Backtracking Limit:"));
-    lblBacktrackingLimit->setFont(small);
+    lblBacktrackingLimit = pMakeCaptioned<QLabel>(1, "lblBacktrackingLimit", 305, 133, 163, 20,
+                                                  QStringLiteral("Backtracking Limit:"), small);
 
     fldBacktrackingLimit = pMakeOnPage<QLineEdit>(1, "fldBacktrackingLimit", 305, 157, 80, 22);
     fldBacktrackingLimit->setFont(small);
@@ -306,15 +315,13 @@ void Wnd_Preferences::_CreateControls0()
                                "patterns. The engine requires about 1 MB for every 2,000 recursions.\n\n"
                                "The default is #Default."));
 
-    lblRecursionLimit = pMakeOnPage<QLabel>(1, "lblRecursionLimit", 305, 78, 126, 20);
-    lblRecursionLimit->setText(QStringLiteral("Recursion Limit:"));
-    lblRecursionLimit->setFont(small);
+    lblRecursionLimit = pMakeCaptioned<QLabel>(1, "lblRecursionLimit", 305, 78, 126, 20,
+                                               QStringLiteral("Recursion Limit:"), small);
 
     // The default line-end type.
-    lblLabel[1] = pMakeOnPage<QLabel>(1, "lblLabel", 40, 239, 170, 20);
+    lblLabel[1] = pMakeCaptioned<QLabel>(1, "lblLabel", 40, 239, 170, 20,
+                                         QStringLiteral("Default Line End Type:"), system);
     lblLabel[1]->setProperty("Index", 1);
-    lblLabel[1]->setText(QStringLiteral("Default Line End Type:"));
-    lblLabel[1]->setFont(system);
 
     mnuLineEndType = pMakeOnPage<QComboBox>(1, "mnuLineEndType", 209, 240, 238, 20);
     mnuLineEndType->setFont(small);
@@ -326,10 +333,9 @@ void Wnd_Preferences::_CreateControls0()
 
     // The default regex options, made from the bottom up.
     for (int i = 6; i >= 0; --i) {
-        QCheckBox *box = pMakeOnPage<QCheckBox>(1, "cbRegExOption", 84, 78 + 20 * i, 189, 20);
+        QCheckBox *box = pMakeCaptioned<QCheckBox>(1, "cbRegExOption", 84, 78 + 20 * i, 189, 20,
+                                                   QString::fromLatin1(kOptionRows[i].caption), small);
         box->setProperty("Index", i);
-        box->setText(QString::fromLatin1(kOptionRows[i].caption));
-        box->setFont(small);
         pSetHelpTag(box, QString::fromLatin1(kOptionHelpTags[i]));
         cbRegExOption[i] = box;
     }
@@ -339,67 +345,66 @@ void Wnd_Preferences::_CreateControls0()
     Separator2->setFrameShape(QFrame::HLine);
     Separator2->setFrameShadow(QFrame::Sunken);
 
-    cbEnableHelpTags = pMakeOnPage<QCheckBox>(1, "cbEnableHelpTags", 272, 356, 175, 20);
-    cbEnableHelpTags->setText(QStringLiteral("Show Help Tags"));
-    cbEnableHelpTags->setFont(system);
+    cbEnableHelpTags = pMakeCaptioned<QCheckBox>(1, "cbEnableHelpTags", 272, 356, 175, 20,
+                                                 QStringLiteral("Show Help Tags"), system);
     pSetHelpTag(cbEnableHelpTags, QStringLiteral("Show these help bubbles when pointing at something."));
 
-    cbCheckForReleaseVersionOnly =
-        pMakeOnPage<QCheckBox>(1, "cbCheckForReleaseVersionOnly", 40, 375, 220, 20);
-    cbCheckForReleaseVersionOnly->setText(QStringLiteral("Release Versions Only"));
-    cbCheckForReleaseVersionOnly->setFont(system);
+    cbCheckForReleaseVersionOnly = pMakeCaptioned<QCheckBox>(
+        1, "cbCheckForReleaseVersionOnly", 40, 375, 220, 20, QStringLiteral("Release Versions Only"), system);
     pSetHelpTag(cbCheckForReleaseVersionOnly,
                 QStringLiteral("When checking for updates, beta and other development versions will be "
                                "ignored if this is checked."));
 
-    cbCheckForUpdateAtStartup = pMakeOnPage<QCheckBox>(1, "cbCheckForUpdateAtStartup", 40, 356, 220, 20);
+    cbCheckForUpdateAtStartup =
+        pMakeCaptioned<QCheckBox>(1, "cbCheckForUpdateAtStartup", 40, 356, 220, 20,
+                                  QStringLiteral("Check For Update At Startup"), system);
+    // The only help tag that comes from a localisable text.
     pSetHelpTag(cbCheckForUpdateAtStartup, M_HelpTags::kPrefCheckForUpdateAtStartup(QString()));
-    cbCheckForUpdateAtStartup->setText(QStringLiteral("Check For Update At Startup"));
-    cbCheckForUpdateAtStartup->setFont(system);
 
     // Appearance page: the font rows, the text row first.
-    lblTextFontSize = pMakeOnPage<QLabel>(2, "lblTextFontSize", 367, 260, 35, 20);
-    lblTextFontSize->setText(QStringLiteral("Size:"));
-    lblTextFontSize->setFont(small);
+    // The two font rows are twins: a size field with its "Size:" label, a caption and a font menu.
+    const auto makeSizeField = [&](const char *name, int top, const QString &helpTag,
+                                   void (Wnd_Preferences::*textChange)()) {
+        auto *field = pMakeOnPage<QLineEdit>(2, name, 414, top, 34, 22);
+        field->setFont(small);
+        pSetHelpTag(field, helpTag);
+        connect(field, &QLineEdit::textChanged, this, textChange);
+        return field;
+    };
+    const auto makeFontMenu = [&](const char *name, int top, const QString &helpTag,
+                                  void (Wnd_Preferences::*open)(), void (Wnd_Preferences::*change)()) {
+        auto *menu = pMakeOnPage<FontMenu_HVN>(2, name, 132, top, 205, 20);
+        menu->setFont(small);
+        pSetHelpTag(menu, helpTag);
+        connect(menu, &FontMenu_HVN::Open, this, open);
+        connect(menu, &QComboBox::currentIndexChanged, this, change);
+        return menu;
+    };
+    const QString sizeHelpTagEnd = QStringLiteral(" A 0 means the System size.\n\nThe default is #Default.");
 
-    fldTextFontSize = pMakeOnPage<QLineEdit>(2, "fldTextFontSize", 414, 258, 34, 22);
-    fldTextFontSize->setFont(small);
-    pSetHelpTag(fldTextFontSize,
-                QStringLiteral("The font size for the Source and Replaced texts. A 0 means the "
-                               "System size.\n\nThe default is #Default."));
-    connect(fldTextFontSize, &QLineEdit::textChanged, this, &Wnd_Preferences::fldTextFontSize_TextChange);
+    lblTextFontSize =
+        pMakeCaptioned<QLabel>(2, "lblTextFontSize", 367, 260, 35, 20, QStringLiteral("Size:"), small);
+    fldTextFontSize =
+        makeSizeField("fldTextFontSize", 258,
+                      QStringLiteral("The font size for the Source and Replaced texts.") + sizeHelpTagEnd,
+                      &Wnd_Preferences::fldTextFontSize_TextChange);
+    lblTextFont =
+        pMakeCaptioned<QLabel>(2, "lblTextFont", 40, 258, 80, 20, QStringLiteral("Text Font:"), small);
+    mnuTextFont = makeFontMenu("mnuTextFont", 258,
+                               QStringLiteral("The font used for the Source Text and Replaced Text."),
+                               &Wnd_Preferences::mnuTextFont_Open, &Wnd_Preferences::mnuTextFont_Change);
 
-    lblTextFont = pMakeOnPage<QLabel>(2, "lblTextFont", 40, 258, 80, 20);
-    lblTextFont->setText(QStringLiteral("Text Font:"));
-    lblTextFont->setFont(small);
-
-    mnuTextFont = pMakeOnPage<FontMenu_HVN>(2, "mnuTextFont", 132, 258, 205, 20);
-    mnuTextFont->setFont(small);
-    pSetHelpTag(mnuTextFont, QStringLiteral("The font used for the Source Text and Replaced Text."));
-    connect(mnuTextFont, &FontMenu_HVN::Open, this, &Wnd_Preferences::mnuTextFont_Open);
-    connect(mnuTextFont, &QComboBox::currentIndexChanged, this, &Wnd_Preferences::mnuTextFont_Change);
-
-    fldPatternFontSize = pMakeOnPage<QLineEdit>(2, "fldPatternFontSize", 414, 70, 34, 22);
-    fldPatternFontSize->setFont(small);
-    pSetHelpTag(fldPatternFontSize,
-                QStringLiteral("The font size for the Search and Replace patterns. A 0 means "
-                               "the System size.\n\nThe default is #Default."));
-    connect(fldPatternFontSize, &QLineEdit::textChanged, this,
-            &Wnd_Preferences::fldPatternFontSize_TextChange);
-
-    lblPatternFontSize = pMakeOnPage<QLabel>(2, "lblPatternFontSize", 367, 72, 35, 20);
-    lblPatternFontSize->setText(QStringLiteral("Size:"));
-    lblPatternFontSize->setFont(small);
-
-    lblPatternFont = pMakeOnPage<QLabel>(2, "lblPatternFont", 40, 70, 80, 20);
-    lblPatternFont->setText(QStringLiteral("Pattern Font:"));
-    lblPatternFont->setFont(small);
-
-    mnuPatternFont = pMakeOnPage<FontMenu_HVN>(2, "mnuPatternFont", 132, 70, 205, 20);
-    mnuPatternFont->setFont(small);
-    pSetHelpTag(mnuPatternFont, QStringLiteral("The font used for the Search and Replace patterns."));
-    connect(mnuPatternFont, &FontMenu_HVN::Open, this, &Wnd_Preferences::mnuPatternFont_Open);
-    connect(mnuPatternFont, &QComboBox::currentIndexChanged, this, &Wnd_Preferences::mnuPatternFont_Change);
+    fldPatternFontSize =
+        makeSizeField("fldPatternFontSize", 70,
+                      QStringLiteral("The font size for the Search and Replace patterns.") + sizeHelpTagEnd,
+                      &Wnd_Preferences::fldPatternFontSize_TextChange);
+    lblPatternFontSize =
+        pMakeCaptioned<QLabel>(2, "lblPatternFontSize", 367, 72, 35, 20, QStringLiteral("Size:"), small);
+    lblPatternFont =
+        pMakeCaptioned<QLabel>(2, "lblPatternFont", 40, 70, 80, 20, QStringLiteral("Pattern Font:"), small);
+    mnuPatternFont = makeFontMenu(
+        "mnuPatternFont", 70, QStringLiteral("The font used for the Search and Replace patterns."),
+        &Wnd_Preferences::mnuPatternFont_Open, &Wnd_Preferences::mnuPatternFont_Change);
 }
 
 void Wnd_Preferences::_CreateControls1()
@@ -410,15 +415,13 @@ void Wnd_Preferences::_CreateControls1()
         QStringLiteral("Restore the values on this panel back to their defaults. The "
                        "values that get changed will be highlighted momentarily.");
 
-    lblLabel[0] = pMakeOnPage<QLabel>(1, "lblLabel", 40, 46, 436, 20);
+    lblLabel[0] = pMakeCaptioned<QLabel>(1, "lblLabel", 40, 46, 436, 20,
+                                         QStringLiteral("Default RegEx Options:"), system);
     lblLabel[0]->setProperty("Index", 0);
-    lblLabel[0]->setText(QStringLiteral("Default RegEx Options:"));
-    lblLabel[0]->setFont(system);
 
     const auto makeDefaultsButton = [&](int page, const char *name, void (Wnd_Preferences::*action)()) {
-        auto *button = pMakeOnPage<Btn_Platform_Pushbutton>(page, name, 40, 465, 80, 20);
-        button->setText(QStringLiteral("Defaults"));
-        button->setFont(system);
+        auto *button = pMakeCaptioned<Btn_Platform_Pushbutton>(page, name, 40, 465, 80, 20,
+                                                               QStringLiteral("Defaults"), system);
         button->setAutoDefault(false);
         pSetHelpTag(button, defaultsHelpTag);
         connect(button, &QPushButton::clicked, this, action);
@@ -466,13 +469,11 @@ void Wnd_Preferences::_CreateControls1()
 
     // The colour captions reach up to their pickers: in this platform's small font they are wider
     // than the 80 points they were drawn for.
-    lblMatchColor1 = pMakeOnPage<QLabel>(2, "lblMatchColor1", 40, 305, 89, 20);
-    lblMatchColor1->setText(QStringLiteral("Match Color 1:"));
-    lblMatchColor1->setFont(small);
+    lblMatchColor1 =
+        pMakeCaptioned<QLabel>(2, "lblMatchColor1", 40, 305, 89, 20, QStringLiteral("Match Color 1:"), small);
 
-    lblMatchColor2 = pMakeOnPage<QLabel>(2, "lblMatchColor2", 258, 305, 88, 20);
-    lblMatchColor2->setText(QStringLiteral("Match Color 2:"));
-    lblMatchColor2->setFont(small);
+    lblMatchColor2 = pMakeCaptioned<QLabel>(2, "lblMatchColor2", 258, 305, 88, 20,
+                                            QStringLiteral("Match Color 2:"), small);
 
     fldTextSample = pMakeOnPage<QTextEdit>(2, "fldTextSample", 40, 352, 407, 56);
     fldTextSample->setReadOnly(true);
@@ -483,9 +484,8 @@ void Wnd_Preferences::_CreateControls1()
     fldTextSample->setFont(system);
     fldTextSample->setPlainText(kTextSample);
 
-    cbTemplatesAreClean = pMakeOnPage<QCheckBox>(1, "cbTemplatesAreClean", 272, 375, 175, 20);
-    cbTemplatesAreClean->setText(QStringLiteral("Templates Are \"Clean\""));
-    cbTemplatesAreClean->setFont(system);
+    cbTemplatesAreClean = pMakeCaptioned<QCheckBox>(1, "cbTemplatesAreClean", 272, 375, 175, 20,
+                                                    QStringLiteral("Templates Are \"Clean\""), system);
     pSetHelpTag(cbTemplatesAreClean,
                 QStringLiteral("When checked, documents opened from the Templates menu are treated as saved "
                                "until a change is made. When unchecked, closing the window will ask if you "
@@ -581,18 +581,22 @@ void Wnd_Preferences::pFillDefaultIntoHelpTag(QWidget *control, qint64 factoryDe
     pSetHelpTag(control, tag);
 }
 
+void Wnd_Preferences::pOpenNumberField(QLineEdit *field, qint64 stored, qint64 factoryDefault)
+{
+    // Plain digits, the caret after them; a size field's sample follows through its TextChange.
+    field->setText(QString::number(stored));
+    field->end(false);
+    pFillDefaultIntoHelpTag(field, factoryDefault);
+}
+
 void Wnd_Preferences::fldBacktrackingLimit_Open()
 {
-    fldBacktrackingLimit->setText(QString::number(settings().BacktrackingLimit()));
-    fldBacktrackingLimit->end(false);
-    pFillDefaultIntoHelpTag(fldBacktrackingLimit, 0);
+    pOpenNumberField(fldBacktrackingLimit, settings().BacktrackingLimit(), 0);
 }
 
 void Wnd_Preferences::fldRecursionLimit_Open()
 {
-    fldRecursionLimit->setText(QString::number(settings().RecursionLimit()));
-    fldRecursionLimit->end(false);
-    pFillDefaultIntoHelpTag(fldRecursionLimit, 10000);
+    pOpenNumberField(fldRecursionLimit, settings().RecursionLimit(), 10000);
 }
 
 void Wnd_Preferences::mnuLineEndType_Open()
@@ -626,16 +630,12 @@ void Wnd_Preferences::cbCheckForUpdateAtStartup_Open()
 
 void Wnd_Preferences::fldTextFontSize_Open()
 {
-    fldTextFontSize->setText(QString::number(settings().TextFontSize()));
-    fldTextFontSize->end(false);
-    pFillDefaultIntoHelpTag(fldTextFontSize, 11);
+    pOpenNumberField(fldTextFontSize, settings().TextFontSize(), 11);
 }
 
 void Wnd_Preferences::fldPatternFontSize_Open()
 {
-    fldPatternFontSize->setText(QString::number(settings().PatternFontSize()));
-    fldPatternFontSize->end(false);
-    pFillDefaultIntoHelpTag(fldPatternFontSize, 12);
+    pOpenNumberField(fldPatternFontSize, settings().PatternFontSize(), 12);
 }
 
 void Wnd_Preferences::mnuTextFont_Open()

@@ -125,6 +125,10 @@ private:
 
     // Makes a control on a page at its place in window coordinates.
     template <class T> T *pMakeOnPage(int page, const char *name, int left, int top, int width, int height);
+    // The same for a control with a caption (a label, a check box, a button).
+    template <class T>
+    T *pMakeCaptioned(int page, const char *name, int left, int top, int width, int height,
+                      const QString &caption, const QFont &font);
     void pPlacePageControls();
     void pSetHelpTag(QWidget *control, const QString &text);
 
@@ -161,6 +165,8 @@ private:
     void pSetDefaultValue(QWidget *control, const QVariant &value, QWidget *highlight = nullptr);
     // Fills the factory default into a field's help tag.
     void pFillDefaultIntoHelpTag(QWidget *control, qint64 factoryDefault);
+    // Shows a stored number in a field and names the factory default in its help tag.
+    void pOpenNumberField(QLineEdit *field, qint64 stored, qint64 factoryDefault);
 
     bool LastIsDarkMode = false;
     // Where each page control stands, in window coordinates.
