@@ -161,9 +161,9 @@ QAction *menuBarEntry(const QString &name)
 
 void Wnd_Preferences::ShowModal()
 {
-    if (sCurrent) {
-        sCurrent->raise();
-        sCurrent->activateWindow();
+    if (Wnd_Preferences *open = Current()) {
+        open->raise();
+        open->activateWindow();
         return;
     }
     QWidget *over = QApplication::activeWindow();
@@ -176,7 +176,7 @@ void Wnd_Preferences::ShowModal()
 
 Wnd_Preferences *Wnd_Preferences::Current()
 {
-    return sCurrent.data();
+    return sCurrent && sCurrent->isVisible() ? sCurrent.data() : nullptr;
 }
 
 Wnd_Preferences::Wnd_Preferences(QWidget *parent) : QDialog(parent)

@@ -42,7 +42,7 @@ public:
     // window is already open, brings that one forward instead. Throws NilObjectException when
     // there is no settings object.
     static void ShowModal();
-    // The open window, nullptr when there is none.
+    // The window made last while it shows, nullptr otherwise.
     static Wnd_Preferences *Current();
 
     // Builds the controls and fills them from the settings. Throws NilObjectException when there
