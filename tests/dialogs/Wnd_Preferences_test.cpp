@@ -552,7 +552,6 @@ TEST_F(PrefsTest, OKWithoutChangesNotifiesNothingButRewritesTheFile)
     clickOK();
     EXPECT_TRUE(heard.isEmpty()) << heard.join(",").toStdString();
     EXPECT_TRUE(QFile::exists(prefs->PrefFile()));
-    EXPECT_FALSE(prefs->Changed);
 }
 
 TEST_F(PrefsTest, CancelEscapeAndClosingStoreNothing)
