@@ -1,64 +1,69 @@
 #include "dialogs/Wnd_Find.h"
 
+#include "core/Pref_Pattwick.h"
+#include "dialogs/CC_DialogButtons.h"
+#include "dialogs/M_DialogControls.h"
 #include "dialogs/M_FindOptions.h"
-#include "editors/EF_Pattern.h"
+#include "editors/EF_RegEx_Search_Pattern.h"
+#include "platform/Appearance.h"
+#include "widgets/Btn_Platform_Pushbutton.h"
 
 #include <QCheckBox>
-#include <QGridLayout>
-#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
-#include <QPushButton>
 
 namespace
 {
 QPointer<Wnd_Find> gShared;
-
-QCheckBox *makeCheckBox(QWidget *parent, const char *name, const char *caption)
-{
-    auto *box = new QCheckBox(QString::fromLatin1(caption), parent);
-    box->setObjectName(QString::fromLatin1(name));
-    return box;
-}
 } // namespace
 
-Wnd_Find::Wnd_Find()
+Wnd_Find::Wnd_Find() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
 {
     setObjectName(QStringLiteral("Wnd_Find"));
     setWindowTitle(QStringLiteral("Find"));
-    setModal(true);
-    fldFind = new EF_Pattern(this);
+    setFixedSize(431, 211);
+
+    // Creation order is the tab order.
+    CC_DialogButtons1 = new CC_DialogButtons(this);
+    CC_DialogButtons1->setObjectName(QStringLiteral("CC_DialogButtons1"));
+    CC_DialogButtons1->setGeometry(161, 158, 250, 33);
+    connect(CC_DialogButtons1, &CC_DialogButtons::Open, this, &Wnd_Find::CC_DialogButtons1_Open);
+    connect(CC_DialogButtons1, &CC_DialogButtons::ButtonPressed, this,
+            &Wnd_Find::CC_DialogButtons1_ButtonPressed);
+
+    StaticText1 = M_DialogControls::MakeLabel(this, QStringLiteral("StaticText1"), QStringLiteral("Find:"),
+                                              QRect(20, 14, 48, 20), QStringLiteral("System"));
+
+    fldFind = new EF_RegEx_Search_Pattern(this);
     fldFind->setObjectName(QStringLiteral("fldFind"));
+    fldFind->setGeometry(80, 14, 331, 70);
+    fldFind->setFont(Pref_Pattwick::ApplicableFont(QStringLiteral("Lucida Console"), 11));
     fldFind->setTabChangesFocus(true);
-    fldFind->setFixedHeight(fldFind->fontMetrics().lineSpacing() * 3 + 12);
-    chkStartAtTop = makeCheckBox(this, "chkStartAtTop", "Start At Top");
-    chkWrapAround = makeCheckBox(this, "chkWrapAround", "Wrap Around");
-    chkUseRegEx = makeCheckBox(this, "chkUseRegEx", "Use RegEx");
-    chkCaseSensitive = makeCheckBox(this, "chkCaseSensitive", "Case Sensitive");
-    btnFind = new QPushButton(QStringLiteral("Find"), this);
-    btnFind->setObjectName(QStringLiteral("btnFind"));
-    btnFind->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    fldFind->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fldFind->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fldFind->SetIsPattern(false);
+    // Return and Escape belong to the dialog, not to the field.
+    fldFind->installEventFilter(this);
+    pApplyFieldBackground();
 
-    auto *options = new QGridLayout;
-    options->addWidget(chkStartAtTop, 0, 0);
-    options->addWidget(chkWrapAround, 0, 1);
-    options->addWidget(chkUseRegEx, 1, 0);
-    options->addWidget(chkCaseSensitive, 1, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnCancel);
-    buttons->addWidget(btnFind);
-    auto *layout = new QGridLayout(this);
-    layout->addWidget(fldFind, 0, 0);
-    layout->addLayout(options, 1, 0);
-    layout->addLayout(buttons, 2, 0);
+    cbStartAtTop = M_DialogControls::MakeCheckBox(this, QStringLiteral("cbStartAtTop"),
+                                                  QStringLiteral("Start At Top"), QRect(80, 96, 112, 20));
+    cbWrapAround = M_DialogControls::MakeCheckBox(this, QStringLiteral("cbWrapAround"),
+                                                  QStringLiteral("Wrap Around"), QRect(80, 116, 112, 20));
+    cbUseRegEx = M_DialogControls::MakeCheckBox(this, QStringLiteral("cbUseRegEx"),
+                                                QStringLiteral("Use RegEx"), QRect(275, 96, 117, 20));
+    // The field follows the box also when Init sets it, so its mode always matches the box.
+    connect(cbUseRegEx, &QCheckBox::toggled, this, &Wnd_Find::cbUseRegEx_Action);
+    cbCaseSensitive = M_DialogControls::MakeCheckBox(
+        this, QStringLiteral("cbCaseSensitive"), QStringLiteral("Case Sensitive"), QRect(275, 115, 117, 20));
+}
 
-    connect(btnFind, &QPushButton::clicked, this, &Wnd_Find::btnFind_Action);
-    connect(btnCancel, &QPushButton::clicked, this, &Wnd_Find::btnCancel_Action);
-    // Escape and closing the window are Cancel.
-    connect(this, &QDialog::rejected, this, [] { M_FindOptions::gFindAccepted = false; });
-    connect(chkUseRegEx, &QCheckBox::toggled, fldFind, &EF_Pattern::SetIsPattern);
+Wnd_Find *Wnd_Find::ImplicitInstance()
+{
+    if (!gShared)
+        gShared = new Wnd_Find();
+    return gShared;
 }
 
 Wnd_Find *Wnd_Find::Shared()
@@ -68,34 +73,97 @@ Wnd_Find *Wnd_Find::Shared()
 
 void Wnd_Find::ShowModal()
 {
-    if (!gShared)
-        gShared = new Wnd_Find();
-    Wnd_Find *dialog = gShared;
-    dialog->fldFind->Event_Open();
-    dialog->chkStartAtTop->setChecked(M_FindOptions::gStartAtTop);
-    dialog->chkWrapAround->setChecked(M_FindOptions::gWrapAround);
-    dialog->chkUseRegEx->setChecked(M_FindOptions::gUseRegEx);
-    dialog->chkCaseSensitive->setChecked(M_FindOptions::gCaseSensitive);
-    dialog->fldFind->SetIsPattern(M_FindOptions::gUseRegEx);
-    dialog->fldFind->SetText(M_FindOptions::gFindText);
-    dialog->fldFind->selectAll();
-    dialog->fldFind->setFocus();
-    dialog->exec();
+    Init();
+    exec();
 }
 
-void Wnd_Find::btnFind_Action()
+void Wnd_Find::Init()
 {
-    M_FindOptions::gFindText = fldFind->Text();
-    M_FindOptions::gStartAtTop = chkStartAtTop->isChecked();
-    M_FindOptions::gWrapAround = chkWrapAround->isChecked();
-    M_FindOptions::gUseRegEx = chkUseRegEx->isChecked();
-    M_FindOptions::gCaseSensitive = chkCaseSensitive->isChecked();
-    M_FindOptions::gFindAccepted = true;
-    done(QDialog::Accepted);
+    cbStartAtTop->setChecked(M_FindOptions::gStartAtTop);
+    cbWrapAround->setChecked(M_FindOptions::gWrapAround);
+    cbUseRegEx->setChecked(M_FindOptions::gUseRegEx);
+    cbCaseSensitive->setChecked(M_FindOptions::gCaseSensitive);
+    cbUseRegEx_Action();
+    fldFind->SetText(M_FindOptions::gFindText);
+    fldFind->Select(0, fldFind->TextLength());
+    fldFind->setFocus();
+    zLastDarkMode = Appearance::isDarkMode();
 }
 
-void Wnd_Find::btnCancel_Action()
+void Wnd_Find::showEvent(QShowEvent *e)
 {
-    M_FindOptions::gFindAccepted = false;
-    done(QDialog::Rejected);
+    QDialog::showEvent(e);
+    if (!zOpened) {
+        zOpened = true;
+        Init();
+    }
+}
+
+void Wnd_Find::CC_DialogButtons1_Open()
+{
+    CC_DialogButtons1->btnAccept()->setText(QStringLiteral("Find"));
+}
+
+void Wnd_Find::CC_DialogButtons1_ButtonPressed(QPushButton *button)
+{
+    if (button == CC_DialogButtons1->btnAccept()) {
+        M_FindOptions::gFindText = fldFind->Text();
+        M_FindOptions::gStartAtTop = cbStartAtTop->isChecked();
+        M_FindOptions::gUseRegEx = cbUseRegEx->isChecked();
+        M_FindOptions::gCaseSensitive = cbCaseSensitive->isChecked();
+        M_FindOptions::gWrapAround = cbWrapAround->isChecked();
+        M_FindOptions::gFindAccepted = true;
+    } else {
+        M_FindOptions::gFindAccepted = false;
+    }
+    // Hidden, not closed: the modal showing ends and the dialog waits for the next Find.
+    hide();
+}
+
+void Wnd_Find::cbUseRegEx_Action()
+{
+    fldFind->SetIsPattern(cbUseRegEx->isChecked());
+}
+
+// The field is white as designed; in the dark appearance it keeps the palette's own base,
+// since its text is drawn in light colours then.
+void Wnd_Find::pApplyFieldBackground()
+{
+    QPalette palette = QPalette();
+    if (!Appearance::isDarkMode())
+        palette.setColor(QPalette::Base, Qt::white);
+    fldFind->setPalette(palette);
+}
+
+void Wnd_Find::changeEvent(QEvent *e)
+{
+    QDialog::changeEvent(e);
+    if (e->type() != QEvent::PaletteChange || Appearance::isDarkMode() == zLastDarkMode)
+        return;
+    zLastDarkMode = Appearance::isDarkMode();
+    pApplyFieldBackground();
+    fldFind->ColorizePattern();
+}
+
+// The field is single-line: Return presses Find and Escape presses Cancel, whatever the
+// field's mode. In pattern mode Return or Enter with Ctrl or Alt is the field's own escape
+// typing of a line break.
+bool Wnd_Find::eventFilter(QObject *watched, QEvent *e)
+{
+    if (watched != fldFind || e->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, e);
+    const auto *key = static_cast<QKeyEvent *>(e);
+    if (key->key() == Qt::Key_Escape) {
+        CC_DialogButtons1->btnCancel()->click();
+        return true;
+    }
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        const bool typed =
+            fldFind->IsPattern() && (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+        if (!typed) {
+            CC_DialogButtons1->btnAccept()->click();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
 }

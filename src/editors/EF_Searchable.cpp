@@ -15,6 +15,8 @@
 
 namespace
 {
+std::function<EF_Searchable::FindLimits()> gFindLimitsSource;
+
 void showInvalidPattern(const RegExSearchPatternException &error)
 {
     const QString problem = error.Message();
@@ -49,6 +51,11 @@ void EF_Searchable::ModifyContextualMenu(QMenu *menu, int x, int y)
     EF_Special_Styled::ModifyContextualMenu(menu, x, y);
 }
 
+void EF_Searchable::SetFindLimitsSource(std::function<FindLimits()> source)
+{
+    gFindLimitsSource = std::move(source);
+}
+
 bool EF_Searchable::_EditFind_Action()
 {
     DoFind();
@@ -74,7 +81,7 @@ void EF_Searchable::DoFind()
     if (TextLength() == 0)
         return;
     for (;;) {
-        Wnd_Find::ShowModal();
+        Wnd_Find::ImplicitInstance()->ShowModal();
         if (!M_FindOptions::gFindAccepted) {
             M_FindOptions::gFindText = previous;
             return;
@@ -122,10 +129,19 @@ int EF_Searchable::pDoFindAgainRegEx(int start)
     RegExMBS engine(0);
     engine.SetCompileOptionUTF8(true);
     engine.SetCompileOptionCaseLess(!M_FindOptions::gCaseSensitive);
+    // This runs on the GUI thread: a pathological pattern must end at a limit, not overflow
+    // the stack or hold the program.
+    const FindLimits limits = gFindLimitsSource ? gFindLimitsSource() : FindLimits();
+    const unsigned long stackLimit = RegExMBS::GuiThreadRecursionLimit();
+    engine.SetMatchLimitRecursion(limits.recursion > 0 && quint64(limits.recursion) < stackLimit
+                                      ? static_cast<unsigned long>(limits.recursion)
+                                      : stackLimit);
+    engine.SetMatchLimit(limits.backtracking > 0 ? static_cast<unsigned long>(limits.backtracking) : 0);
     if (!engine.Compile(M_FindOptions::gFindText) || !engine.Study())
         throw RegExSearchPatternException(engine.ErrorMessage(), engine.Lasterror());
     const QString text = Text();
     const int offset = int(M_TextUtils::LenBOfMid(text, 1, start - 1));
+    // No match, or a limit reached: both are "not found".
     if (engine.Execute(text, offset) <= 0) {
         if (start >= 2 && M_FindOptions::gWrapAround)
             return pDoFindAgainRegEx(1);

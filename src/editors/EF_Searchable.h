@@ -2,6 +2,8 @@
 
 #include "editors/EF_Special_Styled.h"
 
+#include <functional>
+
 // The editor of the source and replaced texts: adds Find and Find Again (plain or as a regular
 // expression, with case, start at top and one wrap-around) to the Edit menu and the context menu.
 // Positions of Find are 1-based characters; 0 means no hit.
@@ -19,6 +21,17 @@ public:
     // Searches from start (0 or less: after the selection), selects the hit and returns its
     // position. Throws RegExSearchPatternException for a pattern that does not compile.
     virtual int DoFindAgain(int start);
+
+    // The limits a regular-expression Find runs with: the settings' recursion and backtracking
+    // limits (0 or less: the engine's own). The recursion limit is cut to what the GUI thread's
+    // stack holds; hitting a limit counts as no match.
+    struct FindLimits {
+        qint64 recursion = 10000;
+        qint64 backtracking = 0;
+    };
+    // Where Find reads them, at every search; the application points it at its settings. Without
+    // a source the settings' factory values apply.
+    static void SetFindLimitsSource(std::function<FindLimits()> source);
 
 protected:
     void EnableMenuItems() override;

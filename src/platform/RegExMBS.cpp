@@ -1,6 +1,8 @@
 #include "platform/RegExMBS.h"
 
+#include <algorithm>
 #include <cstring>
+#include <sys/resource.h>
 #include <pcre.h>
 
 namespace
@@ -607,4 +609,22 @@ unsigned long RegExMBS::ConfigMatchLimitRecursion()
 bool RegExMBS::ConfigStackRecurse()
 {
     return configInt(PCRE_CONFIG_STACKRECURSE) != 0;
+}
+
+unsigned long RegExMBS::GuiThreadRecursionLimit()
+{
+    static const unsigned long limit = [] {
+        constexpr quint64 mebibyte = 1048576;
+        quint64 stack = 8 * mebibyte;
+        rlimit rl{};
+        if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
+            stack = std::min<quint64>(rl.rlim_cur, 64 * mebibyte);
+        const quint64 usable = stack > 3 * mebibyte ? stack - 2 * mebibyte : stack / 3;
+        // PCRE answers the negative size of one match() frame to this call; a build that does
+        // not know the call answers a small error code instead.
+        const int answer = pcre_exec(nullptr, nullptr, nullptr, -999, -999, 0, nullptr, 0);
+        const quint64 frame = answer <= -64 ? quint64(-answer) : 1024;
+        return static_cast<unsigned long>(std::max<quint64>(usable / frame, 1));
+    }();
+    return limit;
 }

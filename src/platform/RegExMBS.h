@@ -178,6 +178,10 @@ public:
     static unsigned long ConfigMatchLimit();
     static unsigned long ConfigMatchLimitRecursion();
     static bool ConfigStackRecurse();
+    // A recursion limit whose recursion fits the GUI thread's stack (the process's stack limit,
+    // 8 MiB when unlimited, less 2 MiB for the callers), by the engine's own frame size. Runs
+    // on the GUI thread must never exceed it: PCRE recurses on the machine stack.
+    static unsigned long GuiThreadRecursionLimit();
 
 protected:
     // Replaces every match in target from byte offset start by what replacement() answers for

@@ -1,13 +1,15 @@
 #include "app/M_AppState.h"
+#include "dialogs/CC_DialogButtons.h"
 #include "dialogs/M_FindOptions.h"
 #include "dialogs/Wnd_Find.h"
-#include "editors/EF_Pattern.h"
+#include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
 #include "menus/MainMenuBar.h"
 #include "platform/DialogSeams.h"
 #include "platform/MenuDispatch.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
+#include "widgets/Btn_Platform_Pushbutton.h"
 
 #include <QAction>
 #include <QApplication>
@@ -171,8 +173,8 @@ TEST(EF_Searchable, FindDialogStartsAtTopAndFindAgainContinues)
     w.editor->SetSelStart(10);
     answerFindDialog([](Wnd_Find *dialog) {
         typeInto(dialog, QStringLiteral("two"));
-        QTest::mouseClick(dialog->chkStartAtTop, Qt::LeftButton);
-        QTest::mouseClick(dialog->btnFind, Qt::LeftButton);
+        QTest::mouseClick(dialog->cbStartAtTop, Qt::LeftButton);
+        QTest::mouseClick(dialog->CC_DialogButtons1->btnAccept(), Qt::LeftButton);
     });
     QTest::keyClick(w.editor, Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(M_FindOptions::gFindText, QStringLiteral("two"));
@@ -196,9 +198,9 @@ TEST(EF_Searchable, InvalidPatternIsReportedAndAskedAgain)
         // The message box comes next, then the dialog again with the rejected pattern.
         answerFindDialog([&shownAgain](Wnd_Find *again) {
             shownAgain = again->fldFind->Text();
-            QTest::mouseClick(again->btnCancel, Qt::LeftButton);
+            QTest::mouseClick(again->CC_DialogButtons1->btnCancel(), Qt::LeftButton);
         });
-        QTest::mouseClick(dialog->btnFind, Qt::LeftButton);
+        QTest::mouseClick(dialog->CC_DialogButtons1->btnAccept(), Qt::LeftButton);
     });
     w.editor->_EditFind_Action();
 
@@ -252,4 +254,47 @@ TEST(EF_Searchable, FindEntriesInMenus)
     menu = contextMenuOf(w.editor);
     EXPECT_EQ(menu.mid(menu.size() - 3), QStringList({"-", "&Find...", "Find A&gain"}))
         << menu.join(' ').toStdString();
+}
+
+TEST(EF_Searchable, FindThroughTheDialogSelectsExactlyTheHit)
+{
+    SearchWindow w(QStringLiteral("é") + kSmiley + QStringLiteral("abc"));
+    for (const bool regex : {false, true}) {
+        setOptions(QString(), regex, false, true);
+        w.editor->SetSelStart(0);
+        answerFindDialog([](Wnd_Find *dialog) {
+            typeInto(dialog, QStringLiteral("abc"));
+            QTest::keyClick(dialog->fldFind, Qt::Key_Return);
+        });
+        QTest::keyClick(w.editor, Qt::Key_F, Qt::ControlModifier);
+        EXPECT_EQ(M_FindOptions::gFindText, QStringLiteral("abc")) << regex;
+        EXPECT_EQ(w.editor->SelStart(), 2) << regex;
+        EXPECT_EQ(w.editor->SelText(), QStringLiteral("abc")) << regex;
+        w.refocus();
+    }
+}
+
+// On the GUI thread a pattern that recurses once per character used to overflow the stack
+// with the engine's own recursion limit; now it ends at a limit and counts as no match.
+TEST(EF_Searchable, PathologicalPatternEndsAtALimitLikeNoMatch)
+{
+    QString text = QStringLiteral("ab").repeated(4500) + kSmiley;
+    SearchWindow w(text);
+    struct Case {
+        qint64 recursion, backtracking;
+    };
+    const Case cases[] = {{10000000, 0}, {10000, 0}, {0, 0}, {10000000, 1000}};
+    for (const Case &c : cases) {
+        EF_Searchable::SetFindLimitsSource([c] { return EF_Searchable::FindLimits{c.recursion, c.backtracking}; });
+        setOptions(QStringLiteral("(a|b)*c"), true, false, true);
+        w.editor->Select(1, 0);
+        EXPECT_EQ(w.editor->DoFindAgain(0), 0) << c.recursion << " " << c.backtracking;
+        EXPECT_EQ(w.editor->SelStart(), 1);
+        EXPECT_EQ(w.editor->SelLength(), 0);
+    }
+    // A search that needs no deep recursion still finds its hit under the settings' defaults.
+    EF_Searchable::SetFindLimitsSource({});
+    setOptions(QStringLiteral("b") + kSmiley, true, false, true);
+    EXPECT_EQ(w.editor->DoFindAgain(0), 9000);
+    EXPECT_EQ(w.editor->SelLength(), 2);
 }

@@ -24,22 +24,6 @@ const QString kSmiley = QString::fromUcs4(U"\U0001F600");
 
 using Window = EditorWindow<EF_Special_Styled>;
 
-// Types text with real key events; characters QTest has no key for arrive as their text.
-void typeText(QWidget *editor, const QString &text)
-{
-    for (const char32_t c : text.toUcs4()) {
-        if (c < 128) {
-            QTest::keyClick(editor, char(c));
-            continue;
-        }
-        const QString typed = QString::fromUcs4(&c, 1);
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, typed);
-        QApplication::sendEvent(editor, &press);
-        QApplication::sendEvent(editor, &release);
-    }
-}
-
 QAction *item(const char *name)
 {
     return MainMenuBar::Instance().Lookup(QString::fromLatin1(name));

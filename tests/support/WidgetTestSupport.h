@@ -17,12 +17,14 @@ inline void showFocused(QWidget &widget)
     QTRY_VERIFY(widget.hasFocus());
 }
 
+// Types text with real key events; characters QTest has no key for arrive as their text.
+void typeText(QWidget *widget, const QString &text);
+
 class MainMenuBar;
 MainMenuBar &ensureMainMenuBar();
 
 // An editor field in a shown, active window with the keyboard focus, as a user meets it.
-template <class Editor>
-struct EditorWindow {
+template <class Editor> struct EditorWindow {
     QWidget window;
     Editor *editor = nullptr;
 

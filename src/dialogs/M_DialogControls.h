@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+class QCheckBox;
+class QLabel;
+class QWidget;
+
+// Controls of the dialogs, made at their designed places with the named fonts ("System",
+// "SmallSystem") that their layouts give.
+namespace M_DialogControls
+{
+
+// A check box at frame in the small system font. Where the designed width would cut its caption
+// in the fonts of this system, the box grows to the right, but not past the window's margin.
+QCheckBox *MakeCheckBox(QWidget *parent, const QString &name, const QString &caption, const QRect &frame);
+
+// A label at frame, its text at the top left; a multi-line label wraps its words.
+QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &text, const QRect &frame,
+                  const QString &fontName, bool multiLine = false);
+
+} // namespace M_DialogControls
