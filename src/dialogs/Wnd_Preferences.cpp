@@ -6,6 +6,8 @@
 #include "core/M_TextFieldUtils.h"
 #include "core/M_TextUtils.h"
 #include "core/Pref_Pattwick.h"
+#include "dialogs/CC_DialogButtons.h"
+#include "dialogs/M_DialogControls.h"
 #include "dialogs/M_PrefsNumbers.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "menus/MainMenuBar.h"
@@ -222,15 +224,29 @@ void Wnd_Preferences::CreateControls()
     _CreateControls1();
 }
 
+template <class T> T *Wnd_Preferences::pPutOnPage(int page, T *control, QPoint windowPlace)
+{
+    zWindowPlaces.insert(control, windowPlace);
+    control->move(windowPlace - zPages[page - 1]->mapTo(this, QPoint()));
+    return control;
+}
+
 template <class T>
 T *Wnd_Preferences::pMakeOnPage(int page, const char *name, int left, int top, int width, int height)
 {
     auto *control = new T(zPages[page - 1]);
     control->setObjectName(QString::fromLatin1(name));
     control->resize(width, height);
-    zWindowPlaces.insert(control, QPoint(left, top));
-    control->move(QPoint(left, top) - zPages[page - 1]->mapTo(this, QPoint()));
-    return control;
+    return pPutOnPage(page, control, QPoint(left, top));
+}
+
+QLabel *Wnd_Preferences::pMakeLabel(int page, const char *name, const QRect &frame, const QString &text,
+                                    const char *fontName)
+{
+    return pPutOnPage(page,
+                      M_DialogControls::MakeLabel(zPages[page - 1], QString::fromLatin1(name), text, frame,
+                                                  QString::fromLatin1(fontName)),
+                      frame.topLeft());
 }
 
 template <class T>
@@ -262,10 +278,10 @@ void Wnd_Preferences::_CreateControls0()
     const QFont system = M_TextFieldUtils::namedFont(QStringLiteral("System"));
     const QFont small = M_TextFieldUtils::namedFont(QStringLiteral("SmallSystem"));
 
-    ccDialogButtons = new PrefsBarStandIn(this);
+    ccDialogButtons = new CC_DialogButtons(this);
     ccDialogButtons->setObjectName(QStringLiteral("ccDialogButtons"));
     ccDialogButtons->setGeometry(193, 517, 275, 32);
-    connect(ccDialogButtons, &PrefsBarStandIn::ButtonPressed, this,
+    connect(ccDialogButtons, &CC_DialogButtons::ButtonPressed, this,
             &Wnd_Preferences::ccDialogButtons_ButtonPressed);
 
     tmrUnhighlightControls = new QTimer(this);
@@ -297,8 +313,8 @@ void Wnd_Preferences::_CreateControls0()
         stack->installEventFilter(this);
 
     // General page: the engine limits.
-    lblBacktrackingLimit = pMakeCaptioned<QLabel>(1, "lblBacktrackingLimit", 305, 133, 163, 20,
-                                                  QStringLiteral("Backtracking Limit:"), small);
+    lblBacktrackingLimit = pMakeLabel(1, "lblBacktrackingLimit", {305, 133, 163, 20},
+                                      QStringLiteral("Backtracking Limit:"), "SmallSystem");
 
     fldBacktrackingLimit = pMakeOnPage<QLineEdit>(1, "fldBacktrackingLimit", 305, 157, 80, 22);
     fldBacktrackingLimit->setFont(small);
@@ -315,12 +331,12 @@ void Wnd_Preferences::_CreateControls0()
                                "patterns. The engine requires about 1 MB for every 2,000 recursions.\n\n"
                                "The default is #Default."));
 
-    lblRecursionLimit = pMakeCaptioned<QLabel>(1, "lblRecursionLimit", 305, 78, 126, 20,
-                                               QStringLiteral("Recursion Limit:"), small);
+    lblRecursionLimit = pMakeLabel(1, "lblRecursionLimit", {305, 78, 126, 20},
+                                   QStringLiteral("Recursion Limit:"), "SmallSystem");
 
     // The default line-end type.
-    lblLabel[1] = pMakeCaptioned<QLabel>(1, "lblLabel", 40, 239, 170, 20,
-                                         QStringLiteral("Default Line End Type:"), system);
+    lblLabel[1] =
+        pMakeLabel(1, "lblLabel", {40, 239, 170, 20}, QStringLiteral("Default Line End Type:"), "System");
     lblLabel[1]->setProperty("Index", 1);
 
     mnuLineEndType = pMakeOnPage<QComboBox>(1, "mnuLineEndType", 209, 240, 238, 20);
@@ -383,13 +399,13 @@ void Wnd_Preferences::_CreateControls0()
     const QString sizeHelpTagEnd = QStringLiteral(" A 0 means the System size.\n\nThe default is #Default.");
 
     lblTextFontSize =
-        pMakeCaptioned<QLabel>(2, "lblTextFontSize", 367, 260, 35, 20, QStringLiteral("Size:"), small);
+        pMakeLabel(2, "lblTextFontSize", {367, 260, 35, 20}, QStringLiteral("Size:"), "SmallSystem");
     fldTextFontSize =
         makeSizeField("fldTextFontSize", 258,
                       QStringLiteral("The font size for the Source and Replaced texts.") + sizeHelpTagEnd,
                       &Wnd_Preferences::fldTextFontSize_TextChange);
     lblTextFont =
-        pMakeCaptioned<QLabel>(2, "lblTextFont", 40, 258, 80, 20, QStringLiteral("Text Font:"), small);
+        pMakeLabel(2, "lblTextFont", {40, 258, 80, 20}, QStringLiteral("Text Font:"), "SmallSystem");
     mnuTextFont = makeFontMenu("mnuTextFont", 258,
                                QStringLiteral("The font used for the Source Text and Replaced Text."),
                                &Wnd_Preferences::mnuTextFont_Open, &Wnd_Preferences::mnuTextFont_Change);
@@ -399,9 +415,9 @@ void Wnd_Preferences::_CreateControls0()
                       QStringLiteral("The font size for the Search and Replace patterns.") + sizeHelpTagEnd,
                       &Wnd_Preferences::fldPatternFontSize_TextChange);
     lblPatternFontSize =
-        pMakeCaptioned<QLabel>(2, "lblPatternFontSize", 367, 72, 35, 20, QStringLiteral("Size:"), small);
+        pMakeLabel(2, "lblPatternFontSize", {367, 72, 35, 20}, QStringLiteral("Size:"), "SmallSystem");
     lblPatternFont =
-        pMakeCaptioned<QLabel>(2, "lblPatternFont", 40, 70, 80, 20, QStringLiteral("Pattern Font:"), small);
+        pMakeLabel(2, "lblPatternFont", {40, 70, 80, 20}, QStringLiteral("Pattern Font:"), "SmallSystem");
     mnuPatternFont = makeFontMenu(
         "mnuPatternFont", 70, QStringLiteral("The font used for the Search and Replace patterns."),
         &Wnd_Preferences::mnuPatternFont_Open, &Wnd_Preferences::mnuPatternFont_Change);
@@ -415,8 +431,8 @@ void Wnd_Preferences::_CreateControls1()
         QStringLiteral("Restore the values on this panel back to their defaults. The "
                        "values that get changed will be highlighted momentarily.");
 
-    lblLabel[0] = pMakeCaptioned<QLabel>(1, "lblLabel", 40, 46, 436, 20,
-                                         QStringLiteral("Default RegEx Options:"), system);
+    lblLabel[0] =
+        pMakeLabel(1, "lblLabel", {40, 46, 436, 20}, QStringLiteral("Default RegEx Options:"), "System");
     lblLabel[0]->setProperty("Index", 0);
 
     const auto makeDefaultsButton = [&](int page, const char *name, void (Wnd_Preferences::*action)()) {
@@ -470,10 +486,10 @@ void Wnd_Preferences::_CreateControls1()
     // The colour captions reach up to their pickers: in this platform's small font they are wider
     // than the 80 points they were drawn for.
     lblMatchColor1 =
-        pMakeCaptioned<QLabel>(2, "lblMatchColor1", 40, 305, 89, 20, QStringLiteral("Match Color 1:"), small);
+        pMakeLabel(2, "lblMatchColor1", {40, 305, 89, 20}, QStringLiteral("Match Color 1:"), "SmallSystem");
 
-    lblMatchColor2 = pMakeCaptioned<QLabel>(2, "lblMatchColor2", 258, 305, 88, 20,
-                                            QStringLiteral("Match Color 2:"), small);
+    lblMatchColor2 =
+        pMakeLabel(2, "lblMatchColor2", {258, 305, 88, 20}, QStringLiteral("Match Color 2:"), "SmallSystem");
 
     fldTextSample = pMakeOnPage<QTextEdit>(2, "fldTextSample", 40, 352, 407, 56);
     fldTextSample->setReadOnly(true);

@@ -9,9 +9,8 @@
 #include <QVariant>
 #include <array>
 
-#include "dialogs/PrefsBarStandIn.h"
-
 class Btn_Platform_Pushbutton;
+class CC_DialogButtons;
 class ColorPicker_HVN;
 class EF_RegEx_Search_Pattern;
 class FontMenu_HVN;
@@ -56,7 +55,7 @@ public:
     static QString HelpTag(const QWidget *control);
 
     // --- Controls, in creation order ----------------------------------------------------------
-    PrefsBarStandIn *ccDialogButtons = nullptr;
+    CC_DialogButtons *ccDialogButtons = nullptr;
     QTimer *tmrUnhighlightControls = nullptr;
     QTimer *tmrAfterOpen = nullptr;
     QTabWidget *TabPanel1 = nullptr;
@@ -123,9 +122,14 @@ private:
     void pOpenControls();
     void pSetTabOrder();
 
+    // Puts a control on a page at its place in window coordinates.
+    template <class T> T *pPutOnPage(int page, T *control, QPoint windowPlace);
     // Makes a control on a page at its place in window coordinates.
     template <class T> T *pMakeOnPage(int page, const char *name, int left, int top, int width, int height);
-    // The same for a control with a caption (a label, a check box, a button).
+    // A label of the dialogs' kind on a page.
+    QLabel *pMakeLabel(int page, const char *name, const QRect &frame, const QString &text,
+                       const char *fontName);
+    // The same for a control with a caption (a check box, a button).
     template <class T>
     T *pMakeCaptioned(int page, const char *name, int left, int top, int width, int height,
                       const QString &caption, const QFont &font);

@@ -2,6 +2,7 @@
 #include "core/FileFixtures.h"
 #include "core/M_HelpTags.h"
 #include "core/Pref_Pattwick.h"
+#include "dialogs/CC_DialogButtons.h"
 #include "dialogs/M_PrefsNumbers.h"
 #include "dialogs/Wnd_Preferences.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
@@ -576,6 +577,17 @@ TEST_F(PrefsTest, CancelEscapeAndClosingStoreNothing)
     EXPECT_EQ(settingsFile(), before);
 }
 
+TEST_F(PrefsTest, ReturnIsOK)
+{
+    Wnd_Preferences &w = open();
+    ASSERT_WAIT(QApplication::focusWidget() == w.fldRecursionLimit);
+    QTest::keyClicks(w.fldRecursionLimit, "1234");
+    w.fldRecursionLimit->insert(kSmiley);
+    QTest::keyClick(w.fldRecursionLimit, Qt::Key_Return);
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    EXPECT_EQ(prefs->RecursionLimit(), 1234);
+}
+
 // ---- Defaults ------------------------------------------------------------------------------------
 
 TEST_F(PrefsTest, GeneralDefaultsResetAndMarkWhatChangedForThreeSeconds)
@@ -871,12 +883,13 @@ TEST_F(PrefsTest, ShowModalKeepsOneWindowAndMakesANewOneEachTime)
     EXPECT_EQ(Wnd_Preferences::Current(), nullptr);
 }
 
-// Renders both pages when PATTWICK_SCREENSHOTS names a folder.
+// Pictures of both pages for comparing with their designed layouts, when PATTWICK_SCREENSHOT_DIR
+// names a folder (for example docs/screenshots).
 TEST_F(PrefsTest, Screenshots)
 {
-    const QString folder = qEnvironmentVariable("PATTWICK_SCREENSHOTS");
+    const QString folder = qEnvironmentVariable("PATTWICK_SCREENSHOT_DIR");
     if (folder.isEmpty())
-        GTEST_SKIP() << "set PATTWICK_SCREENSHOTS to a folder to render the pages";
+        GTEST_SKIP() << "set PATTWICK_SCREENSHOT_DIR to take the pictures";
     QDir().mkpath(folder);
     Wnd_Preferences &w = open();
     const char *const names[2] = {"preferences-general.png", "preferences-appearance.png"};
