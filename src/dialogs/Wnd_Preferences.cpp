@@ -780,7 +780,16 @@ void Wnd_Preferences::ccDialogButtons_ButtonPressed(QPushButton *button)
     }
     if (!pConfirmValues())
         return;
-    SavePrefs();
+    try {
+        SavePrefs();
+    } catch (const std::exception &error) {
+        // The values stay in the settings object (marked changed, so a later save writes them)
+        // and the window stays open; a failure of the file is the user's to mend.
+        const auto *known = dynamic_cast<const RuntimeException *>(&error);
+        M_Dialogs::showWarning(QStringLiteral("The preferences could not be saved.\n\n") +
+                               (known ? known->Message() : QString::fromUtf8(error.what())));
+        return;
+    }
     accept();
 }
 

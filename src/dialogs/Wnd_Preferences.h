@@ -95,7 +95,8 @@ public:
     QList<QPointer<QWidget>> zHighlighedControlList;
 
     // --- Handlers -------------------------------------------------------------------------------
-    // OK: confirm, store, save and close; any other button: close and store nothing.
+    // OK: confirm, store, save and close (a failed save is shown and keeps the window open); any
+    // other button: close and store nothing.
     void ccDialogButtons_ButtonPressed(QPushButton *button);
     // The unhighlight timer's action: every marked control plain again, the list emptied.
     void tmrUnhighlightControls_Action();

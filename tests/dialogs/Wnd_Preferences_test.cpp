@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
@@ -553,6 +554,23 @@ TEST_F(PrefsTest, OKWithoutChangesNotifiesNothingButRewritesTheFile)
     clickOK();
     EXPECT_TRUE(heard.isEmpty()) << heard.join(",").toStdString();
     EXPECT_TRUE(QFile::exists(prefs->PrefFile()));
+}
+
+TEST_F(PrefsTest, AFailedSaveIsShownAndKeepsTheWindowOpen)
+{
+    // A folder where a file stands cannot be made.
+    const QString blocker = QFileInfo(prefs->PrefFile()).absolutePath() + "/blocker" + kSmiley;
+    FileFixtures::writeFile(blocker, "a file");
+    prefs->SetPrefFile(blocker + "/Pattwick Preferences");
+    answerQuestions("OK");
+    Wnd_Preferences &w = open();
+    w.fldRecursionLimit->setText("12345");
+    clickOK();
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].startsWith("The preferences could not be saved.\n\n"))
+        << questions[0].toStdString();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(prefs->RecursionLimit(), 12345) << "the value waits in the settings for the next save";
 }
 
 TEST_F(PrefsTest, CancelEscapeAndClosingStoreNothing)
