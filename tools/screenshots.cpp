@@ -14,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
@@ -21,10 +22,10 @@
 namespace
 {
 
-// Runs the event loop until the condition holds (at most ten seconds).
-bool settle(const std::function<bool()> &done)
+// Runs the event loop until the condition holds (at most `ms`, ten seconds by default).
+bool settle(const std::function<bool()> &done, int ms = 10000)
 {
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired()) {
         QApplication::processEvents(QEventLoop::AllEvents, 50);
         if (done())
@@ -37,7 +38,16 @@ bool save(QWidget *window, const QDir &dir, const QString &name)
 {
     QApplication::processEvents();
     const QString path = dir.filePath(name);
-    const bool ok = window->grab().save(path);
+    // On a real display (Xvfb) the picture comes from the screen, as a person would see it;
+    // offscreen the widget draws itself.
+    QPixmap picture;
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && window->screen()) {
+        settle([] { return false; }, 300); // the display server has drawn what it was sent
+        picture = window->screen()->grabWindow(window->winId());
+    } else {
+        picture = window->grab();
+    }
+    const bool ok = picture.save(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
     return ok;
 }
@@ -87,6 +97,19 @@ int main(int argc, char *argv[])
                window->Dispatch() == Wnd_Main::DispatchMode::Idle;
     });
     ok &= save(window, dir, QStringLiteral("main-window-replace.png"));
+
+    // Larger: the relayout gives the change of size to the areas the splitters say.
+    window->SetClientSize(QSize(900, 800));
+    settle([&] { return window->ClientSize() == QSize(900, 800); });
+    ok &= save(window, dir, QStringLiteral("main-window-replace-large.png"));
+
+    // And back to the search layout at that size.
+    window->btnMode(0)->Action();
+    settle([&] {
+        return !window->DoReplace() && window->SearchesStarted() == 3 &&
+               window->Dispatch() == Wnd_Main::DispatchMode::Idle;
+    });
+    ok &= save(window, dir, QStringLiteral("main-window-search-large.png"));
 
     window->SetIsDirty(false);
     window->close();
