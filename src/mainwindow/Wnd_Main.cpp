@@ -343,11 +343,11 @@ void Wnd_Main::_CreateControls0()
     };
     sptrBetweenPatterns = newSplitter(QStringLiteral("sptrBetweenPatterns"));
     pWireSplitter(sptrBetweenPatterns, 225, 225, nullptr, [this] {
-        sptrBetweenPatterns->AddControl(fldSearch, true, true);
-        sptrBetweenPatterns->AddControl(btnOptions, true, false);
-        sptrBetweenPatterns->AddControl(fldReplace, false, true);
-        sptrBetweenPatterns->AddControl(stxtReplace, false, false);
-        sptrBetweenPatterns->AddControl(bbInsertReplaceMenu, false, false);
+        sptrBetweenPatterns->AddControl(fldSearch, true);
+        sptrBetweenPatterns->AddControlNoResize(btnOptions, true);
+        sptrBetweenPatterns->AddControl(fldReplace, false);
+        sptrBetweenPatterns->AddControlNoResize(stxtReplace, false);
+        sptrBetweenPatterns->AddControlNoResize(bbInsertReplaceMenu, false);
     });
 
     fldReplace = new EF_RegEx_Replace_Pattern(this);
@@ -436,8 +436,8 @@ void Wnd_Main::_CreateControls0()
     sptrBeforeMatchList->MinBeforeArea = 361;
     sptrBeforeMatchList->MinAfterArea = 168;
     pWireSplitter(sptrBeforeMatchList, 361, 168, &Wnd_Main::pDoMoveMatchListSplitter, [this] {
-        sptrBeforeMatchList->AddControl(rrOutput, true, true);
-        sptrBeforeMatchList->AddControl(stxtMatches, false, false);
+        sptrBeforeMatchList->AddControl(rrOutput, true);
+        sptrBeforeMatchList->AddControlNoResize(stxtMatches, false);
     });
 
     for (const int index : {1, 0}) {
@@ -474,19 +474,19 @@ void Wnd_Main::_CreateControls0()
     sptrBetweenOutput->MinBeforeArea = 233;
     sptrBetweenOutput->MinAfterArea = 297;
     pWireSplitter(sptrBetweenOutput, 233, 297, &Wnd_Main::pDoMoveOutputSplitter, [this] {
-        sptrBetweenOutput->AddControl(stxtReplaced, false, false);
-        sptrBetweenOutput->AddControl(stxtReplacedStats, false, false);
+        sptrBetweenOutput->AddControlNoResize(stxtReplaced, false);
+        sptrBetweenOutput->AddControlNoResize(stxtReplacedStats, false);
     });
 
     sptrAfterPatterns = newSplitter(QStringLiteral("sptrAfterPatterns"));
     sptrAfterPatterns->MinBeforeArea = 126;
     sptrAfterPatterns->MinAfterArea = 402;
     pWireSplitter(sptrAfterPatterns, 126, 402, &Wnd_Main::pDoMoveAfterPatternSplitter, [this] {
-        sptrAfterPatterns->AddControl(fldSearch, true, true);
-        sptrAfterPatterns->AddControl(fldReplace, true, true);
-        sptrAfterPatterns->AddControl(sptrBetweenPatterns, true, true);
-        sptrAfterPatterns->AddControl(stxtSource, false, false);
-        sptrAfterPatterns->AddControl(stxtSourceStats, false, false);
+        sptrAfterPatterns->AddControl(fldSearch, true);
+        sptrAfterPatterns->AddControl(fldReplace, true);
+        sptrAfterPatterns->AddControl(sptrBetweenPatterns, true);
+        sptrAfterPatterns->AddControlNoResize(stxtSource, false);
+        sptrAfterPatterns->AddControlNoResize(stxtSourceStats, false);
     });
 
     stxtReplaced = newLabel(this, QStringLiteral("Replaced Text:"));

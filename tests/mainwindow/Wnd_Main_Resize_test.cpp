@@ -4,6 +4,7 @@
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
 #include "mainwindow/Btn_ModeElement.h"
+#include "mainwindow/LayoutGeometry.h"
 #include "mainwindow/M_MainWindowLayout.h"
 #include "mainwindow/WindowSplitter.h"
 #include "mainwindow/Wnd_Main.h"
@@ -409,4 +410,21 @@ TEST_F(WndMainResizeTest, ClosingAWindowDuringTheSwitchLeavesNothingToAnimate)
     animate(1); // no frame and no completion reaches the closed window
     EXPECT_TRUE(AKCore::TaskQueue().empty());
     EXPECT_TRUE(b->fldReplaced->isVisible());
+}
+
+TEST_F(WndMainResizeTest, TheWindowsGeometryKeepsSignedValuesWhileTheWidgetStaysPut)
+{
+    TestWindow *w = open();
+    LayoutGeometry &g = w->Geometry();
+    g.SetHeight(Ctl::fldSearch, -5);
+    EXPECT_EQ(g.Height(Ctl::fldSearch), -5);
+    EXPECT_EQ(w->ClientGeometry(w->fldSearch), QRect(24, 65, 693, 0));
+    g.SetTop(Ctl::fldSearch, 70); // the other values as written
+    EXPECT_EQ(g.Height(Ctl::fldSearch), -5);
+    // Moved by anything else, the widget reads as it stands.
+    w->SetClientGeometry(w->fldSearch, QRect(24, 65, 693, 40));
+    EXPECT_EQ(g.Height(Ctl::fldSearch), 40);
+    EXPECT_EQ(g.Top(Ctl::fldSearch), 65);
+    EXPECT_EQ(g.WindowWidth(), 735);
+    EXPECT_EQ(g.Left(Ctl::btnMode1), 367);
 }
