@@ -36,31 +36,10 @@ constexpr std::array<const char *, size_t(Ctl::Count)> kNames = {
 
 LayoutGeometry::~LayoutGeometry() = default;
 
-void LayoutGeometry::SetLockLeft(Ctl c, bool on)
+void LayoutGeometry::SetLock(Ctl c, bool M_LockAnchoring::Locks::*flag, bool on)
 {
     M_LockAnchoring::Locks l = Locks(c);
-    l.Left = on;
-    SetLocks(c, l);
-}
-
-void LayoutGeometry::SetLockTop(Ctl c, bool on)
-{
-    M_LockAnchoring::Locks l = Locks(c);
-    l.Top = on;
-    SetLocks(c, l);
-}
-
-void LayoutGeometry::SetLockRight(Ctl c, bool on)
-{
-    M_LockAnchoring::Locks l = Locks(c);
-    l.Right = on;
-    SetLocks(c, l);
-}
-
-void LayoutGeometry::SetLockBottom(Ctl c, bool on)
-{
-    M_LockAnchoring::Locks l = Locks(c);
-    l.Bottom = on;
+    l.*flag = on;
     SetLocks(c, l);
 }
 

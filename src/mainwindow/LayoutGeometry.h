@@ -68,10 +68,11 @@ public:
     void Add(Ctl c, Prop prop, int by) { Set(c, prop, Get(c, prop) + by); }
 
     // One lock flag; the others stay.
-    void SetLockLeft(Ctl c, bool on);
-    void SetLockTop(Ctl c, bool on);
-    void SetLockRight(Ctl c, bool on);
-    void SetLockBottom(Ctl c, bool on);
+    void SetLock(Ctl c, bool M_LockAnchoring::Locks::*flag, bool on);
+    void SetLockLeft(Ctl c, bool on) { SetLock(c, &M_LockAnchoring::Locks::Left, on); }
+    void SetLockTop(Ctl c, bool on) { SetLock(c, &M_LockAnchoring::Locks::Top, on); }
+    void SetLockRight(Ctl c, bool on) { SetLock(c, &M_LockAnchoring::Locks::Right, on); }
+    void SetLockBottom(Ctl c, bool on) { SetLock(c, &M_LockAnchoring::Locks::Bottom, on); }
 
     // The control's name in the layout ("btnMode" for both mode buttons) and its array index.
     static QString Name(Ctl control);

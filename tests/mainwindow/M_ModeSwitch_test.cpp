@@ -94,8 +94,9 @@ TEST(M_ModeSwitch, TheReplacedTextMakesRoomForTheSource)
         EXPECT_EQ(g.Top(Ctl::sptrBetweenOutput), labelTop - 21 + c.shift) << name;
         // The replaced text gives the room from its top; its bottom stays, with no lower bound.
         EXPECT_EQ(g.Frame(Ctl::fldReplaced), QRect(24, labelTop + 17 + c.shift, 693, 200 - c.shift)) << name;
-        if (c.shift)
+        if (c.shift) {
             EXPECT_EQ(g.Top(Ctl::stxtReplaced), 152 + 85) << name;
+        }
     }
 }
 

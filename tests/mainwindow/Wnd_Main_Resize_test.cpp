@@ -276,8 +276,9 @@ TEST_F(WndMainResizeTest, ADragNeverLeavesLessThanTheMinimumAreas)
         EXPECT_GE(w->ClientGeometry(w->fldSearch).height(), 56) << what;
         EXPECT_GE(w->ClientGeometry(w->fldSource).height(), replace ? 75 : 183) << what;
         EXPECT_GE(w->ClientGeometry(w->lbMatchList).height(), 75) << what;
-        if (replace)
+        if (replace) {
             EXPECT_GE(w->ClientGeometry(w->fldReplaced).height(), 75) << what;
+        }
     };
     for (const int by : {500, -500, 500, -500}) {
         dragAndCheck(w->sptrAfterPatterns, by, false);
