@@ -1,16 +1,13 @@
-#include "app/M_AppState.h"
-#include "core/Pref_Pattwick.h"
 #include "editors/EF_RegEx_Replace_Pattern.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
 #include "mainwindow/Btn_ModeElement.h"
 #include "mainwindow/LayoutGeometry.h"
 #include "mainwindow/M_MainWindowLayout.h"
+#include "mainwindow/MainWindowFixture.h"
 #include "mainwindow/WindowSplitter.h"
 #include "mainwindow/Wnd_Main.h"
-#include "menus/MainMenuBar.h"
 #include "platform/Clock.h"
-#include "platform/MenuDispatch.h"
 #include "widgets/AKCore.h"
 #include "widgets/AKTask.h"
 
@@ -121,32 +118,9 @@ const char *const kReplaceOnly[] = {"fldReplace",          "stxtReplace",      "
                                     "sptrBetweenOutput",   "fldReplaced",      "stxtReplaced",
                                     "bbInsertReplaceMenu", "stxtReplacedStats"};
 
-class WndMainResizeTest : public ::testing::Test
+class WndMainResizeTest : public MainWindowFixture<TestWindow>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        MainMenuBar::Instance();
-        sPrefs = new Pref_Pattwick;
-        M_AppState::gPrefs = sPrefs;
-        MenuDispatch::SetAppLevel(qApp);
-    }
-    static void TearDownTestSuite()
-    {
-        M_AppState::gPrefs = nullptr;
-        delete sPrefs;
-    }
-    ~WndMainResizeTest() override
-    {
-        for (const QPointer<TestWindow> &w : std::as_const(mWindows)) {
-            if (w) {
-                w->SetIsDirty(false);
-                w->close();
-            }
-        }
-        QApplication::processEvents();
-    }
-
     TestWindow *open()
     {
         auto *w = new TestWindow;
@@ -170,12 +144,8 @@ protected:
         AKCore::Tick();
     }
 
-    static Pref_Pattwick *sPrefs;
     Clock::FakeClock clock;
-    QList<QPointer<TestWindow>> mWindows;
 };
-
-Pref_Pattwick *WndMainResizeTest::sPrefs = nullptr;
 
 bool replaceOnlyShown(Wnd_Main *w, bool shown)
 {
