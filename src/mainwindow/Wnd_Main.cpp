@@ -846,6 +846,7 @@ void Wnd_Main::Close()
     pKillMatcherThread();
     zMatcherThread.reset();
     tmrDispatch->stop();
+    tmrModeSwitcher->stop(); // no switch starts in a closed window
     zMouseInControl = nullptr;
 }
 

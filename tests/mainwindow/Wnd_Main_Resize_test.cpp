@@ -399,3 +399,13 @@ TEST_F(WndMainResizeTest, TheWindowsGeometryKeepsSignedValuesWhileTheWidgetStays
     EXPECT_EQ(g.WindowWidth(), 735);
     EXPECT_EQ(g.Left(Ctl::btnMode1), 367);
 }
+
+TEST_F(WndMainResizeTest, ClosingAWindowBeforeItsSwitchStartsStartsNone)
+{
+    TestWindow *w = open();
+    QPointer<TestWindow> gone(w);
+    w->btnMode(1)->Action();
+    w->close();
+    QTRY_VERIFY(gone.isNull());
+    EXPECT_TRUE(AKCore::TaskQueue().empty());
+}
