@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
@@ -24,10 +25,10 @@
 namespace
 {
 
-// Runs the event loop until the condition holds (at most ten seconds).
-bool settle(const std::function<bool()> &done)
+// Runs the event loop until the condition holds (at most `ms`, ten seconds by default).
+bool settle(const std::function<bool()> &done, int ms = 10000)
 {
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired()) {
         QApplication::processEvents(QEventLoop::AllEvents, 50);
         if (done())
@@ -40,7 +41,16 @@ bool save(QWidget *window, const QDir &dir, const QString &name)
 {
     QApplication::processEvents();
     const QString path = dir.filePath(name);
-    const bool ok = window->grab().save(path);
+    // On a real display (Xvfb) the picture comes from the screen, as a person would see it;
+    // offscreen the widget draws itself.
+    QPixmap picture;
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && window->screen()) {
+        settle([] { return false; }, 300); // the display server has drawn what it was sent
+        picture = window->screen()->grabWindow(window->winId());
+    } else {
+        picture = window->grab();
+    }
+    const bool ok = picture.save(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
     return ok;
 }
@@ -90,6 +100,19 @@ int main(int argc, char *argv[])
                window->Dispatch() == Wnd_Main::DispatchMode::Idle;
     });
     ok &= save(window, dir, QStringLiteral("main-window-replace.png"));
+
+    // Larger: the relayout gives the change of size to the areas the splitters say.
+    window->SetClientSize(QSize(900, 800));
+    settle([&] { return window->ClientSize() == QSize(900, 800); });
+    ok &= save(window, dir, QStringLiteral("main-window-replace-large.png"));
+
+    // And back to the search layout at that size.
+    window->btnMode(0)->Action();
+    settle([&] {
+        return !window->DoReplace() && window->SearchesStarted() == 3 &&
+               window->Dispatch() == Wnd_Main::DispatchMode::Idle;
+    });
+    ok &= save(window, dir, QStringLiteral("main-window-search-large.png"));
 
     // The character chart beside the document window: "41" typed into Hex selects A.
     Wnd_Character_Chart *chart = Wnd_Character_Chart::ShowChart();

@@ -25,8 +25,12 @@
 #include "export/MatchListView.h"
 #include "mainwindow/Btn_ModeElement.h"
 #include "mainwindow/M_MainWindowLayout.h"
+#include "mainwindow/M_ModeSwitch.h"
 #include "mainwindow/M_RegExOptionsMenu.h"
+#include "mainwindow/M_Relayout.h"
+#include "mainwindow/M_SplitterMoves.h"
 #include "mainwindow/MainMatcher.h"
+#include "mainwindow/MainWindowGeometry.h"
 #include "mainwindow/RoundRectangle.h"
 #include "mainwindow/WindowSplitter.h"
 #include "menus/M_InsertMenus.h"
@@ -354,11 +358,11 @@ void Wnd_Main::_CreateControls0()
     };
     sptrBetweenPatterns = newSplitter(QStringLiteral("sptrBetweenPatterns"));
     pWireSplitter(sptrBetweenPatterns, 225, 225, nullptr, [this] {
-        sptrBetweenPatterns->AddControl(fldSearch, true, true);
-        sptrBetweenPatterns->AddControl(btnOptions, true, false);
-        sptrBetweenPatterns->AddControl(fldReplace, false, true);
-        sptrBetweenPatterns->AddControl(stxtReplace, false, false);
-        sptrBetweenPatterns->AddControl(bbInsertReplaceMenu, false, false);
+        sptrBetweenPatterns->AddControl(fldSearch, true);
+        sptrBetweenPatterns->AddControlNoResize(btnOptions, true);
+        sptrBetweenPatterns->AddControl(fldReplace, false);
+        sptrBetweenPatterns->AddControlNoResize(stxtReplace, false);
+        sptrBetweenPatterns->AddControlNoResize(bbInsertReplaceMenu, false);
     });
 
     fldReplace = new EF_RegEx_Replace_Pattern(this);
@@ -447,8 +451,8 @@ void Wnd_Main::_CreateControls0()
     sptrBeforeMatchList->MinBeforeArea = 361;
     sptrBeforeMatchList->MinAfterArea = 168;
     pWireSplitter(sptrBeforeMatchList, 361, 168, &Wnd_Main::pDoMoveMatchListSplitter, [this] {
-        sptrBeforeMatchList->AddControl(rrOutput, true, true);
-        sptrBeforeMatchList->AddControl(stxtMatches, false, false);
+        sptrBeforeMatchList->AddControl(rrOutput, true);
+        sptrBeforeMatchList->AddControlNoResize(stxtMatches, false);
     });
 
     for (const int index : {1, 0}) {
@@ -485,19 +489,19 @@ void Wnd_Main::_CreateControls0()
     sptrBetweenOutput->MinBeforeArea = 233;
     sptrBetweenOutput->MinAfterArea = 297;
     pWireSplitter(sptrBetweenOutput, 233, 297, &Wnd_Main::pDoMoveOutputSplitter, [this] {
-        sptrBetweenOutput->AddControl(stxtReplaced, false, false);
-        sptrBetweenOutput->AddControl(stxtReplacedStats, false, false);
+        sptrBetweenOutput->AddControlNoResize(stxtReplaced, false);
+        sptrBetweenOutput->AddControlNoResize(stxtReplacedStats, false);
     });
 
     sptrAfterPatterns = newSplitter(QStringLiteral("sptrAfterPatterns"));
     sptrAfterPatterns->MinBeforeArea = 126;
     sptrAfterPatterns->MinAfterArea = 402;
     pWireSplitter(sptrAfterPatterns, 126, 402, &Wnd_Main::pDoMoveAfterPatternSplitter, [this] {
-        sptrAfterPatterns->AddControl(fldSearch, true, true);
-        sptrAfterPatterns->AddControl(fldReplace, true, true);
-        sptrAfterPatterns->AddControl(sptrBetweenPatterns, true, true);
-        sptrAfterPatterns->AddControl(stxtSource, false, false);
-        sptrAfterPatterns->AddControl(stxtSourceStats, false, false);
+        sptrAfterPatterns->AddControl(fldSearch, true);
+        sptrAfterPatterns->AddControl(fldReplace, true);
+        sptrAfterPatterns->AddControl(sptrBetweenPatterns, true);
+        sptrAfterPatterns->AddControlNoResize(stxtSource, false);
+        sptrAfterPatterns->AddControlNoResize(stxtSourceStats, false);
     });
 
     stxtReplaced = newLabel(this, QStringLiteral("Replaced Text:"));
@@ -857,6 +861,7 @@ void Wnd_Main::Close()
     pKillMatcherThread();
     zMatcherThread.reset();
     tmrDispatch->stop();
+    tmrModeSwitcher->stop(); // no switch starts in a closed window
     zMouseInControl = nullptr;
 }
 
@@ -968,9 +973,15 @@ bool Wnd_Main::eventFilter(QObject *watched, QEvent *event)
 
 // ---- Resizing and the mode switch ----------------------------------------------------------------
 
+void Wnd_Main::Resizing()
+{
+    Resized();
+}
+
 void Wnd_Main::Resized()
 {
     pLayOutMenuBar();
+    // The lock flags first, as the toolkit would have applied them, then the rules.
     pAnchorTo(ClientSize());
     if (!mIsOpen) // the window lays itself out when it opens
         return;
@@ -979,6 +990,13 @@ void Wnd_Main::Resized()
         SetClientGeometry(cvsBackground, QRect(QPoint(0, 0), ClientSize()));
         cvsBackground->update();
     }
+}
+
+LayoutGeometry &Wnd_Main::Geometry()
+{
+    if (!mGeometry)
+        mGeometry = std::make_unique<MainWindowGeometry>(*this);
+    return *mGeometry;
 }
 
 void Wnd_Main::tmrCheckWindowSize_Action()
@@ -990,45 +1008,26 @@ void Wnd_Main::tmrCheckWindowSize_Action()
 
 void Wnd_Main::pAfterResize()
 {
-    // Until the full relayout rules exist: the lowest text field reaches down to just above the
-    // splitter of the match list, as in the designed layout.
-    QWidget *lowest = zDoReplace ? static_cast<QWidget *>(fldReplaced) : static_cast<QWidget *>(fldSource);
-    QRect frame = ClientGeometry(lowest);
-    frame.setHeight(ClientGeometry(sptrBeforeMatchList).top() - 24 - frame.top());
-    SetClientGeometry(lowest, frame);
-    // The bar between the pattern fields is as tall as they are.
-    QRect bar = ClientGeometry(sptrBetweenPatterns);
-    const QRect search = ClientGeometry(fldSearch);
-    bar.setTop(search.top());
-    bar.setHeight(search.height());
-    SetClientGeometry(sptrBetweenPatterns, bar);
-    zResizedWindowHeight = ClientSize().height();
+    M_Relayout::Run(Geometry(), {zDoReplace, zFieldDistanceFromRightEdge, {}});
     zResizedWindowWidth = ClientSize().width();
+    zResizedWindowHeight = ClientSize().height();
 }
 
 void Wnd_Main::pDoMoveAfterPatternSplitter(int delta)
 {
-    // The source (and in replace mode the replaced text below it) gives or takes the move.
-    QRect source = ClientGeometry(fldSource);
-    source.setTop(source.top() + delta);
-    SetClientGeometry(fldSource, source);
+    M_SplitterMoves::MoveAfterPatternSplitter(Geometry(), delta, zDoReplace);
 }
 
 void Wnd_Main::pDoMoveMatchListSplitter(int delta)
 {
-    QRect list = ClientGeometry(lbMatchList);
-    list.setTop(list.top() + delta);
-    SetClientGeometry(lbMatchList, list);
+    M_SplitterMoves::MoveMatchListSplitter(Geometry(), delta, zDoReplace);
 }
 
 void Wnd_Main::pDoMoveOutputSplitter(int delta)
 {
-    QRect source = ClientGeometry(fldSource);
-    source.setHeight(source.height() + delta);
-    SetClientGeometry(fldSource, source);
-    QRect replaced = ClientGeometry(fldReplaced);
-    replaced.setTop(replaced.top() + delta);
-    SetClientGeometry(fldReplaced, replaced);
+    // The bar is hidden in the search layout, where the fields it would share are not shown.
+    if (zDoReplace)
+        M_SplitterMoves::MoveOutputSplitter(Geometry(), delta);
 }
 
 void Wnd_Main::btnMode_Action(Btn_ModeElement *button)
@@ -1039,90 +1038,48 @@ void Wnd_Main::btnMode_Action(Btn_ModeElement *button)
 
 void Wnd_Main::tmrModeSwitcher_Action()
 {
-    pSwitchMode();
+    pSwitchMode(-1);
     if (zJustOpenedFlag) {
-        zJustOpenedFlag = false;
         SetIsDirty(false);
+        zJustOpenedFlag = false;
         show();
     }
 }
 
-void Wnd_Main::pSwitchMode()
+void Wnd_Main::pSwitchMode(int mode)
 {
-    // Until the animated switch exists: the replace layout shares the pattern row between the
-    // two pattern fields and the text area between the source and the replaced text, at once.
-    const bool replace = zMode == 1;
-    btnMode(0)->SetValue(!replace);
-    btnMode(1)->SetValue(replace);
-    const QList<QWidget *> replaceOnly = {fldReplace,        stxtReplace,        sptrBetweenPatterns,
-                                          sptrBetweenOutput, fldReplaced,        stxtReplacedStats,
-                                          stxtReplaced,      bbInsertReplaceMenu};
-    for (QWidget *control : replaceOnly)
-        control->hide();
-
-    QRect search = ClientGeometry(fldSearch);
-    QRect source = ClientGeometry(fldSource);
-    if (replace && !zDoReplace) {
-        const int right = search.left() + search.width();
-        const int half = (search.width() - 14) / 2;
-        search.setWidth(half);
-        SetClientGeometry(fldSearch, search);
-        SetClientGeometry(sptrBetweenPatterns,
-                          QRect(search.left() + half, search.top(), 16, search.height()));
-        const QRect pattern(search.left() + half + 14, search.top(), right - (search.left() + half + 14),
-                            search.height());
-        SetClientGeometry(fldReplace, pattern);
-        QRect label = ClientGeometry(stxtReplace);
-        label.moveLeft(pattern.left() + 2);
-        SetClientGeometry(stxtReplace, label);
-        QRect insert = ClientGeometry(bbInsertReplaceMenu);
-        insert.moveLeft(label.left() + 115);
-        SetClientGeometry(bbInsertReplaceMenu, insert);
-        QRect options = ClientGeometry(btnOptions);
-        options.moveLeft(search.left() + search.width() - 2 - options.width());
-        SetClientGeometry(btnOptions, options);
-
-        const int sourceHeight = (source.height() - 38) / 2;
-        const int barTop = source.top() + sourceHeight;
-        QRect bar = ClientGeometry(sptrBetweenOutput);
-        bar.moveTo((ClientSize().width() - bar.width() + 1) / 2, barTop);
-        SetClientGeometry(sptrBetweenOutput, bar);
-        SetClientGeometry(stxtReplaced,
-                          QRect(source.left(), barTop + 21, ClientGeometry(stxtReplaced).width(),
-                                ClientGeometry(stxtReplaced).height()));
-        const QRect stats = ClientGeometry(stxtSourceStats);
-        SetClientGeometry(stxtReplacedStats, QRect(stats.left(), barTop + 21, stats.width(), stats.height()));
-        SetClientGeometry(fldReplaced, QRect(source.left(), barTop + 38, source.width(),
-                                             source.top() + source.height() - (barTop + 38)));
-        source.setHeight(sourceHeight);
-        SetClientGeometry(fldSource, source);
-    } else if (!replace && zDoReplace) {
-        const QRect pattern = ClientGeometry(fldReplace);
-        search.setWidth(pattern.left() + pattern.width() - search.left());
-        SetClientGeometry(fldSearch, search);
-        QRect options = ClientGeometry(btnOptions);
-        options.moveLeft(search.left() + search.width() - 2 - options.width());
-        SetClientGeometry(btnOptions, options);
-        const QRect replaced = ClientGeometry(fldReplaced);
-        source.setHeight(replaced.top() + replaced.height() - source.top());
-        SetClientGeometry(fldSource, source);
-        for (QWidget *control :
-             {static_cast<QWidget *>(sptrBetweenOutput), static_cast<QWidget *>(fldReplaced)}) {
-            QRect frame = ClientGeometry(control);
-            frame.moveLeft(-1000);
-            SetClientGeometry(control, frame);
-        }
+    const bool justOpened = zJustOpenedFlag;
+    const bool controlDown = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+    mode = M_ModeSwitch::Resolve(mode, zMode);
+    if (mode == 0 || mode == 1) {
+        btnMode(0)->SetValue(mode == 0);
+        btnMode(1)->SetValue(mode == 1);
     }
-    zDoReplace = replace;
-    if (replace) {
-        for (QWidget *control : replaceOnly)
-            control->show();
+    if (const auto moves = M_ModeSwitch::Begin(Geometry(), mode, controlDown, zFieldDistanceFromRightEdge)) {
+        // Closing the window drops its queued moves, so the completion never outlives it.
+        QPointer<Wnd_Main> self(this);
+        mGeometry->AnimateSwitch(*moves, [self](const std::shared_ptr<AKTask> &task) {
+            if (self)
+                self->pAfterAnimation(task);
+        });
+        zDoReplace = mode == 1;
     }
+    zMode = mode;
+    if (justOpened)
+        SetIsDirty(false);
+}
+
+void Wnd_Main::pAfterAnimation(const std::shared_ptr<AKTask> &)
+{
+    if (zDoReplace)
+        M_ModeSwitch::ShowReplaceOnly(Geometry());
     pAfterResize();
-    // The end of the switch asks for the layout's search, without restarting a pending period;
-    // a full search already pending stays one.
-    if (!(replace && zDispatchMode == DispatchMode::Search))
-        zDispatchMode = replace ? DispatchMode::ReplaceOnly : DispatchMode::Search;
+    zJustOpenedFlag = false;
+    // The layout's search, without restarting a pending period; a full search already pending
+    // stays one.
+    const DispatchMode wanted = zMode == 0 ? DispatchMode::Search : DispatchMode::ReplaceOnly;
+    if (!(wanted == DispatchMode::ReplaceOnly && zDispatchMode == DispatchMode::Search))
+        zDispatchMode = wanted;
     tmrDispatch->setSingleShot(false);
     if (!tmrDispatch->isActive())
         tmrDispatch->start();

@@ -22,7 +22,10 @@
 #include <functional>
 #include <memory>
 
+class AKTask;
 class Btn_ModeElement;
+class LayoutGeometry;
+class MainWindowGeometry;
 class EF_RegEx_Replace_Pattern;
 class EF_RegEx_Search_Pattern;
 class EF_Searchable;
@@ -118,6 +121,8 @@ public:
     // The lock flags the window keeps for a control (all off for one it does not know).
     M_LockAnchoring::Locks LocksOf(const QWidget *control) const;
     void SetLocks(QWidget *control, const M_LockAnchoring::Locks &locks);
+    // The window's geometry as the relayout, the splitter moves and the mode switch use it.
+    LayoutGeometry &Geometry();
 
     // --- Document state -----------------------------------------------------------------------
     bool IsDirty() const override { return zIsDirty; }
@@ -265,6 +270,7 @@ protected:
     // Wnd_Basic's hooks.
     void Open() override;
     void Close() override;
+    void Resizing() override;
     void Resized() override;
     void EnableMenuItems() override;
 
@@ -277,8 +283,9 @@ protected:
 
     // Relayout of the whole window for its size and mode.
     virtual void pAfterResize();
-    // The switch between the search and the replace layout.
-    virtual void pSwitchMode();
+    // Starts the animated switch to the search (0) or replace (1) layout; any other value takes
+    // the layout from zMode.
+    virtual void pSwitchMode(int mode = -1);
     virtual void pDoMoveAfterPatternSplitter(int delta);
     virtual void pDoMoveMatchListSplitter(int delta);
     virtual void pDoMoveOutputSplitter(int delta);
@@ -319,6 +326,8 @@ private:
     void pMouseEnter(QObject *control);
     void pMouseExit();
     void pAnchorTo(const QSize &clientSize);
+    // The end of a switch's animation: the replace-only controls back, a relayout, a search.
+    void pAfterAnimation(const std::shared_ptr<AKTask> &task);
     void pDispatchTick();
     void pStartSearch();
     void pCompleteSearch();
@@ -372,6 +381,7 @@ private:
     std::array<Btn_ModeElement *, 2> mBtnMode{};
     QHash<const QWidget *, M_LockAnchoring::Locks> mLocks;
     QSize mAnchoredSize; // the client size the lock flags were last applied for
+    std::unique_ptr<MainWindowGeometry> mGeometry;
     bool mStatusIsError = false;
     M_ReplaceText::FieldText zReplacedText;
     // The current search was started as a replace-only search (source colouring kept).

@@ -19,6 +19,7 @@
 #include "platform/MenuDispatch.h"
 #include "platform/RuntimeException.h"
 #include "support/TestSupport.h"
+#include "widgets/AKCore.h"
 #include "widgets/Lbl_ThreadSafeLabel.h"
 #include "widgets/bevelButtonReplacement.h"
 
@@ -212,12 +213,11 @@ TEST_F(WndMainTest, OpeningGivesTheStartingState)
     EXPECT_EQ(w->ClientGeometry(w->sptrBetweenOutput).left(), -1000);
     EXPECT_FALSE(w->cvsBackground->isVisible()); // the desktop is composed
 
-    // Every control the Open work leaves alone is still at its designed place.
-    for (const auto &spec : M_MainWindowLayout::Controls()) {
-        if (spec.Name == "rrOutput" || spec.Name == "fldReplaced" || spec.Name == "sptrBetweenOutput")
-            continue;
-        EXPECT_EQ(w->ClientGeometry(control(w, spec)), spec.Frame) << spec.Name.toStdString();
-    }
+    // The fields keep their designed places; the relayout puts labels, bars and buttons by them.
+    for (QWidget *c : {static_cast<QWidget *>(w->fldSearch), static_cast<QWidget *>(w->fldSource),
+                       static_cast<QWidget *>(w->lbMatchList), static_cast<QWidget *>(w->fldStatus)})
+        EXPECT_EQ(w->ClientGeometry(c), M_MainWindowLayout::Control(c->objectName())->Frame)
+            << c->objectName().toStdString();
 
     EXPECT_EQ(w->Mode(), 0);
     EXPECT_FALSE(w->DoReplace());
@@ -609,7 +609,8 @@ TEST_F(WndMainTest, ModeButtonsSwitchTheLayout)
     EXPECT_EQ(w->Mode(), 1);
     EXPECT_TRUE(w->IsReplaceMode());
     EXPECT_TRUE(w->tmrModeSwitcher->isActive());
-    QTRY_VERIFY(w->DoReplace());
+    QTRY_VERIFY(w->fldReplaced->isVisible()); // the end of the animation
+    EXPECT_TRUE(w->DoReplace());
     EXPECT_FALSE(w->tmrModeSwitcher->isActive());
     for (const QString &name : M_MainWindowLayout::ReplaceOnlyControls())
         EXPECT_TRUE(w->findChild<QWidget *>(name)->isVisible()) << name.toStdString();
@@ -629,8 +630,10 @@ TEST_F(WndMainTest, ModeButtonsSwitchTheLayout)
     QTRY_VERIFY(!w->tmrModeSwitcher->isActive());
     EXPECT_TRUE(w->DoReplace());
 
+    QTRY_VERIFY(AKCore::TaskQueue().empty());
     w->btnMode(0)->Action();
     QTRY_VERIFY(!w->DoReplace());
+    QTRY_VERIFY(AKCore::TaskQueue().empty());
     EXPECT_EQ(w->ClientGeometry(w->fldSearch).width(), 693);
     EXPECT_EQ(w->ClientGeometry(w->fldSource), QRect(24, 152, 693, 270));
     for (const QString &name : M_MainWindowLayout::ReplaceOnlyControls())
@@ -644,12 +647,12 @@ TEST_F(WndMainTest, ResizingKeepsTheLockedEdges)
     w->SetClientSize(QSize(900, 800)); // 165 wider, 130 taller
     QTRY_COMPARE(w->ClientSize(), QSize(900, 800));
     EXPECT_EQ(w->ClientGeometry(w->fldSearch), QRect(24, 65, 858, 56));
-    EXPECT_EQ(w->ClientGeometry(w->btnOptions), QRect(810, 36, 70, 20));
-    EXPECT_EQ(w->ClientGeometry(w->lbMatchList), QRect(22, 612, 858, 121));
+    EXPECT_EQ(w->ClientGeometry(w->btnOptions), QRect(812, 36, 70, 20));
+    // The bar above the match list stands high enough: the list takes the change of height.
+    EXPECT_EQ(w->ClientGeometry(w->lbMatchList), QRect(22, 482, 858, 251));
     EXPECT_EQ(w->ClientGeometry(w->fldStatus), QRect(22, 738, 858, 55));
     EXPECT_EQ(w->ClientGeometry(w->stxtSearch), QRect(24, 38, 100, 20));
-    // The source reaches down to just above the match list's splitter.
-    EXPECT_EQ(w->ClientGeometry(w->fldSource), QRect(24, 152, 858, 400));
+    EXPECT_EQ(w->ClientGeometry(w->fldSource), QRect(24, 152, 858, 270));
     w->SetClientSize(QSize(735, 670));
     QTRY_COMPARE(w->ClientGeometry(w->fldSource), QRect(24, 152, 693, 270));
     EXPECT_EQ(w->ClientGeometry(w->lbMatchList), QRect(22, 482, 693, 121));
@@ -662,8 +665,8 @@ TEST_F(WndMainTest, DraggingTheMatchListSplitterSharesTheSpace)
     QTest::mousePress(w->sptrBeforeMatchList, Qt::LeftButton, {}, start);
     QTest::mouseMove(w->sptrBeforeMatchList, start + QPoint(0, -20));
     QTest::mouseRelease(w->sptrBeforeMatchList, Qt::LeftButton, {}, start + QPoint(0, -20));
-    EXPECT_EQ(w->ClientGeometry(w->sptrBeforeMatchList).top(), 426);
-    EXPECT_EQ(w->ClientGeometry(w->stxtMatches).top(), 445);
+    EXPECT_EQ(w->ClientGeometry(w->sptrBeforeMatchList).top(), 428);
+    EXPECT_EQ(w->ClientGeometry(w->stxtMatches).top(), 444);
     EXPECT_EQ(w->ClientGeometry(w->lbMatchList), QRect(22, 462, 693, 141));
     EXPECT_EQ(w->ClientGeometry(w->fldSource), QRect(24, 152, 693, 250));
     EXPECT_EQ(w->sptrBeforeMatchList->MinBeforeArea, 361);
@@ -790,7 +793,7 @@ void runSearch(TestWindow *w)
 void toReplaceMode(TestWindow *w)
 {
     w->btnMode(1)->Action();
-    QTRY_VERIFY(w->DoReplace());
+    QTRY_VERIFY(w->fldReplaced->isVisible()); // the switch's animation has ended
 }
 
 QString status(TestWindow *w)
@@ -1189,6 +1192,7 @@ TEST_F(WndMainTest, SwitchingToReplaceKeepsAPendingFullSearch)
     ASSERT_EQ(w->MatchList().size(), 2u);
     const int colourings = w->sourceColourings;
     w->fldSearch->SetText("[a-z]");
+    w->tmrDispatch->stop(); // the full search is still pending when the switch ends
     toReplaceMode(w);
     EXPECT_EQ(w->Dispatch(), Wnd_Main::DispatchMode::Search);
     runSearch(w);
