@@ -56,21 +56,29 @@ QString Build(const QString &source, RegExMatchList &matches, int &subexpression
 
 FieldText::FieldText(const QString &exact) : mExact(exact)
 {
-    mShown.reserve(exact.size());
-    int chars = 0;
-    for (qsizetype i = 0; i < exact.size(); ++i) {
-        const QChar c = exact.at(i);
-        if (c == QLatin1Char('\r') && i + 1 < exact.size() && exact.at(i + 1) == QLatin1Char('\n')) {
-            mPairs.push_back(chars);
-            mShown += c;
-            ++i;
-            chars += 2;
-            continue;
-        }
-        mShown += c;
-        if (!c.isHighSurrogate() || i + 1 >= exact.size() || !exact.at(i + 1).isLowSurrogate())
-            ++chars;
+    // Without CR LF pairs the field shows the text itself (shared, not copied).
+    const QLatin1String pair("\r\n");
+    qsizetype at = exact.indexOf(pair);
+    if (at < 0) {
+        mShown = exact;
+        return;
     }
+    mShown.reserve(exact.size());
+    qsizetype from = 0;
+    int chars = 0;
+    while (at >= 0) {
+        const QStringView piece = QStringView(exact).mid(from, at - from + 1); // through the CR
+        qsizetype n = piece.size();
+        for (qsizetype i = 1; i < piece.size(); ++i)
+            n -= piece.at(i).isLowSurrogate() && piece.at(i - 1).isHighSurrogate();
+        chars += int(n);
+        mPairs.push_back(chars - 1);
+        mShown += piece;
+        ++chars; // the LF
+        from = at + 2;
+        at = exact.indexOf(pair, from);
+    }
+    mShown += QStringView(exact).mid(from);
 }
 
 int FieldText::ToField(int exactPosition) const

@@ -8,6 +8,7 @@
 #include "engine/RegExMBS_HVN.h"
 #include "engine/Thd_Matcher.h"
 #include "mainwindow/Btn_ModeElement.h"
+#include "mainwindow/LB_Special.h"
 #include "mainwindow/M_MainWindowLayout.h"
 #include "mainwindow/RoundRectangle.h"
 #include "mainwindow/WindowSplitter.h"
@@ -36,7 +37,6 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <QTreeWidget>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -429,12 +429,11 @@ TEST_F(WndMainTest, HelpTagsHoldTheExactTexts)
 TEST_F(WndMainTest, TheMatchListIsEmptyWithTwoColumnsAndNoHeader)
 {
     TestWindow *w = open();
-    EXPECT_EQ(w->lbMatchList->topLevelItemCount(), 0);
-    EXPECT_EQ(w->lbMatchList->columnCount(), 2);
-    EXPECT_TRUE(w->lbMatchList->isHeaderHidden());
-    EXPECT_EQ(w->lbMatchList->columnWidth(0), 135);
+    EXPECT_EQ(w->lbMatchList->ListCount(), 0);
+    EXPECT_EQ(w->lbMatchList->model()->columnCount(), 2);
+    EXPECT_TRUE(w->lbMatchList->horizontalHeader()->isHidden());
+    EXPECT_EQ(w->lbMatchList->FirstColumnWidth(), 135);
     EXPECT_EQ(w->lbMatchList->selectionMode(), QAbstractItemView::SingleSelection);
-    EXPECT_TRUE(w->lbMatchList->rootIsDecorated());
 }
 
 TEST_F(WndMainTest, EachTextFieldHandlesItsOwnCommands)
