@@ -9,49 +9,70 @@ namespace M_ReplaceText
 namespace
 {
 
-// Walks a text forward by characters, keeping the matching UTF-16 index.
-struct Walker {
-    const QString &text;
-    qsizetype u16 = 0;
-    qint64 chars = 0;
-    qsizetype to(qint64 position)
-    {
-        while (chars < position && u16 < text.size()) {
-            u16 +=
-                (text.at(u16).isHighSurrogate() && u16 + 1 < text.size() && text.at(u16 + 1).isLowSurrogate())
-                    ? 2
-                    : 1;
-            ++chars;
-        }
-        return u16;
-    }
-};
+// The next character's UTF-16 length at u16 in text.
+qsizetype unitsAt(const QString &text, qsizetype u16)
+{
+    return text.at(u16).isHighSurrogate() && u16 + 1 < text.size() && text.at(u16 + 1).isLowSurrogate() ? 2 : 1;
+}
 
 } // namespace
+
+Builder::Builder(const QString &source, RegExMatchList &matches) : mSource(source), mMatches(matches)
+{
+    // Room for the whole result at once: the replacements' lengths are known before their texts.
+    qint64 grows = 0;
+    for (const RegExMatch_MBS &m : std::as_const(matches))
+        grows += m.ReplacementStringLen() - m.StringLen();
+    mReplaced.reserve(qsizetype(std::clamp<qint64>(source.size() + grows, 0, 2 * kMaxLength)) + 16);
+}
+
+qsizetype Builder::pWalkTo(qint64 position)
+{
+    while (mChars < position && mU16 < mSource.size()) {
+        mU16 += unitsAt(mSource, mU16);
+        ++mChars;
+    }
+    return mU16;
+}
+
+bool Builder::Step(const std::function<bool()> &enough)
+{
+    while (mIndex < mMatches.size()) {
+        RegExMatch_MBS &m = mMatches[mIndex];
+        mSubexpressionCount = qMax(mSubexpressionCount, m.SubExpressionCount() - 1);
+        const qint64 length = m.ReplacementStringLen();
+        m.ReplacementPos = int(mShift + m.StartPos);
+        if (mShift + m.StartPos + length > kMaxLength)
+            throw RuntimeException(QStringLiteral("Replacement is too large"));
+        const qsizetype start = pWalkTo(m.StartPos);
+        if (start > mNext)
+            mReplaced += QStringView(mSource).mid(mNext, start - mNext);
+        mReplaced += m.ReplacementString();
+        mShift += length - m.StringLen();
+        mNext = qMax(mNext, pWalkTo(qint64(m.StartPos) + m.StringLen()));
+        ++mIndex;
+        if (enough && enough())
+            return mIndex >= mMatches.size() && pFinish();
+    }
+    return pFinish();
+}
+
+bool Builder::pFinish()
+{
+    if (!mFinished) {
+        mReplaced += QStringView(mSource).mid(mNext);
+        mFinished = true;
+    }
+    return true;
+}
 
 QString Build(const QString &source, RegExMatchList &matches, int &subexpressionCount)
 {
     subexpressionCount = 0;
-    QString replaced;
-    replaced.reserve(source.size());
-    Walker walker{source};
-    qint64 shift = 0;
-    qsizetype next = 0; // UTF-16 index just after the previous match
-    for (RegExMatch_MBS &m : matches) {
-        subexpressionCount = qMax(subexpressionCount, m.SubExpressionCount() - 1);
-        const qint64 length = m.ReplacementStringLen();
-        m.ReplacementPos = int(shift + m.StartPos);
-        if (shift + m.StartPos + length > kMaxLength)
-            throw RuntimeException(QStringLiteral("Replacement is too large"));
-        const qsizetype start = walker.to(m.StartPos);
-        if (start > next)
-            replaced += QStringView(source).mid(next, start - next);
-        replaced += m.ReplacementString();
-        shift += length - m.StringLen();
-        next = qMax(next, walker.to(qint64(m.StartPos) + m.StringLen()));
-    }
-    replaced += QStringView(source).mid(next);
-    return replaced;
+    Builder builder(source, matches);
+    builder.Step({});
+    subexpressionCount = builder.SubexpressionCount();
+    return builder.Take();
 }
 
 FieldText::FieldText(const QString &exact) : mExact(exact)

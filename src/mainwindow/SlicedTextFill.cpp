@@ -19,7 +19,7 @@ SlicedTextFill::SlicedTextFill(EF_Special_Styled *field) : QObject(field), mFiel
 {
     mTimer->setSingleShot(true);
     mTimer->setInterval(1);
-    connect(mTimer, &QTimer::timeout, this, &SlicedTextFill::pSlice);
+    connect(mTimer, &QTimer::timeout, this, [this] { pSlice(false); });
 }
 
 void SlicedTextFill::Start(const QString &text)
@@ -33,7 +33,8 @@ void SlicedTextFill::Start(const QString &text)
     mText = text;
     mAt = 0;
     mFilling = true;
-    pSlice();
+    // A piece now: a short text is in at once, a long one follows from the timer.
+    pSlice(true);
 }
 
 void SlicedTextFill::Stop()
@@ -44,7 +45,7 @@ void SlicedTextFill::Stop()
     mAt = 0;
 }
 
-void SlicedTextFill::pSlice()
+void SlicedTextFill::pSlice(bool onePiece)
 {
     if (!mFilling)
         return;
@@ -68,7 +69,7 @@ void SlicedTextFill::pSlice()
             end.movePosition(QTextCursor::End);
             end.insertText(mText.mid(mAt, n), QTextCharFormat());
             mAt += n;
-            if (Clock::Ticks() - started > 3)
+            if (onePiece || Clock::Ticks() - started > 3)
                 break;
         }
         const QTextCursor now = mField->textCursor();

@@ -16,7 +16,7 @@ class SlicedTextFill : public QObject
 public:
     explicit SlicedTextFill(EF_Special_Styled *field);
 
-    // Empties the field and fills it with text; the first slice runs now, so a short text is in
+    // Empties the field and fills it with text. The first piece goes in now, so a short text is in
     // when this returns (and Finished has been emitted).
     void Start(const QString &text);
     // Stops a fill under way; the field keeps what it has.
@@ -28,7 +28,7 @@ signals:
     void Finished();
 
 private:
-    void pSlice();
+    void pSlice(bool onePiece);
 
     EF_Special_Styled *mField;
     QTimer *mTimer;

@@ -12,6 +12,7 @@
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
 #include "engine/RegExMBS_HVN.h"
+#include "engine/Thd_Matcher.h"
 #include "mainwindow/Btn_ModeElement.h"
 #include "mainwindow/LB_Special.h"
 #include "mainwindow/M_MainWindowLayout.h"
@@ -1203,11 +1204,26 @@ void Wnd_Main::pStartSearch()
     ++mSearchesStarted;
     zMatcherThread->Start();
     zDispatchMode = DispatchMode::Matching;
+    // The results are taken as soon as the search has ended, not at the next poll.
+    if (Thd_Matcher *thread = zMatcherThread->Thread())
+        connect(thread, &QThread::finished, this, &Wnd_Main::pSearchEnded, Qt::QueuedConnection);
 }
 
 std::unique_ptr<MainMatcher> Wnd_Main::CreateMatcher(MainMatcher::Inputs inputs)
 {
     return std::make_unique<MainMatcher>(std::move(inputs));
+}
+
+void Wnd_Main::pSearchEnded()
+{
+    if (zDispatchMode != DispatchMode::Matching || !zMatcherThread)
+        return;
+    // The thread reports its end a moment before it counts as stopped.
+    if (zMatcherThread->IsRunning()) {
+        QTimer::singleShot(1, this, &Wnd_Main::pSearchEnded);
+        return;
+    }
+    tmrDispatch_Action();
 }
 
 void Wnd_Main::pCompleteSearch()
@@ -1260,26 +1276,15 @@ bool Wnd_Main::pPerformReplace()
         zSubexpressionCount = 0;
         if (!source.isEmpty() && !search.isEmpty()) {
             pUpdateStatusField(QStringLiteral("Processing replace..."), false, true);
-            // The replacements are coloured once the text is in its field (it goes in in slices).
-            pSetReplacedText(M_ReplaceText::Build(source, zMatchListMBS, zSubexpressionCount), true);
+            // Built and put into its field in slices (the first one now); the replacements are
+            // coloured once the text is in.
+            mReplacedBuild = std::make_unique<M_ReplaceText::Builder>(source, zMatchListMBS);
+            pBuildReplacedTextSlice();
             UpdatePattwickTagHighlighting(fldReplaced);
         }
         pUpdateStatusField(QString(), false, true);
-    } catch (const RuntimeException &e) {
-        QString text = QStringLiteral("Error during replace: ") + e.Message();
-        if (e.Message().isEmpty()) {
-            text = QStringLiteral("Unknown error during replace");
-            if (e.ErrorNumber() != 0)
-                text += QStringLiteral(" (") + QString::number(e.ErrorNumber()) + QLatin1Char(')');
-        }
-        pSetReplacedText(QString());
-        pUpdateStatusField(text, true, true);
-        zReplaceRunning = false;
-        return false;
     } catch (const std::exception &e) {
-        pSetReplacedText(QString());
-        pUpdateStatusField(QStringLiteral("Error during replace: ") + QString::fromLocal8Bit(e.what()), true,
-                           true);
+        pReplaceFailed(e);
         zReplaceRunning = false;
         return false;
     }
@@ -1287,8 +1292,59 @@ bool Wnd_Main::pPerformReplace()
     return true;
 }
 
+void Wnd_Main::pReplaceFailed(const std::exception &e)
+{
+    QString text = QStringLiteral("Error during replace: ") + QString::fromLocal8Bit(e.what());
+    if (const auto *failure = dynamic_cast<const RuntimeException *>(&e)) {
+        text = QStringLiteral("Error during replace: ") + failure->Message();
+        if (failure->Message().isEmpty()) {
+            text = QStringLiteral("Unknown error during replace");
+            if (failure->ErrorNumber() != 0)
+                text += QStringLiteral(" (") + QString::number(failure->ErrorNumber()) + QLatin1Char(')');
+        }
+    }
+    pSetReplacedText(QString());
+    pUpdateStatusField(text, true, true);
+}
+
+void Wnd_Main::pBuildReplacedTextSlice()
+{
+    if (!mReplacedBuild)
+        return;
+    const long long started = Clock::Ticks();
+    bool complete = false;
+    try {
+        complete = mReplacedBuild->Step([started] { return Clock::Ticks() - started > 3; });
+    } catch (...) {
+        mReplacedBuild.reset();
+        throw;
+    }
+    if (!complete) {
+        armSingle(tmrBuildReplacedText);
+        return;
+    }
+    zSubexpressionCount = mReplacedBuild->SubexpressionCount();
+    const QString replaced = mReplacedBuild->Take();
+    mReplacedBuild.reset();
+    pSetReplacedText(replaced, true);
+}
+
+void Wnd_Main::tmrBuildReplacedText_Action()
+{
+    try {
+        pBuildReplacedTextSlice();
+    } catch (const std::exception &e) {
+        pReplaceFailed(e);
+    }
+}
+
 void Wnd_Main::pSetReplacedText(const QString &exact, bool highlight)
 {
+    // A replace still being built is given up for this text.
+    if (mReplacedBuild) {
+        mReplacedBuild.reset();
+        tmrBuildReplacedText->stop();
+    }
     // The field shows a CR LF pair as one line break; the exact text is kept beside it.
     zReplacedText = M_ReplaceText::FieldText(exact);
     mReplacedHighlighter->Clear();
@@ -1631,6 +1687,11 @@ void Wnd_Main::pWireMatchList()
         return at < text.size() && text.at(at) == QLatin1Char('\r');
     });
     mReplacedFill = new SlicedTextFill(fldReplaced);
+    tmrBuildReplacedText = new QTimer(this);
+    tmrBuildReplacedText->setObjectName(QStringLiteral("tmrBuildReplacedText"));
+    tmrBuildReplacedText->setInterval(1);
+    tmrBuildReplacedText->setSingleShot(true);
+    connect(tmrBuildReplacedText, &QTimer::timeout, this, &Wnd_Main::tmrBuildReplacedText_Action);
     connect(mReplacedFill, &SlicedTextFill::Finished, this, &Wnd_Main::pReplacedTextFilled);
 }
 

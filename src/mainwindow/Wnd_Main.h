@@ -216,6 +216,9 @@ public:
     void tmrUpdateSourceHighlighting_Action();
     void tmrUpdateReplacedHighlighting_Action();
     bool fldReplaced_KeyDown(const QString &key);
+    // One slice of building a large replaced text.
+    void tmrBuildReplacedText_Action();
+    QTimer *tmrBuildReplacedText = nullptr;
     // The list's remembered selection and opened match rows, and what fills and colours (tests).
     int LastSelectedRow() const { return zLastSelectedRow; }
     QString LastSelectedMatchNum() const { return zLastSelectedMatchNum; }
@@ -297,6 +300,7 @@ private:
     void pDispatchTick();
     void pStartSearch();
     void pCompleteSearch();
+    void pSearchEnded();
     // highlight: colour the replacements once the text is in the field.
     void pSetReplacedText(const QString &exact, bool highlight = false);
     std::optional<M_StatusText::Result::Selection> pSelectedMatch() const;
@@ -308,6 +312,8 @@ private:
     void pClearSourceStyles();
     QList<QColor> pMatchColors() const;
     void pReplacedTextFilled();
+    void pBuildReplacedTextSlice();
+    void pReplaceFailed(const std::exception &e);
 
     // State, in the order the Parts declare it.
     bool zDeletingAllRowsFlag = false;
@@ -375,4 +381,5 @@ private:
     MatchHighlighter *mReplacedHighlighter = nullptr;
     SlicedTextFill *mReplacedFill = nullptr;
     bool mHighlightReplacedWhenFilled = false;
+    std::unique_ptr<M_ReplaceText::Builder> mReplacedBuild;
 };

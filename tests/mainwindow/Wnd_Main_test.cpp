@@ -1097,6 +1097,7 @@ TEST_F(WndMainTest, APendingFullSearchIsNeverDowngradedToReplaceOnly)
     EXPECT_EQ(w->MatchList().size(), 3u);
     EXPECT_EQ(w->sourceColourings, colourings + 1);
     EXPECT_EQ(w->fldReplaced->Text(), "%a%b%");
+    QTRY_VERIFY(!w->tmrUpdateSourceHighlighting->isActive()); // the colouring has finished
 
     // The replace pattern alone: replace-only, the source colouring is left as it is.
     w->fldReplace->SetText("&");
