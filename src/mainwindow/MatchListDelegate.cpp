@@ -71,6 +71,8 @@ void MatchListDelegate::CellBackgroundPaint(QPainter &painter, int row, int colu
         fill = number % 2 != 0 ? tints.first : tints.second;
         fill.setAlpha(kTintAlpha);
     }
+    // The list's own background and selection stay under it: the cell is painted here alone.
+    painter.fillRect(QRect(0, 0, w, h), palette.color(QPalette::Active, QPalette::Base));
     painter.fillRect(QRect(0, 0, w, h), fill);
 
     if (selected) {
