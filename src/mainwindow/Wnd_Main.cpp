@@ -1833,24 +1833,24 @@ void Wnd_Main::lbMatchList_ExpandRow(int row)
 {
     // Every opened row gets its group rows, also while the pattern's colouring is pending.
     lbMatchList->Rows()->InsertGroupRows(row, pGroupNamesForRows());
-    if (zPopulatingRowsFlag)
-        return;
-    if (zLastSelectedRow >= 0 && zLastSelectedRow < lbMatchList->ListCount())
-        lbMatchList->SetSelected(zLastSelectedRow, false);
-    lbMatchList->SetSelected(row, true);
-    zExpandedRowDB.insert(lbMatchList->Cell(row, 0));
+    if (!zPopulatingRowsFlag)
+        zExpandedRowDB.insert(pSelectToggledRow(row));
 }
 
 void Wnd_Main::lbMatchList_CollapseRow(int row)
 {
     // Exactly the rows the opening inserted go.
     lbMatchList->Rows()->RemoveGroupRows(row);
-    if (zPopulatingRowsFlag)
-        return;
+    if (!zPopulatingRowsFlag)
+        zExpandedRowDB.remove(pSelectToggledRow(row));
+}
+
+QString Wnd_Main::pSelectToggledRow(int row)
+{
     if (zLastSelectedRow >= 0 && zLastSelectedRow < lbMatchList->ListCount())
         lbMatchList->SetSelected(zLastSelectedRow, false);
     lbMatchList->SetSelected(row, true);
-    zExpandedRowDB.remove(lbMatchList->Cell(row, 0));
+    return lbMatchList->Cell(row, 0);
 }
 
 void Wnd_Main::lbMatchList_Change()
@@ -1957,25 +1957,11 @@ void Wnd_Main::fldReplaced_SelChange()
 
 bool Wnd_Main::fldReplaced_KeyDown(const QString &key)
 {
-    if (key.size() != 1)
+    // The editors' key codes 28 to 31 are the arrows.
+    static const int arrows[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down};
+    if (key.size() != 1 || key.at(0).unicode() < 28 || key.at(0).unicode() > 31)
         return false;
-    int code = 0;
-    switch (key.at(0).unicode()) {
-    case 28:
-        code = Qt::Key_Left;
-        break;
-    case 29:
-        code = Qt::Key_Right;
-        break;
-    case 30:
-        code = Qt::Key_Up;
-        break;
-    case 31:
-        code = Qt::Key_Down;
-        break;
-    default:
-        return false;
-    }
+    const int code = arrows[key.at(0).unicode() - 28];
     const bool shift = M_Keyboard::AsyncKeyDown(Qt::Key_Shift, fldReplaced);
     const M_MatchRows::ArrowKey arrow = M_MatchRows::ReplacedArrowKey(code, shift, fldReplaced->SelLength());
     if (arrow.action == M_MatchRows::ArrowAction::Collapse) {
@@ -2003,46 +1989,43 @@ void Wnd_Main::UpdatePattwickTagHighlighting(EF_Special_Styled *field)
         mReplacedHighlighter->SetMarkersShown(true);
 }
 
+bool Wnd_Main::pHighlightSlice(MatchHighlighter *highlighter, int &index, qint64 textLength, QTimer *timer,
+                               const std::function<void()> &atEnd)
+{
+    qint64 at = index;
+    bool over = true;
+    try {
+        over = highlighter->RunSlice(at, textLength, pMatchColors());
+    } catch (...) {
+        atEnd();
+        index = 0;
+        timer->stop();
+        throw;
+    }
+    if (!over) {
+        index = int(at);
+        armSingle(timer);
+        return false;
+    }
+    atEnd();
+    index = 0;
+    timer->stop();
+    return true;
+}
+
 void Wnd_Main::tmrUpdateSourceHighlighting_Action()
 {
     zSourceStyleCleared = false;
-    qint64 index = zUpdateSourceHighlightingIndex;
-    bool over = true;
-    try {
-        over = mSourceHighlighter->RunSlice(index, fldSource->TextLength(), pMatchColors());
-    } catch (...) {
-        zUpdateSourceHighlightingIndex = 0;
-        tmrUpdateSourceHighlighting->stop();
-        throw;
-    }
-    zUpdateSourceHighlightingIndex = over ? 0 : int(index);
-    if (over)
-        tmrUpdateSourceHighlighting->stop();
-    else
-        armSingle(tmrUpdateSourceHighlighting);
+    pHighlightSlice(mSourceHighlighter, zUpdateSourceHighlightingIndex, fldSource->TextLength(),
+                    tmrUpdateSourceHighlighting, [] {});
 }
 
 void Wnd_Main::tmrUpdateReplacedHighlighting_Action()
 {
-    // Only the replaced text is coloured: the source field is left as it is.
-    qint64 index = zUpdateReplacedHighlightingIndex;
-    bool over = true;
-    try {
-        over = mReplacedHighlighter->RunSlice(index, fldReplaced->TextLength(), pMatchColors());
-    } catch (...) {
-        pDoSourceSelChange();
-        zUpdateReplacedHighlightingIndex = 0;
-        tmrUpdateReplacedHighlighting->stop();
-        throw;
-    }
-    if (!over) {
-        zUpdateReplacedHighlightingIndex = int(index);
-        armSingle(tmrUpdateReplacedHighlighting);
-        return;
-    }
-    pDoSourceSelChange();
-    zUpdateReplacedHighlightingIndex = 0;
-    tmrUpdateReplacedHighlighting->stop();
+    // Only the replaced text is coloured: the source field is left as it is. At the end the list
+    // and the replaced text follow the source selection again.
+    pHighlightSlice(mReplacedHighlighter, zUpdateReplacedHighlightingIndex, fldReplaced->TextLength(),
+                    tmrUpdateReplacedHighlighting, [this] { pDoSourceSelChange(); });
 }
 
 void Wnd_Main::pReplacedTextFilled()

@@ -309,10 +309,15 @@ private:
     void pSizeMatchListColumn();
     void pFinishPopulating(const QString &label, int scrollPosition);
     QStringList pGroupNamesForRows() const;
+    // The row the user opened or closed becomes the selected one; answers its label.
+    QString pSelectToggledRow(int row);
     void pClearSourceStyles();
     QList<QColor> pMatchColors() const;
     void pReplacedTextFilled();
     void pBuildReplacedTextSlice();
+    // One slice of a colouring run: true when the run is over (atEnd has run, the timer is off).
+    bool pHighlightSlice(MatchHighlighter *highlighter, int &index, qint64 textLength, QTimer *timer,
+                         const std::function<void()> &atEnd);
     void pReplaceFailed(const std::exception &e);
 
     // State, in the order the Parts declare it.
