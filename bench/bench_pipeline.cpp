@@ -215,9 +215,12 @@ void runCase(TimedApplication &app, const Case &c)
             Qt::DirectConnection);
     double taken = 0;
     double listed = 0, sourceColoured = 0, replacedIn = 0, replacedColoured = 0;
-    const auto mark = [](double &at, bool reached) {
-        if (at == 0 && reached)
+    QStringList memory;
+    const auto mark = [&](double &at, bool reached) {
+        if (at == 0 && reached) {
             at = nowMs();
+            memory << QString::number((statusKiB("VmRSS:") - rssBefore) / 1024.0, 'f', 1);
+        }
     };
     const bool done = settle([&] {
         const bool idle = w->Dispatch() == Wnd_Main::DispatchMode::Idle;
@@ -251,6 +254,8 @@ void runCase(TimedApplication &app, const Case &c)
     std::printf("  of which after taking the results: %8.1f ms\n", completed - taken);
     std::printf("  done after: list %.1f ms, source colours %.1f ms, replaced text %.1f ms, its colours %.1f ms\n",
                 listed - started, sourceColoured - started, replacedIn - started, replacedColoured - started);
+    std::printf("  memory over the start at those points (taken, list, source, replaced, colours): %s MB\n",
+                qPrintable(memory.join(QStringLiteral(", "))));
     std::printf("  pipeline / matcher:  %8.2f (results taken to complete + matcher, over the matcher: %.2f)\n",
                 (completed - started) / std::max(1e-3, matcherMs),
                 (completed - taken + matcherMs) / std::max(1e-3, matcherMs));

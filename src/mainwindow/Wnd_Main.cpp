@@ -1206,7 +1206,9 @@ void Wnd_Main::pStartSearch()
     zDispatchMode = DispatchMode::Matching;
     // The results are taken as soon as the search has ended, not at the next poll.
     if (Thd_Matcher *thread = zMatcherThread->Thread())
-        connect(thread, &QThread::finished, this, &Wnd_Main::pSearchEnded, Qt::QueuedConnection);
+        connect(
+            thread, &QThread::finished, this, [this, search = mSearchGeneration] { pSearchEnded(search); },
+            Qt::QueuedConnection);
 }
 
 std::unique_ptr<MainMatcher> Wnd_Main::CreateMatcher(MainMatcher::Inputs inputs)
@@ -1214,13 +1216,14 @@ std::unique_ptr<MainMatcher> Wnd_Main::CreateMatcher(MainMatcher::Inputs inputs)
     return std::make_unique<MainMatcher>(std::move(inputs));
 }
 
-void Wnd_Main::pSearchEnded()
+void Wnd_Main::pSearchEnded(quint64 search)
 {
-    if (zDispatchMode != DispatchMode::Matching || !zMatcherThread)
+    // Only the current search's end counts; an abandoned one's is of no interest.
+    if (search != mSearchGeneration || zDispatchMode != DispatchMode::Matching || !zMatcherThread)
         return;
     // The thread reports its end a moment before it counts as stopped.
     if (zMatcherThread->IsRunning()) {
-        QTimer::singleShot(1, this, &Wnd_Main::pSearchEnded);
+        QTimer::singleShot(1, this, [this, search] { pSearchEnded(search); });
         return;
     }
     tmrDispatch_Action();

@@ -300,7 +300,7 @@ private:
     void pDispatchTick();
     void pStartSearch();
     void pCompleteSearch();
-    void pSearchEnded();
+    void pSearchEnded(quint64 search);
     // highlight: colour the replacements once the text is in the field.
     void pSetReplacedText(const QString &exact, bool highlight = false);
     std::optional<M_StatusText::Result::Selection> pSelectedMatch() const;

@@ -151,6 +151,17 @@ TEST(MatchHighlighter, TheBlocksOnScreenShowTheColoursUnderlined)
     EXPECT_EQ(h.FormattedBlockCount(), 0);
     EXPECT_EQ(h.ColourOf(0), -1);
     EXPECT_EQ(changes.count(), 0);
+
+    // Blocks that go with a new text take their marks with them; the rest are cleared as ever.
+    index = 0;
+    h.RunSlice(index, field->TextLength(), kColours);
+    QApplication::processEvents();
+    ASSERT_EQ(h.FormattedBlockCount(), 2);
+    field->SetText("x\ry\rz");
+    EXPECT_LE(h.FormattedBlockCount(), 1);
+    h.Clear();
+    for (QTextBlock b = field->document()->firstBlock(); b.isValid(); b = b.next())
+        EXPECT_TRUE(b.layout()->formats().isEmpty());
 }
 
 TEST(MatchHighlighter, OnlyTheBlocksOnScreenGetFormats)
