@@ -248,7 +248,7 @@ void runCase(TimedApplication &app, const Case &c)
     const double matcherMs = matcherEnd > 0 ? matcherEnd - matcherStart : 0;
     std::printf("  matches listed:      %zu\n", w->MatchList().size());
     std::printf("  matcher (thread):    %8.1f ms\n", matcherMs);
-    std::printf("  results taken after: %8.1f ms (the dispatch polls every 200 ms)\n", taken - started);
+    std::printf("  results taken after: %8.1f ms\n", taken - started);
     std::printf("  complete after:      %8.1f ms (list, source and replaced colours, replaced text)\n",
                 completed - started);
     std::printf("  of which after taking the results: %8.1f ms\n", completed - taken);
@@ -256,9 +256,7 @@ void runCase(TimedApplication &app, const Case &c)
                 listed - started, sourceColoured - started, replacedIn - started, replacedColoured - started);
     std::printf("  memory over the start at those points (taken, list, source, replaced, colours): %s MB\n",
                 qPrintable(memory.join(QStringLiteral(", "))));
-    std::printf("  pipeline / matcher:  %8.2f (results taken to complete + matcher, over the matcher: %.2f)\n",
-                (completed - started) / std::max(1e-3, matcherMs),
-                (completed - taken + matcherMs) / std::max(1e-3, matcherMs));
+    std::printf("  pipeline / matcher:  %8.2f\n", (completed - started) / std::max(1e-3, matcherMs));
     std::printf("  longest block:       %8.1f ms (%s)\n", app.Longest(), qPrintable(app.LongestWhat()));
     std::printf("  peak memory:         %8.1f MB over the start, matcher alone %.1f MB, ratio %.2f\n", peak / 1024.0,
                 aloneKiB / 1024.0, double(peak) / std::max(1L, aloneKiB));

@@ -161,6 +161,8 @@ QRect LB_Special::DisclosureRect(int row) const
     return QRect(cell.left(), cell.top(), MatchListDelegate::kDisclosureWidth, cell.height());
 }
 
+void LB_Special::keyboardSearch(const QString &) {}
+
 void LB_Special::pFitRowHeight()
 {
     // The list's own choice of row height for its font.

@@ -49,6 +49,8 @@ public:
     int RowHeight() const;
     // Where the disclosure triangle of a row lies, in the viewport.
     QRect DisclosureRect(int row) const;
+    // Typing does not look for a row: that would read the text of every row.
+    void keyboardSearch(const QString &search) override;
 
 signals:
     void Change();
