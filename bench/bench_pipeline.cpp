@@ -54,7 +54,8 @@ public:
         if (mMeasuring && ms > mLongest) {
             mLongest = ms;
             mLongestWhat = QString::fromLatin1(receiver->metaObject()->className()) + QLatin1Char('/') +
-                           receiver->objectName() + QStringLiteral(" event ") + QString::number(event->type());
+                           receiver->objectName() + QStringLiteral(" event ") +
+                           QString::number(event->type());
         }
         return result;
     }
@@ -175,13 +176,14 @@ void matcherAlone(const Case &c, double &ms, long &peakKiB, size_t &matches)
 
 void runCase(TimedApplication &app, const Case &c)
 {
-    std::printf("\n%s: %.1f MB source, pattern %s, replacement %s\n", c.name, c.source.toUtf8().size() / 1048576.0,
-                qPrintable(c.pattern), qPrintable(c.replacement));
+    std::printf("\n%s: %.1f MB source, pattern %s, replacement %s\n", c.name,
+                c.source.toUtf8().size() / 1048576.0, qPrintable(c.pattern), qPrintable(c.replacement));
     double aloneMs = 0;
     long aloneKiB = 0;
     size_t aloneMatches = 0;
     matcherAlone(c, aloneMs, aloneKiB, aloneMatches);
-    std::printf("  matcher alone:       %8.1f ms, %zu matches, %.1f MB\n", aloneMs, aloneMatches, aloneKiB / 1024.0);
+    std::printf("  matcher alone:       %8.1f ms, %zu matches, %.1f MB\n", aloneMs, aloneMatches,
+                aloneKiB / 1024.0);
 
     auto *w = new Wnd_Main;
     w->show();
@@ -252,16 +254,18 @@ void runCase(TimedApplication &app, const Case &c)
     std::printf("  complete after:      %8.1f ms (list, source and replaced colours, replaced text)\n",
                 completed - started);
     std::printf("  of which after taking the results: %8.1f ms\n", completed - taken);
-    std::printf("  done after: list %.1f ms, source colours %.1f ms, replaced text %.1f ms, its colours %.1f ms\n",
-                listed - started, sourceColoured - started, replacedIn - started, replacedColoured - started);
+    std::printf(
+        "  done after: list %.1f ms, source colours %.1f ms, replaced text %.1f ms, its colours %.1f ms\n",
+        listed - started, sourceColoured - started, replacedIn - started, replacedColoured - started);
     std::printf("  memory over the start at those points (taken, list, source, replaced, colours): %s MB\n",
                 qPrintable(memory.join(QStringLiteral(", "))));
     std::printf("  pipeline / matcher:  %8.2f\n", (completed - started) / std::max(1e-3, matcherMs));
     std::printf("  longest block:       %8.1f ms (%s)\n", app.Longest(), qPrintable(app.LongestWhat()));
-    std::printf("  peak memory:         %8.1f MB over the start, matcher alone %.1f MB, ratio %.2f\n", peak / 1024.0,
-                aloneKiB / 1024.0, double(peak) / std::max(1L, aloneKiB));
+    std::printf("  peak memory:         %8.1f MB over the start, matcher alone %.1f MB, ratio %.2f\n",
+                peak / 1024.0, aloneKiB / 1024.0, double(peak) / std::max(1L, aloneKiB));
     QApplication::processEvents(); // the colours of the blocks on screen
-    std::printf("  source blocks with formats: %d, replaced: %d\n", w->SourceHighlighter()->FormattedBlockCount(),
+    std::printf("  source blocks with formats: %d, replaced: %d\n",
+                w->SourceHighlighter()->FormattedBlockCount(),
                 w->ReplacedHighlighter()->FormattedBlockCount());
     w->SetIsDirty(false);
     w->close();

@@ -47,8 +47,8 @@ bool save(QWidget *window, const QDir &dir, const QString &name)
 bool finished(Wnd_Main *window)
 {
     return window->Dispatch() == Wnd_Main::DispatchMode::Idle && !window->tmrPopulateListBox->isActive() &&
-           !window->tmrUpdateSourceHighlighting->isActive() && !window->tmrUpdateReplacedHighlighting->isActive() &&
-           !window->tmrBuildReplacedText->isActive();
+           !window->tmrUpdateSourceHighlighting->isActive() &&
+           !window->tmrUpdateReplacedHighlighting->isActive() && !window->tmrBuildReplacedText->isActive();
 }
 
 void typeSample(Wnd_Main *window)
@@ -99,9 +99,7 @@ int main(int argc, char *argv[])
     // The replace layout with its replaced text.
     window->fldReplace->SetText(QStringLiteral("$2: $1"));
     window->btnMode(1)->Action();
-    settle([&] {
-        return window->DoReplace() && window->SearchesStarted() == 2 && finished(window);
-    });
+    settle([&] { return window->DoReplace() && window->SearchesStarted() == 2 && finished(window); });
     ok &= save(window, dir, QStringLiteral("main-window-replace.png"));
 
     window->SetIsDirty(false);

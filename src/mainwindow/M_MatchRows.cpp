@@ -172,7 +172,8 @@ struct Found {
     qint64 previous = -1;
 };
 
-template <class Start, class Length> Found search(const MatchSpans &matches, qint64 p, Start start, Length length)
+template <class Start, class Length>
+Found search(const MatchSpans &matches, qint64 p, Start start, Length length)
 {
     Found found;
     qint64 lo = 0;
@@ -206,7 +207,8 @@ Selection SourceToReplaced(const MatchSpans &matches, qint64 a, qint64 length)
     }
     if (found.previous >= 0) {
         const MatchSpan p = matches.At(found.previous);
-        return {a + (p.replacementPos - p.start) + p.replacementLength - p.length, std::max<qint64>(length, 1)};
+        return {a + (p.replacementPos - p.start) + p.replacementLength - p.length,
+                std::max<qint64>(length, 1)};
     }
     return {a, std::max<qint64>(length, 1)};
 }
@@ -229,7 +231,8 @@ Selection ReplacedToSource(const MatchSpans &matches, qint64 l)
 
 ArrowKey ReplacedArrowKey(int key, bool shift, qint64 selectionLength)
 {
-    const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+    const bool arrow =
+        key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
     if (!arrow)
         return {};
     if (!shift)

@@ -12,7 +12,8 @@ namespace
 // The next character's UTF-16 length at u16 in text.
 qsizetype unitsAt(const QString &text, qsizetype u16)
 {
-    return text.at(u16).isHighSurrogate() && u16 + 1 < text.size() && text.at(u16 + 1).isLowSurrogate() ? 2 : 1;
+    return text.at(u16).isHighSurrogate() && u16 + 1 < text.size() && text.at(u16 + 1).isLowSurrogate() ? 2
+                                                                                                        : 1;
 }
 
 } // namespace

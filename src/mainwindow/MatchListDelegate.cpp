@@ -106,7 +106,8 @@ void MatchListDelegate::CellBackgroundPaint(QPainter &painter, int row, int colu
 void MatchListDelegate::CellTextPaint(QPainter &painter, int row, int column, const QSize &cell,
                                       bool selected, const QPalette &palette, const QFont &font) const
 {
-    const QColor incoming = palette.color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Text);
+    const QColor incoming =
+        palette.color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Text);
     const int w = cell.width();
     QFont look = font;
     look.setBold(false);
@@ -144,7 +145,8 @@ void MatchListDelegate::CellTextPaint(QPainter &painter, int row, int column, co
             const QString number = label.left(mark);
             painter.drawText(x, y, number);
             const int u = metrics.horizontalAdvance(number);
-            painter.drawText(x + u, y, metrics.elidedText(label.mid(mark), Qt::ElideRight, qMax(0, w - x - u)));
+            painter.drawText(x + u, y,
+                             metrics.elidedText(label.mid(mark), Qt::ElideRight, qMax(0, w - x - u)));
         } else {
             look.setBold(true);
             painter.setFont(look);

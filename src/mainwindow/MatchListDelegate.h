@@ -35,7 +35,8 @@ public:
     using TintSource = std::function<std::pair<QColor, QColor>()>;
     void SetTintSource(TintSource source) { mTints = std::move(source); }
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
     // The two painting steps of a cell, in the cell's own coordinates (0, 0, width, height).

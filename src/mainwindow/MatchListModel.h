@@ -84,9 +84,9 @@ private:
     const RegExMatch_MBS &pMatch(qint64 i) const { return (*mMatches)[size_t(i)]; }
 
     const RegExMatchList *mMatches = nullptr;
-    qint64 mMatchRows = 0; // match rows added
-    int mCommitted = 0;    // rows the view knows of
-    int mPending = 0;      // rows added since the last announcement
+    qint64 mMatchRows = 0;   // match rows added
+    int mCommitted = 0;      // rows the view knows of
+    int mPending = 0;        // rows added since the last announcement
     std::vector<Open> mOpen; // by match index
     // Raw texts of rows lately shown, by (match, group).
     mutable QCache<quint64, QString> mTexts;

@@ -15,7 +15,8 @@ constexpr qsizetype kPiece = 1 << 16;
 
 } // namespace
 
-SlicedTextFill::SlicedTextFill(EF_Special_Styled *field) : QObject(field), mField(field), mTimer(new QTimer(this))
+SlicedTextFill::SlicedTextFill(EF_Special_Styled *field)
+    : QObject(field), mField(field), mTimer(new QTimer(this))
 {
     mTimer->setSingleShot(true);
     mTimer->setInterval(1);

@@ -1669,7 +1669,8 @@ void Wnd_Main::pWireMatchList()
     connect(lbMatchList, &LB_Special::ExpandRow, this, &Wnd_Main::lbMatchList_ExpandRow);
     connect(lbMatchList, &LB_Special::CollapseRow, this, &Wnd_Main::lbMatchList_CollapseRow);
     connect(tmrPopulateListBox, &QTimer::timeout, this, &Wnd_Main::tmrPopulateListBox_Action);
-    connect(tmrUpdateSourceHighlighting, &QTimer::timeout, this, &Wnd_Main::tmrUpdateSourceHighlighting_Action);
+    connect(tmrUpdateSourceHighlighting, &QTimer::timeout, this,
+            &Wnd_Main::tmrUpdateSourceHighlighting_Action);
     connect(tmrUpdateReplacedHighlighting, &QTimer::timeout, this,
             &Wnd_Main::tmrUpdateReplacedHighlighting_Action);
     connect(fldSearch, &EF_RegEx_Search_Pattern::colorizationFinished, this,
@@ -1757,7 +1758,8 @@ void Wnd_Main::pSizeMatchListColumn()
     const int floor = M_MatchRows::WidthFloor(fldSearch->LongestGroupNameWidth());
     const int groups = qMax(0, int(fldSearch->GroupNames().size()) - 1);
     const QString sample = M_MatchRows::WidthSample(qint64(zMatchListMBS.size()), groups);
-    const double measured = M_TextFieldUtils::StringWidth(sample, QStringLiteral("SmallSystem"), 0, true, false);
+    const double measured =
+        M_TextFieldUtils::StringWidth(sample, QStringLiteral("SmallSystem"), 0, true, false);
     lbMatchList->SetColumnWidths(M_MatchRows::ColumnWidth(floor, measured));
 }
 
@@ -1825,7 +1827,8 @@ void Wnd_Main::pFinishPopulating(const QString &label, int scrollPosition)
     const M_MatchRows::Reselection again = M_MatchRows::FindRowToReselect(*rows, label, matchRows);
     if (again.row >= 0) {
         lbMatchList->SetSelected(again.row, true);
-        lbMatchList->SetScrollPosition(M_MatchRows::RestoredScrollPosition(scrollPosition, again.row, again.anchor));
+        lbMatchList->SetScrollPosition(
+            M_MatchRows::RestoredScrollPosition(scrollPosition, again.row, again.anchor));
         zLastMatchScrollPosition = lbMatchList->ScrollPosition();
     }
     zPopulateListBoxLoopCount = 0;

@@ -233,7 +233,9 @@ TEST(LB_Special, CellsArePaintedWithTheMatchTints)
     EXPECT_TRUE(near(background(6, 1), even));
 
     // A white line above every match row but the first; none above group rows.
-    const auto top = [&](int row) { return image.pixelColor(w.cell(row, 1).right() - 4, w.cell(row, 1).top()); };
+    const auto top = [&](int row) {
+        return image.pixelColor(w.cell(row, 1).right() - 4, w.cell(row, 1).top());
+    };
     EXPECT_FALSE(near(top(0), Qt::white));
     EXPECT_FALSE(near(top(1), Qt::white));
     EXPECT_FALSE(near(top(3), Qt::white));

@@ -58,9 +58,12 @@ TEST(M_MatchRows, TheLabelColumnIsSizedForTheCountsDigits)
         QString sample;
     };
     const Case cases[] = {
-        {0, 0, "5"},           {9, 0, "5"},
-        {10, 0, "55"},         {100000, 0, "555555"},
-        {250, 12, "555: $55"}, {1, 1000, "5: $555"},
+        {0, 0, "5"},
+        {9, 0, "5"},
+        {10, 0, "55"},
+        {100000, 0, "555555"},
+        {250, 12, "555: $55"},
+        {1, 1000, "5: $555"},
         {Q_INT64_C(12345678901234567), 0, "555555555555555"},
     };
     for (const Case &c : cases)
@@ -106,12 +109,13 @@ TEST(M_MatchRows, TheRememberedRowIsFoundAgainAfterARefill)
         int anchor;
     };
     const Case cases[] = {
-        {fourOpen, "4: $2 ", 5, 5, 3},                         // the same group row again
-        {fourOpen, "4: $2 'Word'", 5, 3, 3},                   // not there: its match's row
+        {fourOpen, "4: $2 ", 5, 5, 3},                            // the same group row again
+        {fourOpen, "4: $2 'Word'", 5, 3, 3},                      // not there: its match's row
         {{"1", "2", "3", "4", "4: $1 ", "5"}, "4: $2 ", 5, 3, 3}, // the match has one group now
-        {{"1", "2", "3"}, "4: $2 ", 3, -1, -1},                // only three matches
-        {{"1", "1: $1 'word'", "2"}, "1: $1 'WORD'", 2, 1, 0}, // letters compared without case
-        {{"1", "1: $1 ", "1: $2 ", "1: $3 ", "1: $4 ", "1: $5 ", "2", "3", "4", "5", "6", "7", "8", "9", "10"},
+        {{"1", "2", "3"}, "4: $2 ", 3, -1, -1},                   // only three matches
+        {{"1", "1: $1 'word'", "2"}, "1: $1 'WORD'", 2, 1, 0},    // letters compared without case
+        {{"1", "1: $1 ", "1: $2 ", "1: $3 ", "1: $4 ", "1: $5 ", "2", "3", "4", "5", "6", "7", "8", "9",
+          "10"},
          "10",
          10,
          14,
@@ -148,7 +152,7 @@ TEST(M_MatchRows, AMatchRowContainsItsEndAGroupRowDoesNot)
     const Case cases[] = {
         {{10, 3, false, false}, {10, 11, 12, 13}, {9, 14}},
         {{10, 3, true, false}, {10, 11, 12}, {9, 13}},
-        {{5, 0, false, false}, {5}, {4, 6}}, // a zero-width match: its own position
+        {{5, 0, false, false}, {5}, {4, 6}},  // a zero-width match: its own position
         {{5, 0, true, false}, {}, {4, 5, 6}}, // an empty group: nothing
         {{-1, 0, true, true}, {}, {-1, 0}},   // a group that took no part
     };
@@ -165,18 +169,18 @@ TEST(M_MatchRows, ASourcePositionSelectsTheLastRowThatContainsIt)
     // Match 1 closed; match 2 open with groups 5..6, 6..7 and one that took no part; match 3
     // right after match 2; match 4 zero-width at 15.
     FakeRows rows;
-    rows.rows = {match(1, 0, 3),     match(2, 5, 5),  group(2, 1, 5, 2), group(2, 2, 6, 2),
-                 absentGroup(2, 3),  match(3, 10, 2), match(4, 15, 0)};
+    rows.rows = {match(1, 0, 3),    match(2, 5, 5),  group(2, 1, 5, 2), group(2, 2, 6, 2),
+                 absentGroup(2, 3), match(3, 10, 2), match(4, 15, 0)};
     struct Case {
         qint64 position;
         int row;
     };
     const Case cases[] = {
-        {1, 0}, {3, 0},   // inside, and just after the last character
-        {4, -1},          // between matches
-        {6, 3}, {7, 3},   // both groups contain 6: the later one
-        {8, 1},           // inside the match, after every group
-        {10, 5},          // where match 2 ends and match 3 starts: the later one
+        {1, 0},  {3, 0},   // inside, and just after the last character
+        {4, -1},           // between matches
+        {6, 3},  {7, 3},   // both groups contain 6: the later one
+        {8, 1},            // inside the match, after every group
+        {10, 5},           // where match 2 ends and match 3 starts: the later one
         {15, 6}, {16, -1}, // a zero-width match holds its own position only
     };
     for (const Case &c : cases)
@@ -185,7 +189,8 @@ TEST(M_MatchRows, ASourcePositionSelectsTheLastRowThatContainsIt)
 
     // The probed middle is a group that took no part: the row above it stands for it.
     FakeRows absentInTheMiddle;
-    absentInTheMiddle.rows = {match(1, 0, 2), match(2, 4, 4), absentGroup(2, 1), match(3, 9, 1), match(4, 12, 1)};
+    absentInTheMiddle.rows = {match(1, 0, 2), match(2, 4, 4), absentGroup(2, 1), match(3, 9, 1),
+                              match(4, 12, 1)};
     EXPECT_EQ(RowForPosition(absentInTheMiddle, 5), 1);
     EXPECT_EQ(RowForPosition(absentInTheMiddle, 12), 4);
 }
@@ -201,12 +206,10 @@ TEST(M_MatchRows, SourceAndReplacedPositionsMapThroughTheReplacements)
         Selection replaced;
     };
     const ToReplaced toReplaced[] = {
-        {0, 0, {0, 1}}, // before the match: the same place, one character
-        {1, 0, {1, 1}},
-        {0, 2, {0, 2}}, // a longer selection keeps its length
-        {2, 0, {2, 3}}, // inside: the whole replacement
-        {3, 5, {2, 3}},
-        {4, 0, {5, 1}}, // just after the match: just after the replacement
+        {0, 0, {0, 1}},                 // before the match: the same place, one character
+        {1, 0, {1, 1}}, {0, 2, {0, 2}}, // a longer selection keeps its length
+        {2, 0, {2, 3}},                 // inside: the whole replacement
+        {3, 5, {2, 3}}, {4, 0, {5, 1}}, // just after the match: just after the replacement
         {5, 0, {6, 1}},
     };
     for (const ToReplaced &c : toReplaced)
@@ -243,14 +246,20 @@ TEST(M_MatchRows, ArrowKeysInTheReplacedTextStartFromTheCaret)
     const ArrowKey collapse{ArrowAction::Collapse, false};
     const ArrowKey none{ArrowAction::None, false};
     const Case cases[] = {
-        {Qt::Key_Left, false, 1, collapse},  {Qt::Key_Right, false, 1, collapse},
-        {Qt::Key_Up, false, 1, collapse},    {Qt::Key_Down, false, 1, collapse},
-        {Qt::Key_Left, false, 3, none},      {Qt::Key_Down, false, 0, none},
+        {Qt::Key_Left, false, 1, collapse},
+        {Qt::Key_Right, false, 1, collapse},
+        {Qt::Key_Up, false, 1, collapse},
+        {Qt::Key_Down, false, 1, collapse},
+        {Qt::Key_Left, false, 3, none},
+        {Qt::Key_Down, false, 0, none},
         {Qt::Key_Right, true, 1, {ArrowAction::Extend, true}},
         {Qt::Key_Right, true, 4, {ArrowAction::Extend, true}},
-        {Qt::Key_Down, true, 1, collapse},   {Qt::Key_Down, true, 2, none},
-        {Qt::Key_Left, true, 1, none},       {Qt::Key_Up, true, 1, none},
-        {Qt::Key_A, false, 1, none},         {Qt::Key_Home, true, 1, none},
+        {Qt::Key_Down, true, 1, collapse},
+        {Qt::Key_Down, true, 2, none},
+        {Qt::Key_Left, true, 1, none},
+        {Qt::Key_Up, true, 1, none},
+        {Qt::Key_A, false, 1, none},
+        {Qt::Key_Home, true, 1, none},
     };
     for (const Case &c : cases)
         EXPECT_EQ(ReplacedArrowKey(c.key, c.shift, c.selection), c.result)

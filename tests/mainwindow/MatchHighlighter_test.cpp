@@ -54,7 +54,7 @@ struct Field {
 TEST(MatchHighlighter, ColoursTakeTurnsAndStartAgainInEverySlice)
 {
     Field f;
-    f.field()->SetText("aa bb cc dd ee ff gg");
+    f.field()->SetText(kSmiley + "a bb cc dd ee ff gg");
     VectorRanges ranges;
     ranges.spans = {{0, 2}, {3, 0}, {3, 2}, {6, 2}, {9, 2}, {12, 2}};
     struct Case {
@@ -84,7 +84,7 @@ TEST(MatchHighlighter, ColoursTakeTurnsAndStartAgainInEverySlice)
 TEST(MatchHighlighter, ARangeBeyondTheTextEndsTheRun)
 {
     Field f;
-    f.field()->SetText("abcdef");
+    f.field()->SetText(kSmiley + "bcdef");
     VectorRanges ranges;
     ranges.spans = {{0, 1}, {5, 1}, {5, 2}, {0, 1}};
     MatchHighlighter h(f.field(), false);
@@ -171,8 +171,8 @@ TEST(MatchHighlighter, OnlyTheBlocksOnScreenGetFormats)
     QString text;
     VectorRanges ranges;
     for (int line = 0; line < 5000; ++line) {
-        ranges.spans.append({text.size(), 4});
-        text += "word " + kSmiley.left(0) + "\r";
+        ranges.spans.append({line * 5, 4}); // "w😀rd" and the line break: five characters
+        text += "w" + kSmiley + "rd\r";
     }
     text.chop(1);
     field->SetText(text);
@@ -204,7 +204,7 @@ TEST(MatchHighlighter, SplitMarkersShowInTheDisabledColour)
     EF_Searchable *field = f.field();
     // A marker with its line break, one covered by a match, and one on the last line (no break).
     const QString marker = "<<Pattwick_Split>>";
-    field->SetText("a" + marker + "\r" + marker + "\rb" + marker);
+    field->SetText(kSmiley + marker + "\r" + marker + "\rb" + marker);
     VectorRanges ranges;
     const qint64 second = 1 + marker.size() + 1;
     ranges.spans = {{second, marker.size() + 1}};
