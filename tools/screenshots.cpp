@@ -9,6 +9,7 @@
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
 #include "mainwindow/Btn_ModeElement.h"
+#include "mainwindow/LB_Special.h"
 #include "mainwindow/Wnd_Main.h"
 #include "platform/MenuDispatch.h"
 
@@ -55,6 +56,14 @@ bool save(QWidget *window, const QDir &dir, const QString &name)
     return ok;
 }
 
+// The search has ended and its list, colours and replaced text are complete.
+bool finished(Wnd_Main *window)
+{
+    return window->Dispatch() == Wnd_Main::DispatchMode::Idle && !window->tmrPopulateListBox->isActive() &&
+           !window->tmrUpdateSourceHighlighting->isActive() &&
+           !window->tmrUpdateReplacedHighlighting->isActive() && !window->tmrBuildReplacedText->isActive();
+}
+
 void typeSample(Wnd_Main *window)
 {
     window->fldSearch->SetText(QStringLiteral("(\\w+)@(\\w+)\\.com"));
@@ -88,17 +97,22 @@ int main(int argc, char *argv[])
 
     // A pattern and a source: the search runs and the status line reports it.
     typeSample(window);
-    settle(
-        [&] { return window->SearchesStarted() == 1 && window->Dispatch() == Wnd_Main::DispatchMode::Idle; });
+    settle([&] { return window->SearchesStarted() == 1 && finished(window); });
     ok &= save(window, dir, QStringLiteral("main-window-search.png"));
+
+    // The first match opened into its groups, the second group chosen in the list: the source
+    // selects that group.
+    window->lbMatchList->SetExpanded(0, true);
+    window->lbMatchList->setFocus();
+    window->fldSearch->setFocus(); // the list follows into the source while the pattern has the focus
+    window->lbMatchList->SetListIndex(2);
+    settle([&] { return window->lbMatchList->ListCount() == 4; });
+    ok &= save(window, dir, QStringLiteral("main-window-matches.png"));
 
     // The replace layout with its replaced text.
     window->fldReplace->SetText(QStringLiteral("$2: $1"));
     window->btnMode(1)->Action();
-    settle([&] {
-        return window->DoReplace() && window->SearchesStarted() == 2 &&
-               window->Dispatch() == Wnd_Main::DispatchMode::Idle;
-    });
+    settle([&] { return window->DoReplace() && window->SearchesStarted() == 2 && finished(window); });
     ok &= save(window, dir, QStringLiteral("main-window-replace.png"));
 
     // Larger: the relayout gives the change of size to the areas the splitters say.

@@ -8,6 +8,7 @@
 #include "engine/RegExMBS_HVN.h"
 #include "engine/Thd_Matcher.h"
 #include "mainwindow/Btn_ModeElement.h"
+#include "mainwindow/LB_Special.h"
 #include "mainwindow/M_MainWindowLayout.h"
 #include "mainwindow/MainWindowFixture.h"
 #include "mainwindow/RoundRectangle.h"
@@ -38,7 +39,6 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <QTreeWidget>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -407,12 +407,11 @@ TEST_F(WndMainTest, HelpTagsHoldTheExactTexts)
 TEST_F(WndMainTest, TheMatchListIsEmptyWithTwoColumnsAndNoHeader)
 {
     TestWindow *w = open();
-    EXPECT_EQ(w->lbMatchList->topLevelItemCount(), 0);
-    EXPECT_EQ(w->lbMatchList->columnCount(), 2);
-    EXPECT_TRUE(w->lbMatchList->isHeaderHidden());
-    EXPECT_EQ(w->lbMatchList->columnWidth(0), 135);
+    EXPECT_EQ(w->lbMatchList->ListCount(), 0);
+    EXPECT_EQ(w->lbMatchList->model()->columnCount(), 2);
+    EXPECT_TRUE(w->lbMatchList->horizontalHeader()->isHidden());
+    EXPECT_EQ(w->lbMatchList->FirstColumnWidth(), 135);
     EXPECT_EQ(w->lbMatchList->selectionMode(), QAbstractItemView::SingleSelection);
-    EXPECT_TRUE(w->lbMatchList->rootIsDecorated());
 }
 
 TEST_F(WndMainTest, EachTextFieldHandlesItsOwnCommands)
@@ -1085,6 +1084,7 @@ TEST_F(WndMainTest, APendingFullSearchIsNeverDowngradedToReplaceOnly)
     EXPECT_EQ(w->MatchList().size(), 3u);
     EXPECT_EQ(w->sourceColourings, colourings + 1);
     EXPECT_EQ(w->fldReplaced->Text(), "%a%b%");
+    QTRY_VERIFY(!w->tmrUpdateSourceHighlighting->isActive()); // the colouring has finished
 
     // The replace pattern alone: replace-only, the source colouring is left as it is.
     w->fldReplace->SetText("&");
