@@ -1,6 +1,5 @@
 #include "dialogs/Wnd_Preferences.h"
 
-#include "app/M_AppState.h"
 #include "core/M_Dialogs.h"
 #include "core/M_HelpTags.h"
 #include "core/M_TextFieldUtils.h"
@@ -51,9 +50,9 @@ constexpr double kLargestSampleSize = 1000;
 
 Pref_Pattwick &settings()
 {
-    if (!M_AppState::gPrefs)
+    if (!Pref_Pattwick::Current())
         throw NilObjectException(QStringLiteral("The preferences window needs the settings object."));
-    return *M_AppState::gPrefs;
+    return *Pref_Pattwick::Current();
 }
 
 // The seven default regex options: the caption that ties a box to its setting, the setting and

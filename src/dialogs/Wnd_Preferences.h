@@ -25,7 +25,7 @@ class QTabWidget;
 class QTextEdit;
 class QTimer;
 
-// The preferences window: every setting of M_AppState::gPrefs on two pages, General and
+// The preferences window: every setting of Pref_Pattwick::Current() on two pages, General and
 // Appearance, with live samples of the fonts and match colours, a Defaults button per page and
 // a question before an excessive recursion limit is accepted. Nothing is stored until OK, which
 // writes every setting in a fixed order and saves the settings file; Cancel, Escape and a close

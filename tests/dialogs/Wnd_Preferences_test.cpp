@@ -63,7 +63,7 @@ protected:
         ensureMainMenuBar();
         prefs = std::make_unique<Pref_Pattwick>();
         prefs->SavePrefs();
-        M_AppState::gPrefs = prefs.get();
+        Pref_Pattwick::SetCurrent(prefs.get());
         prefs->RegisterNotifier(
             Preferences::PrefNotifier(this, [this](Preferences &, const QString &key, const QString &,
                                                    const QString &) { heard << key; }));
@@ -73,7 +73,7 @@ protected:
         DialogSeams::SetMessageBoxResponder({});
         DialogSeams::SetColorDialogResponder({});
         window.reset();
-        M_AppState::gPrefs = nullptr;
+        M_AppState::ResetForTests();
     }
 
     // A new window, shown and active as the application shows it.
@@ -896,7 +896,7 @@ TEST_F(PrefsTest, ShowModalKeepsOneWindowAndMakesANewOneEachTime)
     }
     EXPECT_EQ(prefs->TextFontSize(), 13);
 
-    M_AppState::gPrefs = nullptr;
+    Pref_Pattwick::SetCurrent(nullptr);
     EXPECT_THROW(Wnd_Preferences::ShowModal(), NilObjectException);
     EXPECT_EQ(Wnd_Preferences::Current(), nullptr);
 }

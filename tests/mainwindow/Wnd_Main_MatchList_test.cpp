@@ -65,12 +65,12 @@ protected:
     {
         MainMenuBar::Instance();
         sPrefs = new Pref_Pattwick;
-        M_AppState::gPrefs = sPrefs;
+        Pref_Pattwick::SetCurrent(sPrefs);
         MenuDispatch::SetAppLevel(qApp);
     }
     static void TearDownTestSuite()
     {
-        M_AppState::gPrefs = nullptr;
+        M_AppState::ResetForTests();
         delete sPrefs;
     }
     ~MatchListTest() override
