@@ -97,10 +97,7 @@ std::optional<qint64> FirstCodePoint(const QString &text)
 {
     if (text.isEmpty())
         return std::nullopt;
-    const QChar first = text.at(0);
-    if (first.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate())
-        return qint64(QChar::surrogateToUcs4(first, text.at(1)));
-    return qint64(first.unicode());
+    return qint64(Utf8::codePointAt(text, 0));
 }
 
 std::optional<qint64> ListKeyCodePoint(const QString &keyText)

@@ -18,49 +18,6 @@ namespace
 
 constexpr bool kNativeLittleEndian = QSysInfo::ByteOrder == QSysInfo::LittleEndian;
 
-bool isContinuation(unsigned char b)
-{
-    return (b & 0xC0) == 0x80;
-}
-
-bool validUtf8(const QByteArray &bytes)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
-    const qsizetype n = bytes.size();
-    qsizetype i = 0;
-    while (i < n) {
-        const unsigned char b = p[i];
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        int extra;
-        char32_t cp;
-        char32_t min;
-        if ((b & 0xE0) == 0xC0) {
-            extra = 1, cp = b & 0x1F, min = 0x80;
-        } else if ((b & 0xF0) == 0xE0) {
-            extra = 2, cp = b & 0x0F, min = 0x800;
-        } else if ((b & 0xF8) == 0xF0) {
-            extra = 3, cp = b & 0x07, min = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + extra >= n)
-            return false;
-        for (int k = 1; k <= extra; ++k) {
-            if (!isContinuation(p[i + k]))
-                return false;
-            cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
 char16_t unit16(const unsigned char *p, bool littleEndian)
 {
     return littleEndian ? char16_t(p[0] | (p[1] << 8)) : char16_t((p[0] << 8) | p[1]);
@@ -192,7 +149,7 @@ Encoding GuessEncoding(const QByteArray &bytes, bool skipBOM)
         const bool nn = validUtf32(bytes, true);
         const bool o = validUtf16(bytes, false);
         const bool q = validUtf16(bytes, true);
-        const bool s = validUtf8(bytes);
+        const bool s = Utf8::isValid(bytes);
         const int validCount = int(m) + int(nn) + int(o) + int(q) + int(s);
 
         if (validCount == 1) {
@@ -376,7 +333,7 @@ bool IsValidData(const QByteArray &bytes, Encoding encoding)
 {
     switch (encoding) {
     case Encoding::UTF8:
-        return validUtf8(bytes);
+        return Utf8::isValid(bytes);
     case Encoding::UTF16:
     case Encoding::UTF16BE:
     case Encoding::UTF16LE:
@@ -441,8 +398,7 @@ EncodedText Encode(const QString &text, Encoding encoding)
             }
         }
         // A surrogate pair is one character: one '?'.
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
+        i += Utf8::charLengthAt(text, i) - 1;
         bytes.append(out);
     }
     return {bytes, encoding};
@@ -469,7 +425,7 @@ qsizetype NextUTF8CharStart(const QByteArray &utf8, qsizetype offset)
     if (n == 0 || n < offset + 1)
         return 0;
     for (qsizetype i = offset; i < n; ++i) {
-        if (!isContinuation(static_cast<unsigned char>(utf8[i])))
+        if (!Utf8::isContinuation(static_cast<unsigned char>(utf8[i])))
             return i + 1;
     }
     return 0;

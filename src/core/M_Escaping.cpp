@@ -57,23 +57,6 @@ QStringList cutAfterMatches(const QString &line, const QString &piecePattern)
     return pieces;
 }
 
-// Code points of a text; an unpaired surrogate counts as one character, as in its UTF-8 form.
-std::vector<char32_t> codePoints(const QString &text)
-{
-    std::vector<char32_t> out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            out.push_back(QChar::surrogateToUcs4(c, text.at(i + 1)));
-            ++i;
-        } else {
-            out.push_back(c.unicode());
-        }
-    }
-    return out;
-}
-
 QString hex(char32_t code)
 {
     return QString::number(code, 16).toUpper();
@@ -99,7 +82,7 @@ QString EscapeInvisibles(const QString &text, const QString &spaceText, const Re
 {
     if (text.isEmpty())
         return text;
-    const std::vector<char32_t> chars = codePoints(text);
+    const std::vector<char32_t> chars = Utf8::codePoints(text);
 
     std::vector<bool> flagged;
     if (markUnicodeControls) {

@@ -1,5 +1,7 @@
 #include "core/M_Keyboard.h"
 
+#include "platform/Utf8.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -229,11 +231,7 @@ QString KeyText(const QKeyEvent *event)
 
 int CharCode(const QString &key)
 {
-    if (key.isEmpty())
-        return 0;
-    if (key.at(0).isHighSurrogate() && key.size() > 1 && key.at(1).isLowSurrogate())
-        return int(QChar::surrogateToUcs4(key.at(0), key.at(1)));
-    return key.at(0).unicode();
+    return key.isEmpty() ? 0 : int(Utf8::codePointAt(key, 0));
 }
 
 bool ControlKey(const QKeyEvent *event)

@@ -23,32 +23,6 @@ template <typename Pred> bool allUnits(const QString &text, Pred pred)
     });
 }
 
-bool isContinuation(char b)
-{
-    return (static_cast<unsigned char>(b) & 0xC0) == 0x80;
-}
-
-// Characters (code points) in a run of UTF-8 bytes.
-qsizetype utf8CharCount(const char *data, qsizetype size)
-{
-    return std::count_if(data, data + size, [](char b) { return !isContinuation(b); });
-}
-
-// 0-based byte offset of the 0-based character index in UTF-8 bytes; the byte length when the
-// index lies at or past the end.
-qsizetype utf8OffsetOfChar(const QByteArray &utf8, qsizetype charIndex)
-{
-    qsizetype seen = 0;
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        if (!isContinuation(utf8[i])) {
-            if (seen == charIndex)
-                return i;
-            ++seen;
-        }
-    }
-    return utf8.size();
-}
-
 // `count` code points from the 0-based code point `start`; a negative count means to the end.
 QString charMid(const QString &text, qsizetype start, qsizetype count)
 {
@@ -80,12 +54,10 @@ qsizetype nthIndexOf(const QByteArray &haystack, const QByteArray &needle, qsize
 // Calls f with each character (one or two UTF-16 units) of the text.
 template <typename F> void forEachChar(const QString &text, F f)
 {
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n;) {
-        const qsizetype len =
-            (text[i].isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) ? 2 : 1;
-        f(QStringView(text).mid(i, len));
-        i += len;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length = Utf8::charLengthAt(text, i);
+        f(QStringView(text).mid(i, length));
+        i += length;
     }
 }
 
@@ -147,12 +119,13 @@ qsizetype LenBOfMid(const QString &text, qsizetype start, qsizetype length)
         return 0;
     const QByteArray utf8 = text.toUtf8();
     const qsizetype first = std::max<qsizetype>(start, 1) - 1;
-    const qsizetype from = utf8OffsetOfChar(utf8, first);
+    const qsizetype from = Utf8::offsetOfChar(utf8, first);
     if (length < 0)
         return utf8.size() - from;
     // Past the end, or a length reaching past it (however large): counted without overflow.
-    const qsizetype to =
-        (from == utf8.size() || length > utf8.size()) ? utf8.size() : utf8OffsetOfChar(utf8, first + length);
+    const qsizetype to = (from == utf8.size() || length > utf8.size())
+                             ? utf8.size()
+                             : Utf8::offsetOfChar(utf8, first + length);
     return to - from;
 }
 
@@ -247,8 +220,8 @@ qsizetype BytePosToCharPos(const QString &text, qsizetype bytePos)
         return bytePos;
     const QByteArray utf8 = text.toUtf8();
     if (bytePos > utf8.size())
-        return utf8CharCount(utf8.constData(), utf8.size()) + (bytePos - utf8.size());
-    return utf8CharCount(utf8.constData(), bytePos - 1) + 1;
+        return Utf8::charCount(utf8) + (bytePos - utf8.size());
+    return Utf8::charCount(utf8.constData(), 0, bytePos - 1) + 1;
 }
 
 qsizetype CharPosToBytePos(const QString &text, qsizetype charPos)
@@ -256,10 +229,10 @@ qsizetype CharPosToBytePos(const QString &text, qsizetype charPos)
     if (charPos <= 0)
         return charPos;
     const QByteArray utf8 = text.toUtf8();
-    const qsizetype length = utf8CharCount(utf8.constData(), utf8.size());
+    const qsizetype length = Utf8::charCount(utf8);
     if (charPos > length)
         return charPos + (utf8.size() - length);
-    return utf8OffsetOfChar(utf8, charPos - 1) + 1;
+    return Utf8::offsetOfChar(utf8, charPos - 1) + 1;
 }
 
 qsizetype NthInStrB(const QString &text, const QString &delimiter, qsizetype n)

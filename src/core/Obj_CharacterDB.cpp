@@ -1,5 +1,7 @@
 #include "core/Obj_CharacterDB.h"
 
+#include "platform/Utf8.h"
+
 #include <algorithm>
 
 namespace
@@ -7,23 +9,17 @@ namespace
 
 qint64 codeOf(const QString &ch)
 {
-    if (ch.isEmpty())
-        return 0;
-    if (ch.size() == 2 && ch[0].isHighSurrogate() && ch[1].isLowSurrogate())
-        return QChar::surrogateToUcs4(ch[0], ch[1]);
-    return ch[0].unicode();
+    return ch.isEmpty() ? 0 : qint64(Utf8::codePointAt(ch, 0));
 }
 
 } // namespace
 
 Obj_CharacterDB::Obj_CharacterDB(const QString &text) : zOriginalString(text)
 {
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n;) {
-        const qsizetype len =
-            (text[i].isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) ? 2 : 1;
-        zChars.append(text.mid(i, len));
-        i += len;
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length = Utf8::charLengthAt(text, i);
+        zChars.append(text.mid(i, length));
+        i += length;
     }
     zLastIndex = zChars.size() - 1;
     zCurrentIndex = -1;

@@ -4,6 +4,7 @@
 #include "dialogs/CC_DialogButtons.h"
 #include "dialogs/M_DialogControls.h"
 #include "platform/Appearance.h"
+#include "platform/Utf8.h"
 #include "widgets/Btn_Platform_Pushbutton.h"
 
 #include <QCheckBox>
@@ -84,8 +85,7 @@ QString unescape(const QString &text)
         if (i >= n)
             break;
         // The escaped character is taken whole, also when it is a surrogate pair.
-        const qsizetype length =
-            text[i].isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate() ? 2 : 1;
+        const qsizetype length = Utf8::charLengthAt(text, i);
         out += QStringView(text).mid(i, length);
         i += length;
     }

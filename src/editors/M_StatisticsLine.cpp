@@ -29,9 +29,7 @@ QString For(const QString &text, const PositionMap &map, int selStart, int selLe
     const bool atCharacter = length >= 1 && selStart < length;
     if (atCharacter) {
         const int at = map.ToUtf16(selStart);
-        const char32_t code = text.at(at).isHighSurrogate() && at + 1 < text.size()
-                                  ? QChar::surrogateToUcs4(text.at(at), text.at(at + 1))
-                                  : text.at(at).unicode();
+        const char32_t code = Utf8::codePointAt(text, at);
         items << QStringLiteral("[");
         items << QLatin1Char('"') +
                      M_Escaping::EscapeInvisibles(Utf8::fromCodePoint(code), QStringLiteral("\\s"), {},

@@ -288,28 +288,9 @@ qsizetype PatternColorizer::Step::matchLength(Validator which, qsizetype i)
         // The run's text in UTF-8, made once; a lone surrogate becomes U+FFFD so offsets stay
         // in step with the characters.
         z.mByteOffsets.reserve(chars.size() + 1);
-        for (char32_t c : chars) {
+        for (const char32_t c : chars) {
             z.mByteOffsets.push_back(int(z.mUtf8.size()));
-            if (c >= 0xD800 && c <= 0xDFFF)
-                c = 0xFFFD;
-            char buf[4];
-            int n = 0;
-            if (c < 0x80) {
-                buf[n++] = char(c);
-            } else if (c < 0x800) {
-                buf[n++] = char(0xC0 | (c >> 6));
-                buf[n++] = char(0x80 | (c & 0x3F));
-            } else if (c < 0x10000) {
-                buf[n++] = char(0xE0 | (c >> 12));
-                buf[n++] = char(0x80 | ((c >> 6) & 0x3F));
-                buf[n++] = char(0x80 | (c & 0x3F));
-            } else {
-                buf[n++] = char(0xF0 | (c >> 18));
-                buf[n++] = char(0x80 | ((c >> 12) & 0x3F));
-                buf[n++] = char(0x80 | ((c >> 6) & 0x3F));
-                buf[n++] = char(0x80 | (c & 0x3F));
-            }
-            z.mUtf8.append(buf, n);
+            Utf8::append(z.mUtf8, c);
         }
         z.mByteOffsets.push_back(int(z.mUtf8.size()));
     }

@@ -2,6 +2,7 @@
 
 #include "platform/Appearance.h"
 #include "platform/Clock.h"
+#include "platform/Utf8.h"
 
 RegExSearchPatternColorizeRecord_HVN::RegExSearchPatternColorizeRecord_HVN()
     : CurrentColor(Appearance::isDarkMode() ? 0xFFFEFE : 0x000000),
@@ -12,20 +13,7 @@ RegExSearchPatternColorizeRecord_HVN::RegExSearchPatternColorizeRecord_HVN()
 void RegExSearchPatternColorizeRecord_HVN::SetText(const QString &text)
 {
     zText = text;
-    std::vector<char32_t> chars;
-    chars.reserve(size_t(text.size()));
-    const QChar *p = text.constData();
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = p[i];
-        if (c.isHighSurrogate() && i + 1 < n && p[i + 1].isLowSurrogate()) {
-            chars.push_back(QChar::surrogateToUcs4(c, p[i + 1]));
-            ++i;
-        } else {
-            chars.push_back(c.unicode());
-        }
-    }
-    zChars = std::move(chars);
+    zChars = Utf8::codePoints(text);
     zTextLen = qsizetype(zChars.size());
     zLastIndex = zTextLen - 1;
 }

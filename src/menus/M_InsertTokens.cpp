@@ -1,5 +1,7 @@
 #include "menus/M_InsertTokens.h"
 
+#include "platform/Utf8.h"
+
 #include <initializer_list>
 
 namespace M_InsertTokens
@@ -23,7 +25,7 @@ qsizetype utf16Index(QStringView text, int position)
 {
     qsizetype i = 0;
     for (int n = 0; n < position && i < text.size(); ++n)
-        i += (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) ? 2 : 1;
+        i += Utf8::charLengthAt(text, i);
     return i;
 }
 
