@@ -195,6 +195,40 @@ QString Tab()
     return QStringLiteral("\t");
 }
 
+Span LeadingNumberSpan(const QString &text)
+{
+    const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    const auto isSign = [](QChar c) { return c == QLatin1Char('+') || c == QLatin1Char('-'); };
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
+        ++i;
+    const qsizetype begin = i;
+    if (i < n && isSign(text[i]))
+        ++i;
+    qsizetype digits = 0;
+    for (; i < n && isDigit(text[i]); ++i)
+        ++digits;
+    if (i < n && text[i] == QLatin1Char('.')) {
+        for (++i; i < n && isDigit(text[i]); ++i)
+            ++digits;
+    }
+    if (digits == 0)
+        return {begin, begin};
+    qsizetype end = i;
+    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
+        qsizetype j = i + 1;
+        if (j < n && isSign(text[j]))
+            ++j;
+        const qsizetype exponentStart = j;
+        while (j < n && isDigit(text[j]))
+            ++j;
+        if (j > exponentStart)
+            end = j;
+    }
+    return {begin, end};
+}
+
 QString ReplaceLineEndings(const QString &text, const QString &lineEnding)
 {
     QString result;

@@ -42,6 +42,15 @@ QStringList SplitIntoChunks(const QString &text, qsizetype size);
 QString CR();
 QString LF();
 QString Tab();
+// Where the decimal number the text begins with lies, in UTF-16 positions [begin, end): after
+// blanks and tabs, a sign, ASCII digits with an optional fraction, and an exponent when it has
+// digits. begin == end when the text does not begin with a digit (after the sign), or with a
+// point and a digit.
+struct Span {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+};
+Span LeadingNumberSpan(const QString &text);
 // Every line ending (CR LF, CR, LF) replaced by lineEnding.
 QString ReplaceLineEndings(const QString &text, const QString &lineEnding);
 

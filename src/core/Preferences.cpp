@@ -523,36 +523,11 @@ double Preferences::NumberFromText(const QString &text)
 {
     // The longest leading decimal number (sign, digits, fraction, exponent), as the stored texts
     // were written by people as well as by the program.
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
-        ++i;
-    const qsizetype begin = i;
-    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
-        ++i;
-    qsizetype digits = 0;
-    while (i < n && text[i].isDigit() && text[i].unicode() < 128)
-        ++i, ++digits;
-    if (i < n && text[i] == QLatin1Char('.')) {
-        ++i;
-        while (i < n && text[i].unicode() < 128 && text[i].isDigit())
-            ++i, ++digits;
-    }
-    if (digits == 0)
+    const M_TextUtils::Span span = M_TextUtils::LeadingNumberSpan(text);
+    if (span.begin == span.end)
         return 0;
-    qsizetype end = i;
-    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
-        qsizetype j = i + 1;
-        if (j < n && (text[j] == QLatin1Char('+') || text[j] == QLatin1Char('-')))
-            ++j;
-        const qsizetype expStart = j;
-        while (j < n && text[j].unicode() < 128 && text[j].isDigit())
-            ++j;
-        if (j > expStart)
-            end = j;
-    }
     bool ok = false;
-    const double number = text.mid(begin, end - begin).toDouble(&ok);
+    const double number = text.mid(span.begin, span.end - span.begin).toDouble(&ok);
     if (!ok || std::isnan(number))
         return 0;
     return number;

@@ -1,5 +1,7 @@
 #include "dialogs/M_PrefsNumbers.h"
 
+#include "core/M_TextUtils.h"
+
 #include <QLocale>
 #include <cmath>
 #include <limits>
@@ -34,35 +36,12 @@ qint64 DigitsValue(const QString &text)
 
 double LeadingNumber(const QString &text)
 {
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && (text[i] == QLatin1Char(' ') || text[i] == QLatin1Char('\t')))
-        ++i;
-    const qsizetype begin = i;
-    if (i < n && (text[i] == QLatin1Char('+') || text[i] == QLatin1Char('-')))
-        ++i;
-    qsizetype digits = 0;
-    for (; i < n && isAsciiDigit(text[i]); ++i)
-        ++digits;
-    if (i < n && text[i] == QLatin1Char('.')) {
-        for (++i; i < n && isAsciiDigit(text[i]); ++i)
-            ++digits;
-    }
-    if (digits == 0)
+    const M_TextUtils::Span span = M_TextUtils::LeadingNumberSpan(text);
+    if (span.begin == span.end)
         return 0;
-    qsizetype end = i;
-    if (i < n && (text[i] == QLatin1Char('e') || text[i] == QLatin1Char('E'))) {
-        qsizetype j = i + 1;
-        if (j < n && (text[j] == QLatin1Char('+') || text[j] == QLatin1Char('-')))
-            ++j;
-        const qsizetype exponentStart = j;
-        while (j < n && isAsciiDigit(text[j]))
-            ++j;
-        if (j > exponentStart)
-            end = j;
-    }
     bool ok = false;
-    const double number = QLocale::c().toDouble(QStringView(text).sliced(begin, end - begin), &ok);
+    const double number =
+        QLocale::c().toDouble(QStringView(text).sliced(span.begin, span.end - span.begin), &ok);
     // An overflow comes back as an infinity, an underflow as something else that is not ok.
     return ok || std::isinf(number) ? number : 0.0;
 }

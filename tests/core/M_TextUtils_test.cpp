@@ -316,3 +316,32 @@ TEST(M_TextUtils, OneCharacterTextsAndAppend)
     M_TextUtils::AppendTo(target, kEmoji);
     EXPECT_EQ(target, "a" + kEmoji);
 }
+
+TEST(M_TextUtils, LeadingNumberSpan)
+{
+    struct Case {
+        QString text;
+        qsizetype begin, end;
+    };
+    const Case cases[] = {
+        {"42", 0, 2},
+        {"  \t-3.5e+2x", 3, 10},
+        {"+.5", 0, 3},
+        {"7e", 0, 1},
+        {"7e+", 0, 1},
+        {"1.", 0, 2},
+        {".", 0, 0},
+        {"-", 0, 0},
+        {"  x1", 2, 2},
+        {"", 0, 0},
+        {QStringLiteral(u"\U0001F6001"), 0, 0},
+        {QStringLiteral(u"12\U0001F600"), 0, 2},
+        // Only ASCII digits count.
+        {QStringLiteral(u"\u0661\u0662"), 0, 0},
+    };
+    for (const Case &c : cases) {
+        const M_TextUtils::Span span = M_TextUtils::LeadingNumberSpan(c.text);
+        EXPECT_EQ(span.begin, c.begin) << c.text.toStdString();
+        EXPECT_EQ(span.end, c.end) << c.text.toStdString();
+    }
+}
