@@ -251,7 +251,7 @@ void VindralCore::Reset(qint64 count, qint64 topRow, bool skipSort, const std::v
     const qint64 startRow = std::min(topRow, count - 1);
     zFirstVirtualRow = startRow;
     pResetDataArrays(false);
-    zSelection.Clear();
+    mSelection.Clear();
     ++mViewGeneration;
     ++mDataSetGeneration;
     pAdjustRows();
@@ -343,7 +343,7 @@ quint64 VindralCore::pRefreshPass()
             return;
         const qint64 visibleRow = DataRowToVisibleRow(dataRow);
         mEvents.RequestRowData(dataRow);
-        mRows.SetRowSelected(visibleRow, zSelection.Contains(dataRow));
+        mRows.SetRowSelected(visibleRow, mSelection.Contains(dataRow));
     };
     if (descending)
         std::for_each(requests.rbegin(), requests.rend(), request);
@@ -380,7 +380,7 @@ qint64 VindralCore::HeldBytes() const
                                zRandomDataRowsArray.capacity()) *
                         qint64(sizeof(std::int32_t));
     // A map node of the range set: two keys and the tree's links.
-    return maps + zSelection.RangeCount() * 48;
+    return maps + mSelection.RangeCount() * 48;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -500,25 +500,25 @@ bool VindralCore::Selected(qint64 dataRow) const
 {
     if (dataRow < 0 || dataRow >= zDataRowCount)
         return false;
-    return zSelection.Contains(dataRow);
+    return mSelection.Contains(dataRow);
 }
 
 void VindralCore::SetSelected(qint64 dataRow, bool value)
 {
     if (dataRow < 0 || dataRow >= zDataRowCount)
         return;
-    if (zSelection.Contains(dataRow) == value)
+    if (mSelection.Contains(dataRow) == value)
         return;
     if (value)
-        zSelection.Insert(dataRow);
+        mSelection.Insert(dataRow);
     else
-        zSelection.Erase(dataRow);
+        mSelection.Erase(dataRow);
     const qint64 visibleRow = DataRowToVisibleRow(dataRow);
     if (visibleRow >= 0) {
         ChangeHold quiet(*this);
         mRows.SetRowSelected(visibleRow, value);
     }
-    const qint64 count = zSelection.Count();
+    const qint64 count = mSelection.Count();
     if (count == 0) {
         zLastSelectedDataRow = zTopSelectedDataRow = zBottomSelectedDataRow = zSelectionAnchorDataRow = -1;
         zUpdateSelectedProperties = false;
@@ -548,7 +548,7 @@ qint64 VindralCore::ListIndexVDL()
 
 void VindralCore::SetListIndexVDL(bool keepScrollPosition, qint64 dataRow)
 {
-    zSelection.Clear();
+    mSelection.Clear();
     zLastSelectedDataRow = zSelectionAnchorDataRow = zTopSelectedDataRow = zBottomSelectedDataRow = -1;
     zThisClickedVisibleRow = -1;
     zUpdateSelectedProperties = false;
@@ -572,26 +572,26 @@ void VindralCore::SetListIndexVDL(bool keepScrollPosition, qint64 dataRow)
 qint64 VindralCore::SelCountVDL()
 {
     pUpdateSelectedProperties();
-    return zSelection.Count();
+    return mSelection.Count();
 }
 
 void VindralCore::pUpdateSelectedProperties()
 {
     if (!zUpdateSelectedProperties)
         return;
-    if (zDataRowCount <= 0 || zSelection.Count() == 0) {
+    if (zDataRowCount <= 0 || mSelection.Count() == 0) {
         zLastSelectedDataRow = zSelectionAnchorDataRow = zTopSelectedDataRow = zBottomSelectedDataRow = -1;
         zUpdateSelectedProperties = false;
         return;
     }
     if (!zUseInternalSorting) {
-        zTopSelectedDataRow = zSelection.First();
-        zBottomSelectedDataRow = zSelection.Last();
-    } else if (zSelection.Count() * 2 <= zDataRowCount) {
+        zTopSelectedDataRow = mSelection.First();
+        zBottomSelectedDataRow = mSelection.Last();
+    } else if (mSelection.Count() * 2 <= zDataRowCount) {
         // Few selected rows: look at each of them.
         qint64 lowest = zDataRowCount;
         qint64 highest = -1;
-        zSelection.ForEachRange([&](qint64 first, qint64 last) {
+        mSelection.ForEachRange([&](qint64 first, qint64 last) {
             for (qint64 d = first; d <= last; ++d) {
                 const qint64 v = zData2VirtualRowArray[size_t(d)];
                 if (v > highest) {
@@ -608,11 +608,11 @@ void VindralCore::pUpdateSelectedProperties()
     } else {
         // Most rows selected: the first selected rows in display order lie near the ends.
         qint64 v = 0;
-        while (!zSelection.Contains(zVirtual2DataRowArray[size_t(v)]))
+        while (!mSelection.Contains(zVirtual2DataRowArray[size_t(v)]))
             ++v;
         zTopSelectedDataRow = zVirtual2DataRowArray[size_t(v)];
         v = zDataRowCount - 1;
-        while (!zSelection.Contains(zVirtual2DataRowArray[size_t(v)]))
+        while (!mSelection.Contains(zVirtual2DataRowArray[size_t(v)]))
             --v;
         zBottomSelectedDataRow = zVirtual2DataRowArray[size_t(v)];
     }
@@ -624,10 +624,10 @@ void VindralCore::pUpdateSelectedProperties()
 std::vector<qint64> VindralCore::SelectedRows()
 {
     std::vector<qint64> rows;
-    if (zSelection.Count() == 0)
+    if (mSelection.Count() == 0)
         return rows;
-    rows.reserve(size_t(zSelection.Count()));
-    zSelection.ForEachRange([&](qint64 first, qint64 last) {
+    rows.reserve(size_t(mSelection.Count()));
+    mSelection.ForEachRange([&](qint64 first, qint64 last) {
         for (qint64 d = first; d <= last; ++d)
             rows.push_back(d);
         return true;
@@ -650,7 +650,7 @@ void VindralCore::SetSelectedRows(bool keepScrollPosition, const std::vector<qin
     for (const qint64 d : dataRows) {
         if (d < 0 || d >= zDataRowCount)
             continue;
-        zSelection.Insert(d);
+        mSelection.Insert(d);
         const qint64 v = DataRowToVirtualRow(d);
         if (v > highest) {
             highest = v;
@@ -700,11 +700,11 @@ void VindralCore::pSelectRangeInDataOrder(qint64 low, qint64 high, bool value)
     low = std::max<qint64>(low, 0);
     if (high < low)
         return;
-    const qint64 before = zSelection.Count();
+    const qint64 before = mSelection.Count();
     if (value) {
         qint64 firstNew = -1;
         qint64 lastNew = -1;
-        if (zSelection.InsertRange(low, high, &firstNew, &lastNew) == 0)
+        if (mSelection.InsertRange(low, high, &firstNew, &lastNew) == 0)
             return;
         if (before == 0) {
             zTopSelectedDataRow = firstNew;
@@ -716,9 +716,9 @@ void VindralCore::pSelectRangeInDataOrder(qint64 low, qint64 high, bool value)
         }
         zLastSelectedDataRow = lastNew;
     } else {
-        if (zSelection.EraseRange(low, high) == 0)
+        if (mSelection.EraseRange(low, high) == 0)
             return;
-        if (zSelection.Count() == 0) {
+        if (mSelection.Count() == 0) {
             zLastSelectedDataRow = zTopSelectedDataRow = zBottomSelectedDataRow = zSelectionAnchorDataRow =
                 -1;
             zUpdateSelectedProperties = false;
@@ -738,13 +738,13 @@ void VindralCore::pSelectRangeInDataOrder(qint64 low, qint64 high, bool value)
 
 void VindralCore::SelectAll()
 {
-    if (zSelection.Count() == zDataRowCount || zDataRowCount == 0)
+    if (mSelection.Count() == zDataRowCount || zDataRowCount == 0)
         return;
     {
         ChangeHold quiet(*this);
         for (qint64 w = 0; w < zVisibleRowCount; ++w)
             mRows.SetRowSelected(w, true);
-        zSelection.Fill(0, zDataRowCount);
+        mSelection.Fill(0, zDataRowCount);
         zTopSelectedDataRow = VirtualRowToDataRow(0);
         zBottomSelectedDataRow = VirtualRowToDataRow(zDataRowCount - 1);
         zLastSelectedDataRow = zDataRowCount - 1;

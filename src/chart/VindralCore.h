@@ -127,7 +127,7 @@ public:
     bool Sorting() const { return zSorting; }
     bool AdjustingRows() const { return zAdjustingRows; }
     bool UseInternalSorting() const { return zUseInternalSorting; }
-    const VindralRangeSet &Selection() const { return zSelection; }
+    const VindralRangeSet &Selection() const { return mSelection; }
     // Bytes held per data row set (the sort maps while a sort order is in force).
     qint64 HeldBytes() const;
 
@@ -218,7 +218,7 @@ private:
     std::vector<std::int32_t> zRandomDataRowsArray;
 
     // The selection: the selected data rows as ranges.
-    VindralRangeSet zSelection;
+    VindralRangeSet mSelection;
     qint64 zTopSelectedDataRow = 0;
     qint64 zBottomSelectedDataRow = 0;
     qint64 zLastSelectedDataRow = 0;

@@ -1,6 +1,7 @@
 #include "code/M_PatternHeader.h"
 
 #include "engine/M_RegExUtils.h"
+#include "platform/GuiThread.h"
 #include "platform/RegExMBS.h"
 #include "platform/RuntimeException.h"
 
@@ -25,6 +26,7 @@ std::unique_ptr<RegExMBS> gOptionGroupRegex;
 
 RegExMBS &sharedRegex(std::unique_ptr<RegExMBS> &slot, const QString &pattern)
 {
+    Q_ASSERT(GuiThread::IsCurrent());
     if (!slot) {
         slot = std::make_unique<RegExMBS>(0);
         slot->SetCompileOptionCaseLess(false);

@@ -527,22 +527,22 @@ Obj_XojoScript::~Obj_XojoScript() = default;
 
 void Obj_XojoScript::SetSource(const QString &source)
 {
-    zSource = source;
-    zCompiled.reset();
-    zCompileFailed = false;
+    mSource = source;
+    mCompiled.reset();
+    mCompileFailed = false;
 }
 
 void Obj_XojoScript::Precompile(int)
 {
-    zCompiled.reset();
-    zCompileFailed = false;
+    mCompiled.reset();
+    mCompileFailed = false;
     try {
-        if (zSource.size() > kMaxSourceLength)
+        if (mSource.size() > kMaxSourceLength)
             throw Failure{1, kTooLong, QStringLiteral("The expression is too long to evaluate.")};
-        const QList<Token> tokens = Lexer(zSource).tokens();
-        zCompiled = Parser(tokens).parse();
+        const QList<Token> tokens = Lexer(mSource).tokens();
+        mCompiled = Parser(tokens).parse();
     } catch (const Failure &failure) {
-        zCompileFailed = true;
+        mCompileFailed = true;
         if (compilerError)
             compilerError(failure.line, failure.number, failure.message);
     }
@@ -550,13 +550,13 @@ void Obj_XojoScript::Precompile(int)
 
 void Obj_XojoScript::Run()
 {
-    if (!zCompiled && !zCompileFailed)
+    if (!mCompiled && !mCompileFailed)
         Precompile(0);
-    if (!zCompiled)
+    if (!mCompiled)
         return;
-    zState = Running;
+    mState = Running;
     try {
-        const Value value = evaluate(*zCompiled);
+        const Value value = evaluate(*mCompiled);
         if (print) {
             print(QString::number(int(value.type)));
             print(textOf(value));
@@ -565,5 +565,5 @@ void Obj_XojoScript::Run()
         if (runtimeError)
             runtimeError(failure.line, failure.number, failure.message);
     }
-    zState = Done;
+    mState = Done;
 }

@@ -40,20 +40,20 @@ public:
     std::function<void(int line, qint64 number, const QString &message)> runtimeError;
 
     void SetSource(const QString &source);
-    QString Source() const { return zSource; }
+    QString Source() const { return mSource; }
     // Compiles without running; each compile error is reported before it returns. The
     // optimisation level has no effect.
     void Precompile(int level);
     // Runs what the last precompile compiled (compiling first when it has not been); prints the
     // type code and the value, or reports a run-time error.
     void Run();
-    State CurrentState() const { return zState; }
+    State CurrentState() const { return mState; }
 
     struct Node;
 
 private:
-    QString zSource;
-    std::unique_ptr<Node> zCompiled;
-    bool zCompileFailed = false;
-    State zState = Idle;
+    QString mSource;
+    std::unique_ptr<Node> mCompiled;
+    bool mCompileFailed = false;
+    State mState = Idle;
 };

@@ -145,52 +145,54 @@ Encoding GuessEncoding(const QByteArray &bytes, bool skipBOM)
         result = EncodingFromBOM(bytes);
 
     if (result == Encoding::None) {
-        const bool m = validUtf32(bytes, false);
-        const bool nn = validUtf32(bytes, true);
-        const bool o = validUtf16(bytes, false);
-        const bool q = validUtf16(bytes, true);
-        const bool s = Utf8::isValid(bytes);
-        const int validCount = int(m) + int(nn) + int(o) + int(q) + int(s);
+        const bool utf32BE = validUtf32(bytes, false);
+        const bool utf32LE = validUtf32(bytes, true);
+        const bool utf16BE = validUtf16(bytes, false);
+        const bool utf16LE = validUtf16(bytes, true);
+        const bool utf8 = Utf8::isValid(bytes);
+        const int validCount = int(utf32BE) + int(utf32LE) + int(utf16BE) + int(utf16LE) + int(utf8);
 
         if (validCount == 1) {
-            result = m    ? Encoding::UTF32BE
-                     : nn ? Encoding::UTF32LE
-                     : o  ? Encoding::UTF16BE
-                     : q  ? Encoding::UTF16LE
-                          : Encoding::UTF8;
+            result = utf32BE   ? Encoding::UTF32BE
+                     : utf32LE ? Encoding::UTF32LE
+                     : utf16BE ? Encoding::UTF16BE
+                     : utf16LE ? Encoding::UTF16LE
+                               : Encoding::UTF8;
         } else {
-            const qint64 n = bytes.size();
-            if (m || nn || o || q) {
+            const qint64 size = bytes.size();
+            if (utf32BE || utf32LE || utf16BE || utf16LE) {
                 // Zero bytes sit in the high-order positions of ASCII-heavy UTF-16/32 text.
-                qint64 c[4] = {0, 0, 0, 0};
+                qint64 zerosAt[4] = {0, 0, 0, 0}; // by byte position modulo 4
                 const char *data = bytes.constData();
-                for (qint64 i = 0; i < n; ++i) {
+                for (qint64 i = 0; i < size; ++i) {
                     if (data[i] == 0)
-                        ++c[i % 4];
+                        ++zerosAt[i % 4];
                 }
-                const qint64 z = c[0] + c[1] + c[2] + c[3];
-                if (z > 0 && z < n) {
-                    if (m || nn) {
-                        const qint64 a = c[0] + c[1], b = c[2] + c[3];
-                        if (IsPlausibleZeroRatio(a, b, n)) {
-                            if (nn && a < b)
+                const qint64 zeros = zerosAt[0] + zerosAt[1] + zerosAt[2] + zerosAt[3];
+                if (zeros > 0 && zeros < size) {
+                    if (utf32BE || utf32LE) {
+                        // Zeros in the first and in the second half of each four-byte unit.
+                        const qint64 inFirstHalf = zerosAt[0] + zerosAt[1],
+                                     inSecondHalf = zerosAt[2] + zerosAt[3];
+                        if (IsPlausibleZeroRatio(inFirstHalf, inSecondHalf, size)) {
+                            if (utf32LE && inFirstHalf < inSecondHalf)
                                 result = Encoding::UTF32LE;
-                            else if (m && a >= b)
+                            else if (utf32BE && inFirstHalf >= inSecondHalf)
                                 result = Encoding::UTF32BE;
                         }
                     }
-                    if (result == Encoding::None && (o || q)) {
-                        const qint64 a = c[0] + c[2], b = c[1] + c[3];
-                        if (IsPlausibleZeroRatio(a, b, n)) {
-                            if (q && a < b)
+                    if (result == Encoding::None && (utf16BE || utf16LE)) {
+                        const qint64 atEven = zerosAt[0] + zerosAt[2], atOdd = zerosAt[1] + zerosAt[3];
+                        if (IsPlausibleZeroRatio(atEven, atOdd, size)) {
+                            if (utf16LE && atEven < atOdd)
                                 result = Encoding::UTF16LE;
-                            else if (o && a >= b)
+                            else if (utf16BE && atEven >= atOdd)
                                 result = Encoding::UTF16BE;
                         }
                     }
                 }
             }
-            if (result == Encoding::None && s)
+            if (result == Encoding::None && utf8)
                 result = Encoding::UTF8;
             if (result == Encoding::None)
                 return kFallbackEncoding;

@@ -173,8 +173,8 @@ QString Preferences::PrefFile() const
 void Preferences::SetPrefFile(const QString &file)
 {
     QMutexLocker lock(&zFlag);
-    zLoadFailed = false;
-    zBackupPending = false;
+    mLoadFailed = false;
+    mBackupPending = false;
     if (file.isEmpty()) {
         PrefFileName.clear();
         PrefParentFolder.clear();
@@ -198,15 +198,15 @@ void Preferences::LoadPrefs()
             // Nobody's settings are this large; reading it would only cost time and memory.
             const QString aside = asidePath(path);
             if (!QFile::rename(path, aside)) {
-                zLoadFailed = true;
+                mLoadFailed = true;
                 throw IOException(QStringLiteral("The settings file %1 is too large to be read (%2 bytes) and "
                                                  "could not be moved aside. Pattwick runs on its default settings "
                                                  "and leaves the file as it is.")
                                       .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(path)))
                                       .arg(info.size()));
             }
-            zLoadFailed = false;
-            zBackupPending = false;
+            mLoadFailed = false;
+            mBackupPending = false;
             throw IOException(QStringLiteral("The settings file %1 is too large to be read (%2 bytes). It was "
                                              "moved aside to %3; Pattwick starts with its default settings.")
                                   .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(path)))
@@ -227,14 +227,14 @@ void Preferences::LoadPrefs()
         }
         if (!read) {
             // Writing over a file that could not be read would lose whatever it holds.
-            zLoadFailed = true;
+            mLoadFailed = true;
             throw IOException(QStringLiteral("Pattwick could not read its settings file %1: %2. It runs on its "
                                              "default settings and leaves the file as it is.")
                                   .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(path)),
                                        reasonOf(file)));
         }
         file.close();
-        zLoadFailed = false;
+        mLoadFailed = false;
         pParse(content);
     }
     LoadComplete();
@@ -275,19 +275,19 @@ void Preferences::pParse(const QByteArray &content)
         PrefTable.insert(key, value);
     }
     // Rewriting drops what did not parse; the user's original is kept beside it first.
-    zBackupPending = lossy;
+    mBackupPending = lossy;
 }
 
 void Preferences::pBackUpBeforeRewrite(const QString &path)
 {
-    if (!zBackupPending || !QFileInfo::exists(path))
+    if (!mBackupPending || !QFileInfo::exists(path))
         return;
     const QString aside = asidePath(path);
     QFile original(path);
     if (!original.copy(aside))
         throw IOException(QStringLiteral("Could not keep a copy of the settings file %1 before rewriting it: %2")
                               .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(path)), reasonOf(original)));
-    zBackupPending = false;
+    mBackupPending = false;
 }
 
 void Preferences::SavePrefs()
@@ -295,7 +295,7 @@ void Preferences::SavePrefs()
     QMutexLocker lock(&zFlag);
     if (SavePreferences())
         return;
-    if (zLoadFailed)
+    if (mLoadFailed)
         return;
 
     const QString path = PrefFile();
@@ -308,7 +308,7 @@ void Preferences::SavePrefs()
                 throw IOException(QStringLiteral("Could not remove the settings file %1: %2")
                                       .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(path)), reasonOf(file)));
         }
-        zChanged = false;
+        mChanged = false;
         return;
     }
     if (path.isEmpty())
@@ -328,25 +328,25 @@ void Preferences::SavePrefs()
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
         throw IOException(QStringLiteral("Could not write the settings file %1: %2")
                               .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(path)), reasonOf(file)));
-    zChanged = false;
+    mChanged = false;
 }
 
 bool Preferences::Changed() const
 {
     QMutexLocker lock(&zFlag);
-    return zChanged;
+    return mChanged;
 }
 
 void Preferences::SetChanged(bool changed)
 {
     QMutexLocker lock(&zFlag);
-    zChanged = changed;
+    mChanged = changed;
 }
 
 bool Preferences::LoadFailed() const
 {
     QMutexLocker lock(&zFlag);
-    return zLoadFailed;
+    return mLoadFailed;
 }
 
 // ---- the table ----
@@ -382,7 +382,7 @@ void Preferences::Set(const QString &key, const QVariant &value)
         QVariant finalValue = value;
         if (!SetPreference(finalKey, finalValue)) {
             PrefTable.insert(finalKey, TextOf(finalValue));
-            zChanged = true;
+            mChanged = true;
         }
         now = Get(finalKey);
     }
@@ -397,7 +397,7 @@ void Preferences::Clear(const QString &key)
         return;
     QMutexLocker lock(&zFlag);
     if (PrefTable.remove(finalKey) > 0)
-        zChanged = true;
+        mChanged = true;
 }
 
 bool Preferences::Exists(const QString &key)

@@ -171,10 +171,10 @@ private:
     void pParse(const QByteArray &content);
     void pBackUpBeforeRewrite(const QString &path);
 
-    bool zChanged = false;
+    bool mChanged = false;
     // The file exists but could not be read: it is never written.
-    bool zLoadFailed = false;
+    bool mLoadFailed = false;
     // The file held lines that do not parse: copied aside before its first rewrite.
-    bool zBackupPending = false;
+    bool mBackupPending = false;
     std::vector<PrefNotifier> zNotifiers;
 };

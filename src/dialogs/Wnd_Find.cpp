@@ -87,14 +87,14 @@ void Wnd_Find::Init()
     fldFind->SetText(M_FindOptions::gFindText);
     fldFind->Select(0, fldFind->TextLength());
     fldFind->setFocus();
-    zLastDarkMode = Appearance::isDarkMode();
+    mLastDarkMode = Appearance::isDarkMode();
 }
 
 void Wnd_Find::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    if (!zOpened) {
-        zOpened = true;
+    if (!mOpened) {
+        mOpened = true;
         Init();
     }
 }
@@ -138,9 +138,9 @@ void Wnd_Find::pApplyFieldBackground()
 void Wnd_Find::changeEvent(QEvent *e)
 {
     QDialog::changeEvent(e);
-    if (e->type() != QEvent::PaletteChange || Appearance::isDarkMode() == zLastDarkMode)
+    if (e->type() != QEvent::PaletteChange || Appearance::isDarkMode() == mLastDarkMode)
         return;
-    zLastDarkMode = Appearance::isDarkMode();
+    mLastDarkMode = Appearance::isDarkMode();
     pApplyFieldBackground();
     fldFind->ColorizePattern();
 }

@@ -27,7 +27,7 @@ public:
     // The four switches and the find text from M_FindOptions; the text selected and focused.
     void Init();
     // The appearance as last recorded: by Init, then by every palette change.
-    bool LastDarkMode() const { return zLastDarkMode; }
+    bool LastDarkMode() const { return mLastDarkMode; }
 
     CC_DialogButtons *CC_DialogButtons1 = nullptr;
     QLabel *StaticText1 = nullptr;
@@ -49,6 +49,6 @@ private:
     void cbUseRegEx_Action();
     void pApplyFieldBackground();
 
-    bool zLastDarkMode = false;
-    bool zOpened = false;
+    bool mLastDarkMode = false;
+    bool mOpened = false;
 };

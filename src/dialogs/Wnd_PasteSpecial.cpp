@@ -232,8 +232,8 @@ bool Wnd_PasteSpecial::ShowModal(QString &text, QWidget *parent)
 void Wnd_PasteSpecial::showEvent(QShowEvent *e)
 {
     QDialog::showEvent(e);
-    if (!zOpened) {
-        zOpened = true;
+    if (!mOpened) {
+        mOpened = true;
         Event_Open();
     }
     pFollowAppearance();
@@ -247,7 +247,7 @@ void Wnd_PasteSpecial::Event_Open()
 
 void Wnd_PasteSpecial::pSetOriginal(const QString &text)
 {
-    zOriginalText = text;
+    mOriginalText = text;
     fldOriginal->setPlainText(text);
     pModifyText();
 }
@@ -267,8 +267,8 @@ Wnd_PasteSpecial::Switches Wnd_PasteSpecial::CurrentSwitches() const
 // Always from the original text, so the result depends only on which switches are on.
 void Wnd_PasteSpecial::pModifyText()
 {
-    zModifiedText = ModifyText(zOriginalText, CurrentSwitches());
-    fldModified->setPlainText(zModifiedText);
+    mModifiedText = ModifyText(mOriginalText, CurrentSwitches());
+    fldModified->setPlainText(mModifiedText);
 }
 
 void Wnd_PasteSpecial::CC_DialogButtons1_Open()
@@ -281,7 +281,7 @@ void Wnd_PasteSpecial::CC_DialogButtons1_ButtonPressed(QPushButton *button)
 {
     if (button == CC_DialogButtons1->btnAccept()) {
         zAccepted = true;
-        zPasteText = zModifiedText;
+        zPasteText = mModifiedText;
         done(QDialog::Accepted);
     } else {
         zAccepted = false;

@@ -44,8 +44,8 @@ public:
     // The caption above the clipboard text (0) and above the text to be pasted (1).
     QLabel *Labels(int index) const;
     // The clipboard's text as read when the dialog opened, and the text to be pasted.
-    QString OriginalText() const { return zOriginalText; }
-    QString ModifiedText() const { return zModifiedText; }
+    QString OriginalText() const { return mOriginalText; }
+    QString ModifiedText() const { return mModifiedText; }
     Switches CurrentSwitches() const;
 
     QFrame *Placard1 = nullptr;
@@ -75,7 +75,7 @@ private:
     void pFollowAppearance();
 
     QLabel *mLabels[2] = {nullptr, nullptr};
-    QString zOriginalText;
-    QString zModifiedText;
-    bool zOpened = false;
+    QString mOriginalText;
+    QString mModifiedText;
+    bool mOpened = false;
 };

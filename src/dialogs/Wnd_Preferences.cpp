@@ -225,15 +225,15 @@ void Wnd_Preferences::CreateControls()
 
 template <class T> T *Wnd_Preferences::pPutOnPage(int page, T *control, QPoint windowPlace)
 {
-    zWindowPlaces.insert(control, windowPlace);
-    control->move(windowPlace - zPages[page - 1]->mapTo(this, QPoint()));
+    mWindowPlaces.insert(control, windowPlace);
+    control->move(windowPlace - mPages[page - 1]->mapTo(this, QPoint()));
     return control;
 }
 
 template <class T>
 T *Wnd_Preferences::pMakeOnPage(int page, const char *name, int left, int top, int width, int height)
 {
-    auto *control = new T(zPages[page - 1]);
+    auto *control = new T(mPages[page - 1]);
     control->setObjectName(QString::fromLatin1(name));
     control->resize(width, height);
     return pPutOnPage(page, control, QPoint(left, top));
@@ -243,7 +243,7 @@ QLabel *Wnd_Preferences::pMakeLabel(int page, const char *name, const QRect &fra
                                     const char *fontName)
 {
     return pPutOnPage(page,
-                      M_DialogControls::MakeLabel(zPages[page - 1], QString::fromLatin1(name), text, frame,
+                      M_DialogControls::MakeLabel(mPages[page - 1], QString::fromLatin1(name), text, frame,
                                                   QString::fromLatin1(fontName)),
                       frame.topLeft());
 }
@@ -260,7 +260,7 @@ T *Wnd_Preferences::pMakeCaptioned(int page, const char *name, int left, int top
 
 void Wnd_Preferences::pPlacePageControls()
 {
-    for (auto it = zWindowPlaces.cbegin(); it != zWindowPlaces.cend(); ++it) {
+    for (auto it = mWindowPlaces.cbegin(); it != mWindowPlaces.cend(); ++it) {
         QWidget *control = it.key();
         control->move(it.value() - control->parentWidget()->mapTo(this, QPoint()));
     }
@@ -302,10 +302,10 @@ void Wnd_Preferences::_CreateControls0()
     TabPanel1->setFont(system);
     const char *const pageNames[2] = {"General", "Appearance"};
     for (int i = 0; i < 2; ++i) {
-        zPages[i] = new QWidget;
-        zPages[i]->setObjectName(QStringLiteral("TabPanel1Page%1").arg(i + 1));
-        TabPanel1->addTab(zPages[i], QString::fromLatin1(pageNames[i]));
-        zPages[i]->installEventFilter(this);
+        mPages[i] = new QWidget;
+        mPages[i]->setObjectName(QStringLiteral("TabPanel1Page%1").arg(i + 1));
+        TabPanel1->addTab(mPages[i], QString::fromLatin1(pageNames[i]));
+        mPages[i]->installEventFilter(this);
     }
     TabPanel1->setCurrentIndex(0);
     if (auto *stack = TabPanel1->findChild<QStackedWidget *>())

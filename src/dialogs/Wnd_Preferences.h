@@ -175,6 +175,6 @@ private:
 
     bool LastIsDarkMode = false;
     // Where each page control stands, in window coordinates.
-    QHash<QWidget *, QPoint> zWindowPlaces;
-    std::array<QWidget *, 2> zPages{};
+    QHash<QWidget *, QPoint> mWindowPlaces;
+    std::array<QWidget *, 2> mPages{};
 };

@@ -7,6 +7,7 @@
 #include "editors/M_PatternKeys.h"
 #include "engine/M_RegExUtils.h"
 #include "menus/MainMenuBar.h"
+#include "platform/GuiThread.h"
 #include "platform/MenuDispatch.h"
 #include "platform/PositionMap.h"
 #include "platform/RegExMBS.h"
@@ -37,11 +38,13 @@ const int kHeldKeys[] = {Qt::Key_F1,        Qt::Key_F2,     Qt::Key_F3,   Qt::Ke
                          Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Left, Qt::Key_Right, Qt::Key_Up,
                          Qt::Key_Down,      Qt::Key_Clear};
 
-// The control-character detector, compiled once and shared by every pattern editor.
+// The control-character detector, compiled once and shared by every pattern editor (all on the
+// GUI thread).
 std::unique_ptr<RegExMBS> gDetector;
 
 RegExMBS &detector()
 {
+    Q_ASSERT(GuiThread::IsCurrent());
     if (!gDetector) {
         std::unique_ptr<RegExMBS> engine = M_RegExUtils::NewRegEx();
         if (!engine->Compile(QStringLiteral("(?mi-Us)(?![\\t\\r\\n])\\pC")) || !engine->Study())

@@ -24,16 +24,16 @@ bool isOneOf(const QString &key, std::initializer_list<const char *> keys)
 } // namespace
 
 EF_RegEx_Search_Pattern::EF_RegEx_Search_Pattern(QWidget *parent)
-    : EF_Pattern(parent), zColorizer(new ColorizerRunner(this, this)), zUnboldTimer(new QTimer(this))
+    : EF_Pattern(parent), mColorizer(new ColorizerRunner(this, this)), zUnboldTimer(new QTimer(this))
 {
     zUnboldTimer->setSingleShot(true);
     zUnboldTimer->setInterval(1000);
     connect(zUnboldTimer, &QTimer::timeout, this, [this] { pDoUnboldTimerAction(zUnboldTimer); });
-    connect(zColorizer, &ColorizerRunner::colorizationFinished, this,
+    connect(mColorizer, &ColorizerRunner::colorizationFinished, this,
             &EF_RegEx_Search_Pattern::colorizationFinished);
     // The runner has shown the pair already; the unbold timer needs to know where.
-    connect(zColorizer, &ColorizerRunner::bracesEmphasized, this,
-            [this](qsizetype open, qsizetype) { zOpeningBracePos = int(open); });
+    connect(mColorizer, &ColorizerRunner::bracesEmphasized, this,
+            [this](qsizetype open, qsizetype) { mOpeningBracePos = int(open); });
     SetGroupNameMeasure([](const QString &entry) {
         return M_TextFieldUtils::TextWidth(entry, QStringLiteral("System"), 0, false, false);
     });
@@ -43,7 +43,7 @@ EF_RegEx_Search_Pattern::~EF_RegEx_Search_Pattern() = default;
 
 void EF_RegEx_Search_Pattern::SetGroupNameMeasure(std::function<double(const QString &)> measure)
 {
-    zColorizer->setTextMeasure(std::move(measure));
+    mColorizer->setTextMeasure(std::move(measure));
 }
 
 // ---- Events -------------------------------------------------------------------------------------
@@ -71,8 +71,8 @@ bool EF_RegEx_Search_Pattern::PatternKeyDown(const QString &key, const QString &
 {
     if (isOneOf(key, {")", "]", "}"})) {
         // The bracket will stand at the caret; the run that pairs it emphasises both.
-        zClosingBracePos = SelStart();
-        zColorizer->setClosingBracePos(zClosingBracePos);
+        mClosingBracePos = SelStart();
+        mColorizer->setClosingBracePos(mClosingBracePos);
         zUnboldTimer->start();
     }
     return EF_Pattern::PatternKeyDown(key, keyName);
@@ -82,76 +82,76 @@ bool EF_RegEx_Search_Pattern::PatternKeyDown(const QString &key, const QString &
 
 bool EF_RegEx_Search_Pattern::IsColorizing() const
 {
-    return !zColorizer->isFinished();
+    return !mColorizer->isFinished();
 }
 
 QTimer *EF_RegEx_Search_Pattern::ColorizeTimer() const
 {
-    return zColorizer->sliceTimer();
+    return mColorizer->sliceTimer();
 }
 
 bool EF_RegEx_Search_Pattern::ColorizationIsFinished() const
 {
-    return zColorizer->isFinished();
+    return mColorizer->isFinished();
 }
 
 void EF_RegEx_Search_Pattern::ColorizePattern()
 {
     if (!IsPattern()) {
-        if (zInPlainPass)
+        if (mInPlainPass)
             return;
         // No colours of a run, pending or finished, are drawn over the plain text.
-        zColorizer->clear();
+        mColorizer->clear();
         if (!zStyleCleared) {
             ClearStyles();
             zStyleCleared = true;
         }
-        zResults = Results::PlainText;
-        zPlainText = Text();
+        mResults = Results::PlainText;
+        mPlainText = Text();
         // The field's text-change reaction still runs; its ColorizeText comes back here.
-        zInPlainPass = true;
+        mInPlainPass = true;
         try {
             pDoTextChange();
         } catch (...) {
-            zInPlainPass = false;
+            mInPlainPass = false;
             throw;
         }
-        zInPlainPass = false;
+        mInPlainPass = false;
         return;
     }
-    zResults = Results::Run;
+    mResults = Results::Run;
     zStyleCleared = false;
-    zColorizer->start();
+    mColorizer->start();
     if (PerformingUndoOrRedo())
-        zColorizer->finish();
-    else if (!zColorizer->isFinished() && !ColorizeTimer()->isActive())
+        mColorizer->finish();
+    else if (!mColorizer->isFinished() && !ColorizeTimer()->isActive())
         ColorizeTimer()->start(); // a run held since the window closed goes on
 }
 
 void EF_RegEx_Search_Pattern::FinishColorization()
 {
-    zColorizer->finish();
+    mColorizer->finish();
 }
 
 void EF_RegEx_Search_Pattern::ClearStyles()
 {
     EF_Pattern::ClearStyles();
-    zColorizer->clearColours();
+    mColorizer->clearColours();
 }
 
 // ---- Results ------------------------------------------------------------------------------------
 
 QString EF_RegEx_Search_Pattern::pTextResult(QString (ColorizerRunner::*result)() const) const
 {
-    switch (zResults) {
+    switch (mResults) {
     case Results::None:
         return QString();
     case Results::PlainText:
-        return zPlainText;
+        return mPlainText;
     case Results::Run:
         break;
     }
-    return (zColorizer->*result)();
+    return (mColorizer->*result)();
 }
 
 QString EF_RegEx_Search_Pattern::DotMatchAllPattern() const
@@ -171,7 +171,7 @@ QString EF_RegEx_Search_Pattern::PatternWithoutComments() const
 
 QStringList EF_RegEx_Search_Pattern::GroupNames() const
 {
-    switch (zResults) {
+    switch (mResults) {
     case Results::None:
         return {};
     case Results::PlainText:
@@ -179,23 +179,23 @@ QStringList EF_RegEx_Search_Pattern::GroupNames() const
     case Results::Run:
         break;
     }
-    return zColorizer->groupNames();
+    return mColorizer->groupNames();
 }
 
 int EF_RegEx_Search_Pattern::LongestGroupNameWidth() const
 {
-    return zResults == Results::Run ? zColorizer->longestGroupNameWidth() : 0;
+    return mResults == Results::Run ? mColorizer->longestGroupNameWidth() : 0;
 }
 
 std::shared_ptr<RegExTokenList_HVN> EF_RegEx_Search_Pattern::TokenList() const
 {
-    const auto list = zResults == Results::Run ? zColorizer->tokenList() : nullptr;
+    const auto list = mResults == Results::Run ? mColorizer->tokenList() : nullptr;
     return list ? list->Clone() : nullptr;
 }
 
 std::shared_ptr<RegExTokenList_HVN> EF_RegEx_Search_Pattern::TokenListWithoutComments() const
 {
-    const auto list = zResults == Results::Run ? zColorizer->tokenListWithoutComments() : nullptr;
+    const auto list = mResults == Results::Run ? mColorizer->tokenListWithoutComments() : nullptr;
     return list ? list->Clone() : nullptr;
 }
 
@@ -219,7 +219,7 @@ void EF_RegEx_Search_Pattern::ParsePattern(const QString &pattern, QStringList &
 
 void EF_RegEx_Search_Pattern::pBoldBraces(int openingIndex, int closingIndex)
 {
-    zOpeningBracePos = openingIndex;
+    mOpeningBracePos = openingIndex;
     QTextCharFormat emphasis;
     emphasis.setFontWeight(QFont::Bold);
     emphasis.setFontUnderline(true);
@@ -242,14 +242,14 @@ void EF_RegEx_Search_Pattern::pDoUnboldTimerAction(QTimer *timer)
     plain.setFontWeight(font().weight());
     plain.setFontUnderline(font().underline());
     BeginStyling();
-    if (zOpeningBracePos < length)
-        ApplyCharFormat(zOpeningBracePos, 1, plain);
-    if (zClosingBracePos < length)
-        ApplyCharFormat(zClosingBracePos, 1, plain);
+    if (mOpeningBracePos < length)
+        ApplyCharFormat(mOpeningBracePos, 1, plain);
+    if (mClosingBracePos < length)
+        ApplyCharFormat(mClosingBracePos, 1, plain);
     EndStyling();
-    zClosingBracePos = 0;
-    zOpeningBracePos = 0;
-    zColorizer->setClosingBracePos(-1);
+    mClosingBracePos = 0;
+    mOpeningBracePos = 0;
+    mColorizer->setClosingBracePos(-1);
 }
 
 // ---- Pasting a pattern out of code: the delimiters of a regex literal are dropped ------------------

@@ -70,8 +70,8 @@ public:
     void pBoldBraces(int openingIndex, int closingIndex);
     // The unbold timer's action: waits for a pending run, then makes both brackets plain.
     void pDoUnboldTimerAction(QTimer *timer);
-    int ClosingBracePos() const { return zClosingBracePos; }
-    int OpeningBracePos() const { return zOpeningBracePos; }
+    int ClosingBracePos() const { return mClosingBracePos; }
+    int OpeningBracePos() const { return mOpeningBracePos; }
     QTimer *UnboldTimer() const { return zUnboldTimer; }
     // How wide a group-name entry is drawn; measures the widest group name.
     void SetGroupNameMeasure(std::function<double(const QString &)> measure);
@@ -92,11 +92,11 @@ private:
     enum class Results { None, PlainText, Run };
     QString pTextResult(QString (ColorizerRunner::*result)() const) const;
 
-    ColorizerRunner *zColorizer = nullptr;
+    ColorizerRunner *mColorizer = nullptr;
     QTimer *zUnboldTimer = nullptr;
-    int zClosingBracePos = 0;
-    int zOpeningBracePos = 0;
-    Results zResults = Results::None;
-    QString zPlainText;
-    bool zInPlainPass = false;
+    int mClosingBracePos = 0;
+    int mOpeningBracePos = 0;
+    Results mResults = Results::None;
+    QString mPlainText;
+    bool mInPlainPass = false;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/Appearance.h"
 #include "platform/Clock.h"
+#include "platform/GuiThread.h"
 #include "platform/RegExMBS.h"
 #include "platform/RuntimeException.h"
 #include "platform/Utf8.h"
@@ -24,8 +25,10 @@ constexpr Color DefineColor = 0x008040;
 // as the engine's shorthand for (*MARK:NAME), with a colon.
 enum Validator { CurlyBraces, Verb, CommentGroup, ValidatorCount };
 
+// Compiled on first use and kept; used from the GUI thread only.
 RegExMBS &validator(Validator which)
 {
+    Q_ASSERT(GuiThread::IsCurrent());
     static std::unique_ptr<RegExMBS> compiled[ValidatorCount];
     static const char *const patterns[ValidatorCount] = {
         "(?mi-Us)\\{\\d+(?:,\\d*)?\\}",
@@ -93,12 +96,12 @@ Color PatternColorizer::LevelColor(qsizetype level)
 // One slice's view of the run: the construct steps, each answering the index at which the loop
 // goes on.
 struct PatternColorizer::Step {
-    PatternColorizer &z;
-    RegExSearchPatternColorizeRecord_HVN &r;
-    RegExTokenList_HVN &tl;
+    PatternColorizer &colorizer;
+    RegExSearchPatternColorizeRecord_HVN &record;
+    RegExTokenList_HVN &tokens;
     const std::vector<char32_t> &chars;
     const qsizetype last;
-    const AppearanceColors col;
+    const AppearanceColors colors;
 
     bool has(qsizetype i) const { return i >= 0 && i <= last; }
     char32_t at(qsizetype i) const { return has(i) ? chars[size_t(i)] : 0; }
@@ -107,8 +110,8 @@ struct PatternColorizer::Step {
     // The character at i ends the name or reference being read (CloseGroupChar, such as ">").
     bool isCloseChar(qsizetype i) const
     {
-        return r.CloseGroupChar.size() == 1 && has(i) &&
-               chars[size_t(i)] == r.CloseGroupChar.front().unicode();
+        return record.CloseGroupChar.size() == 1 && has(i) &&
+               chars[size_t(i)] == record.CloseGroupChar.front().unicode();
     }
 
     void paint(qsizetype start, qsizetype length, Color color)
@@ -116,25 +119,25 @@ struct PatternColorizer::Step {
         if (start < 0 || start > last || length <= 0)
             return;
         length = std::min(length, last + 1 - start);
-        z.addPaint({start, length, color, false});
+        colorizer.addPaint({start, length, color, false});
     }
     void emphasise(qsizetype open, qsizetype close)
     {
-        z.addPaint({open, 1, 0, true});
-        z.addPaint({close, 1, 0, true});
-        z.mBracePairs.push_back({open, close});
+        colorizer.addPaint({open, 1, 0, true});
+        colorizer.addPaint({close, 1, 0, true});
+        colorizer.mBracePairs.push_back({open, close});
     }
     // Appends the characters index..index+count-1 as one token.
     void put(qsizetype index, qsizetype count, TokenType kind, Color color)
     {
-        tl.Append(&chars[size_t(index)], count, index + 1, kind, color);
+        tokens.Append(&chars[size_t(index)], count, index + 1, kind, color);
     }
     // Appends the characters first..lastIndex (clipped to the text) as one token.
     void putRange(qsizetype first, qsizetype lastIndex, TokenType kind, Color color)
     {
         lastIndex = std::min(lastIndex, last);
-        tl.Append(&chars[size_t(first)], std::max<qsizetype>(lastIndex - first + 1, 0), first + 1, kind,
-                  color);
+        tokens.Append(&chars[size_t(first)], std::max<qsizetype>(lastIndex - first + 1, 0), first + 1, kind,
+                      color);
     }
 
     qsizetype pass(qsizetype i);
@@ -164,7 +167,7 @@ struct PatternColorizer::Step {
         paint(first, lastIndex - first + 1, color);
         return next;
     }
-    qsizetype scanPrefix(qsizetype i, Color c, bool freeze);
+    qsizetype scanPrefix(qsizetype i, Color color, bool freeze);
     qsizetype closeGroup(qsizetype i);
     qsizetype addCaptureEntry(bool freeze);
     void endGroupName();
@@ -179,43 +182,44 @@ qsizetype PatternColorizer::Step::pass(qsizetype i)
 
     // A comment is always followed by the line end that ended it; one that is no carriage
     // return or line feed (a newline setting such as "(*ANY)") ends the comment state at once.
-    if (r.InComment && !isLineBreak(c))
-        r.InComment = false;
-    if (!r.InComment && !r.InSquareBracket && !r.InGroupName && !r.InGroupNameRef) {
+    if (record.InComment && !isLineBreak(c))
+        record.InComment = false;
+    if (!record.InComment && !record.InSquareBracket && !record.InGroupName && !record.InGroupNameRef) {
         if (c == '{') {
-            if (qsizetype n = validated(i, CurlyBraces, TokenType::CountedQuantifier, col.bracket))
-                return n;
+            if (const qsizetype resume =
+                    validated(i, CurlyBraces, TokenType::CountedQuantifier, colors.bracket))
+                return resume;
         } else if (c == '(' && next == '*') {
-            if (qsizetype n = validated(i, Verb, TokenType::Verb, VerbColor))
-                return n;
+            if (const qsizetype resume = validated(i, Verb, TokenType::Verb, VerbColor))
+                return resume;
         } else if (c == '(' && next == '?' && is(i + 2, '#')) {
-            if (qsizetype n = validated(i, CommentGroup, TokenType::Comment, CommentColor))
-                return n;
-        } else if (r.CurrentFreeSpaceMode == 1 && c == '#') {
+            if (const qsizetype resume = validated(i, CommentGroup, TokenType::Comment, CommentColor))
+                return resume;
+        } else if (record.CurrentFreeSpaceMode == 1 && c == '#') {
             return freeSpaceComment(i);
         }
     }
-    if (r.InSquareBracket && c == '[' && next == ':') {
+    if (record.InSquareBracket && c == '[' && next == ':') {
         if (const qsizetype length = posixLength(i)) {
-            paint(i, length, col.classMember);
-            putRange(i, i + length - 1, TokenType::PosixClass, col.classMember);
+            paint(i, length, colors.classMember);
+            putRange(i, i + length - 1, TokenType::PosixClass, colors.classMember);
             return i + length;
         }
     }
-    if (r.InSquareBracket && isClassWhitespace(c)) {
+    if (record.InSquareBracket && isClassWhitespace(c)) {
         put(i, 1, TokenType::Literal, EscapeColor);
         return i + 1;
     }
     if (isLineBreak(c))
         return lineBreak(i);
-    if (r.InGroupName)
+    if (record.InGroupName)
         return groupNameChar(i);
-    if (r.InGroupNameRef && c != '(')
+    if (record.InGroupNameRef && c != '(')
         return nameReferenceChar(i);
-    if (r.InDefineLabel && c == 'D')
+    if (record.InDefineLabel && c == 'D')
         return defineLabel(i);
 
-    const bool inClass = r.InSquareBracket;
+    const bool inClass = record.InSquareBracket;
     if (!inClass && (c == '^' || c == '$')) {
         put(i, 1, TokenType::Anchor, AnchorColor);
         paint(i, 1, AnchorColor);
@@ -238,10 +242,10 @@ qsizetype PatternColorizer::Step::pass(qsizetype i)
             put(i, 1, TokenType::Alternation, AlternationColor);
             paint(i, 1, AlternationColor);
             // Each alternative of a branch-reset group numbers its groups from the same start.
-            if (!r.BranchResets.empty() && r.BranchResets.back().level == r.ParenLevel) {
-                auto &frame = r.BranchResets.back();
-                frame.maxCount = std::max(frame.maxCount, r.GroupCount);
-                r.GroupCount = frame.base;
+            if (!record.BranchResets.empty() && record.BranchResets.back().level == record.ParenLevel) {
+                auto &frame = record.BranchResets.back();
+                frame.maxCount = std::max(frame.maxCount, record.GroupCount);
+                record.GroupCount = frame.base;
             }
             return i + 1;
         }
@@ -256,7 +260,7 @@ qsizetype PatternColorizer::Step::pass(qsizetype i)
             return i + 2;
         }
     }
-    if (r.CurrentFreeSpaceMode == 1 && (c == 9 || c == 12 || c == 32)) {
+    if (record.CurrentFreeSpaceMode == 1 && (c == 9 || c == 12 || c == 32)) {
         put(i, 1, TokenType::FreeSpaceWhitespace, EscapeColor);
         return i + 1;
     }
@@ -269,7 +273,7 @@ qsizetype PatternColorizer::Step::pass(qsizetype i)
         return closeClass(i);
     if (!inClass && c == '(')
         return openGroup(i);
-    if (!inClass && c == ')' && r.ParenLevel >= 0)
+    if (!inClass && c == ')' && record.ParenLevel >= 0)
         return closeGroup(i);
     if (!inClass && c == '[')
         return openClass(i);
@@ -277,32 +281,33 @@ qsizetype PatternColorizer::Step::pass(qsizetype i)
         return escape(i);
     if (!inClass || c == '\\')
         return plainLiteral(i);
-    put(i, 1, TokenType::Literal, col.classMember);
-    paint(i, 1, col.classMember);
+    put(i, 1, TokenType::Literal, colors.classMember);
+    paint(i, 1, colors.classMember);
     return i + 1;
 }
 
 qsizetype PatternColorizer::Step::matchLength(Validator which, qsizetype i)
 {
-    if (z.mByteOffsets.empty()) {
+    if (colorizer.mByteOffsets.empty()) {
         // The run's text in UTF-8, made once; a lone surrogate becomes U+FFFD so offsets stay
         // in step with the characters.
-        z.mByteOffsets.reserve(chars.size() + 1);
+        colorizer.mByteOffsets.reserve(chars.size() + 1);
         for (const char32_t c : chars) {
-            z.mByteOffsets.push_back(int(z.mUtf8.size()));
-            Utf8::append(z.mUtf8, c);
+            colorizer.mByteOffsets.push_back(int(colorizer.mUtf8.size()));
+            Utf8::append(colorizer.mUtf8, c);
         }
-        z.mByteOffsets.push_back(int(z.mUtf8.size()));
+        colorizer.mByteOffsets.push_back(int(colorizer.mUtf8.size()));
     }
     RegExMBS &re = validator(which);
-    const int start = z.mByteOffsets[size_t(i)];
-    const int rc = re.ExecuteMemory(z.mUtf8, start);
+    const int start = colorizer.mByteOffsets[size_t(i)];
+    const int rc = re.ExecuteMemory(colorizer.mUtf8, start);
     if (rc < 0 && rc != -1)
         throw RuntimeException(QStringLiteral("The pattern validator failed (%1)").arg(rc), rc);
     if (rc < 1 || re.Offset(0) != start)
         return 0;
-    const auto end = std::lower_bound(z.mByteOffsets.begin(), z.mByteOffsets.end(), re.Offset(1));
-    return qsizetype(end - z.mByteOffsets.begin()) - i;
+    const auto end =
+        std::lower_bound(colorizer.mByteOffsets.begin(), colorizer.mByteOffsets.end(), re.Offset(1));
+    return qsizetype(end - colorizer.mByteOffsets.begin()) - i;
 }
 
 qsizetype PatternColorizer::Step::validated(qsizetype i, Validator which, TokenType kind, Color color)
@@ -311,7 +316,7 @@ qsizetype PatternColorizer::Step::validated(qsizetype i, Validator which, TokenT
     if (length <= 0)
         return 0;
     paint(i, length, color);
-    if (which == CurlyBraces && i + length - 1 == z.mClosingBracePos)
+    if (which == CurlyBraces && i + length - 1 == colorizer.mClosingBracePos)
         emphasise(i, i + length - 1);
     putRange(i, i + length - 1, kind, color);
     return i + length;
@@ -320,7 +325,7 @@ qsizetype PatternColorizer::Step::validated(qsizetype i, Validator which, TokenT
 bool PatternColorizer::Step::newlineAt(qsizetype i) const
 {
     const char32_t c = at(i);
-    switch (z.mNewline) {
+    switch (colorizer.mNewline) {
     case Newline::Cr:
         return c == '\r';
     case Newline::Lf:
@@ -343,7 +348,7 @@ qsizetype PatternColorizer::Step::freeSpaceComment(qsizetype i)
         ++end;
     paint(i, end - i, CommentColor);
     putRange(i, end - 1, TokenType::Comment, CommentColor);
-    r.InComment = true;
+    record.InComment = true;
     return end;
 }
 
@@ -352,13 +357,13 @@ qsizetype PatternColorizer::Step::posixLength(qsizetype i) const
     // As the engine reads "[:name:]": a "]" or another "[:" before the closing ":]" makes it no
     // POSIX class; a backslash takes a following "]" or backslash with it.
     for (qsizetype k = i + 2; k <= last; ++k) {
-        const char32_t c = chars[size_t(k)];
-        const char32_t d = at(k + 1);
-        if (c == '\\' && (d == ']' || d == '\\'))
+        const char32_t current = chars[size_t(k)];
+        const char32_t next = at(k + 1);
+        if (current == '\\' && (next == ']' || next == '\\'))
             ++k;
-        else if ((c == '[' && d == ':') || c == ']')
+        else if ((current == '[' && next == ':') || current == ']')
             return 0;
-        else if (c == ':' && d == ']')
+        else if (current == ':' && next == ']')
             return k + 2 - i;
     }
     return 0;
@@ -366,9 +371,10 @@ qsizetype PatternColorizer::Step::posixLength(qsizetype i) const
 
 qsizetype PatternColorizer::Step::lineBreak(qsizetype i)
 {
-    put(i, 1, r.CurrentFreeSpaceMode != 0 ? TokenType::FreeSpaceNewline : TokenType::Literal, EscapeColor);
+    put(i, 1, record.CurrentFreeSpaceMode != 0 ? TokenType::FreeSpaceNewline : TokenType::Literal,
+        EscapeColor);
     if (!isLineBreak(at(i + 1)))
-        r.InComment = false;
+        record.InComment = false;
     return i + 1;
 }
 
@@ -376,7 +382,7 @@ qsizetype PatternColorizer::Step::groupNameChar(qsizetype i)
 {
     put(i, 1, TokenType::GroupName, NameColor);
     paint(i, 1, NameColor);
-    r.GroupNameBuilder.append(ch(i));
+    record.GroupNameBuilder.append(ch(i));
     if (isCloseChar(i))
         endGroupName();
     return i + 1;
@@ -384,25 +390,26 @@ qsizetype PatternColorizer::Step::groupNameChar(qsizetype i)
 
 void PatternColorizer::Step::endGroupName()
 {
-    r.InGroupName = false;
-    r.CloseGroupChar.clear();
-    auto &builder = r.GroupNameBuilder;
+    record.InGroupName = false;
+    record.CloseGroupChar.clear();
+    auto &builder = record.GroupNameBuilder;
     builder.front() = QStringLiteral("'");
     if (builder.size() > 1)
         builder.back() = QStringLiteral("'");
     QString entry = builder.join(QString());
-    if (r.ParenLevel >= 0 && size_t(r.ParenLevel) < r.InSubArr.size() && r.InSubArr[size_t(r.ParenLevel)])
+    if (record.ParenLevel >= 0 && size_t(record.ParenLevel) < record.InSubArr.size() &&
+        record.InSubArr[size_t(record.ParenLevel)])
         entry.prepend(QLatin1String("def "));
-    if (z.mMeasure) {
-        const double width = z.mMeasure(entry);
+    if (colorizer.mMeasure) {
+        const double width = colorizer.mMeasure(entry);
         if (std::isfinite(width) && width < 1e9)
-            z.mResults.longestGroupNameWidth =
-                std::max(z.mResults.longestGroupNameWidth, int(std::trunc(width)));
+            colorizer.mResults.longestGroupNameWidth =
+                std::max(colorizer.mResults.longestGroupNameWidth, int(std::trunc(width)));
     }
-    const auto &names = z.mResults.groupNames;
-    const qsizetype number = r.NamedGroupNumber;
-    z.setGroupName(number > 0 && number < names.size() ? number : names.size() - 1, entry);
-    r.NamedGroupNumber = -1;
+    const auto &names = colorizer.mResults.groupNames;
+    const qsizetype number = record.NamedGroupNumber;
+    colorizer.setGroupName(number > 0 && number < names.size() ? number : names.size() - 1, entry);
+    record.NamedGroupNumber = -1;
     builder.clear();
 }
 
@@ -410,15 +417,15 @@ qsizetype PatternColorizer::Step::nameReferenceChar(qsizetype i)
 {
     if (chars[size_t(i)] == ')') {
         // The ")" ends the reference and is read again outside it.
-        r.InGroupNameRef = false;
-        r.CloseGroupChar.clear();
+        record.InGroupNameRef = false;
+        record.CloseGroupChar.clear();
         return i;
     }
     put(i, 1, TokenType::NameReference, NameColor);
     paint(i, 1, NameColor);
     if (isCloseChar(i)) {
-        r.InGroupNameRef = false;
-        r.CloseGroupChar.clear();
+        record.InGroupNameRef = false;
+        record.CloseGroupChar.clear();
     }
     return i + 1;
 }
@@ -432,18 +439,18 @@ qsizetype PatternColorizer::Step::defineLabel(qsizetype i)
 
 qsizetype PatternColorizer::Step::plainLiteral(qsizetype i)
 {
-    put(i, 1, TokenType::Literal, col.ordinary);
-    paint(i, 1, col.ordinary);
+    put(i, 1, TokenType::Literal, colors.ordinary);
+    paint(i, 1, colors.ordinary);
     return i + 1;
 }
 
 qsizetype PatternColorizer::Step::openClass(qsizetype i)
 {
-    put(i, 1, TokenType::ClassOpen, col.bracket);
-    r.InSquareBracket = true;
-    r.CurrentColor = col.classMember;
-    paint(i, 1, col.bracket);
-    r.OpenSquareBracketPos = i;
+    put(i, 1, TokenType::ClassOpen, colors.bracket);
+    record.InSquareBracket = true;
+    record.CurrentColor = colors.classMember;
+    paint(i, 1, colors.bracket);
+    record.OpenSquareBracketPos = i;
     // As the engine reads a class: a "^" and any empty quotes ("\E", "\Q\E") before the first
     // member are skipped, so a "]" after them is still a member.
     qsizetype j = i + 1;
@@ -460,7 +467,7 @@ qsizetype PatternColorizer::Step::openClass(qsizetype i)
             break;
         }
     }
-    paint(j, 1, col.classMember);
+    paint(j, 1, colors.classMember);
     if (is(j, ']') || is(j, '-')) {
         put(j, 1, TokenType::ClassLeadingLiteral, EscapeColor);
         return j + 1;
@@ -470,12 +477,12 @@ qsizetype PatternColorizer::Step::openClass(qsizetype i)
 
 qsizetype PatternColorizer::Step::closeClass(qsizetype i)
 {
-    put(i, 1, TokenType::ClassClose, col.bracket);
-    r.InSquareBracket = false;
-    r.CurrentColor = col.ordinary;
-    paint(i, 1, col.bracket);
-    if (i == z.mClosingBracePos && r.OpenSquareBracketPos >= 0)
-        emphasise(r.OpenSquareBracketPos, i);
+    put(i, 1, TokenType::ClassClose, colors.bracket);
+    record.InSquareBracket = false;
+    record.CurrentColor = colors.ordinary;
+    paint(i, 1, colors.bracket);
+    if (i == colorizer.mClosingBracePos && record.OpenSquareBracketPos >= 0)
+        emphasise(record.OpenSquareBracketPos, i);
     return i + 1;
 }
 
@@ -483,11 +490,11 @@ qsizetype PatternColorizer::Step::addCaptureEntry(bool freeze)
 {
     // Entries follow PCRE's group numbers: a group that reuses a number inside a branch-reset
     // group shares that number's entry.
-    const qsizetype number = ++r.GroupCount;
-    if (number >= z.mResults.groupNames.size())
-        z.mResults.groupNames.append(QString());
+    const qsizetype number = ++record.GroupCount;
+    if (number >= colorizer.mResults.groupNames.size())
+        colorizer.mResults.groupNames.append(QString());
     if (freeze)
-        r.AddedFrozenGroupName = true;
+        record.AddedFrozenGroupName = true;
     return number;
 }
 
@@ -510,214 +517,216 @@ bool PatternColorizer::groupNamedDefineExists() const
 
 qsizetype PatternColorizer::Step::openGroup(qsizetype i)
 {
-    const bool freeze = r.ParenLevel >= 0 && r.FreezeIndexArr[size_t(r.ParenLevel)];
+    const bool freeze = record.ParenLevel >= 0 && record.FreezeIndexArr[size_t(record.ParenLevel)];
     if (!freeze)
-        r.AddedFrozenGroupName = false;
-    const bool inSub = r.ParenLevel >= 0 && r.InSubArr[size_t(r.ParenLevel)];
-    const qsizetype level = ++r.ParenLevel;
-    const Color c = r.InDefineLabel ? DefineColor : LevelColor(level);
-    put(i, 1, TokenType::GroupOpen, c);
-    if (size_t(level) >= r.OpenParenPosArr.size()) {
-        r.OpenParenPosArr.push_back(i);
-        r.FreezeIndexArr.push_back(freeze);
-        r.InSubArr.push_back(inSub);
-        r.ParenColorArr.push_back(c);
+        record.AddedFrozenGroupName = false;
+    const bool inSub = record.ParenLevel >= 0 && record.InSubArr[size_t(record.ParenLevel)];
+    const qsizetype level = ++record.ParenLevel;
+    const Color color = record.InDefineLabel ? DefineColor : LevelColor(level);
+    put(i, 1, TokenType::GroupOpen, color);
+    if (size_t(level) >= record.OpenParenPosArr.size()) {
+        record.OpenParenPosArr.push_back(i);
+        record.FreezeIndexArr.push_back(freeze);
+        record.InSubArr.push_back(inSub);
+        record.ParenColorArr.push_back(color);
     } else {
-        r.OpenParenPosArr[size_t(level)] = i;
-        r.FreezeIndexArr[size_t(level)] = freeze;
-        r.InSubArr[size_t(level)] = inSub;
-        r.ParenColorArr[size_t(level)] = c;
+        record.OpenParenPosArr[size_t(level)] = i;
+        record.FreezeIndexArr[size_t(level)] = freeze;
+        record.InSubArr[size_t(level)] = inSub;
+        record.ParenColorArr[size_t(level)] = color;
     }
-    r.ParenSavedFreeSpaceModeArr.push_back(r.CurrentFreeSpaceMode);
-    r.ParenColonFoundArr.push_back(false);
-    r.ParenOptionSettingArr.push_back(false);
+    record.ParenSavedFreeSpaceModeArr.push_back(record.CurrentFreeSpaceMode);
+    record.ParenColonFoundArr.push_back(false);
+    record.ParenOptionSettingArr.push_back(false);
 
     if (is(i + 1, '?')) {
-        put(i + 1, 1, TokenType::GroupOpen, c);
+        put(i + 1, 1, TokenType::GroupOpen, color);
         if (i + 2 > last)
-            return groupExit(i, i + 1, c, i + 2);
-        return scanPrefix(i, c, freeze);
+            return groupExit(i, i + 1, color, i + 2);
+        return scanPrefix(i, color, freeze);
     }
-    tl.SetLastType(r.InGroupNameRef ? TokenType::NameReference : TokenType::CaptureGroup);
+    tokens.SetLastType(record.InGroupNameRef ? TokenType::NameReference : TokenType::CaptureGroup);
     // The "(" of a "(DEFINE)" condition reads like a group but captures nothing.
-    if (!r.InGroupNameRef && !r.InDefineLabel)
+    if (!record.InGroupNameRef && !record.InDefineLabel)
         addCaptureEntry(freeze);
-    return groupExit(i, i, c, i + 1);
+    return groupExit(i, i, color, i + 1);
 }
 
-qsizetype PatternColorizer::Step::scanPrefix(qsizetype i, Color c, bool freeze)
+qsizetype PatternColorizer::Step::scanPrefix(qsizetype i, Color color, bool freeze)
 {
     static const char32_t define[8] = {'(', 'D', 'E', 'F', 'I', 'N', 'E', ')'};
-    const size_t level = size_t(r.ParenLevel);
+    const size_t level = size_t(record.ParenLevel);
     bool switchOff = false;
     bool options = false;
     qsizetype k = i + 2;
     for (;;) {
-        const char32_t s = chars[size_t(k)];
-        const char32_t d = at(k + 1);
-        const bool hasD = has(k + 1);
+        const char32_t current = chars[size_t(k)];
+        const char32_t next = at(k + 1);
+        const bool hasNext = has(k + 1);
 
-        if (s == '(' && k + 7 <= last && std::equal(define, define + 8, chars.begin() + k) &&
-            !r.InDefineLabel && !z.groupNamedDefineExists()) {
-            r.InDefineLabel = true;
-            r.InSubArr[level] = true;
-            r.ParenColorArr[level] = DefineColor;
+        if (current == '(' && k + 7 <= last && std::equal(define, define + 8, chars.begin() + k) &&
+            !record.InDefineLabel && !colorizer.groupNamedDefineExists()) {
+            record.InDefineLabel = true;
+            record.InSubArr[level] = true;
+            record.ParenColorArr[level] = DefineColor;
             return groupExit(i, k - 1, DefineColor, k);
         }
         // A condition that refers to a group: by number, relative number or name, also in the
         // forms (<name>) and ('name').
-        if (s == '(' && !r.InGroupNameRef && hasD &&
-            (d == '+' || d == '-' || isNameStart(d) || d == '<' || d == '\'')) {
-            r.InGroupNameRef = true;
-            r.CloseGroupChar.clear();
-            return groupExit(i, k - 1, c, k);
+        if (current == '(' && !record.InGroupNameRef && hasNext &&
+            (next == '+' || next == '-' || isNameStart(next) || next == '<' || next == '\'')) {
+            record.InGroupNameRef = true;
+            record.CloseGroupChar.clear();
+            return groupExit(i, k - 1, color, k);
         }
-        if (s == '&' || s == 'C') {
-            put(k, 1, TokenType::NameReference, c);
-            r.InGroupNameRef = true;
-            r.CloseGroupChar.clear();
-            return groupExit(i, k, c, k + 1);
+        if (current == '&' || current == 'C') {
+            put(k, 1, TokenType::NameReference, color);
+            record.InGroupNameRef = true;
+            record.CloseGroupChar.clear();
+            return groupExit(i, k, color, k + 1);
         }
-        if (s == 'R') {
-            put(k, 1, TokenType::Recursion, c);
-            return groupExit(i, k, c, k + 1);
+        if (current == 'R') {
+            put(k, 1, TokenType::Recursion, color);
+            return groupExit(i, k, color, k + 1);
         }
-        if (isDigit(s) || ((s == '-' || s == '+') && isDigit(d))) {
-            r.InGroupNameRef = true;
-            r.CloseGroupChar.clear();
-            return groupExit(i, k - 1, c, k);
+        if (isDigit(current) || ((current == '-' || current == '+') && isDigit(next))) {
+            record.InGroupNameRef = true;
+            record.CloseGroupChar.clear();
+            return groupExit(i, k - 1, color, k);
         }
-        if (s == '|') {
-            put(k, 1, TokenType::BranchReset, c);
-            r.FreezeIndexArr[level] = true;
-            r.BranchResets.push_back({r.ParenLevel, r.GroupCount, r.GroupCount});
-            return groupExit(i, k, c, k + 1);
+        if (current == '|') {
+            put(k, 1, TokenType::BranchReset, color);
+            record.FreezeIndexArr[level] = true;
+            record.BranchResets.push_back({record.ParenLevel, record.GroupCount, record.GroupCount});
+            return groupExit(i, k, color, k + 1);
         }
-        if (s == ':') {
-            const TokenType lastType = tl.LastType();
-            put(k, 1, lastType == TokenType::GroupOpen ? TokenType::NonCaptureGroup : lastType, c);
-            r.ParenColonFoundArr.back() = true;
-            return groupExit(i, k, c, k + 1);
+        if (current == ':') {
+            const TokenType lastType = tokens.LastType();
+            put(k, 1, lastType == TokenType::GroupOpen ? TokenType::NonCaptureGroup : lastType, color);
+            record.ParenColonFoundArr.back() = true;
+            return groupExit(i, k, color, k + 1);
         }
-        if (s == 'P' && d == '<') {
-            r.InGroupName = true;
-            put(k, 1, TokenType::GroupName, c);
-            r.CloseGroupChar = QStringLiteral(">");
-            r.NamedGroupNumber = addCaptureEntry(freeze);
-            return groupExit(i, k, c, k + 1);
+        if (current == 'P' && next == '<') {
+            record.InGroupName = true;
+            put(k, 1, TokenType::GroupName, color);
+            record.CloseGroupChar = QStringLiteral(">");
+            record.NamedGroupNumber = addCaptureEntry(freeze);
+            return groupExit(i, k, color, k + 1);
         }
-        if (s == 'P' && (d == '=' || d == '>')) {
-            r.InGroupNameRef = true;
-            put(k, 1, TokenType::NameReference, c);
-            put(k + 1, 1, TokenType::NameReference, c);
-            r.CloseGroupChar.clear();
-            return groupExit(i, k + 1, c, k + 2);
+        if (current == 'P' && (next == '=' || next == '>')) {
+            record.InGroupNameRef = true;
+            put(k, 1, TokenType::NameReference, color);
+            put(k + 1, 1, TokenType::NameReference, color);
+            record.CloseGroupChar.clear();
+            return groupExit(i, k + 1, color, k + 2);
         }
-        if ((s == '<' && isNameStart(d)) || s == '\'') {
-            r.InGroupName = true;
-            r.CloseGroupChar = s == '<' ? QStringLiteral(">") : QStringLiteral("'");
-            r.NamedGroupNumber = addCaptureEntry(freeze);
-            r.GroupNameBuilder.append(ch(k));
+        if ((current == '<' && isNameStart(next)) || current == '\'') {
+            record.InGroupName = true;
+            record.CloseGroupChar = current == '<' ? QStringLiteral(">") : QStringLiteral("'");
+            record.NamedGroupNumber = addCaptureEntry(freeze);
+            record.GroupNameBuilder.append(ch(k));
             put(k, 1, TokenType::GroupName, NameColor);
             paint(k, 1, NameColor);
-            return groupExit(i, k - 1, c, k + 1);
+            return groupExit(i, k - 1, color, k + 1);
         }
-        if (s == '=' || s == '!') {
-            put(k, 1, TokenType::Lookaround, c);
-            return groupExit(i, k, c, k + 1);
+        if (current == '=' || current == '!') {
+            put(k, 1, TokenType::Lookaround, color);
+            return groupExit(i, k, color, k + 1);
         }
-        if (s == '<' && (d == '=' || d == '!' || !hasD)) {
-            put(k, 1, TokenType::Lookaround, c);
-            if (!hasD)
-                return groupExit(i, k, c, k + 1);
-            put(k + 1, 1, TokenType::Lookaround, c);
-            return groupExit(i, k + 1, c, k + 2);
+        if (current == '<' && (next == '=' || next == '!' || !hasNext)) {
+            put(k, 1, TokenType::Lookaround, color);
+            if (!hasNext)
+                return groupExit(i, k, color, k + 1);
+            put(k + 1, 1, TokenType::Lookaround, color);
+            return groupExit(i, k + 1, color, k + 2);
         }
-        if (s == '>') {
-            put(k, 1, TokenType::AtomicGroup, c);
-            return groupExit(i, k, c, k + 1);
+        if (current == '>') {
+            put(k, 1, TokenType::AtomicGroup, color);
+            return groupExit(i, k, color, k + 1);
         }
-        if (s == '-') {
-            put(k, 1, tl.LastType(), c);
+        if (current == '-') {
+            put(k, 1, tokens.LastType(), color);
             switchOff = true;
             options = true;
-        } else if (s == 'x' || s == 'm' || s == 's' || s == 'i' || s == 'J' || s == 'U' || s == 'X') {
-            put(k, 1, TokenType::ModeModifier, c);
-            if (s == 'x')
-                r.CurrentFreeSpaceMode = switchOff ? 0 : 1;
+        } else if (current == 'x' || current == 'm' || current == 's' || current == 'i' || current == 'J' ||
+                   current == 'U' || current == 'X') {
+            put(k, 1, TokenType::ModeModifier, color);
+            if (current == 'x')
+                record.CurrentFreeSpaceMode = switchOff ? 0 : 1;
             options = true;
         } else {
             // No construct: "(?" stays open and the character is read by the loop.
             if (options)
-                r.ParenOptionSettingArr.back() = true;
-            return groupExit(i, k - 1, c, k);
+                record.ParenOptionSettingArr.back() = true;
+            return groupExit(i, k - 1, color, k);
         }
         ++k;
         if (k > last) {
-            r.ParenOptionSettingArr.back() = true;
-            return groupExit(i, k - 1, c, k);
+            record.ParenOptionSettingArr.back() = true;
+            return groupExit(i, k - 1, color, k);
         }
     }
 }
 
 qsizetype PatternColorizer::Step::closeGroup(qsizetype i)
 {
-    const qsizetype level = r.ParenLevel;
-    const Color c = r.ParenColorArr[size_t(level)];
-    put(i, 1, TokenType::GroupClose, c);
-    paint(i, 1, c);
-    if (i == z.mClosingBracePos && size_t(level) < r.OpenParenPosArr.size())
-        emphasise(r.OpenParenPosArr[size_t(level)], i);
-    if (!r.ParenSavedFreeSpaceModeArr.empty()) {
-        const int saved = r.ParenSavedFreeSpaceModeArr.back();
-        r.ParenSavedFreeSpaceModeArr.pop_back();
-        r.ParenColonFoundArr.pop_back();
-        const bool optionSetting = r.ParenOptionSettingArr.back();
-        r.ParenOptionSettingArr.pop_back();
+    const qsizetype level = record.ParenLevel;
+    const Color color = record.ParenColorArr[size_t(level)];
+    put(i, 1, TokenType::GroupClose, color);
+    paint(i, 1, color);
+    if (i == colorizer.mClosingBracePos && size_t(level) < record.OpenParenPosArr.size())
+        emphasise(record.OpenParenPosArr[size_t(level)], i);
+    if (!record.ParenSavedFreeSpaceModeArr.empty()) {
+        const int saved = record.ParenSavedFreeSpaceModeArr.back();
+        record.ParenSavedFreeSpaceModeArr.pop_back();
+        record.ParenColonFoundArr.pop_back();
+        const bool optionSetting = record.ParenOptionSettingArr.back();
+        record.ParenOptionSettingArr.pop_back();
         // As in PCRE, an option set inside a group lasts to the group's end; only the ")" of an
         // option setting such as "(?x)" leaves it to the enclosing group.
         if (!optionSetting)
-            r.CurrentFreeSpaceMode = saved;
+            record.CurrentFreeSpaceMode = saved;
     }
-    --r.ParenLevel;
-    r.InDefineLabel = false;
-    if (r.ParenLevel == -1 || !r.FreezeIndexArr[size_t(r.ParenLevel)])
-        r.AddedFrozenGroupName = false;
-    if (!r.BranchResets.empty() && r.BranchResets.back().level == level) {
+    --record.ParenLevel;
+    record.InDefineLabel = false;
+    if (record.ParenLevel == -1 || !record.FreezeIndexArr[size_t(record.ParenLevel)])
+        record.AddedFrozenGroupName = false;
+    if (!record.BranchResets.empty() && record.BranchResets.back().level == level) {
         // A branch-reset group takes as many numbers as its largest alternative.
-        r.GroupCount = std::max(r.BranchResets.back().maxCount, r.GroupCount);
-        r.BranchResets.pop_back();
+        record.GroupCount = std::max(record.BranchResets.back().maxCount, record.GroupCount);
+        record.BranchResets.pop_back();
     }
     return i + 1;
 }
 
 qsizetype PatternColorizer::Step::escape(qsizetype i)
 {
-    const char32_t e = chars[size_t(i + 1)];
-    const char32_t a = at(i + 2);
-    const bool hasA = has(i + 2);
+    const char32_t letter = chars[size_t(i + 1)];
+    const char32_t after = at(i + 2);
+    const bool hasAfter = has(i + 2);
     qsizetype colorEnd = i + 1;
     qsizetype next = i + 2;
 
     auto enterReference = [&](const char *close) {
-        r.CloseGroupChar = QString::fromLatin1(close);
-        r.InGroupNameRef = true;
+        record.CloseGroupChar = QString::fromLatin1(close);
+        record.InGroupNameRef = true;
         paint(i + 2, 1, NameColor);
         colorEnd = i + 1;
         next = i + 3;
     };
 
-    if ((e == 'p' || e == 'P') && hasA && isUpperAscii(a)) {
+    if ((letter == 'p' || letter == 'P') && hasAfter && isUpperAscii(after)) {
         paint(i + 2, 1, NameColor);
         next = i + 3;
-    } else if ((e == 'p' || e == 'P') && a == '{') {
+    } else if ((letter == 'p' || letter == 'P') && after == '{') {
         enterReference("}");
-    } else if (!r.InSquareBracket && (e == 'g' || e == 'k') && (a == '\'' || a == '<' || a == '{')) {
-        enterReference(a == '\'' ? "'" : a == '<' ? ">" : "}");
-    } else if (e == 'x') {
-        if (!hasA) {
+    } else if (!record.InSquareBracket && (letter == 'g' || letter == 'k') &&
+               (after == '\'' || after == '<' || after == '{')) {
+        enterReference(after == '\'' ? "'" : after == '<' ? ">" : "}");
+    } else if (letter == 'x') {
+        if (!hasAfter) {
             next = i + 2;
-        } else if (a == '{') {
+        } else if (after == '{') {
             if (i + 3 > last) {
                 colorEnd = i + 2;
                 next = i + 3;
@@ -737,48 +746,48 @@ qsizetype PatternColorizer::Step::escape(qsizetype i)
                 }
             }
         } else {
-            const int d = !isHexDigit(a) ? 0 : (isHexDigit(at(i + 3)) && has(i + 3) ? 2 : 1);
-            colorEnd = i + 1 + d;
-            next = i + 2 + d;
+            const int digits = !isHexDigit(after) ? 0 : (isHexDigit(at(i + 3)) && has(i + 3) ? 2 : 1);
+            colorEnd = i + 1 + digits;
+            next = i + 2 + digits;
         }
-    } else if (e == 'c') {
+    } else if (letter == 'c') {
         colorEnd = i + 2;
         next = i + 3;
-    } else if (!r.InSquareBracket && e == 'g' && (a == '-' || (hasA && isDigit(a)))) {
-        qsizetype s = i + 2;
-        if (a == '-') {
+    } else if (!record.InSquareBracket && letter == 'g' && (after == '-' || (hasAfter && isDigit(after)))) {
+        qsizetype from = i + 2;
+        if (after == '-') {
             paint(i + 2, 1, NameColor);
-            s = i + 3;
+            from = i + 3;
         }
-        qsizetype m = 0;
-        while (m < 2 && has(s + m) && isDigit(chars[size_t(s + m)])) {
-            paint(s + m, 1, NameColor);
-            ++m;
+        qsizetype count = 0;
+        while (count < 2 && has(from + count) && isDigit(chars[size_t(from + count)])) {
+            paint(from + count, 1, NameColor);
+            ++count;
         }
-        next = s + m;
-    } else if (isDigit(e)) {
-        int d = 0;
-        while (d < 2 && has(i + 2 + d) && isDigit(chars[size_t(i + 2 + d)]))
-            ++d;
-        colorEnd = i + 1 + d;
-        next = i + 2 + d;
-    } else if (e == 'Q') {
+        next = from + count;
+    } else if (isDigit(letter)) {
+        int digits = 0;
+        while (digits < 2 && has(i + 2 + digits) && isDigit(chars[size_t(i + 2 + digits)]))
+            ++digits;
+        colorEnd = i + 1 + digits;
+        next = i + 2 + digits;
+    } else if (letter == 'Q') {
         // The quotation runs to the next "\E", or to the end of the text.
         qsizetype end = last;
-        for (qsizetype b = i + 2; b <= last; ++b) {
-            if (chars[size_t(b)] != '\\')
+        for (qsizetype backslash = i + 2; backslash <= last; ++backslash) {
+            if (chars[size_t(backslash)] != '\\')
                 continue;
-            if (b == last)
+            if (backslash == last)
                 break;
-            if (chars[size_t(b + 1)] == 'E') {
-                paint(b, 2, EscapeColor);
-                end = b + 1;
+            if (chars[size_t(backslash + 1)] == 'E') {
+                paint(backslash, 2, EscapeColor);
+                end = backslash + 1;
                 break;
             }
         }
         next = end + 1;
-    } else if (e == 'E') {
-        paint(i + 1, 1, r.CurrentColor);
+    } else if (letter == 'E') {
+        paint(i + 1, 1, record.CurrentColor);
         colorEnd = i;
     }
     paint(i, colorEnd - i + 1, EscapeColor);
@@ -905,8 +914,8 @@ bool PatternColorizer::runSlice(bool darkMode)
     if (mFinished)
         return true;
     ++mSlices;
-    auto &r = *mRecord;
-    if (r.LastIndex() < 0) {
+    auto &record = *mRecord;
+    if (record.LastIndex() < 0) {
         endRun(false);
         return true;
     }
@@ -914,8 +923,13 @@ bool PatternColorizer::runSlice(bool darkMode)
     const auto startTick = static_cast<long long>(std::floor(sliceStart * 60.0 / 1e6));
     try {
         if (mPhase == Phase::Colouring) {
-            Step step{*this, r, *r.TokenList, r.Chars(), r.LastIndex(), AppearanceColors::For(darkMode)};
-            qsizetype i = r.CharPos;
+            Step step{*this,
+                      record,
+                      *record.TokenList,
+                      record.Chars(),
+                      record.LastIndex(),
+                      AppearanceColors::For(darkMode)};
+            qsizetype i = record.CharPos;
             for (;;) {
                 const qsizetype next = step.pass(i);
                 if (next > step.last) {
@@ -923,7 +937,7 @@ bool PatternColorizer::runSlice(bool darkMode)
                     break;
                 }
                 if (timeIsUp(sliceStart, startTick)) {
-                    r.CharPos = next;
+                    record.CharPos = next;
                     flushPaint();
                     return false;
                 }

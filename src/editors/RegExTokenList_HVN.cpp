@@ -33,7 +33,7 @@ void RegExTokenList_HVN::pBeginAppend(qint64 position, TokenType kind, Color col
     const bool merges = !zTokenType.empty() && (zTokenType.back() == TokenType::GroupOpen ||
                                                 (kind == zTokenType.back() && isMergeable(kind)));
     if (!merges) {
-        zTokenStart.push_back(zText.size());
+        mTokenStart.push_back(zText.size());
         zTokenPos.push_back(position);
         zTokenType.push_back(kind);
         zTokenColor.push_back(color);
@@ -72,7 +72,7 @@ void RegExTokenList_HVN::AppendTokensTo(RegExTokenList_HVN &into, const std::vec
         const TokenType kind = zTokenType[size_t(i)];
         if (std::find(drop.begin(), drop.end(), kind) != drop.end())
             continue;
-        into.Append(QStringView(zText).mid(zTokenStart[size_t(i)], pEnd(i) - zTokenStart[size_t(i)]),
+        into.Append(QStringView(zText).mid(mTokenStart[size_t(i)], pEnd(i) - mTokenStart[size_t(i)]),
                     zTokenPos[size_t(i)], kind, zTokenColor[size_t(i)]);
     }
 }
@@ -85,7 +85,7 @@ void RegExTokenList_HVN::checkIndex(qsizetype index) const
 
 qsizetype RegExTokenList_HVN::pEnd(qsizetype index) const
 {
-    return index + 1 < Count() ? zTokenStart[size_t(index + 1)] : zText.size();
+    return index + 1 < Count() ? mTokenStart[size_t(index + 1)] : zText.size();
 }
 
 qint64 RegExTokenList_HVN::Position(qsizetype index) const
@@ -97,7 +97,7 @@ qint64 RegExTokenList_HVN::Position(qsizetype index) const
 QStringView RegExTokenList_HVN::TokenView(qsizetype index) const
 {
     checkIndex(index);
-    const qsizetype start = zTokenStart[size_t(index)];
+    const qsizetype start = mTokenStart[size_t(index)];
     return QStringView(zText).mid(start, pEnd(index) - start);
 }
 
@@ -164,9 +164,9 @@ void RegExTokenList_HVN::AppendDotMatchAll(QString &out, qsizetype first, qsizet
     if (first >= last)
         return;
     // Copy the text between the dots in one piece each.
-    qsizetype copied = zTokenStart[size_t(first)];
+    qsizetype copied = mTokenStart[size_t(first)];
     for (qsizetype i = first; i < last; ++i) {
-        const qsizetype start = zTokenStart[size_t(i)];
+        const qsizetype start = mTokenStart[size_t(i)];
         if (zTokenType[size_t(i)] == TokenType::AnyChar && pEnd(i) - start == 1 && zText[start] == u'.') {
             out.append(QStringView(zText).mid(copied, start - copied));
             out.append(QLatin1String("[\\s\\S]"));

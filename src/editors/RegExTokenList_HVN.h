@@ -104,9 +104,9 @@ private:
     void checkIndex(qsizetype index) const;
     qsizetype pEnd(qsizetype index) const;
 
-    // Texts of all tokens, end to end; token i starts at zTokenStart[i].
+    // Texts of all tokens, end to end; token i starts at mTokenStart[i].
     QString zText;
-    std::vector<qsizetype> zTokenStart;
+    std::vector<qsizetype> mTokenStart;
     std::vector<qint64> zTokenPos;
     std::vector<TokenType> zTokenType;
     std::vector<Color> zTokenColor;

@@ -99,7 +99,7 @@ void MNU_Templates::pDoEnableMenu()
     qint64 modified = 0;
     if (folder.isEmpty() || !modificationTimeNs(folder, modified))
         return;
-    if (mHaveLastModified && modified == zLastModifiedNs && folder == mLastFolder)
+    if (mHaveLastModified && modified == mLastModifiedNs && folder == mLastFolder)
         return;
 
     // The old entries follow the fixed separator; a submenu goes with its entry.
@@ -119,7 +119,7 @@ void MNU_Templates::pDoEnableMenu()
 
     const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
     mHaveLastModified = now - modified >= kSettledNs;
-    zLastModifiedNs = modified;
+    mLastModifiedNs = modified;
     mLastFolder = folder;
 }
 

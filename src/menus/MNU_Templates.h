@@ -38,7 +38,7 @@ private:
 
     // The folder's modification time (ns since the epoch) at the last refill; unset until one
     // is known to be settled.
-    qint64 zLastModifiedNs = 0;
+    qint64 mLastModifiedNs = 0;
     bool mHaveLastModified = false;
     QString mLastFolder;
 };
