@@ -5,9 +5,11 @@
 #include "core/M_TextUtils.h"
 #include "editors/EditorDialogs.h"
 #include "editors/M_StatisticsLine.h"
+#include "editors/UndoHistory.h"
 #include "menus/MainMenuBar.h"
 #include "platform/Appearance.h"
 #include "platform/MenuDispatch.h"
+#include "platform/PositionMap.h"
 #include "platform/RuntimeException.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -18,6 +20,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMutex>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -68,10 +71,41 @@ QString editKeyItem(const QKeyEvent *e)
 
 } // namespace
 
-EF_Special_Styled::EF_Special_Styled(QWidget *parent) : QPlainTextEdit(parent)
+static_assert(EF_Special_Styled::kMaxUndoRecords == UndoHistory::kMaxRecords);
+
+struct EF_Special_Styled::Private final : UndoHistory::Subject {
+    explicit Private(EF_Special_Styled &editor) : q(editor) {}
+
+    quint64 UndoTextRevision() const override { return mRevision; }
+    QString UndoText() const override { return mRawText; }
+    UndoHistory::Record UndoSnapshot() const override { return std::make_shared<Obj_Undo_Rec>(q); }
+
+    EF_Special_Styled &q;
+    mutable QMutex zStyleClearingCS;
+    // The undo and redo stacks, the selection's snapshot and the typing run.
+    UndoHistory mHistory{*this};
+    // The text as the program reads it (UTF-16, CR line ends), kept in step with the document.
+    QString mRawText;
+    quint64 mRevision = 0;
+    mutable PositionMap mPositions;
+    mutable quint64 mPositionsRevision = 0;
+    int mStylingDepth = 0;
+    int mChangeDepth = 0;
+    bool mTextChangePending = false;
+    bool mSelChangePending = false;
+    bool mFlushScheduled = false;
+    int mLastAnchorU16 = 0;
+    int mLastPositionU16 = 0;
+    bool mOpened = false;
+    Qt::KeyboardModifiers mKeyModifiers;
+    bool mInKeyEvent = false;
+};
+
+EF_Special_Styled::EF_Special_Styled(QWidget *parent)
+    : QPlainTextEdit(parent), d(std::make_unique<Private>(*this))
 {
     setUndoRedoEnabled(false);
-    mRevision = nextRevision();
+    d->mRevision = nextRevision();
     connect(document(), &QTextDocument::contentsChange, this, &EF_Special_Styled::pOnContentsChange);
     connect(this, &QPlainTextEdit::cursorPositionChanged, this, &EF_Special_Styled::pOnSelectionSignal);
     connect(this, &QPlainTextEdit::selectionChanged, this, &EF_Special_Styled::pOnSelectionSignal);
@@ -81,6 +115,9 @@ EF_Special_Styled::EF_Special_Styled(QWidget *parent) : QPlainTextEdit(parent)
 
 EF_Special_Styled::~EF_Special_Styled()
 {
+    // The base class takes its document down after d is gone: its changes reach no slot here.
+    disconnect(document(), nullptr, this, nullptr);
+    disconnect(this, nullptr, this, nullptr);
     MenuDispatch::RemoveMenuHandlers(this);
 }
 
@@ -102,7 +139,38 @@ void EF_Special_Styled::pRegisterMenuHandlers()
 
 QString EF_Special_Styled::Text() const
 {
-    return mRawText;
+    return d->mRawText;
+}
+
+quint64 EF_Special_Styled::TextRevision() const
+{
+    return d->mRevision;
+}
+
+int EF_Special_Styled::UndoCount() const
+{
+    return d->mHistory.UndoCount();
+}
+
+int EF_Special_Styled::RedoCount() const
+{
+    return d->mHistory.RedoCount();
+}
+
+void EF_Special_Styled::pEnterChange()
+{
+    ++d->mChangeDepth;
+}
+
+void EF_Special_Styled::pLeaveChange()
+{
+    --d->mChangeDepth;
+}
+
+void EF_Special_Styled::pEndChange()
+{
+    if (d->mChangeDepth == 0)
+        pFlushChanges();
 }
 
 int EF_Special_Styled::TextLength() const
@@ -112,11 +180,11 @@ int EF_Special_Styled::TextLength() const
 
 const PositionMap &EF_Special_Styled::Positions() const
 {
-    if (mPositionsRevision != mRevision) {
-        mPositions = PositionMap(mRawText);
-        mPositionsRevision = mRevision;
+    if (d->mPositionsRevision != d->mRevision) {
+        d->mPositions = PositionMap(d->mRawText);
+        d->mPositionsRevision = d->mRevision;
     }
-    return mPositions;
+    return d->mPositions;
 }
 
 QString EF_Special_Styled::pDocumentText(int from, int to) const
@@ -131,56 +199,56 @@ QString EF_Special_Styled::pDocumentText(int from, int to) const
     return text;
 }
 
-// Keeps mRawText in step with the document and tells real text changes from styling, which Qt
+// Keeps d->mRawText in step with the document and tells real text changes from styling, which Qt
 // reports the same way (a range removed and added again).
 void EF_Special_Styled::pOnContentsChange(int position, int removed, int added)
 {
-    if (mStylingDepth > 0 && removed == added)
+    if (d->mStylingDepth > 0 && removed == added)
         return;
     const int docLength = qMax(0, document()->characterCount() - 1);
-    const int oldLength = int(mRawText.size());
+    const int oldLength = int(d->mRawText.size());
     bool changed = true;
     if (position < 0 || position > oldLength) {
         const QString full = pDocumentText(0, docLength);
-        changed = full != mRawText;
-        mRawText = full;
+        changed = full != d->mRawText;
+        d->mRawText = full;
     } else {
         // Qt may count the document's final paragraph end in; cut both ranges to the texts.
         const int cutRemoved = qBound(0, removed, oldLength - position);
         const QString inserted = pDocumentText(position, qMin(position + added, docLength));
         if (oldLength - cutRemoved + inserted.size() != docLength) {
             const QString full = pDocumentText(0, docLength);
-            changed = full != mRawText;
-            mRawText = full;
+            changed = full != d->mRawText;
+            d->mRawText = full;
         } else if (cutRemoved == inserted.size() &&
-                   QStringView(mRawText).mid(position, cutRemoved) == QStringView(inserted)) {
+                   QStringView(d->mRawText).mid(position, cutRemoved) == QStringView(inserted)) {
             changed = false;
         } else {
-            mRawText.replace(position, cutRemoved, inserted);
+            d->mRawText.replace(position, cutRemoved, inserted);
         }
     }
     if (!changed)
         return;
-    mRevision = nextRevision();
+    d->mRevision = nextRevision();
     if (DisableTextChange())
         return;
-    mTextChangePending = true;
+    d->mTextChangePending = true;
     // Outside the editor's own changes (another cursor, Qt's cut) the document is still inside
     // its edit here: the handlers, which may change the text, run once it has finished.
-    if (mChangeDepth == 0)
+    if (d->mChangeDepth == 0)
         pScheduleFlush();
 }
 
 void EF_Special_Styled::pScheduleFlush()
 {
-    if (mFlushScheduled)
+    if (d->mFlushScheduled)
         return;
-    mFlushScheduled = true;
+    d->mFlushScheduled = true;
     QMetaObject::invokeMethod(
         this,
         [this] {
-            mFlushScheduled = false;
-            if (mChangeDepth == 0)
+            d->mFlushScheduled = false;
+            if (d->mChangeDepth == 0)
                 pFlushChanges();
         },
         Qt::QueuedConnection);
@@ -191,32 +259,32 @@ bool EF_Special_Styled::pNoteSelection()
     const QTextCursor c = textCursor();
     const int start = c.selectionStart();
     const int end = c.selectionEnd();
-    if (start == mLastAnchorU16 && end == mLastPositionU16)
+    if (start == d->mLastAnchorU16 && end == d->mLastPositionU16)
         return false;
-    mLastAnchorU16 = start;
-    mLastPositionU16 = end;
+    d->mLastAnchorU16 = start;
+    d->mLastPositionU16 = end;
     if (DisableSelChange())
         return false;
-    mSelChangePending = true;
+    d->mSelChangePending = true;
     return true;
 }
 
 void EF_Special_Styled::pOnSelectionSignal()
 {
     // A text change waiting for its turn keeps its place before the selection change.
-    if (pNoteSelection() && mChangeDepth == 0 && !mFlushScheduled)
+    if (pNoteSelection() && d->mChangeDepth == 0 && !d->mFlushScheduled)
         pFlushChanges();
 }
 
 void EF_Special_Styled::pFlushChanges()
 {
-    if (mTextChangePending) {
-        mTextChangePending = false;
+    if (d->mTextChangePending) {
+        d->mTextChangePending = false;
         Event_TextChange();
     }
     pNoteSelection();
-    if (mSelChangePending) {
-        mSelChangePending = false;
+    if (d->mSelChangePending) {
+        d->mSelChangePending = false;
         Event_SelChange();
     }
 }
@@ -279,7 +347,7 @@ void EF_Special_Styled::SetSelLength(int length)
 QString EF_Special_Styled::SelText() const
 {
     const QTextCursor c = textCursor();
-    return mRawText.mid(c.selectionStart(), c.selectionEnd() - c.selectionStart());
+    return d->mRawText.mid(c.selectionStart(), c.selectionEnd() - c.selectionStart());
 }
 
 void EF_Special_Styled::SetSelText(const QString &text)
@@ -353,13 +421,13 @@ void EF_Special_Styled::SetPerformingUndoOrRedo(bool on)
 
 bool EF_Special_Styled::IsClearingStyles() const
 {
-    QMutexLocker lock(&zStyleClearingCS);
+    QMutexLocker lock(&d->zStyleClearingCS);
     return zIsClearingStyles;
 }
 
 void EF_Special_Styled::SetIsClearingStyles(bool on)
 {
-    QMutexLocker lock(&zStyleClearingCS);
+    QMutexLocker lock(&d->zStyleClearingCS);
     zIsClearingStyles = on;
 }
 
@@ -370,82 +438,77 @@ QColor EF_Special_Styled::OrdinaryTextColor()
 
 Qt::KeyboardModifiers EF_Special_Styled::KeyModifiers() const
 {
-    return mInKeyEvent ? mKeyModifiers : QGuiApplication::keyboardModifiers();
+    return d->mInKeyEvent ? d->mKeyModifiers : QGuiApplication::keyboardModifiers();
 }
 
 // ---- Undo and redo --------------------------------------------------------------------------------
 
-UndoHistory::Record EF_Special_Styled::UndoSnapshot() const
-{
-    return std::make_shared<Obj_Undo_Rec>(*this);
-}
-
 void EF_Special_Styled::SaveUndoRecord(bool force)
 {
     if (ReadOnly()) {
-        mHistory.SkipNextSelectionSave();
+        d->mHistory.SkipNextSelectionSave();
         return;
     }
     if (PerformingUndoOrRedo())
         return;
-    mHistory.Save(force);
+    d->mHistory.Save(force);
 }
 
 void EF_Special_Styled::RestoreUndoRecord()
 {
-    const UndoHistory::UndoStep step = mHistory.TakeUndo();
+    const UndoHistory::UndoStep step = d->mHistory.TakeUndo();
     if (!step.target)
         return;
     SetPerformingUndoOrRedo(true);
     {
         const auto done = qScopeGuard([this] { SetPerformingUndoOrRedo(false); });
         step.target->Restore(*this);
-        mHistory.Restored(step.target);
+        d->mHistory.Restored(step.target);
         pFlushChanges();
     }
-    mHistory.FinishUndo(step);
+    d->mHistory.FinishUndo(step);
 }
 
 void EF_Special_Styled::RestoreRedoRecord()
 {
-    const UndoHistory::Record record = mHistory.TakeRedo();
+    const UndoHistory::Record record = d->mHistory.TakeRedo();
     if (!record)
         return;
     SaveUndoRecord(false);
     SetPerformingUndoOrRedo(true);
     const auto done = qScopeGuard([this] { SetPerformingUndoOrRedo(false); });
     record->Restore(*this);
-    mHistory.Restored(record);
+    d->mHistory.Restored(record);
     pFlushChanges();
 }
 
 void EF_Special_Styled::ResetRedoHistory()
 {
-    mHistory.ResetRedo();
+    d->mHistory.ResetRedo();
 }
 
 void EF_Special_Styled::ResetUndoHistory()
 {
-    mHistory.Reset();
+    d->mHistory.Reset();
 }
 
 bool EF_Special_Styled::EnableUndoMenu() const
 {
-    return !ReadOnly() && mHistory.CanUndo();
+    return !ReadOnly() && d->mHistory.CanUndo();
 }
 
 bool EF_Special_Styled::EnableRedoMenu() const
 {
-    return !ReadOnly() && mHistory.CanRedo();
+    return !ReadOnly() && d->mHistory.CanRedo();
 }
 
 // ---- Event layer --------------------------------------------------------------------------------
 
 void EF_Special_Styled::Event_Open()
 {
-    if (mOpened)
+    if (d->mOpened)
         return;
-    mOpened = true;
+    d->mOpened = true;
     if (QAction *undo = MenuItem(QStringLiteral("EditUndoer")))
         zDefaultUndoMenuText = undo->text();
     if (QAction *redo = MenuItem(QStringLiteral("EditRedoer")))
@@ -479,9 +542,9 @@ int EF_Special_Styled::CodeOf(const QString &key)
 bool EF_Special_Styled::Event_KeyDown(const QString &key)
 {
     const bool command = KeyModifiers() & Qt::ControlModifier;
-    const bool forced = ForceSaveUndoRecord(key, mHistory.LastKey());
+    const bool forced = ForceSaveUndoRecord(key, d->mHistory.LastKey());
     const UndoHistory::KeyStep step =
-        mHistory.KeyDown(key, SelStart(), SelLength(), command, forced, EnableUndoMenu());
+        d->mHistory.KeyDown(key, SelStart(), SelLength(), command, forced, EnableUndoMenu());
     if (step.save)
         SaveUndoRecord(step.forceSave);
     return KeyDown(key);
@@ -492,10 +555,10 @@ void EF_Special_Styled::Event_SelChange()
     if (DisableSelChange())
         return;
     if (!PerformingUndoOrRedo())
-        mHistory.NoteSelectionChange();
-    if (!mHistory.SkipsSelectionSave())
+        d->mHistory.NoteSelectionChange();
+    if (!d->mHistory.SkipsSelectionSave())
         SaveUndoRecord(false);
-    mHistory.EndSelectionChange(SelStart());
+    d->mHistory.EndSelectionChange(SelStart());
     SelChange();
 }
 
@@ -550,7 +613,7 @@ bool EF_Special_Styled::Event_ConstructContextualMenu(QMenu *base, int x, int y)
         AppendMenuCloneIf(base, QStringLiteral("EditPasteSpecial"), clipboardText);
         AppendMenuCloneIf(base, QStringLiteral("EditClear"), hasSelection);
     }
-    const bool hasText = !mRawText.isEmpty();
+    const bool hasText = !d->mRawText.isEmpty();
     if (hasText && !base->actions().isEmpty() && !base->actions().constLast()->isSeparator())
         base->addSeparator();
     AppendMenuCloneIf(base, QStringLiteral("EditSelectAll"), hasText);
@@ -723,7 +786,7 @@ void EF_Special_Styled::AutomaticEverything(bool)
 
 void EF_Special_Styled::BeginStyling()
 {
-    if (mStylingDepth++ == 0) {
+    if (d->mStylingDepth++ == 0) {
         setUpdatesEnabled(false);
         QTextCursor(document()).beginEditBlock();
     }
@@ -731,14 +794,14 @@ void EF_Special_Styled::BeginStyling()
 
 void EF_Special_Styled::EndStyling()
 {
-    if (mStylingDepth <= 0)
+    if (d->mStylingDepth <= 0)
         return;
-    if (mStylingDepth == 1) {
+    if (d->mStylingDepth == 1) {
         // The batch's contents change arrives here, while the styling mark still holds.
         QTextCursor(document()).endEditBlock();
         setUpdatesEnabled(true);
     }
-    --mStylingDepth;
+    --d->mStylingDepth;
 }
 
 void EF_Special_Styled::ApplyCharFormat(int start, int length, const QTextCharFormat &format)
@@ -762,8 +825,8 @@ void EF_Special_Styled::ClearStyles()
     SetDisableSelChange(true);
     SetDisableTextChange(true);
     const auto restore = qScopeGuard([this] {
-        if (mStylingDepth > 0) {
-            mStylingDepth = 1;
+        if (d->mStylingDepth > 0) {
+            d->mStylingDepth = 1;
             EndStyling();
         }
         SetDisableTextChange(false);
@@ -786,15 +849,15 @@ std::unique_ptr<QTextDocument> EF_Special_Styled::CloneOfStyledText() const
     QTextCharFormat look;
     look.setForeground(palette().text());
     QTextCursor c(clone.get());
-    c.insertText(mRawText, look);
+    c.insertText(d->mRawText, look);
     return clone;
 }
 
 void EF_Special_Styled::ConvertLineEndingsTo(const QString &lineEnding)
 {
-    if (mRawText.isEmpty())
+    if (d->mRawText.isEmpty())
         return;
-    LoadTextWithLF(ReplaceLineEndings(mRawText, lineEnding));
+    LoadTextWithLF(ReplaceLineEndings(d->mRawText, lineEnding));
 }
 
 void EF_Special_Styled::LoadTextWithLF(const QString &text)
@@ -832,7 +895,7 @@ void EF_Special_Styled::Paste(const QString &text)
 
 QString EF_Special_Styled::Statistics() const
 {
-    return M_StatisticsLine::For(mRawText, Positions(), SelStart(), SelLength());
+    return M_StatisticsLine::For(d->mRawText, Positions(), SelStart(), SelLength());
 }
 
 void EF_Special_Styled::StyledTextColor(int start, int length, int textLength, const QColor &color)
@@ -885,13 +948,13 @@ bool EF_Special_Styled::event(QEvent *e)
 
 void EF_Special_Styled::keyPressEvent(QKeyEvent *e)
 {
-    const Qt::KeyboardModifiers outerModifiers = mKeyModifiers;
-    const bool outerInKey = mInKeyEvent;
-    mKeyModifiers = e->modifiers();
-    mInKeyEvent = true;
+    const Qt::KeyboardModifiers outerModifiers = d->mKeyModifiers;
+    const bool outerInKey = d->mInKeyEvent;
+    d->mKeyModifiers = e->modifiers();
+    d->mInKeyEvent = true;
     const auto leave = qScopeGuard([&] {
-        mKeyModifiers = outerModifiers;
-        mInKeyEvent = outerInKey;
+        d->mKeyModifiers = outerModifiers;
+        d->mInKeyEvent = outerInKey;
     });
     InChange([&] {
         if (pHandleStandardEditKey(e)) {

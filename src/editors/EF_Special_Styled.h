@@ -1,16 +1,12 @@
 #pragma once
 
 #include <QColor>
-#include <QMutex>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QString>
 #include <memory>
-#include <vector>
 
-#include "editors/UndoHistory.h"
-#include "platform/PositionMap.h"
-
+class PositionMap;
 class QAction;
 class QMenu;
 class QTextCharFormat;
@@ -26,7 +22,7 @@ class QTextDocument;
 // Each Qt event is handled here first and then passed on through a protected virtual hook of
 // the same meaning (GotFocus, TextChange, ...). The hooks' default implementations emit the
 // signals below, so a window reacts to whatever a subclass leaves unhandled.
-class EF_Special_Styled : public QPlainTextEdit, private UndoHistory::Subject
+class EF_Special_Styled : public QPlainTextEdit
 {
     Q_OBJECT
 public:
@@ -56,7 +52,7 @@ public:
     void SetScrollPositionX(int x);
     bool ReadOnly() const { return isReadOnly(); }
     // Changes whenever the text changes (never for styling); unique across editors.
-    quint64 TextRevision() const { return mRevision; }
+    quint64 TextRevision() const;
 
     // --- Switches ----------------------------------------------------------------------------
     // Nesting counters: true adds one, false removes one (never below 0), reading gives > 0.
@@ -132,9 +128,9 @@ public:
     QAction *AppendMenuCloneIf(QMenu *menu, const QString &itemName, bool condition);
 
     // Read-only views of the history, for the window and tests.
-    int UndoCount() const { return mHistory.UndoCount(); }
-    int RedoCount() const { return mHistory.RedoCount(); }
-    static constexpr int kMaxUndoRecords = UndoHistory::kMaxRecords;
+    int UndoCount() const;
+    int RedoCount() const;
+    static constexpr int kMaxUndoRecords = 51;
 
     // Every line ending (CR LF, CR, LF) replaced by lineEnding (M_TextUtils::ReplaceLineEndings).
     static QString ReplaceLineEndings(const QString &text, const QString &lineEnding);
@@ -180,15 +176,14 @@ protected:
     // that TextChange and then SelChange are raised once, after the control is consistent.
     template <class F> void InChange(F &&f)
     {
-        ++mChangeDepth;
+        pEnterChange();
         {
             // A change that throws only ends its nesting; the held-back events are raised by
             // the next change that completes.
-            auto leave = qScopeGuard([this] { --mChangeDepth; });
+            auto leave = qScopeGuard([this] { pLeaveChange(); });
             f();
         }
-        if (mChangeDepth == 0)
-            pFlushChanges();
+        pEndChange();
     }
     // Raises the held-back events now, even inside a change.
     void pFlushChanges();
@@ -217,11 +212,6 @@ protected:
 private:
     friend class Obj_Undo_Rec;
 
-    // What the undo history reads.
-    quint64 UndoTextRevision() const override { return mRevision; }
-    QString UndoText() const override { return mRawText; }
-    UndoHistory::Record UndoSnapshot() const override;
-
     void pOnContentsChange(int position, int removed, int added);
     void pOnSelectionSignal();
     void pScheduleFlush();
@@ -230,6 +220,9 @@ private:
     void pSetTextSilently(const QString &text);
     bool pHandleStandardEditKey(QKeyEvent *e);
     void pRegisterMenuHandlers();
+    void pEnterChange();
+    void pLeaveChange();
+    void pEndChange();
 
     QString zDefaultRedoMenuText;
     QString zDefaultUndoMenuText;
@@ -238,23 +231,8 @@ private:
     bool zHasFocus = false;
     bool zIsClearingStyles = false;
     int zPerformingUndoCounter = 0;
-    mutable QMutex zStyleClearingCS;
-    // The undo and redo stacks, the selection's snapshot and the typing run.
-    UndoHistory mHistory{*this};
-
-    // The text as the program reads it (UTF-16, CR line ends), kept in step with the document.
-    QString mRawText;
-    quint64 mRevision = 0;
-    mutable PositionMap mPositions;
-    mutable quint64 mPositionsRevision = 0;
-    int mStylingDepth = 0;
-    int mChangeDepth = 0;
-    bool mTextChangePending = false;
-    bool mSelChangePending = false;
-    bool mFlushScheduled = false;
-    int mLastAnchorU16 = 0;
-    int mLastPositionU16 = 0;
-    bool mOpened = false;
-    Qt::KeyboardModifiers mKeyModifiers;
-    bool mInKeyEvent = false;
+    // The text as the program reads it, its positions, the undo history and the state of the
+    // change and key handling (EF_Special_Styled.cpp).
+    struct Private;
+    std::unique_ptr<Private> d;
 };

@@ -1,6 +1,7 @@
 #include "editors/EF_Special_Styled.h"
 #include "menus/MainMenuBar.h"
 #include "platform/MenuDispatch.h"
+#include "platform/PositionMap.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 
