@@ -2,6 +2,7 @@
 
 namespace M_AppState {
 
+bool gAppOpened = false;
 QString gLastExceptionMessage;
 bool gSearchPatternExceptionCaught = false;
 QStringList gTemporaryItems;

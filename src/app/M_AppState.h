@@ -11,6 +11,9 @@ class QMenu;
 // Application-wide state shared by the subsystems.
 namespace M_AppState {
 
+// The application's Open has run the start-up routine to its end; until then no new document
+// window opens and activations start no re-activation timer.
+extern bool gAppOpened;
 // The message of the last exception that reached the application's unhandled-exception handler.
 extern QString gLastExceptionMessage;
 // Set by that handler for a pattern exception while a window is open; read by Find Again.

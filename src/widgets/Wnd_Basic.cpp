@@ -11,9 +11,9 @@
 namespace
 {
 
-std::function<void()> &basicWindowClosing()
+std::function<void(QWidget *)> &basicWindowClosing()
 {
-    static std::function<void()> handler;
+    static std::function<void(QWidget *)> handler;
     return handler;
 }
 
@@ -35,7 +35,7 @@ Wnd_Basic::Wnd_Basic(QWidget *parent, Qt::WindowFlags flags) : Wnd_HelpTagDisabl
 
 Wnd_Basic::~Wnd_Basic() = default;
 
-void Wnd_Basic::SetBasicWindowClosing(std::function<void()> handler)
+void Wnd_Basic::SetBasicWindowClosing(std::function<void(QWidget *closing)> handler)
 {
     basicWindowClosing() = std::move(handler);
 }
@@ -87,7 +87,7 @@ void Wnd_Basic::Event_Close()
 {
     Close();
     if (!M_AppState::gClosingAllWindows && basicWindowClosing())
-        basicWindowClosing()();
+        basicWindowClosing()(this);
 }
 
 bool Wnd_Basic::event(QEvent *event)

@@ -30,9 +30,9 @@ public:
     QString WindowZoomCaption() const { return zWindowZoomCaption; }
     QRect RecordedFrame() const;
 
-    // What a closing window calls to let the window list close all others (Alt held); the
-    // application installs it. Not called while the list itself closes all windows.
-    static void SetBasicWindowClosing(std::function<void()> handler);
+    // What a closing window calls, with itself, to let the window list close all others (Alt
+    // held); the application installs it. Not called while the list itself closes all windows.
+    static void SetBasicWindowClosing(std::function<void(QWidget *closing)> handler);
 
 protected:
     virtual void Open() {}

@@ -128,7 +128,10 @@ TEST_F(WndBasicTest, MenuCommandsAreHandledAndTheZoomCaptionKeepsItsAccessKey)
 
 TEST_F(WndBasicTest, ClosingRunsTheWindowsCloseThenTheCloseAllCheck)
 {
-    Wnd_Basic::SetBasicWindowClosing([this] { window.log << "close-all check"; });
+    Wnd_Basic::SetBasicWindowClosing([this](QWidget *closing) {
+        EXPECT_EQ(closing, &window);
+        window.log << "close-all check";
+    });
     window.close();
     EXPECT_EQ(window.log, QStringList({"open, tags on", "close", "close-all check"}));
 
@@ -136,7 +139,7 @@ TEST_F(WndBasicTest, ClosingRunsTheWindowsCloseThenTheCloseAllCheck)
     Window other;
     other.show();
     M_AppState::gClosingAllWindows = true;
-    Wnd_Basic::SetBasicWindowClosing([&other] { other.log << "close-all check"; });
+    Wnd_Basic::SetBasicWindowClosing([&other](QWidget *) { other.log << "close-all check"; });
     other.close();
     M_AppState::gClosingAllWindows = false;
     EXPECT_EQ(other.log, QStringList({"open, tags on", "close"}));
