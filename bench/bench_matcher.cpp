@@ -1,16 +1,22 @@
-// Runs the matcher over a generated text of more than 10 MB and, in the same run, a plain loop of
-// pcre_exec calls over the same UTF-8 text with the same options, and prints both times, their
-// ratio, the number of matches and the peak memory per match record.
+// Runs the matcher over a generated text of 10 MB and, in the same run, a plain loop of
+// pcre_exec calls over the same UTF-8 text with the same options. For each case it prints the
+// matcher/plain ratio as the median of five paired runs, the matcher thread's CPU time against the
+// engine time the matcher measured, and the memory per record. The matcher reuses the memory of
+// the search before last, as a window does. The process keeps to one processor.
 #include "engine/RegExMBS_HVN.h"
 #include "engine/Thd_Matcher.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cstdio>
 #include <pcre.h>
+#include <sched.h>
 #include <time.h>
+#include <vector>
 
 namespace
 {
@@ -68,6 +74,12 @@ long peakRssKiB()
     return -1;
 }
 
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 // The plain loop: offsets only, stepping as the matcher does for non-empty matches.
 struct LoopResult {
     double ms;
@@ -103,15 +115,55 @@ LoopResult plainLoop(const QByteArray &utf8, const QString &pattern, int options
     return {ms, cpuMs, matches};
 }
 
+struct MatcherResult {
+    double ms;
+    double cpuMs;    // the search thread's
+    double engineMs; // the engine calls, as the matcher timed them
+    size_t records;
+    QString error;
+};
+
+MatcherResult runMatcher(const QString &text, const QString &pattern, const QString &replacement,
+                         RegExMatchList &previous, RegExMatchList &beforePrevious)
+{
+    Thd_Matcher matcher;
+    matcher.MyRegEx = std::make_shared<RegExMBS_HVN>(300);
+    matcher.SearchPattern = pattern;
+    matcher.SourceText = text;
+    matcher.DoReplace = !replacement.isEmpty();
+    matcher.ReplacementPattern = replacement;
+    matcher.RecycleMatchList(std::move(beforePrevious));
+    QEventLoop loop;
+    QObject::connect(&matcher, &Thd_Matcher::Finished, &loop, &QEventLoop::quit);
+    QElapsedTimer timer;
+    timer.start();
+    matcher.Run();
+    loop.exec();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    MatcherResult result{ms, matcher.ThreadCpuMicroseconds() / 1000.0, matcher.TotalMicroseconds() / 1000.0,
+                         matcher.MatchList().size(), matcher.ErrorMessage()};
+    beforePrevious = std::move(previous);
+    previous = std::move(matcher.MatchList());
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // Both sides on one processor (the one this starts on): on a shared machine the threads would
+    // otherwise land on cores with different neighbours, and the ratio would measure those.
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    sched_setaffinity(0, sizeof(one), &one);
+
     QCoreApplication app(argc, argv);
-    const QString text = generateText(10 * 1024 * 1024 + 1);
+    // Below the bound of a replaced text (10,000,000 characters), so that replace mode runs through.
+    const QString text = generateText(10000000);
     const QByteArray utf8 = text.toUtf8();
-    std::printf("text: %.1f MB UTF-8, %lld UTF-16 units\n", utf8.size() / 1048576.0,
-                static_cast<long long>(text.size()));
+    std::printf("text: %.1f MB UTF-8, %lld UTF-16 units; sizeof record %zu bytes\n", utf8.size() / 1048576.0,
+                static_cast<long long>(text.size()), sizeof(RegExMatch_MBS));
 
     struct Case {
         QString pattern;
@@ -120,60 +172,47 @@ int main(int argc, char **argv)
     const Case cases[] = {{QStringLiteral("\\w+"), QString()},
                           {QStringLiteral("(\\w+)\\s+(\\w+)"), QString()},
                           {QStringLiteral("(\\w+)\\s+(\\w+)"), QStringLiteral("$2 $1")}};
+    const int options = RegExMBS_HVN(300).CompileOptions();
+    std::printf("\n%-28s %9s %9s %7s %9s %9s %9s %7s %8s\n", "case (median of 5)", "plain ms", "matcher",
+                "ratio", "records", "thr CPU", "engine", "CPU/eng", "B/record");
     for (const Case &c : cases) {
-        const QString &pattern = c.pattern;
-        // The machine is shared: runs alternate and the best of each kind counts.
-        const int options = RegExMBS_HVN(300).CompileOptions();
-        double plainBest = 1e300, plainCpuBest = 1e300;
-        long plainMatches = 0;
-        double matcherBest = 1e300, matcherCpuBest = 1e300;
-        double engineMs = 0;
-        size_t records = 0;
-        double perRecord = 0;
-        for (int i = 0; i < 7; ++i) {
-            const LoopResult plain = plainLoop(utf8, pattern, options);
-            plainBest = std::min(plainBest, plain.ms);
-            plainCpuBest = std::min(plainCpuBest, plain.cpuMs);
-            plainMatches = plain.matches;
+        RegExMatchList previous, beforePrevious;
+        // One run first so that both sides start warm, and to measure memory on fresh lists.
+        resetPeakRss();
+        const long rssBefore = peakRssKiB();
+        MatcherResult first = runMatcher(text, c.pattern, c.replacement, previous, beforePrevious);
+        const double perRecord = (peakRssKiB() - rssBefore) * 1024.0 / std::max<size_t>(1, first.records);
+        plainLoop(utf8, c.pattern, options);
 
-            resetPeakRss();
-            const long rssBefore = peakRssKiB();
-            Thd_Matcher matcher;
-            matcher.MyRegEx = std::make_shared<RegExMBS_HVN>(300);
-            matcher.SearchPattern = pattern;
-            matcher.SourceText = text;
-            matcher.DoReplace = !c.replacement.isEmpty();
-            matcher.ReplacementPattern = c.replacement;
-            // The search thread's own CPU time, read on that thread as it ends.
-            double cpuMs = 0;
-            QObject::connect(
-                &matcher, &QThread::finished, &matcher, [&cpuMs] { cpuMs = threadCpuMs(); },
-                Qt::DirectConnection);
-            QElapsedTimer timer;
-            timer.start();
-            matcher.Run();
-            matcher.wait();
-            const double ms = timer.nsecsElapsed() / 1e6;
-            if (ms < matcherBest)
-                engineMs = matcher.TotalMicroseconds() / 1000.0;
-            matcherBest = std::min(matcherBest, ms);
-            matcherCpuBest = std::min(matcherCpuBest, cpuMs);
-            records = matcher.MatchList().size();
-            if (i == 0)
-                perRecord = (peakRssKiB() - rssBefore) * 1024.0 / std::max<size_t>(1, records);
-            if (!matcher.ErrorMessage().isEmpty())
-                std::printf("error: %s\n", qPrintable(matcher.ErrorMessage()));
+        std::vector<double> plainMs, matcherMs, ratios, cpuMs, engineMs, cpuPerEngine;
+        size_t records = 0;
+        long matches = 0;
+        for (int i = 0; i < 5; ++i) {
+            // Alternated, so that the load of this shared machine falls on both alike.
+            const LoopResult plain = plainLoop(utf8, c.pattern, options);
+            const MatcherResult matcher =
+                runMatcher(text, c.pattern, c.replacement, previous, beforePrevious);
+            if (!matcher.error.isEmpty())
+                std::printf("error: %s\n", qPrintable(matcher.error));
+            plainMs.push_back(plain.ms);
+            matcherMs.push_back(matcher.ms);
+            ratios.push_back(matcher.ms / plain.ms);
+            cpuMs.push_back(matcher.cpuMs);
+            engineMs.push_back(matcher.engineMs);
+            cpuPerEngine.push_back(matcher.cpuMs / matcher.engineMs);
+            records = matcher.records;
+            matches = plain.matches;
         }
-        std::printf("\npattern %s%s%s\n", qPrintable(pattern),
-                    c.replacement.isEmpty() ? "" : ", replace mode: ", qPrintable(c.replacement));
-        std::printf("  plain pcre_exec loop: %9.1f ms, %ld matches\n", plainBest, plainMatches);
-        std::printf("  matcher (records):    %9.1f ms, %zu matches\n", matcherBest, records);
-        std::printf("  of which engine calls:%9.1f ms (the matcher's own timing)\n", engineMs);
-        std::printf("  ratio matcher/plain:  %9.2f\n", matcherBest / plainBest);
-        std::printf("  CPU time: plain %.1f ms, matcher thread %.1f ms, ratio %.2f\n", plainCpuBest,
-                    matcherCpuBest, matcherCpuBest / plainCpuBest);
-        std::printf("  peak memory per record: %.0f bytes (sizeof record %zu)\n", perRecord,
-                    sizeof(RegExMatch_MBS));
+        const QString name =
+            c.replacement.isEmpty() ? c.pattern : c.pattern + QStringLiteral(" -> ") + c.replacement;
+        std::printf("%-28s %9.1f %9.1f %7.2f %9zu %9.1f %9.1f %7.2f %8.0f\n", qPrintable(name),
+                    median(plainMs), median(matcherMs), median(ratios), records, median(cpuMs),
+                    median(engineMs), median(cpuPerEngine), perRecord);
+        if (static_cast<long>(records) != matches)
+            std::printf("  mismatch: the plain loop found %ld matches\n", matches);
     }
+    std::printf("\nratio: matcher wall time (Run to results, on its thread) / plain loop, per run pair.\n"
+                "thr CPU: the search thread's CPU time; engine: the engine calls as the matcher timed them.\n"
+                "B/record: peak memory growth of the first (fresh) search per record.\n");
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
 #include "mainwindow/Btn_ModeElement.h"
+#include "mainwindow/LB_Special.h"
 #include "mainwindow/Wnd_Main.h"
 #include "platform/MenuDispatch.h"
 
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
@@ -24,10 +26,10 @@
 namespace
 {
 
-// Runs the event loop until the condition holds (at most ten seconds).
-bool settle(const std::function<bool()> &done)
+// Runs the event loop until the condition holds (at most `ms`, ten seconds by default).
+bool settle(const std::function<bool()> &done, int ms = 10000)
 {
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired()) {
         QApplication::processEvents(QEventLoop::AllEvents, 50);
         if (done())
@@ -40,9 +42,26 @@ bool save(QWidget *window, const QDir &dir, const QString &name)
 {
     QApplication::processEvents();
     const QString path = dir.filePath(name);
-    const bool ok = window->grab().save(path);
+    // On a real display (Xvfb) the picture comes from the screen, as a person would see it;
+    // offscreen the widget draws itself.
+    QPixmap picture;
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && window->screen()) {
+        settle([] { return false; }, 300); // the display server has drawn what it was sent
+        picture = window->screen()->grabWindow(window->winId());
+    } else {
+        picture = window->grab();
+    }
+    const bool ok = picture.save(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
     return ok;
+}
+
+// The search has ended and its list, colours and replaced text are complete.
+bool finished(Wnd_Main *window)
+{
+    return window->Dispatch() == Wnd_Main::DispatchMode::Idle && !window->tmrPopulateListBox->isActive() &&
+           !window->tmrUpdateSourceHighlighting->isActive() &&
+           !window->tmrUpdateReplacedHighlighting->isActive() && !window->tmrBuildReplacedText->isActive();
 }
 
 void typeSample(Wnd_Main *window)
@@ -78,18 +97,36 @@ int main(int argc, char *argv[])
 
     // A pattern and a source: the search runs and the status line reports it.
     typeSample(window);
-    settle(
-        [&] { return window->SearchesStarted() == 1 && window->Dispatch() == Wnd_Main::DispatchMode::Idle; });
+    settle([&] { return window->SearchesStarted() == 1 && finished(window); });
     ok &= save(window, dir, QStringLiteral("main-window-search.png"));
+
+    // The first match opened into its groups, the second group chosen in the list: the source
+    // selects that group.
+    window->lbMatchList->SetExpanded(0, true);
+    window->lbMatchList->setFocus();
+    window->fldSearch->setFocus(); // the list follows into the source while the pattern has the focus
+    window->lbMatchList->SetListIndex(2);
+    settle([&] { return window->lbMatchList->ListCount() == 4; });
+    ok &= save(window, dir, QStringLiteral("main-window-matches.png"));
 
     // The replace layout with its replaced text.
     window->fldReplace->SetText(QStringLiteral("$2: $1"));
     window->btnMode(1)->Action();
+    settle([&] { return window->DoReplace() && window->SearchesStarted() == 2 && finished(window); });
+    ok &= save(window, dir, QStringLiteral("main-window-replace.png"));
+
+    // Larger: the relayout gives the change of size to the areas the splitters say.
+    window->SetClientSize(QSize(900, 800));
+    settle([&] { return window->ClientSize() == QSize(900, 800); });
+    ok &= save(window, dir, QStringLiteral("main-window-replace-large.png"));
+
+    // And back to the search layout at that size.
+    window->btnMode(0)->Action();
     settle([&] {
-        return window->DoReplace() && window->SearchesStarted() == 2 &&
+        return !window->DoReplace() && window->SearchesStarted() == 3 &&
                window->Dispatch() == Wnd_Main::DispatchMode::Idle;
     });
-    ok &= save(window, dir, QStringLiteral("main-window-replace.png"));
+    ok &= save(window, dir, QStringLiteral("main-window-search-large.png"));
 
     // The character chart beside the document window: "41" typed into Hex selects A.
     Wnd_Character_Chart *chart = Wnd_Character_Chart::ShowChart();

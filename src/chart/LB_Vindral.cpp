@@ -189,8 +189,12 @@ LB_Vindral::LB_Vindral(QWidget *parent) : QTableWidget(parent), mCore(*this, *th
 
 LB_Vindral::~LB_Vindral()
 {
-    // No owner's event runs from a destructor: the owner may be half gone.
+    // No owner's event runs from a destructor: the owner may be half gone. The cell editor is
+    // deleted with the table's children after this object's members are gone, so its
+    // destroyed() must no longer reach us.
     zMyScrollBar = nullptr;
+    if (mEditor)
+        disconnect(mEditor, nullptr, this, nullptr);
 }
 
 void LB_Vindral::SetExceptionHandler(std::function<void(std::exception_ptr)> handler)

@@ -134,8 +134,12 @@ QStringList &WrapLongLines(QStringList &lines, int width, const QString &joiner,
         return lines;
     // A piece pattern needs room for one character before the last; narrower widths cut plainly.
     const bool keepApart = !noBreakAfter.isEmpty() && width >= 2;
+    // Each character written as an escape, so none of them (], ^, -, \) changes the class.
+    QString characterClass;
+    for (const char32_t c : noBreakAfter.toUcs4())
+        characterClass += QStringLiteral("\\x{%1}").arg(static_cast<uint>(c), 0, 16);
     const QString piecePattern =
-        QStringLiteral(".{1,%1}[^").arg(width - 1) + noBreakAfter + QStringLiteral("]|.{%1}").arg(width);
+        QStringLiteral(".{1,%1}[^").arg(width - 1) + characterClass + QStringLiteral("]|.{%1}").arg(width);
     for (QString &line : lines) {
         if (PositionMap::CodePointLength(line) <= width)
             continue;

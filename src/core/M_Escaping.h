@@ -26,8 +26,8 @@ QString EscapeInvisibles(const QString &text, const QString &spaceText, const Re
                          bool markUnicodeControls = false);
 
 // Every line longer than width characters cut into pieces of at most width characters, joined
-// again with joiner. With noBreakAfter (written in character-class syntax) no piece ends with one
-// of those characters where that can be avoided. A width below 1 or an empty joiner changes
+// again with joiner. With noBreakAfter (the characters themselves; a character given twice counts
+// once) no piece ends with one of those characters where that can be avoided. A width below 1 or an empty joiner changes
 // nothing; with noBreakAfter the width must be at least 2.
 QStringList &WrapLongLines(QStringList &lines, int width, const QString &joiner, const QString &noBreakAfter);
 QString WrapLongLine(const QString &line, int width, const QString &joiner, const QString &noBreakAfter);

@@ -1,6 +1,7 @@
 #include "engine/M_RegExUtils.h"
 
 #include "platform/RegExMBS.h"
+#include "platform/Utf8.h"
 
 namespace M_RegExUtils
 {
@@ -64,11 +65,11 @@ QStringList SplitByRegEx(const QString &text, const QString &pattern, bool keepM
     int from = 0; // first byte not yet in a piece
     while (rc > 0) {
         const int last = keepMatches ? engine->Offset(1) : engine->Offset(0);
-        pieces << QString::fromUtf8(utf8.constData() + from, qMax(0, last - from));
+        pieces << Utf8::decode(utf8.constData() + from, qMax(0, last - from));
         from = qMax(from, engine->Offset(1));
         rc = engine->ExecuteNext();
     }
-    pieces << QString::fromUtf8(utf8.mid(from));
+    pieces << Utf8::decode(QByteArrayView(utf8).sliced(from));
     return pieces;
 }
 
@@ -86,7 +87,7 @@ QString CollapseRepeats(const QString &text, const QString &characters)
     // No usable class (no characters): collapse each character's runs by plain text operations.
     QString result = text;
     for (const char32_t c : characters.toUcs4()) {
-        const QString one = QString::fromUcs4(&c, 1);
+        const QString one = Utf8::fromCodePoint(c);
         const QString pair = one + one;
         while (result.contains(pair))
             result.replace(pair, one);

@@ -1,6 +1,7 @@
 #include "engine/RegExMBS_HVN.h"
 
 #include "core/M_TextUtils.h"
+#include "platform/Utf8.h"
 
 namespace
 {
@@ -61,7 +62,7 @@ QString matchErrorText(int code)
 
 QByteArray utf8Of(char32_t code)
 {
-    return QString::fromUcs4(&code, 1).toUtf8();
+    return Utf8::fromCodePoint(code).toUtf8();
 }
 
 // Decimal value of a run of digits, held below a bound so that a long run cannot overflow.
@@ -176,14 +177,7 @@ bool RegExMBS_HVN::pValidateString(const QString &text, const QString &pattern)
     return zKV->Execute(text, 0) > 0;
 }
 
-ReplacementTemplate RegExMBS_HVN::pParseReplacePattern(const QString &replaceTemplate,
-                                                       const QByteArray &subject)
-{
-    return translation(replaceTemplate, subject);
-}
-
-const ReplacementTemplate &RegExMBS_HVN::translation(const QString &replaceTemplate,
-                                                     const QByteArray &subject)
+const ReplacementTemplate &RegExMBS_HVN::pParseReplacePattern(const QString &replaceTemplate)
 {
     static const ReplacementTemplate none;
     const int count = Count();
@@ -192,32 +186,38 @@ const ReplacementTemplate &RegExMBS_HVN::translation(const QString &replaceTempl
     if (!zKV)
         pInitRegEx();
 
-    // The last translation holds unless it used $` or $' (then the cached count is -1).
+    // The text around the match is a piece of its own, so a translation depends only on these.
     if (count == mCachedCount && zReplaceLineEndType == mCachedLineEndType &&
         replaceTemplate == mCachedTemplate)
         return mCachedPieces;
-    const bool dependsOnSubject =
-        replaceTemplate.contains(QLatin1String("$`")) || replaceTemplate.contains(QLatin1String("$'"));
 
     const QList<uint> chars = replaceTemplate.toUcs4();
     const qsizetype k = chars.size();
     ReplacementTemplate pieces;
     auto literal = [&pieces](const QByteArray &bytes) {
-        if (!pieces.empty() && pieces.back().group < 0)
+        if (!pieces.empty() && pieces.back().group == ReplacementPiece::Literal)
             pieces.back().literal += bytes;
         else
             pieces.push_back({-1, bytes});
     };
     auto group = [&pieces](int number) { pieces.push_back({number, {}}); };
-    auto from = [&chars](qsizetype i) {
-        return QString::fromUcs4(reinterpret_cast<const char32_t *>(chars.constData() + i), chars.size() - i);
+    // Where each character begins in the template's UTF-16 form, to hand on its rest unchanged.
+    std::vector<qsizetype> utf16At(static_cast<size_t>(k) + 1, 0);
+    for (qsizetype c = 0; c < k; ++c)
+        utf16At[c + 1] = utf16At[c] + (chars[c] > 0xFFFF ? 2 : 1);
+    // At most length characters from i: the validations look no further, and a long template stays
+    // linear.
+    auto from = [&](qsizetype i, qsizetype length) {
+        const qsizetype end = qMin(k, i + length);
+        return replaceTemplate.mid(utf16At[i], utf16At[end] - utf16At[i]);
     };
-    auto isDigit = [](uint c) {
-        return M_TextUtils::IsAllDigits(QString::fromUcs4(reinterpret_cast<const char32_t *>(&c), 1));
+    auto digitRun = [&](qsizetype i) {
+        qsizetype j = i;
+        while (j < k && chars[j] >= '0' && chars[j] <= '9')
+            ++j;
+        return j - i;
     };
-
-    const int matchStart = qBound(0, Offset(0), static_cast<int>(subject.size()));
-    const int matchEnd = qBound(matchStart, Offset(1), static_cast<int>(subject.size()));
+    auto isDigit = [](uint c) { return M_TextUtils::IsAllDigits(Utf8::fromCodePoint(c)); };
 
     qsizetype i = 0;
     while (i < k) {
@@ -230,15 +230,16 @@ const ReplacementTemplate &RegExMBS_HVN::translation(const QString &replaceTempl
             i += 1;
         } else if (r == '$') {
             if (n == '`') {
-                literal(subject.left(matchStart));
+                group(ReplacementPiece::TextBefore);
                 i += 2;
             } else if (n == '\'') {
-                literal(subject.mid(matchEnd));
+                group(ReplacementPiece::TextAfter);
                 i += 2;
             } else if (n == '&') {
                 group(0);
                 i += 2;
-            } else if (n != 0 && isDigit(n) && pValidateString(from(i), QStringLiteral("(?-iU)^\\$(\\d+)"))) {
+            } else if (n != 0 && isDigit(n) &&
+                       pValidateString(from(i, 1 + digitRun(i + 1)), QStringLiteral("(?-iU)^\\$(\\d+)"))) {
                 const QString digits = zKV->Substring(1);
                 group(decimalValue(digits));
                 i += 1 + digits.size();
@@ -259,13 +260,13 @@ const ReplacementTemplate &RegExMBS_HVN::translation(const QString &replaceTempl
             // Below '@' the subtraction would give a negative code; flip the bit as Perl does.
             literal(utf8Of(a >= 64 ? a - 64 : a ^ 64));
             i += 3;
-        } else if (n == 'x' && hasA &&
-                   M_TextUtils::IsHexDigits(QString::fromUcs4(reinterpret_cast<const char32_t *>(&a), 1)) &&
-                   pValidateString(from(i), QStringLiteral("(?-iU)^\\\\x([[:xdigit:]]{1,2})"))) {
+        } else if (n == 'x' && hasA && M_TextUtils::IsHexDigits(Utf8::fromCodePoint(a)) &&
+                   pValidateString(from(i, 4), QStringLiteral("(?-iU)^\\\\x([[:xdigit:]]{1,2})"))) {
             const QString digits = zKV->Substring(1);
             literal(utf8Of(static_cast<char32_t>(digits.toUInt(nullptr, 16))));
             i += 2 + digits.size();
-        } else if (n != 0 && isDigit(n) && pValidateString(from(i + 1), QStringLiteral("(?-iU)^\\d{1,3}"))) {
+        } else if (n != 0 && isDigit(n) &&
+                   pValidateString(from(i + 1, 3), QStringLiteral("(?-iU)^\\d{1,3}"))) {
             const QString digits = zKV->Substring(0);
             const int value = decimalValue(digits);
             if (digits.size() <= 2 && value < count)
@@ -279,22 +280,26 @@ const ReplacementTemplate &RegExMBS_HVN::translation(const QString &replaceTempl
         }
     }
 
-    // A translation that depends on the match is kept too, but never reused.
-    mCachedTemplate = dependsOnSubject ? QString() : replaceTemplate;
-    mCachedCount = dependsOnSubject ? -1 : count;
+    mCachedTemplate = replaceTemplate;
+    mCachedCount = count;
     mCachedLineEndType = zReplaceLineEndType;
     mCachedPieces = std::move(pieces);
     return mCachedPieces;
 }
 
+const ReplacementTemplate &RegExMBS_HVN::TemplatePieces(const QString &replaceTemplate)
+{
+    return pParseReplacePattern(replaceTemplate);
+}
+
 QString RegExMBS_HVN::ReplaceSelection(const QString &replaceTemplate)
 {
-    return ApplyTemplate(translation(replaceTemplate, TextUtf8()));
+    return ApplyTemplate(pParseReplacePattern(replaceTemplate));
 }
 
 void RegExMBS_HVN::AppendReplacement(const QString &replaceTemplate, QByteArray &out)
 {
-    AppendTemplate(translation(replaceTemplate, TextUtf8()), out);
+    AppendTemplate(pParseReplacePattern(replaceTemplate), out);
 }
 
 QString RegExMBS_HVN::Replace(const QString &replaceTemplate)
@@ -304,5 +309,6 @@ QString RegExMBS_HVN::Replace(const QString &replaceTemplate)
 
 QString RegExMBS_HVN::ReplaceAll(const QString &target, const QString &replaceTemplate)
 {
-    return replaceEach(target, 0, [&] { return ReplaceSelection(replaceTemplate).toUtf8(); });
+    return replaceEach(
+        target, 0, [&]() -> const ReplacementTemplate & { return pParseReplacePattern(replaceTemplate); });
 }

@@ -42,8 +42,11 @@ public:
     int MaxGroupIndex() const { return zMaxGroupIndex; }
 
     // The workbench template translated for the current match into unambiguous pieces; empty
-    // without a current match. subject is the text the match was found in (the engine's Text).
-    ReplacementTemplate pParseReplacePattern(const QString &replaceTemplate, const QByteArray &subject);
+    // without a current match. The text before and after the match are pieces of their own, so
+    // one translation serves every match with the same number of substrings: it is kept until
+    // the next translation and made again only when template, count or line-end type change.
+    const ReplacementTemplate &pParseReplacePattern(const QString &replaceTemplate);
+    const ReplacementTemplate &TemplatePieces(const QString &replaceTemplate) override;
     // The replacement text of the current match for a workbench template.
     QString ReplaceSelection(const QString &replaceTemplate) override;
     void AppendReplacement(const QString &replaceTemplate, QByteArray &out) override;
@@ -62,8 +65,6 @@ public:
 
 private:
     bool pAfterCompile(bool compiled);
-    // The translation, held in the cache below; valid until the next translation.
-    const ReplacementTemplate &translation(const QString &replaceTemplate, const QByteArray &subject);
     void pInitRegEx();
 
     bool zErrorTooManySubgroups = false;
@@ -72,7 +73,7 @@ private:
     std::unique_ptr<RegExMBS> zKV;
     QString mKVPattern; // pattern compiled in zKV, so repeated validations do not recompile
 
-    // Translation of the last template that does not depend on the text around the match.
+    // The last translation.
     QString mCachedTemplate;
     int mCachedCount = -1;
     int mCachedLineEndType = -1;

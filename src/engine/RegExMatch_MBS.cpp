@@ -1,123 +1,243 @@
 #include "engine/RegExMatch_MBS.h"
 
-#include "platform/RegExMBS.h"
 #include "platform/RuntimeException.h"
+#include "platform/Utf8.h"
 
+#include <climits>
+#include <cstring>
 #include <sys/mman.h>
 #include <unistd.h>
+
+static_assert(sizeof(RegExMatch_MBS) <= 48, "a search may make millions of records");
+
+// --- Chunks --------------------------------------------------------------------------------------
 
 namespace
 {
 
-// Code points of a replacement text; PositionMap would also build its position table.
-int characterCount(const QString &text)
+void prefault(void *data, size_t bytes)
 {
-    qsizetype n = text.size();
-    for (qsizetype i = 1; i < text.size(); ++i)
-        n -= text.at(i).isLowSurrogate() && text.at(i - 1).isHighSurrogate();
-    return static_cast<int>(n);
+#ifdef MADV_POPULATE_WRITE
+    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+    const uintptr_t last = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void *>(first), last - first, MADV_POPULATE_WRITE); // a hint only
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(bytes);
+#endif
 }
 
-// Characters of the text QString::fromUtf8 makes of utf8. Valid UTF-8 has one lead byte per
-// character; other bytes (a group cut inside a character by \C) are left to the conversion.
-int characterCount(QByteArrayView utf8)
+// Characters of valid UTF-8 in the store's text chunks, whose slack lets the last word be read
+// whole and masked: no loop of varying length for the short replacements most searches make.
+qsizetype charactersOfText(QByteArrayView text)
 {
-    if (!utf8.isValidUtf8())
-        return characterCount(QString::fromUtf8(utf8));
-    return static_cast<int>(RegExMBS::CountCharacters(utf8));
+    const char *data = text.data();
+    const qsizetype size = text.size();
+    qsizetype continuations = 0;
+    qsizetype i = 0;
+    auto count = [](quint64 word, quint64 mask) {
+        const quint64 marks = ((word & ~(word << 1) & 0x8080808080808080ull) & mask) >> 7;
+        return static_cast<qsizetype>((marks * 0x0101010101010101ull) >> 56);
+    };
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        memcpy(&word, data + i, 8);
+        continuations += count(word, ~0ull);
+    }
+    if (i < size) {
+        quint64 word;
+        memcpy(&word, data + i, 8);
+        continuations += count(word, (1ull << (8 * (size - i))) - 1);
+    }
+    return size - continuations;
 }
 
 } // namespace
 
-RegExMatch_MBS::RegExMatch_MBS(RegExMBS &engine, bool replace, const QString &replacementTemplate, int offset)
-    : RegExMatch_MBS(engine, replace, replacementTemplate, offset, SubjectPtr(new Subject(engine.TextUtf8())))
+template <class T, size_t ChunkSize> void ChunkedStore<T, ChunkSize>::Prefault(void *data, size_t bytes)
 {
+    prefault(data, bytes);
 }
 
-RegExMatch_MBS::RegExMatch_MBS(RegExMBS &engine, bool replace, const QString &replacementTemplate, int offset,
-                               const SubjectPtr &subject)
-    : mSubject(subject)
+template class ChunkedStore<RegExMatch_MBS, 16384>;
+template class ChunkedStore<RegExMatch_MBS::Span, 16384>;
+template class ChunkedStore<RegExMatchStore::Replacement, 16384>;
+
+// --- Subject and store ---------------------------------------------------------------------------
+
+QString RegExMatchSubject::Text() const
+{
+    std::call_once(mDecoded, [this] { mText = Utf8::decode(Utf8()); });
+    return mText;
+}
+
+void RegExMatchStore::SetSource(const QByteArray &utf8)
+{
+    mSource = utf8;
+}
+
+const RegExMatchSubject &RegExMatchStore::AddSubject(qsizetype from, qsizetype to)
+{
+    from = qBound<qsizetype>(0, from, mSource.size());
+    to = qBound(from, to, mSource.size());
+    mSubjects.emplace_back(new RegExMatchSubject(this, mSource.constData() + from, to - from, from));
+    return *mSubjects.back();
+}
+
+void RegExMatchStore::nextTextChunk(qsizetype bytes)
+{
+    if (mTextChunk < mTextChunks.size()) {
+        auto &[memory, size] = mTextChunks[mTextChunk];
+        if (size < bytes) { // a kept chunk too small for this text: replaced by one that fits
+            memory = std::make_unique<char[]>(static_cast<size_t>(bytes + kTextSlack));
+            size = bytes;
+        }
+    } else {
+        const qsizetype size = qMax(kTextChunk, bytes);
+        mTextChunks.emplace_back(std::make_unique<char[]>(static_cast<size_t>(size + kTextSlack)), size);
+        prefault(mTextChunks.back().first.get(), static_cast<size_t>(size));
+    }
+    auto &[memory, size] = mTextChunks[mTextChunk++];
+    mTextAt = memory.get();
+    mTextEnd = mTextAt + size;
+}
+
+void RegExMatchStore::Reset()
+{
+    mSource.clear();
+    mSubjects.clear();
+    mSpans.Reset();
+    mReplacements.Reset();
+    mTextChunk = 0;
+    mTextAt = mTextEnd = nullptr;
+}
+
+// --- Record --------------------------------------------------------------------------------------
+
+void RegExMatch_MBS::pConstruct(const RegExMBS &engine, int offset)
 {
     // A vector of 300 entries reports at most 100 substrings, so a short holds the count.
     const int n = qBound(0, engine.Count(), 0x7fff);
     zSubExpressionCount = static_cast<short>(n);
-    if (n == 0)
+    if (n == 0 || engine.Offset(0) < 0)
         return;
-    auto wholeSourcePosition = [offset](int characters) { return characters < 0 ? -1 : characters + offset; };
-    // Converted in the order groups usually lie in (match start, groups, match end), so the
-    // engine's conversion walks forward through the text.
     mStartB = engine.Offset(0);
     mEndB = engine.Offset(1);
-    mWholeStart = wholeSourcePosition(engine.OffsetCharacters(0));
-    if (n > 1) {
-        std::vector<Span> &groups = mSubject->groups;
-        mGroupsAt = static_cast<int>(groups.size());
-        for (int g = 1; g < n; ++g) {
-            Span &s = groups.emplace_back();
-            engine.SubstringOffsets(g, s.startB, s.endB, s.start, s.end);
-            s.start = wholeSourcePosition(s.start);
-            s.end = wholeSourcePosition(s.end);
+    // Converted in the order substrings usually lie in (match start, groups, match end), so the
+    // engine's conversion counts each byte once, walking forward through the text.
+    const int start = engine.OffsetCharacters(0) + offset;
+    RegExMatchStore &store = mSubject->Store();
+    mSpansAt = store.SpanCount();
+    Span &whole = store.AddSpan({mStartB, mEndB, start, start});
+    for (int g = 1; g < n; ++g) {
+        const int startB = engine.Offset(2 * g);
+        if (startB < 0) {
+            store.AddSpan({});
+            continue;
         }
+        const int groupStart = engine.OffsetCharacters(2 * g) + offset;
+        store.AddSpan(
+            {startB, engine.Offset(2 * g + 1), groupStart, engine.OffsetCharacters(2 * g + 1) + offset});
     }
-    mWholeEnd = wholeSourcePosition(engine.OffsetCharacters(1));
-    if (mStartB < 0)
-        return;
+    const int end = engine.OffsetCharacters(1) + offset;
+    whole.end = end; // the store's chunks never move
     zNoMatch = false;
-    StartPos = mWholeStart;
-    EndPos = mWholeEnd;
-    if (replace) {
-        QByteArray &texts = mSubject->replacements;
-        Replacement entry;
-        entry.at = static_cast<int>(texts.size());
-        engine.AppendReplacement(replacementTemplate, texts);
-        entry.bytes = static_cast<int>(texts.size()) - entry.at;
-        entry.length = characterCount(QByteArrayView(texts).sliced(entry.at, entry.bytes));
-        mReplacementAt = static_cast<int>(mSubject->replacementEntries.size());
-        mSubject->replacementEntries.push_back(entry);
-    }
+    StartPos = start;
+    // \K in a lookahead can end a match before its start: such a match is empty where it starts.
+    EndPos = qMax(start, end);
 }
 
 RegExMatch_MBS::RegExMatch_MBS(const RegExMatch_MBS &parent, int index)
-    : mStartB(parent.mStartB), mEndB(parent.mEndB), mWholeStart(parent.mWholeStart),
-      mWholeEnd(parent.mWholeEnd), mGroupsAt(parent.mGroupsAt), mReplacementAt(parent.mReplacementAt),
-      zSubExpressionCount(parent.zSubExpressionCount), zSubExpressionIndex(static_cast<short>(index)),
-      mSubject(parent.mSubject)
+    : mStartB(parent.mStartB), mEndB(parent.mEndB), mSpansAt(parent.mSpansAt),
+      mReplacementAt(parent.mReplacementAt), zSubExpressionCount(parent.zSubExpressionCount),
+      zSubExpressionIndex(static_cast<short>(index)), mSubject(parent.mSubject)
 {
-    const Span s = span(index);
+    const Span s = parent.span(index);
     if (s.startB < 0)
         return;
     zNoMatch = false;
     StartPos = s.start;
-    EndPos = StartPos + StringLen();
+    EndPos = qMax(s.start, s.end);
 }
 
 RegExMatch_MBS::Span RegExMatch_MBS::span(int g) const
 {
     if (g < 0 || g >= zSubExpressionCount)
         throw OutOfBoundsException(QStringLiteral("Substring index %1 is out of bounds.").arg(g));
-    return g == 0 ? Span{mStartB, mEndB, mWholeStart, mWholeEnd} : mSubject->groups[mGroupsAt + g - 1];
+    if (mSpansAt >= 0)
+        return mSubject->Store().SpanAt(mSpansAt + g);
+    return Span{mStartB, mEndB, StartPos, EndPos}; // substring 0 of a match without groups
 }
 
-int RegExMatch_MBS::StringLen() const
+int RegExMatch_MBS::SetReplacement(const RegExMBS &engine, const ReplacementTemplate &pieces,
+                                   qint64 replacedStart, qint64 maxEnd)
 {
-    if (zNoMatch)
-        return 0;
-    const Span s = span(zSubExpressionIndex);
-    // \K can end a match before it starts; a length is never negative.
-    return s.start >= 0 && s.end > s.start ? s.end - s.start : 0;
+    // The bytes of each piece, taken once: most templates have a few pieces. The room for them is
+    // left uninitialised (filling it costs more than the rest of a short replacement).
+    constexpr size_t kFew = 8;
+    alignas(QByteArrayView) unsigned char few[kFew * sizeof(QByteArrayView)];
+    std::vector<QByteArrayView> many;
+    QByteArrayView *views = reinterpret_cast<QByteArrayView *>(few);
+    if (pieces.size() > kFew) {
+        many.resize(pieces.size());
+        views = many.data();
+    }
+    const bool whole = engine.TemplateViews(pieces, views);
+    const size_t count = pieces.size();
+    qsizetype bytes = 0;
+    for (size_t i = 0; i < count; ++i)
+        bytes += views[i].size();
+    // A character takes at most four bytes: more than four bytes a character of room cannot fit.
+    const qint64 room = maxEnd - replacedStart;
+    if (bytes > 4 * room || bytes > INT_MAX)
+        return -1;
+    RegExMatchStore &store = mSubject->Store();
+    char *const text = store.AllocateText(bytes);
+    char *at = text;
+    for (size_t i = 0; i < count; ++i) {
+        const qsizetype size = views[i].size();
+        const char *from = views[i].data();
+        if (size <= 16) { // a call to memcpy costs more than a short copy
+            for (qsizetype b = 0; b < size; ++b)
+                at[b] = from[b];
+        } else {
+            memcpy(at, from, static_cast<size_t>(size));
+        }
+        at += size;
+    }
+    const QByteArrayView written(text, bytes);
+    const qsizetype length = whole ? charactersOfText(written) : RegExMBS::DecodedLength(written);
+    if (length > room) {
+        store.DropLastText(bytes);
+        return -1;
+    }
+    mReplacementAt = store.AddReplacement(text, static_cast<int>(bytes), static_cast<int>(length));
+    return static_cast<int>(length);
 }
 
 QString RegExMatch_MBS::ReplacementString() const
 {
     if (mReplacementAt < 0)
         return QString();
-    const Replacement &r = replacement();
-    return QString::fromUtf8(mSubject->replacements.constData() + r.at, r.bytes);
+    const RegExMatchStore::Replacement &r = mSubject->Store().ReplacementAt(mReplacementAt);
+    return Utf8::decode(r.text, r.bytes);
+}
+
+int RegExMatch_MBS::ReplacementStringLen() const
+{
+    return mReplacementAt < 0 ? 0 : mSubject->Store().ReplacementAt(mReplacementAt).length;
 }
 
 QString RegExMatch_MBS::SourceText() const
 {
-    return mSubject ? QString::fromUtf8(mSubject->text) : QString();
+    return mSubject ? mSubject->Text() : QString();
+}
+
+QByteArrayView RegExMatch_MBS::SourceTextUtf8() const
+{
+    return mSubject ? mSubject->Utf8() : QByteArrayView();
 }
 
 int RegExMatch_MBS::SubExpressionStart(int g) const
@@ -135,19 +255,59 @@ QString RegExMatch_MBS::SubExpressionString(int g) const
     const Span s = span(g);
     if (s.startB < 0 || s.endB < s.startB || !mSubject)
         return QString();
-    return QString::fromUtf8(mSubject->text.constData() + s.startB, s.endB - s.startB);
+    return Utf8::decode(mSubject->Utf8().sliced(s.startB, s.endB - s.startB));
 }
 
-void RegExMatchList::prefault(void *data, size_t bytes)
+// --- List ----------------------------------------------------------------------------------------
+
+RegExMatchStore &RegExMatchList::Store()
 {
-#ifdef MADV_POPULATE_WRITE
-    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
-    const uintptr_t last = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
-    if (last > first)
-        madvise(reinterpret_cast<void *>(first), last - first, MADV_POPULATE_WRITE); // a hint only
-#else
-    Q_UNUSED(data);
-    Q_UNUSED(bytes);
-#endif
+    if (!mStore)
+        mStore = std::make_shared<RegExMatchStore>();
+    return *mStore;
+}
+
+const RegExMatchStore &RegExMatchList::Store() const
+{
+    static const RegExMatchStore empty;
+    return mStore ? *mStore : empty;
+}
+
+void RegExMatchList::Reset()
+{
+    mRecords.Reset();
+    if (mStore && mStore.use_count() == 1)
+        mStore->Reset();
+    else
+        mStore.reset();
+}
+
+QString RegExMatchList::ReplacedText()
+{
+    const QByteArray &source = Store().Source();
+    QByteArray out;
+    out.reserve(source.size());
+    qint64 shift = 0;     // growth of the replaced text so far, in characters
+    qsizetype copied = 0; // bytes of the source already in out
+    for (RegExMatch_MBS &r : *this) {
+        if (r.NoMatch() || !r.mSubject)
+            continue;
+        const qsizetype base = r.mSubject->SourceByteOffset();
+        const qsizetype startB = base + r.mStartB;
+        r.ReplacementPos = static_cast<int>(qMin<qint64>(shift + r.StartPos, INT_MAX));
+        if (startB > copied)
+            out.append(source.constData() + copied, startB - copied);
+        const int length = r.ReplacementStringLen();
+        if (shift + r.StartPos + length > RegExMBS::kMaxReplacedLength)
+            throw RuntimeException(RegExMBS::ReplacementTooLargeMessage());
+        if (r.mReplacementAt >= 0) {
+            const RegExMatchStore::Replacement &text = r.mSubject->Store().ReplacementAt(r.mReplacementAt);
+            out.append(text.text, text.bytes);
+        }
+        shift += length - r.StringLen();
+        copied = qMax(copied, qMax(startB, base + r.mEndB));
+    }
+    if (copied < source.size())
+        out.append(source.constData() + copied, source.size() - copied);
+    return Utf8::decode(out);
 }

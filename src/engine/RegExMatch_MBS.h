@@ -1,69 +1,157 @@
 #pragma once
 
+#include "platform/RegExMBS.h"
+
 #include <QByteArray>
-#include <QExplicitlySharedDataPointer>
-#include <QSharedData>
 #include <QString>
 #include <compare>
 #include <iterator>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
-class RegExMBS;
+class RegExMatchStore;
+
+// Elements in chunks of a fixed size: nothing moves when it grows, a search with millions of
+// entries makes few allocations, and Reset keeps the chunks (already mapped) for the next use.
+// Only for trivially destructible types.
+template <class T, size_t ChunkSize> class ChunkedStore
+{
+    static_assert(std::is_trivially_destructible_v<T>);
+
+public:
+    ChunkedStore() = default;
+    ChunkedStore(const ChunkedStore &other) { *this = other; }
+    ChunkedStore &operator=(const ChunkedStore &other)
+    {
+        if (this != &other) {
+            Reset();
+            for (size_t i = 0; i < other.mSize; ++i)
+                push_back(other[i]);
+        }
+        return *this;
+    }
+    ChunkedStore(ChunkedStore &&other) noexcept
+        : mChunks(std::move(other.mChunks)), mSize(std::exchange(other.mSize, 0))
+    {
+        other.mChunks.clear();
+    }
+    ChunkedStore &operator=(ChunkedStore &&other) noexcept
+    {
+        mChunks = std::move(other.mChunks);
+        other.mChunks.clear();
+        mSize = std::exchange(other.mSize, 0);
+        return *this;
+    }
+
+    size_t size() const { return mSize; }
+    T &operator[](size_t i) { return mChunks[i / ChunkSize][i % ChunkSize]; }
+    const T &operator[](size_t i) const { return mChunks[i / ChunkSize][i % ChunkSize]; }
+
+    template <class... Args> T &emplace_back(Args &&...args)
+    {
+        if (mSize == mChunks.size() * ChunkSize)
+            addChunk();
+        T *slot = &mChunks[mSize / ChunkSize][mSize % ChunkSize];
+        new (slot) T(std::forward<Args>(args)...);
+        ++mSize;
+        return *slot;
+    }
+    void push_back(const T &value) { emplace_back(value); }
+    void pop_back() { --mSize; }
+    // Empties the store but keeps its memory.
+    void Reset() { mSize = 0; }
+    // Empties the store and gives its memory back.
+    void clear()
+    {
+        mChunks.clear();
+        mSize = 0;
+    }
+
+private:
+    struct Free {
+        void operator()(T *p) const { ::operator delete(p, std::align_val_t(alignof(T))); }
+    };
+    void addChunk()
+    {
+        T *chunk = static_cast<T *>(::operator new(ChunkSize * sizeof(T), std::align_val_t(alignof(T))));
+        mChunks.emplace_back(chunk);
+        Prefault(chunk, ChunkSize * sizeof(T));
+    }
+
+    std::vector<std::unique_ptr<T[], Free>> mChunks;
+    size_t mSize = 0;
+
+public:
+    // Maps a new chunk's pages in one go: taking a fault per page costs more than the entries.
+    static void Prefault(void *data, size_t bytes);
+};
+
+// A part of the source between split markers: the text an engine searched. It is a view into
+// the source its store keeps, so the records of a part need no copy of it.
+class RegExMatchSubject
+{
+public:
+    QByteArrayView Utf8() const { return QByteArrayView(mData, mSize); }
+    // The text decoded once, on first use, and shared by every later call.
+    QString Text() const;
+    qsizetype SourceByteOffset() const { return mSourceByteOffset; }
+    RegExMatchStore &Store() const { return *mStore; }
+
+private:
+    friend class RegExMatchStore;
+    RegExMatchSubject(RegExMatchStore *store, const char *data, qsizetype size, qsizetype sourceByteOffset)
+        : mStore(store), mData(data), mSize(size), mSourceByteOffset(sourceByteOffset)
+    {
+    }
+    RegExMatchStore *mStore;
+    const char *mData;
+    qsizetype mSize;
+    qsizetype mSourceByteOffset;
+    mutable std::once_flag mDecoded;
+    mutable QString mText;
+};
 
 // One match kept after the engine has moved on: where it lies in the whole source (0-based
 // characters), its length, its replacement text in replace mode, and each substring's start and
-// text. The substring texts are made when asked, from the searched text the record shares.
-// A group record (parent, index) describes capture group index of its match and shares its data.
+// text. Strings are made only when asked, from the subject the record points at. A record is
+// valid while the store of its list lives (a list and its copies share the store); a group
+// record (parent, index) describes capture group index of its match and shares its data.
 class RegExMatch_MBS
 {
-    struct Span {
-        int startB = -1, endB = -1; // bytes in the searched text
-        int start = -1, end = -1;   // characters in the whole source
-    };
-    struct Replacement {
-        int at = 0, bytes = 0; // in Subject::replacements
-        int length = 0;        // characters
-    };
-
 public:
-    // The searched text and what only some of its records need, shared by all records of one
-    // part of the source: the spans of substrings 1 .. Count - 1 and the replacement texts, kept
-    // one record after another so that a record needs no allocation of its own. Records only
-    // append to it; they find their entries by index.
-    struct Subject : QSharedData {
-        explicit Subject(const QByteArray &utf8) : text(utf8) {}
-        QByteArray text;
-        std::vector<Span> groups;
-        std::vector<Replacement> replacementEntries;
-        QByteArray replacements; // UTF-8
+    // A span of a substring: bytes in the subject, characters in the whole source.
+    struct Span {
+        int startB = -1, endB = -1;
+        int start = -1, end = -1;
     };
-    using SubjectPtr = QExplicitlySharedDataPointer<Subject>;
 
     // A record standing for no match.
     RegExMatch_MBS() = default;
-    // The record of the engine's current match. The searched text is the engine's subject;
-    // offset is its position (in characters) within the whole source. In replace mode the
-    // replacement comes from the engine's AppendReplacement (the workbench translation when the
-    // engine is a RegExMBS_HVN). An engine without a current match gives a no-match record.
-    RegExMatch_MBS(RegExMBS &engine, bool replace, const QString &replacementTemplate, int offset);
-    // As above, sharing subject, which must hold the engine's current subject: the matcher makes
-    // one per part so that its records share it without an allocation each.
-    RegExMatch_MBS(RegExMBS &engine, bool replace, const QString &replacementTemplate, int offset,
-                   const SubjectPtr &subject);
+    // The record of the engine's current match, found in subject (which must hold the engine's
+    // subject). offset is the subject's position (in characters) within the whole source. Spans
+    // of groups go to the subject's store. An engine without a current match gives a no-match
+    // record.
+    RegExMatch_MBS(const RegExMBS &engine, int offset, const RegExMatchSubject &subject);
     // The record of capture group index of parent's match. Raises OutOfBoundsException for an
     // index outside 0 .. SubExpressionCount() - 1.
     RegExMatch_MBS(const RegExMatch_MBS &parent, int index);
 
     int StartPos = -1;      // first character in the whole source; -1 for none
-    int EndPos = -1;        // just after the match (StartPos + StringLen); -1 for none
-    int ReplacementPos = 0; // position of the replacement in the replaced text (set by the window)
+    int EndPos = -1;        // StartPos + StringLen(); -1 for none
+    int ReplacementPos = 0; // position of the replacement in the replaced text
 
     bool NoMatch() const { return zNoMatch; }
     QString ReplacementString() const;
-    int ReplacementStringLen() const { return mReplacementAt < 0 ? 0 : replacement().length; }
-    // The searched text: the part of the source between split markers that holds the match.
+    int ReplacementStringLen() const;
+    // The searched text: the part of the source between split markers that holds the match,
+    // decoded once per part. SourceTextUtf8 gives its bytes without decoding.
     QString SourceText() const;
-    int StringLen() const;
+    QByteArrayView SourceTextUtf8() const;
+    int StringLen() const { return zNoMatch ? 0 : EndPos - StartPos; }
     int SubExpressionCount() const { return zSubExpressionCount; }
     int SubExpressionIndex() const { return zSubExpressionIndex; }
     // Per substring g (0 = whole match): start in the whole source in characters, start as a
@@ -73,64 +161,142 @@ public:
     int SubExpressionStartB(int g) const;
     QString SubExpressionString(int g) const;
 
-private:
-    Span span(int g) const;
-    const Replacement &replacement() const { return mSubject->replacementEntries[mReplacementAt]; }
+    // The replacement of the engine's current match (the record's own) for the template's pieces,
+    // written to the store; answers its length in characters. -1, and nothing kept, when its end
+    // would lie past maxEnd characters of the replaced text, where replacedStart is its start
+    // there: measured before the text is made, so an oversized replacement is never allocated.
+    int SetReplacement(const RegExMBS &engine, const ReplacementTemplate &pieces, qint64 replacedStart,
+                       qint64 maxEnd);
 
-    // Kept small: a search may make millions of records.
-    int mStartB = -1, mEndB = -1; // substring 0 in bytes of the searched text
-    int mWholeStart = -1;         // substring 0 in characters of the whole source
-    int mWholeEnd = -1;
-    int mGroupsAt = -1;      // substring 1 in Subject::groups; -1 without groups
-    int mReplacementAt = -1; // in Subject::replacementEntries; -1 without a replacement
+private:
+    friend class RegExMatchList;
+    Span span(int g) const;
+    // The constructor's part for matches with groups and for no match.
+    void pConstruct(const RegExMBS &engine, int offset);
+
+    // Kept small (48 bytes): a search may make millions of records.
+    int mStartB = -1, mEndB = -1; // substring 0 in bytes of the subject
+    int mSpansAt = -1;            // substring 0 in the store's spans; -1 without groups
+    int mReplacementAt = -1;      // in the store's replacements; -1 without a replacement
     short zSubExpressionCount = 0;
     short zSubExpressionIndex = 0;
     bool zNoMatch = true;
-    SubjectPtr mSubject;
+    const RegExMatchSubject *mSubject = nullptr;
 };
 
-// The records of a search in the order found. Grows in large chunks: nothing is moved when it
-// grows and a search with millions of matches makes few allocations.
+// Inline for the common match without groups: the matcher makes millions of them.
+inline RegExMatch_MBS::RegExMatch_MBS(const RegExMBS &engine, int offset, const RegExMatchSubject &subject)
+    : mSubject(&subject)
+{
+    if (engine.Count() != 1) {
+        pConstruct(engine, offset);
+        return;
+    }
+    mStartB = engine.Offset(0);
+    mEndB = engine.Offset(1);
+    const int start = engine.OffsetCharacters(0) + offset;
+    const int end = engine.OffsetCharacters(1) + offset;
+    zSubExpressionCount = 1;
+    zNoMatch = false;
+    StartPos = start;
+    // \K in a lookahead can end a match before its start: such a match is empty where it starts.
+    EndPos = end > start ? end : start;
+}
+
+// What the records of a list point at: the searched source, its parts, the spans of matches
+// with groups, and the replacement texts, each in chunks. Owned by the lists that share it.
+class RegExMatchStore
+{
+public:
+    struct Replacement {
+        const char *text;
+        int bytes;
+        int length; // characters
+    };
+
+    // The whole source as UTF-8; subjects are views into it.
+    void SetSource(const QByteArray &utf8);
+    const QByteArray &Source() const { return mSource; }
+    // A subject for bytes [from, to) of the source.
+    const RegExMatchSubject &AddSubject(qsizetype from, qsizetype to);
+
+    int SpanCount() const { return static_cast<int>(mSpans.size()); }
+    RegExMatch_MBS::Span &AddSpan(const RegExMatch_MBS::Span &span) { return mSpans.emplace_back(span); }
+    const RegExMatch_MBS::Span &SpanAt(int i) const { return mSpans[static_cast<size_t>(i)]; }
+
+    // Room for a replacement of bytes bytes, which never crosses a chunk.
+    char *AllocateText(qsizetype bytes)
+    {
+        if (mTextEnd - mTextAt < bytes)
+            nextTextChunk(bytes);
+        char *at = mTextAt;
+        mTextAt += bytes;
+        return at;
+    }
+    int AddReplacement(const char *text, int bytes, int length)
+    {
+        mReplacements.push_back({text, bytes, length});
+        return static_cast<int>(mReplacements.size()) - 1;
+    }
+    void DropLastText(qsizetype bytes) { mTextAt -= bytes; }
+    const Replacement &ReplacementAt(int i) const { return mReplacements[static_cast<size_t>(i)]; }
+
+    // Empties the store and keeps its memory for the next search.
+    void Reset();
+
+private:
+    static constexpr qsizetype kTextChunk = 1 << 20;
+    static constexpr qsizetype kTextSlack = 8; // readable (zeroed) bytes after each chunk's end
+    QByteArray mSource;
+    std::vector<std::unique_ptr<RegExMatchSubject>> mSubjects;
+    ChunkedStore<RegExMatch_MBS::Span, 16384> mSpans;
+    ChunkedStore<Replacement, 16384> mReplacements;
+    // Makes the next chunk (a kept one, or a new one) current, with room for bytes.
+    void nextTextChunk(qsizetype bytes);
+    std::vector<std::pair<std::unique_ptr<char[]>, qsizetype>> mTextChunks; // memory, size
+    size_t mTextChunk = 0;                                                  // the next to use
+    char *mTextAt = nullptr;                                                // free room in the current one
+    char *mTextEnd = nullptr;
+};
+
+// The records of a search in the order found. Copies share the store the records point at.
 class RegExMatchList
 {
 public:
     RegExMatchList() = default;
-    RegExMatchList(const RegExMatchList &other) = default;
-    RegExMatchList &operator=(const RegExMatchList &other) = default;
-    RegExMatchList(RegExMatchList &&other) noexcept = default;
-    RegExMatchList &operator=(RegExMatchList &&other) noexcept = default;
 
-    size_t size() const { return mSize; }
-    bool empty() const { return mSize == 0; }
-    RegExMatch_MBS &operator[](size_t i) { return mChunks[i / kChunk][i % kChunk]; }
-    const RegExMatch_MBS &operator[](size_t i) const { return mChunks[i / kChunk][i % kChunk]; }
-    RegExMatch_MBS &back() { return (*this)[mSize - 1]; }
-    const RegExMatch_MBS &back() const { return (*this)[mSize - 1]; }
+    size_t size() const { return mRecords.size(); }
+    bool empty() const { return mRecords.size() == 0; }
+    RegExMatch_MBS &operator[](size_t i) { return mRecords[i]; }
+    const RegExMatch_MBS &operator[](size_t i) const { return mRecords[i]; }
+    RegExMatch_MBS &back() { return mRecords[mRecords.size() - 1]; }
+    const RegExMatch_MBS &back() const { return mRecords[mRecords.size() - 1]; }
 
     template <class... Args> RegExMatch_MBS &emplace_back(Args &&...args)
     {
-        if (mSize == mChunks.size() * kChunk) {
-            mChunks.emplace_back();
-            mChunks.back().reserve(kChunk);
-            prefault(mChunks.back().data(), kChunk * sizeof(RegExMatch_MBS));
-        }
-        RegExMatch_MBS &record = mChunks.back().emplace_back(std::forward<Args>(args)...);
-        ++mSize;
-        return record;
+        return mRecords.emplace_back(std::forward<Args>(args)...);
     }
-    void push_back(RegExMatch_MBS record) { emplace_back(std::move(record)); }
-    void pop_back()
-    {
-        while (mChunks.back().empty()) // left by a constructor that threw
-            mChunks.pop_back();
-        mChunks.back().pop_back();
-        --mSize;
-    }
+    void push_back(const RegExMatch_MBS &record) { mRecords.push_back(record); }
+    void pop_back() { mRecords.pop_back(); }
+    // Drops the records and the store's contents.
     void clear()
     {
-        mChunks.clear();
-        mSize = 0;
+        mRecords.clear();
+        mStore.reset();
     }
+    // Drops the records but keeps their memory and the store's for the next search; a store that
+    // another list still shares is left to it.
+    void Reset();
+
+    // What the records point at: the source and subjects of a search, group spans, replacements.
+    RegExMatchStore &Store();
+    const RegExMatchStore &Store() const;
+
+    // The replaced text: the store's source with every record's match replaced by its replacement
+    // text, built in one pass (records in source order, as a search makes them). Sets each record's
+    // ReplacementPos. Raises RuntimeException "Replacement is too large" when a replacement would
+    // end past RegExMBS::kMaxReplacedLength characters; the records before it keep their positions.
+    QString ReplacedText();
 
     template <class List, class Value> class Iterator
     {
@@ -194,14 +360,11 @@ public:
     using iterator = Iterator<RegExMatchList, RegExMatch_MBS>;
     using const_iterator = Iterator<const RegExMatchList, const RegExMatch_MBS>;
     iterator begin() { return iterator(this, 0); }
-    iterator end() { return iterator(this, mSize); }
+    iterator end() { return iterator(this, size()); }
     const_iterator begin() const { return const_iterator(this, 0); }
-    const_iterator end() const { return const_iterator(this, mSize); }
+    const_iterator end() const { return const_iterator(this, size()); }
 
 private:
-    // Maps a new chunk's pages in one go: taking a fault per page costs more than the records.
-    static void prefault(void *data, size_t bytes);
-    static constexpr size_t kChunk = 16384;
-    std::vector<std::vector<RegExMatch_MBS>> mChunks;
-    size_t mSize = 0;
+    ChunkedStore<RegExMatch_MBS, 16384> mRecords;
+    std::shared_ptr<RegExMatchStore> mStore; // made when first needed
 };

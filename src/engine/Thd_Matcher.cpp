@@ -3,38 +3,308 @@
 #include "core/M_TextUtils.h"
 #include "engine/RegExMBS_HVN.h"
 #include "platform/Clock.h"
+#include "platform/CycleCounter.h"
 #include "platform/RuntimeException.h"
 
+#include <QMetaObject>
+#include <atomic>
 #include <climits>
 #include <limits>
+#include <mutex>
+#include <pthread.h>
+#include <time.h>
 
 namespace
 {
 
-const QByteArray &markerUtf8()
+double threadCpuMicroseconds()
 {
-    static const QByteArray marker = Thd_Matcher::SplitMarker().toUtf8();
-    return marker;
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
 }
 
-QThread::Priority qtPriority(int priority)
+// Times each engine call by itself. The cycle counter costs a fraction of a clock read, and the
+// matcher makes two reads per call; its ticks become microseconds by the clock's time over the
+// whole search. A test clock, or a counter without a constant rate, is read directly instead.
+class Stopwatch
 {
-    if (priority < 5)
-        return QThread::LowPriority;
-    if (priority == 5)
-        return QThread::NormalPriority;
-    return priority <= 8 ? QThread::HighPriority : QThread::HighestPriority;
-}
+public:
+    Stopwatch() : mCounter(!Clock::IsReplaced() && CycleCounter::Reliable())
+    {
+        if (mCounter) {
+            mClockStart = Clock::Microseconds();
+            mCounterStart = CycleCounter::Read();
+        }
+    }
+
+    template <class Call> int time(Call &&call)
+    {
+        if (mCounter) {
+            const quint64 before = CycleCounter::Read();
+            const int result = call();
+            const qint64 ticks = static_cast<qint64>(CycleCounter::Read() - before);
+            mTicks += ticks > 0 ? ticks : 0;
+            return result;
+        }
+        const double before = Clock::Microseconds();
+        const int result = call();
+        mMicroseconds += Clock::Microseconds() - before;
+        return result;
+    }
+
+    double totalMicroseconds() const
+    {
+        if (!mCounter || mTicks == 0)
+            return mMicroseconds;
+        const double ticks = static_cast<double>(CycleCounter::Read() - mCounterStart);
+        const double clock = Clock::Microseconds() - mClockStart;
+        return ticks > 0 && clock > 0 ? static_cast<double>(mTicks) * clock / ticks : 0;
+    }
+
+private:
+    const bool mCounter;
+    double mClockStart = 0;
+    quint64 mCounterStart = 0;
+    quint64 mTicks = 0;
+    double mMicroseconds = 0;
+};
 
 } // namespace
 
-Thd_Matcher::Thd_Matcher(QObject *parent) : QThread(parent) {}
+// One search: its inputs, fixed when it starts, its own engine, and its results. Shared by the
+// thread that runs it and the matcher object (until that is gone); whichever lets go last frees it.
+struct Thd_Matcher::Job {
+    bool replace = false;
+    std::shared_ptr<RegExMBS_HVN> engine;
+    QString replacementPattern;
+    QString searchPattern;
+    QString sourceText;
+    QByteArray marker;
+    RegExMatchList recycled;
+
+    std::atomic<bool> stop{false};
+    Results results;
+
+    std::mutex ownerMutex;
+    Thd_Matcher *owner = nullptr; // cleared when the matcher object goes
+
+    // Runs the search; never throws.
+    void Search();
+    // Hands the results to the owner's thread, if the owner is still there.
+    static void Deliver(const std::shared_ptr<Job> &job);
+
+private:
+    void run();
+    void searchPart(const RegExMatchSubject &subject, int offset);
+    bool pTestForError();
+    int patternOffset() const;
+
+    Stopwatch *watch = nullptr;
+    qsizetype sourceLength = -1; // characters of the whole source, counted when first needed
+    qint64 replacedShift = 0;    // growth of the replaced text so far
+    bool replacementTooLarge = false;
+};
+
+void Thd_Matcher::Job::Search()
+{
+    Results &r = results;
+    try {
+        run();
+    } catch (const RuntimeException &e) {
+        r.zErrorMessage = e.Message().isEmpty() ? QStringLiteral("Unknown error during search")
+                                                : QStringLiteral("Error during search: ") + e.Message();
+        r.zErrorCode = e.ErrorNumber();
+        r.zIncompleteSearch = true;
+    } catch (const std::exception &e) {
+        // An exception leaving a thread ends the program; report it as a failed search instead.
+        r.zErrorMessage = QStringLiteral("Error during search: ") + QString::fromLocal8Bit(e.what());
+        r.zErrorCode = 0;
+        r.zIncompleteSearch = true;
+    } catch (...) {
+        r.zErrorMessage = QStringLiteral("Unknown error during search");
+        r.zErrorCode = 0;
+        r.zIncompleteSearch = true;
+    }
+    if (stop.load(std::memory_order_relaxed))
+        r.zMatchList.clear(); // a superseded search has no results to show
+    engine.reset();           // the search's own copy, needed by nothing after it
+}
+
+void Thd_Matcher::Job::Deliver(const std::shared_ptr<Job> &job)
+{
+    std::lock_guard lock(job->ownerMutex);
+    if (!job->owner)
+        return;
+    // Posted, not waited for; a matcher deleted before it arrives drops the call with its events.
+    Thd_Matcher *owner = job->owner;
+    QMetaObject::invokeMethod(
+        owner, [owner, job] { owner->pTakeResults(std::move(job->results)); }, Qt::QueuedConnection);
+}
+
+void Thd_Matcher::Job::run()
+{
+    Results &r = results;
+    r.zMatchList = std::move(recycled);
+    r.zMatchList.Reset();
+    if (sourceText.isEmpty() || searchPattern.isEmpty())
+        return;
+    if (!engine)
+        throw NilObjectException(QStringLiteral("The search has no engine."));
+    if (!engine->Compile(searchPattern) || !engine->Study()) {
+        r.zErrorCode = engine->Lasterror();
+        r.zErrorMessage = QStringLiteral("Invalid Expression: ") + engine->ErrorMessage();
+        r.zErrorOffset = patternOffset();
+        r.zMatchList.clear();
+        return;
+    }
+
+    RegExMatchStore &store = r.zMatchList.Store();
+    store.SetSource(sourceText.toUtf8());
+    const QByteArray &source = store.Source();
+    Stopwatch stopwatch;
+    watch = &stopwatch;
+    qsizetype from = 0;
+    qsizetype offset = 0;
+    while (!stop.load(std::memory_order_relaxed) && !replacementTooLarge) {
+        const qsizetype at = source.indexOf(marker, from);
+        const qsizetype end = at < 0 ? source.size() : at;
+        const RegExMatchSubject &subject = store.AddSubject(from, end);
+        searchPart(subject, static_cast<int>(offset));
+        if (at < 0)
+            break;
+        offset += RegExMBS::CountCharacters(subject.Utf8()) + SplitMarkerLength();
+        from = at + marker.size();
+    }
+    r.zTotalMatchMS = stopwatch.totalMicroseconds();
+    watch = nullptr;
+    const auto records = r.zMatchList.size();
+    r.zAverageMatchMS = records > 0 ? r.zTotalMatchMS / static_cast<double>(records) : r.zTotalMatchMS;
+}
+
+void Thd_Matcher::Job::searchPart(const RegExMatchSubject &subject, int offset)
+{
+    RegExMBS_HVN &e = *engine;
+    RegExMatchList &list = results.zMatchList;
+    // A view of the store's source: the engine keeps it as its subject without a copy.
+    const QByteArray part = QByteArray::fromRawData(subject.Utf8().data(), subject.Utf8().size());
+    int result = watch->time([&] { return e.ExecuteMemory(part, 0, true); }); // parts of toUtf8() output
+    if (result <= 0) {
+        pTestForError();
+        return;
+    }
+
+    int previousStart = INT_MIN;
+    qsizetype repeats = 0;
+    // The translation of the template holds for every match with the same number of substrings.
+    const ReplacementTemplate *pieces = nullptr;
+    int piecesCount = -1;
+    while (!stop.load(std::memory_order_relaxed)) {
+        RegExMatch_MBS &record = list.emplace_back(e, offset, subject);
+        if (record.StartPos == previousStart) {
+            ++repeats;
+            if (sourceLength < 0)
+                sourceLength = RegExMBS::CountCharacters(QByteArrayView(list.Store().Source()));
+            if (repeats > sourceLength) {
+                list.pop_back();
+                results.zErrorMessage = QStringLiteral("INCOMPLETE SEARCH (endless matches)");
+                results.zIncompleteSearch = true;
+                return;
+            }
+        } else {
+            repeats = 0;
+        }
+        previousStart = record.StartPos;
+        if (replace) {
+            if (e.Count() != piecesCount) {
+                pieces = &e.pParseReplacePattern(replacementPattern);
+                piecesCount = e.Count();
+            }
+            const int length = record.SetReplacement(e, *pieces, replacedShift + record.StartPos,
+                                                     RegExMBS::kMaxReplacedLength);
+            if (length < 0) {
+                list.pop_back();
+                results.zErrorCode = RegExMBS::kReplacementTooLarge;
+                results.zErrorMessage = RegExMBS::ReplacementTooLargeMessage();
+                results.zIncompleteSearch = true;
+                replacementTooLarge = true;
+                return;
+            }
+            replacedShift += length - record.StringLen();
+        }
+
+        // PCRE's own stepping: after an empty match, a non-empty one at the same place, else one
+        // character on; the end of the text is searched too (as ReplaceAll does).
+        result = watch->time([&] { return e.ExecuteNext(); });
+        if (result <= 0) {
+            pTestForError();
+            return;
+        }
+    }
+}
+
+int Thd_Matcher::Job::patternOffset() const
+{
+    return static_cast<int>(M_TextUtils::BytePosToCharPos(searchPattern, engine->ErrorOffset() + 1));
+}
+
+bool Thd_Matcher::Job::pTestForError()
+{
+    Results &r = results;
+    const RegExMBS_HVN &e = *engine;
+    const int error = e.Lasterror();
+    const int count = e.Count();
+    if ((count == 0 && error == -1) || error == -24)
+        return true;
+    if (error == -21) {
+        r.zErrorCode = -21;
+        r.zErrorMessage = QStringLiteral("The recursion limit set in Preferences has been exceeded.");
+        r.zErrorOffset = 0;
+        return true;
+    }
+    if (error == -8) {
+        r.zErrorCode = -8;
+        r.zErrorMessage = QStringLiteral("The backtracking limit set in Preferences has been exceeded.");
+        r.zErrorOffset = 0;
+        return true;
+    }
+    if (error != 0) {
+        r.zErrorCode = error;
+        r.zErrorMessage = e.ErrorMessageInterpreted();
+        r.zErrorOffset = patternOffset();
+        return true;
+    }
+    if (count < 0) {
+        r.zErrorCode = count;
+        r.zErrorMessage = e.ErrorMessage();
+        r.zErrorOffset = patternOffset();
+        return true;
+    }
+    return false;
+}
+
+// --- The matcher object ---------------------------------------------------------------------------
+
+void *Thd_Matcher::pThreadMain(void *handedJob)
+{
+    auto *handed = static_cast<std::shared_ptr<Job> *>(handedJob);
+    const std::shared_ptr<Job> job = std::move(*handed);
+    delete handed;
+    job->Search();
+    job->results.zThreadCpuMicroseconds = threadCpuMicroseconds();
+    Job::Deliver(job);
+    return nullptr;
+}
+
+Thd_Matcher::Thd_Matcher(QObject *parent) : QObject(parent) {}
 
 Thd_Matcher::~Thd_Matcher()
 {
-    // Only reached with a running thread when the application closes.
-    Kill();
-    wait();
+    if (mJob) {
+        std::lock_guard lock(mJob->ownerMutex);
+        mJob->owner = nullptr;
+        mJob->stop.store(true, std::memory_order_relaxed);
+    }
 }
 
 const QString &Thd_Matcher::SplitMarker()
@@ -57,174 +327,93 @@ quint64 Thd_Matcher::StackSizeForRecursionLimit(quint64 recursionLimit)
     return mebibyte * blocks;
 }
 
-void Thd_Matcher::fail(int code, const QString &message)
+void Thd_Matcher::RecycleMatchList(RegExMatchList list)
 {
-    zMatchList.clear();
-    zErrorCode = code;
-    zErrorMessage = message;
-    zErrorOffset = 0;
-    zIncompleteSearch = false;
+    mRecycled = std::move(list);
+}
+
+std::shared_ptr<Thd_Matcher::Job> Thd_Matcher::startJob()
+{
+    auto job = std::make_shared<Job>();
+    job->replace = DoReplace;
+    if (MyRegEx) {
+        // Its own engine, so a search still running never shares one with the next.
+        job->engine = MyRegEx->Clone();
+        job->engine->SetMatchLimit(MyRegEx->MatchLimit());
+        job->engine->SetMatchLimitRecursion(MyRegEx->MatchLimitRecursion());
+    }
+    job->replacementPattern = ReplacementPattern;
+    job->searchPattern = SearchPattern;
+    job->sourceText = SourceText;
+    job->marker = SplitMarker().toUtf8();
+    job->recycled = std::move(mRecycled);
+    mRecycled = RegExMatchList();
+    mResults = Results();
+    mKilled = false;
+    return job;
 }
 
 void Thd_Matcher::Run()
 {
-    // QThread takes the stack size as a 32-bit number; a bigger one cannot be given.
-    if (mStackSize > UINT_MAX) {
-        fail(-21,
-             QStringLiteral("The recursion limit set in Preferences needs a larger stack than the system "
-                            "can give the search."));
+    if (mRunning)
+        return;
+    std::shared_ptr<Job> job = startJob();
+    const quint64 stack = StackSizeForRecursionLimit(job->engine ? job->engine->MatchLimitRecursion()
+                                                                 : RegExMBS::ConfigMatchLimitRecursion());
+    job->owner = this;
+
+    int error = EINVAL;
+    pthread_attr_t attributes;
+    if (stack <= std::numeric_limits<size_t>::max() && pthread_attr_init(&attributes) == 0) {
+        pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+        error = pthread_attr_setstacksize(&attributes, static_cast<size_t>(stack));
+        if (error == 0) {
+            auto *handed = new std::shared_ptr<Job>(job);
+            pthread_t thread;
+            error = pthread_create(&thread, &attributes, pThreadMain, handed);
+            if (error != 0)
+                delete handed;
+        }
+        pthread_attr_destroy(&attributes);
+    }
+    if (error != 0) {
+        Results failed;
+        failed.zErrorCode = -21;
+        failed.zErrorMessage = QStringLiteral("The search could not be started: the recursion limit set in "
+                                              "Preferences needs a larger stack than the system can give.");
+        mResults = std::move(failed);
+        QMetaObject::invokeMethod(this, &Thd_Matcher::Finished, Qt::QueuedConnection);
         return;
     }
-    if (mStackSize > 0)
-        setStackSize(static_cast<uint>(mStackSize));
-    start(qtPriority(mPriority));
-    // A search that already ran to its end must never be mistaken for one that did not start.
-    if (!mEntered.load() && !isRunning() && !isFinished())
-        fail(-21, QStringLiteral("The search could not be started: the recursion limit set in Preferences "
-                                 "needs a larger stack than the system can give."));
+    mJob = std::move(job);
+    mRunning = true;
 }
 
-void Thd_Matcher::Abandon()
+void Thd_Matcher::Kill()
 {
-    Kill();
-    connect(this, &QThread::finished, this, &QObject::deleteLater);
-    if (!isRunning())
-        deleteLater(); // deleting twice through deleteLater is safe
+    mKilled = true;
+    if (mJob)
+        mJob->stop.store(true, std::memory_order_relaxed);
 }
 
-void Thd_Matcher::run()
+bool Thd_Matcher::WasKilled() const
 {
-    mEntered.store(true);
-    try {
-        Event_Run();
-    } catch (const RuntimeException &e) {
-        zErrorMessage = e.Message().isEmpty() ? QStringLiteral("Unknown error during search")
-                                              : QStringLiteral("Error during search: ") + e.Message();
-        zErrorCode = e.ErrorNumber();
-        zIncompleteSearch = true;
-    } catch (const std::exception &e) {
-        // An exception leaving a thread ends the program; report it as a failed search instead.
-        zErrorMessage = QStringLiteral("Error during search: ") + QString::fromLocal8Bit(e.what());
-        zErrorCode = 0;
-        zIncompleteSearch = true;
-    }
-    if (WasKilled())
-        zMatchList.clear(); // a superseded search has no results to show
+    return mKilled;
+}
+
+void Thd_Matcher::pTakeResults(Results results)
+{
+    mJob.reset();
+    mResults = std::move(results);
+    mRunning = false;
+    emit Finished();
 }
 
 void Thd_Matcher::Event_Run()
 {
-    zMatchList.clear();
-    zIncompleteSearch = false;
-    zErrorCode = 0;
-    zErrorMessage.clear();
-    zErrorOffset = 0;
-    zAverageMatchMS = 0;
-    zTotalMatchMS = 0;
-
-    if (!SourceText.isEmpty() && !SearchPattern.isEmpty()) {
-        if (!MyRegEx)
-            throw NilObjectException(QStringLiteral("The search has no engine."));
-        RegExMBS_HVN &engine = *MyRegEx;
-        if (!engine.Compile(SearchPattern) || !engine.Study()) {
-            zErrorCode = engine.Lasterror();
-            zErrorMessage = QStringLiteral("Invalid Expression: ") + engine.ErrorMessage();
-            zErrorOffset =
-                static_cast<int>(M_TextUtils::BytePosToCharPos(SearchPattern, engine.ErrorOffset() + 1));
-            zMatchList.clear();
-        } else {
-            const QByteArray source = SourceText.toUtf8();
-            // Only the endless-match guard needs it, and only once a start repeats.
-            qsizetype sourceLength = -1;
-            const QByteArray &marker = markerUtf8();
-            qsizetype from = 0;
-            qsizetype offset = 0;
-            while (!WasKilled()) {
-                const qsizetype at = source.indexOf(marker, from);
-                const QByteArray part = at < 0 && from == 0 ? source
-                                        : at < 0            ? source.mid(from)
-                                                            : source.mid(from, at - from);
-                searchPart(engine, part, static_cast<int>(offset), source, sourceLength);
-                if (at < 0)
-                    break;
-                offset += RegExMBS::CountCharacters(part) + SplitMarkerLength();
-                from = at + marker.size();
-            }
-        }
-    }
-    const auto records = zMatchList.size();
-    zAverageMatchMS = records > 0 ? zTotalMatchMS / static_cast<double>(records) : zTotalMatchMS;
-}
-
-void Thd_Matcher::searchPart(RegExMBS_HVN &engine, const QByteArray &part, int offset,
-                             const QByteArray &source, qsizetype &sourceLength)
-{
-    double before = Clock::Microseconds();
-    int result = engine.ExecuteMemory(part, 0, true); // parts of toUtf8() output
-    zTotalMatchMS += Clock::Microseconds() - before;
-    if (pTestForError(engine) || result <= 0)
-        return;
-
-    const RegExMatch_MBS::SubjectPtr subject(new RegExMatch_MBS::Subject(part));
-    int previousStart = INT_MIN;
-    qsizetype repeats = 0;
-    while (!WasKilled()) {
-        // Made in place; dropped again when the endless-match guard refuses it.
-        const RegExMatch_MBS &record =
-            zMatchList.emplace_back(engine, DoReplace, ReplacementPattern, offset, subject);
-        repeats = record.StartPos == previousStart ? repeats + 1 : 0;
-        if (repeats > 0 && sourceLength < 0)
-            sourceLength = RegExMBS::CountCharacters(source);
-        if (repeats > 0 && repeats > sourceLength) {
-            zMatchList.pop_back();
-            zErrorMessage = QStringLiteral("INCOMPLETE SEARCH (endless matches)");
-            zIncompleteSearch = true;
-            return;
-        }
-        previousStart = record.StartPos;
-
-        // PCRE's own stepping: after an empty match, a non-empty one at the same place, else one
-        // character on; the end of the text is searched too (as ReplaceAll does).
-        before = Clock::Microseconds();
-        result = engine.ExecuteNext();
-        zTotalMatchMS += Clock::Microseconds() - before;
-        if (pTestForError(engine) || result <= 0)
-            return;
-    }
-}
-
-bool Thd_Matcher::pTestForError(RegExMBS_HVN &engine)
-{
-    const int error = engine.Lasterror();
-    const int count = engine.Count();
-    auto patternOffset = [&] {
-        return static_cast<int>(M_TextUtils::BytePosToCharPos(SearchPattern, engine.ErrorOffset() + 1));
-    };
-    if ((count == 0 && error == -1) || error == -24)
-        return true;
-    if (error == -21) {
-        zErrorCode = -21;
-        zErrorMessage = QStringLiteral("The recursion limit set in Preferences has been exceeded.");
-        zErrorOffset = 0;
-        return true;
-    }
-    if (error == -8) {
-        zErrorCode = -8;
-        zErrorMessage = QStringLiteral("The backtracking limit set in Preferences has been exceeded.");
-        zErrorOffset = 0;
-        return true;
-    }
-    if (error != 0) {
-        zErrorCode = error;
-        zErrorMessage = engine.ErrorMessageInterpreted();
-        zErrorOffset = patternOffset();
-        return true;
-    }
-    if (count < 0) {
-        zErrorCode = count;
-        zErrorMessage = engine.ErrorMessage();
-        zErrorOffset = patternOffset();
-        return true;
-    }
-    return false;
+    const std::shared_ptr<Job> job = startJob();
+    const double cpuBefore = threadCpuMicroseconds();
+    job->Search();
+    job->results.zThreadCpuMicroseconds = threadCpuMicroseconds() - cpuBefore;
+    mResults = std::move(job->results);
 }

@@ -47,7 +47,8 @@ const QList<ControlSpec> &Controls()
         spec("btnMode", 1, {368, 9, 90, 22}, kLT, true, 104, true),
         spec("btnMode", 0, {278, 9, 90, 22}, kLT, true, 105, true),
         spec("cvsBackground", -1, {750, 23, 81, 73}, kLT, true, 106, false),
-        spec("sptrBetweenOutput", -1, {233, 265, 270, 14}, kLTR, true, 107, true),
+        // Hidden as a replace-only control: the fields it shares are not shown in the search layout.
+        spec("sptrBetweenOutput", -1, {233, 265, 270, 14}, kLTR, false, 107, true),
         spec("sptrAfterPatterns", -1, {233, 123, 270, 14}, kLTR, true, 108, true),
         spec("stxtReplaced", -1, {24, 286, 100, 15}, kLB, false, 110, true),
     };
@@ -82,7 +83,7 @@ const QStringList &ReplaceOnlyControls()
         QStringLiteral("stxtReplace"),       QStringLiteral("bbInsertReplaceMenu"),
         QStringLiteral("stxtReplacedStats"), QStringLiteral("sptrBetweenPatterns"),
         QStringLiteral("fldReplace"),        QStringLiteral("fldReplaced"),
-        QStringLiteral("stxtReplaced"),
+        QStringLiteral("stxtReplaced"),      QStringLiteral("sptrBetweenOutput"),
     };
     return names;
 }

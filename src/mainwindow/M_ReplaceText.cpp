@@ -9,68 +9,98 @@ namespace M_ReplaceText
 namespace
 {
 
-// Walks a text forward by characters, keeping the matching UTF-16 index.
-struct Walker {
-    const QString &text;
-    qsizetype u16 = 0;
-    qint64 chars = 0;
-    qsizetype to(qint64 position)
-    {
-        while (chars < position && u16 < text.size()) {
-            u16 +=
-                (text.at(u16).isHighSurrogate() && u16 + 1 < text.size() && text.at(u16 + 1).isLowSurrogate())
-                    ? 2
-                    : 1;
-            ++chars;
-        }
-        return u16;
-    }
-};
+// The next character's UTF-16 length at u16 in text.
+qsizetype unitsAt(const QString &text, qsizetype u16)
+{
+    return text.at(u16).isHighSurrogate() && u16 + 1 < text.size() && text.at(u16 + 1).isLowSurrogate() ? 2
+                                                                                                        : 1;
+}
 
 } // namespace
+
+Builder::Builder(const QString &source, RegExMatchList &matches) : mSource(source), mMatches(matches)
+{
+    // Room for the whole result at once: the replacements' lengths are known before their texts.
+    qint64 grows = 0;
+    for (const RegExMatch_MBS &m : std::as_const(matches))
+        grows += m.ReplacementStringLen() - m.StringLen();
+    mReplaced.reserve(qsizetype(std::clamp<qint64>(source.size() + grows, 0, 2 * kMaxLength)) + 16);
+}
+
+qsizetype Builder::pWalkTo(qint64 position)
+{
+    while (mChars < position && mU16 < mSource.size()) {
+        mU16 += unitsAt(mSource, mU16);
+        ++mChars;
+    }
+    return mU16;
+}
+
+bool Builder::Step(const std::function<bool()> &enough)
+{
+    while (mIndex < mMatches.size()) {
+        RegExMatch_MBS &m = mMatches[mIndex];
+        mSubexpressionCount = qMax(mSubexpressionCount, m.SubExpressionCount() - 1);
+        const qint64 length = m.ReplacementStringLen();
+        m.ReplacementPos = int(mShift + m.StartPos);
+        if (mShift + m.StartPos + length > kMaxLength)
+            throw RuntimeException(QStringLiteral("Replacement is too large"));
+        const qsizetype start = pWalkTo(m.StartPos);
+        if (start > mNext)
+            mReplaced += QStringView(mSource).mid(mNext, start - mNext);
+        mReplaced += m.ReplacementString();
+        mShift += length - m.StringLen();
+        mNext = qMax(mNext, pWalkTo(qint64(m.StartPos) + m.StringLen()));
+        ++mIndex;
+        if (enough && enough())
+            return mIndex >= mMatches.size() && pFinish();
+    }
+    return pFinish();
+}
+
+bool Builder::pFinish()
+{
+    if (!mFinished) {
+        mReplaced += QStringView(mSource).mid(mNext);
+        mFinished = true;
+    }
+    return true;
+}
 
 QString Build(const QString &source, RegExMatchList &matches, int &subexpressionCount)
 {
     subexpressionCount = 0;
-    QString replaced;
-    replaced.reserve(source.size());
-    Walker walker{source};
-    qint64 shift = 0;
-    qsizetype next = 0; // UTF-16 index just after the previous match
-    for (RegExMatch_MBS &m : matches) {
-        subexpressionCount = qMax(subexpressionCount, m.SubExpressionCount() - 1);
-        const qint64 length = m.ReplacementStringLen();
-        m.ReplacementPos = int(shift + m.StartPos);
-        if (shift + m.StartPos + length > kMaxLength)
-            throw RuntimeException(QStringLiteral("Replacement is too large"));
-        const qsizetype start = walker.to(m.StartPos);
-        if (start > next)
-            replaced += QStringView(source).mid(next, start - next);
-        replaced += m.ReplacementString();
-        shift += length - m.StringLen();
-        next = qMax(next, walker.to(qint64(m.StartPos) + m.StringLen()));
-    }
-    replaced += QStringView(source).mid(next);
-    return replaced;
+    Builder builder(source, matches);
+    builder.Step({});
+    subexpressionCount = builder.SubexpressionCount();
+    return builder.Take();
 }
 
 FieldText::FieldText(const QString &exact) : mExact(exact)
 {
-    mShown.reserve(exact.size());
-    int chars = 0;
-    for (qsizetype i = 0; i < exact.size(); ++i) {
-        const QChar c = exact.at(i);
-        if (c == QLatin1Char('\r') && i + 1 < exact.size() && exact.at(i + 1) == QLatin1Char('\n')) {
-            mPairs.push_back(chars);
-            mShown += c;
-            ++i;
-            chars += 2;
-            continue;
-        }
-        mShown += c;
-        if (!c.isHighSurrogate() || i + 1 >= exact.size() || !exact.at(i + 1).isLowSurrogate())
-            ++chars;
+    // Without CR LF pairs the field shows the text itself (shared, not copied).
+    const QLatin1String pair("\r\n");
+    qsizetype at = exact.indexOf(pair);
+    if (at < 0) {
+        mShown = exact;
+        return;
     }
+    mShown.reserve(exact.size());
+    qsizetype from = 0;
+    int chars = 0;
+    while (at >= 0) {
+        const QStringView piece = QStringView(exact).mid(from, at - from + 1); // through the CR
+        qsizetype n = piece.size();
+        for (qsizetype i = 1; i < piece.size(); ++i)
+            n -= piece.at(i).isLowSurrogate() && piece.at(i - 1).isHighSurrogate();
+        chars += int(n);
+        mPairs.push_back(chars - 1);
+        mShown += piece;
+        ++chars; // the LF
+        from = at + 2;
+        at = exact.indexOf(pair, from);
+    }
+    mShown += QStringView(exact).mid(from);
 }
 
 int FieldText::ToField(int exactPosition) const

@@ -21,13 +21,12 @@ void MainMatcher::Start()
         return;
     mStarted = true;
     Thd_Matcher &t = *mThread;
-    t.SetPriority(mInputs.Priority);
+    // The thread's stack follows the engine's recursion limit by itself.
     t.MyRegEx = mInputs.Engine;
     t.DoReplace = mInputs.DoReplace;
     t.SearchPattern = mInputs.SearchPattern;
     t.ReplacementPattern = mInputs.ReplacementPattern;
     t.SourceText = mInputs.SourceText;
-    t.SetStackSize(StackSizeFor(mInputs.RecursionLimit));
     t.Run();
 }
 
@@ -52,8 +51,9 @@ void MainMatcher::Abandon()
         return;
     Thd_Matcher *thread = mThread;
     mThread = nullptr;
-    // The thread deletes itself once it has ended; nobody waits for it.
-    thread->Abandon();
+    // The search ends and frees itself once its object is gone; nobody waits for it.
+    thread->Kill();
+    thread->deleteLater();
 }
 
 bool MainMatcher::IncompleteSearch() const

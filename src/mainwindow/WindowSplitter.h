@@ -23,7 +23,8 @@ public:
 
     // Registers a control on the side before (above, left of) or after the bar: a resized one
     // follows the bar with its near edge, a moved one keeps its size and moves along.
-    void AddControl(QWidget *control, bool before, bool resize);
+    void AddControl(QWidget *control, bool before, bool resize = true);
+    void AddControlNoResize(QWidget *control, bool before) { AddControl(control, before, false); }
     void RemoveAllControls();
 
     // A user's drag step of `delta` pixels along the bar's axis, clamped by the minimum areas.

@@ -7,6 +7,7 @@
 #include "core/M_Dialogs.h"
 #include "core/M_HelpTags.h"
 #include "core/M_Keyboard.h"
+#include "core/M_TextFieldUtils.h"
 #include "core/M_TextUtils.h"
 #include "core/M_Windows.h"
 #include "core/Pref_Pattwick.h"
@@ -23,11 +24,22 @@
 #include "engine/RegExMBS_HVN.h"
 #include "export/M_MatchListExport.h"
 #include "export/MatchListView.h"
+#include "engine/Thd_Matcher.h"
 #include "mainwindow/Btn_ModeElement.h"
+#include "mainwindow/LB_Special.h"
 #include "mainwindow/M_MainWindowLayout.h"
+#include "mainwindow/M_ModeSwitch.h"
+#include "mainwindow/M_MatchRows.h"
 #include "mainwindow/M_RegExOptionsMenu.h"
+#include "mainwindow/M_Relayout.h"
+#include "mainwindow/M_SplitterMoves.h"
 #include "mainwindow/MainMatcher.h"
+#include "mainwindow/MainWindowGeometry.h"
+#include "mainwindow/MatchHighlighter.h"
+#include "mainwindow/MatchListDelegate.h"
+#include "mainwindow/MatchListModel.h"
 #include "mainwindow/RoundRectangle.h"
+#include "mainwindow/SlicedTextFill.h"
 #include "mainwindow/WindowSplitter.h"
 #include "menus/M_InsertMenus.h"
 #include "menus/M_InsertTokens.h"
@@ -35,8 +47,10 @@
 #include "menus/M_WindowMenuEnabling.h"
 #include "menus/MainMenuBar.h"
 #include "platform/Appearance.h"
+#include "platform/Clock.h"
 #include "platform/DialogSeams.h"
 #include "platform/MenuDispatch.h"
+#include "platform/RegExMBS.h"
 #include "platform/RuntimeException.h"
 #include "platform/WindowRegistry.h"
 #include "widgets/Lbl_ThreadSafeLabel.h"
@@ -56,7 +70,6 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QTimer>
-#include <QTreeWidget>
 #include <algorithm>
 
 int Wnd_Main::zshNextWindowNumber = 1;
@@ -353,11 +366,11 @@ void Wnd_Main::_CreateControls0()
     };
     sptrBetweenPatterns = newSplitter(QStringLiteral("sptrBetweenPatterns"));
     pWireSplitter(sptrBetweenPatterns, 225, 225, nullptr, [this] {
-        sptrBetweenPatterns->AddControl(fldSearch, true, true);
-        sptrBetweenPatterns->AddControl(btnOptions, true, false);
-        sptrBetweenPatterns->AddControl(fldReplace, false, true);
-        sptrBetweenPatterns->AddControl(stxtReplace, false, false);
-        sptrBetweenPatterns->AddControl(bbInsertReplaceMenu, false, false);
+        sptrBetweenPatterns->AddControl(fldSearch, true);
+        sptrBetweenPatterns->AddControlNoResize(btnOptions, true);
+        sptrBetweenPatterns->AddControl(fldReplace, false);
+        sptrBetweenPatterns->AddControlNoResize(stxtReplace, false);
+        sptrBetweenPatterns->AddControlNoResize(bbInsertReplaceMenu, false);
     });
 
     fldReplace = new EF_RegEx_Replace_Pattern(this);
@@ -421,33 +434,22 @@ void Wnd_Main::_CreateControls0()
     tmrModeSwitcher = pNewTimer(QStringLiteral("tmrModeSwitcher"));
     connect(tmrModeSwitcher, &QTimer::timeout, this, &Wnd_Main::tmrModeSwitcher_Action);
 
-    lbMatchList = new QTreeWidget(this);
+    lbMatchList = new LB_Special(this);
     pPlace(lbMatchList, QStringLiteral("lbMatchList"));
-    lbMatchList->setColumnCount(2);
-    lbMatchList->setHeaderHidden(true);
-    lbMatchList->setColumnWidth(0, 135);
-    lbMatchList->setRootIsDecorated(true);
-    lbMatchList->setSelectionMode(QAbstractItemView::SingleSelection);
-    lbMatchList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    lbMatchList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lbMatchList->setFont(smallSystemFont());
-    lbMatchList->setFocusPolicy(Qt::ClickFocus);
     lbMatchList->setToolTip(M_HelpTags::toolTip(QStringLiteral(
         "Shows the matches that resulted from your search pattern. If your pattern has "
         "subexpressions, turn down the arrows to see those. Clicking on any item will highlight "
         "the corresponding text in the Source field and, if applicable, the Replaced field "
         "above.")));
     lbMatchList->installEventFilter(this);
-    // Following the selection into the source comes with the match list; the status line follows now.
-    connect(lbMatchList, &QTreeWidget::itemSelectionChanged, this,
-            [this] { pUpdateStatusField(QString(), false, true); });
 
     sptrBeforeMatchList = newSplitter(QStringLiteral("sptrBeforeMatchList"));
     sptrBeforeMatchList->MinBeforeArea = 361;
     sptrBeforeMatchList->MinAfterArea = 168;
     pWireSplitter(sptrBeforeMatchList, 361, 168, &Wnd_Main::pDoMoveMatchListSplitter, [this] {
-        sptrBeforeMatchList->AddControl(rrOutput, true, true);
-        sptrBeforeMatchList->AddControl(stxtMatches, false, false);
+        sptrBeforeMatchList->AddControl(rrOutput, true);
+        sptrBeforeMatchList->AddControlNoResize(stxtMatches, false);
     });
 
     for (const int index : {1, 0}) {
@@ -473,7 +475,6 @@ void Wnd_Main::_CreateControls0()
 
     tmrCheckWindowSize = pNewTimer(QStringLiteral("tmrCheckWindowSize"));
     connect(tmrCheckWindowSize, &QTimer::timeout, this, &Wnd_Main::tmrCheckWindowSize_Action);
-    // The match list and the highlighting come with their own code; their timers only exist.
     tmrPopulateListBox = pNewTimer(QStringLiteral("tmrPopulateListBox"));
     tmrUpdateSourceHighlighting = pNewTimer(QStringLiteral("tmrUpdateSourceHighlighting"));
     tmrDispatch = pNewTimer(QStringLiteral("tmrDispatch"));
@@ -484,25 +485,26 @@ void Wnd_Main::_CreateControls0()
     sptrBetweenOutput->MinBeforeArea = 233;
     sptrBetweenOutput->MinAfterArea = 297;
     pWireSplitter(sptrBetweenOutput, 233, 297, &Wnd_Main::pDoMoveOutputSplitter, [this] {
-        sptrBetweenOutput->AddControl(stxtReplaced, false, false);
-        sptrBetweenOutput->AddControl(stxtReplacedStats, false, false);
+        sptrBetweenOutput->AddControlNoResize(stxtReplaced, false);
+        sptrBetweenOutput->AddControlNoResize(stxtReplacedStats, false);
     });
 
     sptrAfterPatterns = newSplitter(QStringLiteral("sptrAfterPatterns"));
     sptrAfterPatterns->MinBeforeArea = 126;
     sptrAfterPatterns->MinAfterArea = 402;
     pWireSplitter(sptrAfterPatterns, 126, 402, &Wnd_Main::pDoMoveAfterPatternSplitter, [this] {
-        sptrAfterPatterns->AddControl(fldSearch, true, true);
-        sptrAfterPatterns->AddControl(fldReplace, true, true);
-        sptrAfterPatterns->AddControl(sptrBetweenPatterns, true, true);
-        sptrAfterPatterns->AddControl(stxtSource, false, false);
-        sptrAfterPatterns->AddControl(stxtSourceStats, false, false);
+        sptrAfterPatterns->AddControl(fldSearch, true);
+        sptrAfterPatterns->AddControl(fldReplace, true);
+        sptrAfterPatterns->AddControl(sptrBetweenPatterns, true);
+        sptrAfterPatterns->AddControlNoResize(stxtSource, false);
+        sptrAfterPatterns->AddControlNoResize(stxtSourceStats, false);
     });
 
     stxtReplaced = newLabel(this, QStringLiteral("Replaced Text:"));
     pPlace(stxtReplaced, QStringLiteral("stxtReplaced"));
 
     pSetTabOrder();
+    pWireMatchList();
 }
 
 void Wnd_Main::pWireSplitter(WindowSplitter *splitter, int minBefore, int minAfter,
@@ -856,6 +858,7 @@ void Wnd_Main::Close()
     pKillMatcherThread();
     zMatcherThread.reset();
     tmrDispatch->stop();
+    tmrModeSwitcher->stop(); // no switch starts in a closed window
     zMouseInControl = nullptr;
 }
 
@@ -903,6 +906,8 @@ void Wnd_Main::Event_AppearanceCheck()
     if (rrOutput->FillColor() == marker)
         return;
     rrOutput->SetFillColor(marker);
+    // The plain text takes the new appearance's colour; the match colours are redone by the search.
+    fldSource->ClearStyles();
     fldSearch->ColorizePattern();
     fldReplace->ColorizePattern();
     RefreshSourceStyle();
@@ -967,9 +972,15 @@ bool Wnd_Main::eventFilter(QObject *watched, QEvent *event)
 
 // ---- Resizing and the mode switch ----------------------------------------------------------------
 
+void Wnd_Main::Resizing()
+{
+    Resized();
+}
+
 void Wnd_Main::Resized()
 {
     pLayOutMenuBar();
+    // The lock flags first, as the toolkit would have applied them, then the rules.
     pAnchorTo(ClientSize());
     if (!mIsOpen) // the window lays itself out when it opens
         return;
@@ -978,6 +989,13 @@ void Wnd_Main::Resized()
         SetClientGeometry(cvsBackground, QRect(QPoint(0, 0), ClientSize()));
         cvsBackground->update();
     }
+}
+
+LayoutGeometry &Wnd_Main::Geometry()
+{
+    if (!mGeometry)
+        mGeometry = std::make_unique<MainWindowGeometry>(*this);
+    return *mGeometry;
 }
 
 void Wnd_Main::tmrCheckWindowSize_Action()
@@ -989,45 +1007,26 @@ void Wnd_Main::tmrCheckWindowSize_Action()
 
 void Wnd_Main::pAfterResize()
 {
-    // Until the full relayout rules exist: the lowest text field reaches down to just above the
-    // splitter of the match list, as in the designed layout.
-    QWidget *lowest = zDoReplace ? static_cast<QWidget *>(fldReplaced) : static_cast<QWidget *>(fldSource);
-    QRect frame = ClientGeometry(lowest);
-    frame.setHeight(ClientGeometry(sptrBeforeMatchList).top() - 24 - frame.top());
-    SetClientGeometry(lowest, frame);
-    // The bar between the pattern fields is as tall as they are.
-    QRect bar = ClientGeometry(sptrBetweenPatterns);
-    const QRect search = ClientGeometry(fldSearch);
-    bar.setTop(search.top());
-    bar.setHeight(search.height());
-    SetClientGeometry(sptrBetweenPatterns, bar);
-    zResizedWindowHeight = ClientSize().height();
+    M_Relayout::Run(Geometry(), {zDoReplace, zFieldDistanceFromRightEdge, {}});
     zResizedWindowWidth = ClientSize().width();
+    zResizedWindowHeight = ClientSize().height();
 }
 
 void Wnd_Main::pDoMoveAfterPatternSplitter(int delta)
 {
-    // The source (and in replace mode the replaced text below it) gives or takes the move.
-    QRect source = ClientGeometry(fldSource);
-    source.setTop(source.top() + delta);
-    SetClientGeometry(fldSource, source);
+    M_SplitterMoves::MoveAfterPatternSplitter(Geometry(), delta, zDoReplace);
 }
 
 void Wnd_Main::pDoMoveMatchListSplitter(int delta)
 {
-    QRect list = ClientGeometry(lbMatchList);
-    list.setTop(list.top() + delta);
-    SetClientGeometry(lbMatchList, list);
+    M_SplitterMoves::MoveMatchListSplitter(Geometry(), delta, zDoReplace);
 }
 
 void Wnd_Main::pDoMoveOutputSplitter(int delta)
 {
-    QRect source = ClientGeometry(fldSource);
-    source.setHeight(source.height() + delta);
-    SetClientGeometry(fldSource, source);
-    QRect replaced = ClientGeometry(fldReplaced);
-    replaced.setTop(replaced.top() + delta);
-    SetClientGeometry(fldReplaced, replaced);
+    // The bar is hidden in the search layout, where the fields it would share are not shown.
+    if (zDoReplace)
+        M_SplitterMoves::MoveOutputSplitter(Geometry(), delta);
 }
 
 void Wnd_Main::btnMode_Action(Btn_ModeElement *button)
@@ -1038,90 +1037,48 @@ void Wnd_Main::btnMode_Action(Btn_ModeElement *button)
 
 void Wnd_Main::tmrModeSwitcher_Action()
 {
-    pSwitchMode();
+    pSwitchMode(-1);
     if (zJustOpenedFlag) {
-        zJustOpenedFlag = false;
         SetIsDirty(false);
+        zJustOpenedFlag = false;
         show();
     }
 }
 
-void Wnd_Main::pSwitchMode()
+void Wnd_Main::pSwitchMode(int mode)
 {
-    // Until the animated switch exists: the replace layout shares the pattern row between the
-    // two pattern fields and the text area between the source and the replaced text, at once.
-    const bool replace = zMode == 1;
-    btnMode(0)->SetValue(!replace);
-    btnMode(1)->SetValue(replace);
-    const QList<QWidget *> replaceOnly = {fldReplace,        stxtReplace,        sptrBetweenPatterns,
-                                          sptrBetweenOutput, fldReplaced,        stxtReplacedStats,
-                                          stxtReplaced,      bbInsertReplaceMenu};
-    for (QWidget *control : replaceOnly)
-        control->hide();
-
-    QRect search = ClientGeometry(fldSearch);
-    QRect source = ClientGeometry(fldSource);
-    if (replace && !zDoReplace) {
-        const int right = search.left() + search.width();
-        const int half = (search.width() - 14) / 2;
-        search.setWidth(half);
-        SetClientGeometry(fldSearch, search);
-        SetClientGeometry(sptrBetweenPatterns,
-                          QRect(search.left() + half, search.top(), 16, search.height()));
-        const QRect pattern(search.left() + half + 14, search.top(), right - (search.left() + half + 14),
-                            search.height());
-        SetClientGeometry(fldReplace, pattern);
-        QRect label = ClientGeometry(stxtReplace);
-        label.moveLeft(pattern.left() + 2);
-        SetClientGeometry(stxtReplace, label);
-        QRect insert = ClientGeometry(bbInsertReplaceMenu);
-        insert.moveLeft(label.left() + 115);
-        SetClientGeometry(bbInsertReplaceMenu, insert);
-        QRect options = ClientGeometry(btnOptions);
-        options.moveLeft(search.left() + search.width() - 2 - options.width());
-        SetClientGeometry(btnOptions, options);
-
-        const int sourceHeight = (source.height() - 38) / 2;
-        const int barTop = source.top() + sourceHeight;
-        QRect bar = ClientGeometry(sptrBetweenOutput);
-        bar.moveTo((ClientSize().width() - bar.width() + 1) / 2, barTop);
-        SetClientGeometry(sptrBetweenOutput, bar);
-        SetClientGeometry(stxtReplaced,
-                          QRect(source.left(), barTop + 21, ClientGeometry(stxtReplaced).width(),
-                                ClientGeometry(stxtReplaced).height()));
-        const QRect stats = ClientGeometry(stxtSourceStats);
-        SetClientGeometry(stxtReplacedStats, QRect(stats.left(), barTop + 21, stats.width(), stats.height()));
-        SetClientGeometry(fldReplaced, QRect(source.left(), barTop + 38, source.width(),
-                                             source.top() + source.height() - (barTop + 38)));
-        source.setHeight(sourceHeight);
-        SetClientGeometry(fldSource, source);
-    } else if (!replace && zDoReplace) {
-        const QRect pattern = ClientGeometry(fldReplace);
-        search.setWidth(pattern.left() + pattern.width() - search.left());
-        SetClientGeometry(fldSearch, search);
-        QRect options = ClientGeometry(btnOptions);
-        options.moveLeft(search.left() + search.width() - 2 - options.width());
-        SetClientGeometry(btnOptions, options);
-        const QRect replaced = ClientGeometry(fldReplaced);
-        source.setHeight(replaced.top() + replaced.height() - source.top());
-        SetClientGeometry(fldSource, source);
-        for (QWidget *control :
-             {static_cast<QWidget *>(sptrBetweenOutput), static_cast<QWidget *>(fldReplaced)}) {
-            QRect frame = ClientGeometry(control);
-            frame.moveLeft(-1000);
-            SetClientGeometry(control, frame);
-        }
+    const bool justOpened = zJustOpenedFlag;
+    const bool controlDown = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);
+    mode = M_ModeSwitch::Resolve(mode, zMode);
+    if (mode == 0 || mode == 1) {
+        btnMode(0)->SetValue(mode == 0);
+        btnMode(1)->SetValue(mode == 1);
     }
-    zDoReplace = replace;
-    if (replace) {
-        for (QWidget *control : replaceOnly)
-            control->show();
+    if (const auto moves = M_ModeSwitch::Begin(Geometry(), mode, controlDown, zFieldDistanceFromRightEdge)) {
+        // Closing the window drops its queued moves, so the completion never outlives it.
+        QPointer<Wnd_Main> self(this);
+        mGeometry->AnimateSwitch(*moves, [self](const std::shared_ptr<AKTask> &task) {
+            if (self)
+                self->pAfterAnimation(task);
+        });
+        zDoReplace = mode == 1;
     }
+    zMode = mode;
+    if (justOpened)
+        SetIsDirty(false);
+}
+
+void Wnd_Main::pAfterAnimation(const std::shared_ptr<AKTask> &)
+{
+    if (zDoReplace)
+        M_ModeSwitch::ShowReplaceOnly(Geometry());
     pAfterResize();
-    // The end of the switch asks for the layout's search, without restarting a pending period;
-    // a full search already pending stays one.
-    if (!(replace && zDispatchMode == DispatchMode::Search))
-        zDispatchMode = replace ? DispatchMode::ReplaceOnly : DispatchMode::Search;
+    zJustOpenedFlag = false;
+    // The layout's search, without restarting a pending period; a full search already pending
+    // stays one.
+    const DispatchMode wanted = zMode == 0 ? DispatchMode::Search : DispatchMode::ReplaceOnly;
+    if (!(wanted == DispatchMode::ReplaceOnly && zDispatchMode == DispatchMode::Search))
+        zDispatchMode = wanted;
     tmrDispatch->setSingleShot(false);
     if (!tmrDispatch->isActive())
         tmrDispatch->start();
@@ -1146,7 +1103,7 @@ void Wnd_Main::pResetDispatch(DispatchMode mode)
 void Wnd_Main::RefreshSourceStyle()
 {
     if (!zSourceStyleCleared) {
-        fldSource->ClearStyles();
+        pClearSourceStyles();
         zSourceStyleCleared = true;
     }
     pResetDispatch(DispatchMode::Search);
@@ -1189,7 +1146,7 @@ void Wnd_Main::pStartSearch()
         pDeleteMatchRows();
         zMatchListMBS.clear();
         if (!zSourceStyleCleared) {
-            fldSource->ClearStyles();
+            pClearSourceStyles();
             zSourceStyleCleared = true;
         }
         pSetReplacedText(QString());
@@ -1212,7 +1169,7 @@ void Wnd_Main::pStartSearch()
         pDeleteMatchRows();
         zMatchListMBS.clear();
         if (!zSourceStyleCleared) {
-            fldSource->ClearStyles();
+            pClearSourceStyles();
             zSourceStyleCleared = true;
         }
     }
@@ -1236,11 +1193,29 @@ void Wnd_Main::pStartSearch()
     ++mSearchesStarted;
     zMatcherThread->Start();
     zDispatchMode = DispatchMode::Matching;
+    // The results are taken as soon as the search has ended, not at the next poll.
+    if (Thd_Matcher *thread = zMatcherThread->Thread())
+        connect(
+            thread, &Thd_Matcher::Finished, this, [this, search = mSearchGeneration] { pSearchEnded(search); },
+            Qt::QueuedConnection);
 }
 
 std::unique_ptr<MainMatcher> Wnd_Main::CreateMatcher(MainMatcher::Inputs inputs)
 {
     return std::make_unique<MainMatcher>(std::move(inputs));
+}
+
+void Wnd_Main::pSearchEnded(quint64 search)
+{
+    // Only the current search's end counts; an abandoned one's is of no interest.
+    if (search != mSearchGeneration || zDispatchMode != DispatchMode::Matching || !zMatcherThread)
+        return;
+    // The thread reports its end a moment before it counts as stopped.
+    if (zMatcherThread->IsRunning()) {
+        QTimer::singleShot(1, this, [this, search] { pSearchEnded(search); });
+        return;
+    }
+    tmrDispatch_Action();
 }
 
 void Wnd_Main::pCompleteSearch()
@@ -1257,7 +1232,11 @@ void Wnd_Main::pCompleteSearch()
         return;
     zIncompleteSearch = zMatcherThread->IncompleteSearch();
     if (zIncompleteSearch) {
-        pUpdateStatusField(zMatcherThread->ErrorMessage(), true, true);
+        // The matcher stops a replace whose text would pass its bound; that is the replace's error.
+        const bool replaceTooLarge = zMatcherThread->ErrorCode() == RegExMBS::kReplacementTooLarge;
+        pUpdateStatusField((replaceTooLarge ? QStringLiteral("Error during replace: ") : QString()) +
+                               zMatcherThread->ErrorMessage(),
+                           true, true);
         return;
     }
     if (zMatcherThread->ErrorCode() != 0 || !zMatcherThread->ErrorMessage().isEmpty()) {
@@ -1293,27 +1272,15 @@ bool Wnd_Main::pPerformReplace()
         zSubexpressionCount = 0;
         if (!source.isEmpty() && !search.isEmpty()) {
             pUpdateStatusField(QStringLiteral("Processing replace..."), false, true);
-            pSetReplacedText(M_ReplaceText::Build(source, zMatchListMBS, zSubexpressionCount));
-            zUpdateReplacedHighlightingIndex = 0;
-            armSingle(tmrUpdateReplacedHighlighting);
+            // Built and put into its field in slices (the first one now); the replacements are
+            // coloured once the text is in.
+            mReplacedBuild = std::make_unique<M_ReplaceText::Builder>(source, zMatchListMBS);
+            pBuildReplacedTextSlice();
             UpdatePattwickTagHighlighting(fldReplaced);
         }
         pUpdateStatusField(QString(), false, true);
-    } catch (const RuntimeException &e) {
-        QString text = QStringLiteral("Error during replace: ") + e.Message();
-        if (e.Message().isEmpty()) {
-            text = QStringLiteral("Unknown error during replace");
-            if (e.ErrorNumber() != 0)
-                text += QStringLiteral(" (") + QString::number(e.ErrorNumber()) + QLatin1Char(')');
-        }
-        pSetReplacedText(QString());
-        pUpdateStatusField(text, true, true);
-        zReplaceRunning = false;
-        return false;
     } catch (const std::exception &e) {
-        pSetReplacedText(QString());
-        pUpdateStatusField(QStringLiteral("Error during replace: ") + QString::fromLocal8Bit(e.what()), true,
-                           true);
+        pReplaceFailed(e);
         zReplaceRunning = false;
         return false;
     }
@@ -1321,37 +1288,64 @@ bool Wnd_Main::pPerformReplace()
     return true;
 }
 
-void Wnd_Main::pSetReplacedText(const QString &exact)
+void Wnd_Main::pReplaceFailed(const std::exception &e)
 {
+    QString text = QStringLiteral("Error during replace: ") + QString::fromLocal8Bit(e.what());
+    if (const auto *failure = dynamic_cast<const RuntimeException *>(&e)) {
+        text = QStringLiteral("Error during replace: ") + failure->Message();
+        if (failure->Message().isEmpty()) {
+            text = QStringLiteral("Unknown error during replace");
+            if (failure->ErrorNumber() != 0)
+                text += QStringLiteral(" (") + QString::number(failure->ErrorNumber()) + QLatin1Char(')');
+        }
+    }
+    pSetReplacedText(QString());
+    pUpdateStatusField(text, true, true);
+}
+
+void Wnd_Main::pBuildReplacedTextSlice()
+{
+    if (!mReplacedBuild)
+        return;
+    const long long started = Clock::Ticks();
+    bool complete = false;
+    try {
+        complete = mReplacedBuild->Step([started] { return Clock::Ticks() - started > 3; });
+    } catch (...) {
+        mReplacedBuild.reset();
+        throw;
+    }
+    if (!complete) {
+        armSingle(tmrBuildReplacedText);
+        return;
+    }
+    zSubexpressionCount = mReplacedBuild->SubexpressionCount();
+    const QString replaced = mReplacedBuild->Take();
+    mReplacedBuild.reset();
+    pSetReplacedText(replaced, true);
+}
+
+void Wnd_Main::tmrBuildReplacedText_Action()
+{
+    try {
+        pBuildReplacedTextSlice();
+    } catch (const std::exception &e) {
+        pReplaceFailed(e);
+    }
+}
+
+void Wnd_Main::pSetReplacedText(const QString &exact, bool highlight)
+{
+    // A replace still being built is given up for this text.
+    if (mReplacedBuild) {
+        mReplacedBuild.reset();
+        tmrBuildReplacedText->stop();
+    }
     // The field shows a CR LF pair as one line break; the exact text is kept beside it.
     zReplacedText = M_ReplaceText::FieldText(exact);
-    fldReplaced->SetText(zReplacedText.Shown());
-}
-
-void Wnd_Main::pDeleteMatchRows()
-{
-    lbMatchList->clear();
-}
-
-void Wnd_Main::pPopulateListBox()
-{
-    zPopulateListBoxIndex = 0;
-    zPopulateListBoxLoopCount = 0;
-}
-
-void Wnd_Main::pUpdateSourceHighlighting()
-{
-    zUpdateSourceHighlightingIndex = 0;
-    zSourceStyleCleared = false;
-    UpdatePattwickTagHighlighting(fldSource);
-}
-
-void Wnd_Main::UpdatePattwickTagHighlighting(EF_Special_Styled *) {}
-
-std::optional<M_StatusText::Result::Selection> Wnd_Main::pSelectedMatch() const
-{
-    // The match-list rows come with the match list; until then nothing is selected.
-    return std::nullopt;
+    mReplacedHighlighter->Clear();
+    mHighlightReplacedWhenFilled = highlight;
+    mReplacedFill->Start(zReplacedText.Shown());
 }
 
 void Wnd_Main::pUpdateStatusField(const QString &text, bool isError, bool refresh)
@@ -1633,9 +1627,8 @@ bool Wnd_Main::fldSource_KeyDown(const QString &key)
 
 void Wnd_Main::fldSource_SelChange()
 {
-    // Following the selection in the match list and the replaced text comes with the match list.
     if (!zSkipSourceSelChange)
-        stxtSourceStats->setText(fldSource->Statistics());
+        pDoSourceSelChange();
 }
 
 QString Wnd_Main::SplitSourceCaption()
@@ -1663,12 +1656,6 @@ bool Wnd_Main::fldSource_ContextualMenuAction(QAction *item)
     fldSource->Select(fldSource->SelStart(), 0);
     fldSource->SetSelText(item->data().toString());
     return true;
-}
-
-void Wnd_Main::fldReplaced_SelChange()
-{
-    // Mapping the selection back to the source comes with the match list.
-    stxtReplacedStats->setText(fldReplaced->Statistics());
 }
 
 void Wnd_Main::fldReplaced_TextChange()
@@ -1949,4 +1936,409 @@ bool Wnd_Main::_FileReloadSource_Action()
 void Wnd_Main::fldSource_DropObject(const QString &file)
 {
     M_SourceText::DropFile(*this, file);
+}
+
+// ---- The match list, the highlighting and the selection sync ------------------------------------
+
+namespace
+{
+
+void scrollSelectionIntoView(EF_Special_Styled *field)
+{
+    try {
+        M_TextFieldUtils::ScrollSelectionIntoView(field);
+    } catch (const RuntimeException &) {
+        // A font sized in pixels has no point size to count lines with.
+        field->ensureCursorVisible();
+    }
+}
+
+} // namespace
+
+void Wnd_Main::pWireMatchList()
+{
+    MatchListModel *rows = lbMatchList->Rows();
+    rows->SetMatches(&zMatchListMBS);
+    lbMatchList->Painter()->SetTintSource([] {
+        // Read at every paint, so a changed colour shows at once.
+        Pref_Pattwick &settings = prefs();
+        return std::make_pair(settings.MatchTextHighlightColor1(), settings.MatchTextHighlightColor2());
+    });
+    connect(lbMatchList, &LB_Special::Change, this, &Wnd_Main::lbMatchList_Change);
+    connect(lbMatchList, &LB_Special::ExpandRow, this, &Wnd_Main::lbMatchList_ExpandRow);
+    connect(lbMatchList, &LB_Special::CollapseRow, this, &Wnd_Main::lbMatchList_CollapseRow);
+    connect(tmrPopulateListBox, &QTimer::timeout, this, &Wnd_Main::tmrPopulateListBox_Action);
+    connect(tmrUpdateSourceHighlighting, &QTimer::timeout, this,
+            &Wnd_Main::tmrUpdateSourceHighlighting_Action);
+    connect(tmrUpdateReplacedHighlighting, &QTimer::timeout, this,
+            &Wnd_Main::tmrUpdateReplacedHighlighting_Action);
+    connect(fldSearch, &EF_RegEx_Search_Pattern::colorizationFinished, this,
+            [this] { mLastFinishedGroupNames = fldSearch->GroupNames(); });
+    M_Keyboard::TrackKeys(fldReplaced);
+    connect(fldReplaced, &EF_Special_Styled::keyDown, this,
+            [this](const QString &key, bool *consumed) { *consumed = fldReplaced_KeyDown(key); });
+
+    mSourceHighlighter = new MatchHighlighter(fldSource, false);
+    mSourceHighlighter->SetRanges(&mSourceRanges);
+    mReplacedHighlighter = new MatchHighlighter(fldReplaced, true);
+    mReplacedHighlighter->SetRanges(&mReplacementRanges);
+    // A marker's line break in the replaced text may be a CR LF pair or a lone LF; only a CR counts.
+    mReplacedHighlighter->SetBreakIsCarriageReturn([this](qint64 fieldPosition) {
+        const int exact = zReplacedText.ToExact(int(fieldPosition));
+        const QString &text = zReplacedText.Exact();
+        const int at = PositionMap::ToUtf16(text, exact);
+        return at < text.size() && text.at(at) == QLatin1Char('\r');
+    });
+    mReplacedFill = new SlicedTextFill(fldReplaced);
+    tmrBuildReplacedText = new QTimer(this);
+    tmrBuildReplacedText->setObjectName(QStringLiteral("tmrBuildReplacedText"));
+    tmrBuildReplacedText->setInterval(1);
+    tmrBuildReplacedText->setSingleShot(true);
+    connect(tmrBuildReplacedText, &QTimer::timeout, this, &Wnd_Main::tmrBuildReplacedText_Action);
+    connect(mReplacedFill, &SlicedTextFill::Finished, this, &Wnd_Main::pReplacedTextFilled);
+}
+
+QStringList Wnd_Main::pGroupNamesForRows() const
+{
+    // While the pattern is being coloured its names are not settled: the last settled ones serve.
+    return fldSearch->ColorizationIsFinished() ? fldSearch->GroupNames() : mLastFinishedGroupNames;
+}
+
+QList<QColor> Wnd_Main::pMatchColors() const
+{
+    QList<QColor> colours;
+    for (int i = 0; i <= zMatchColorHighestIndex && i < zMatchColorArr.size(); ++i)
+        colours.append(zMatchColorArr.at(i).ColorValue());
+    return colours;
+}
+
+void Wnd_Main::pClearSourceStyles()
+{
+    // The match colours are the highlighter's; the text itself is never styled by them.
+    mSourceHighlighter->Clear();
+}
+
+void Wnd_Main::pDeleteMatchRows()
+{
+    if (lbMatchList->ListCount() == 0)
+        return;
+    const QString label = zLastSelectedMatchNum;
+    const int row = zLastSelectedRow;
+    const int scroll = zLastMatchScrollPosition;
+    zDeletingAllRowsFlag = true;
+    try {
+        if (zLastSelectedRow >= 0 && zLastSelectedRow < lbMatchList->ListCount())
+            lbMatchList->SetSelected(zLastSelectedRow, false);
+        lbMatchList->Rows()->DeleteAllRows();
+    } catch (...) {
+        zDeletingAllRowsFlag = false;
+        throw;
+    }
+    zDeletingAllRowsFlag = false;
+    zLastSelectedMatchNum = label;
+    zLastSelectedRow = row;
+    zLastMatchScrollPosition = scroll;
+}
+
+void Wnd_Main::pPopulateListBox()
+{
+    zPopulateListBoxIndex = 0;
+    zPopulateListBoxLoopCount = 0;
+    armSingle(tmrPopulateListBox);
+}
+
+void Wnd_Main::pAddMatchRow(qint64)
+{
+    lbMatchList->Rows()->AddMatchRow();
+}
+
+void Wnd_Main::pSizeMatchListColumn()
+{
+    const int floor = M_MatchRows::WidthFloor(fldSearch->LongestGroupNameWidth());
+    const int groups = qMax(0, int(fldSearch->GroupNames().size()) - 1);
+    const QString sample = M_MatchRows::WidthSample(qint64(zMatchListMBS.size()), groups);
+    const double measured =
+        M_TextFieldUtils::StringWidth(sample, QStringLiteral("SmallSystem"), 0, true, false);
+    lbMatchList->SetColumnWidths(M_MatchRows::ColumnWidth(floor, measured));
+}
+
+void Wnd_Main::tmrPopulateListBox_Action()
+{
+    // The group names and their width are known once the pattern's colouring has finished.
+    if (!fldSearch->ColorizationIsFinished()) {
+        armSingle(tmrPopulateListBox);
+        return;
+    }
+    const QString label = zLastSelectedMatchNum;
+    const int scroll = zLastMatchScrollPosition;
+    zPopulatingRowsFlag = true;
+    const long long started = Clock::Ticks();
+    lbMatchList->setEnabled(false);
+    while (true) {
+        ++zPopulateListBoxLoopCount;
+        try {
+            const qint64 last = qint64(zMatchListMBS.size()) - 1;
+            if (zPopulateListBoxIndex == 0) {
+                pDeleteMatchRows();
+                lbMatchList->SetScrollPosition(0);
+                pSizeMatchListColumn();
+            }
+            while (true) {
+                if (zPopulateListBoxIndex > last) {
+                    pFinishPopulating(label, scroll);
+                    return;
+                }
+                pAddMatchRow(zPopulateListBoxIndex);
+                ++zPopulateListBoxIndex;
+                if (Clock::Ticks() - started > 3) {
+                    lbMatchList->Rows()->FlushAddedRows();
+                    armSingle(tmrPopulateListBox);
+                    return;
+                }
+            }
+        } catch (...) {
+            qDebug("Error while populating Match List.");
+            if (zPopulateListBoxLoopCount >= 3) {
+                qDebug("Giving up.");
+                pDeleteMatchRows();
+                zPopulateListBoxIndex = 0;
+                zPopulateListBoxLoopCount = 0;
+                tmrPopulateListBox->stop();
+                return;
+            }
+            qDebug("Trying again.");
+            zPopulateListBoxIndex = 0;
+        }
+    }
+}
+
+void Wnd_Main::pFinishPopulating(const QString &label, int scrollPosition)
+{
+    MatchListModel *rows = lbMatchList->Rows();
+    rows->FlushAddedRows();
+    lbMatchList->setEnabled(true);
+    const int matchRows = rows->ListCount();
+    // Bottom up, so the rows above keep their places.
+    for (const int row : M_MatchRows::RowsToReexpand(zExpandedRowDB, matchRows))
+        lbMatchList->SetExpanded(row, true);
+    zPopulatingRowsFlag = false;
+
+    const M_MatchRows::Reselection again = M_MatchRows::FindRowToReselect(*rows, label, matchRows);
+    if (again.row >= 0) {
+        lbMatchList->SetSelected(again.row, true);
+        lbMatchList->SetScrollPosition(
+            M_MatchRows::RestoredScrollPosition(scrollPosition, again.row, again.anchor));
+        zLastMatchScrollPosition = lbMatchList->ScrollPosition();
+    }
+    zPopulateListBoxLoopCount = 0;
+    tmrPopulateListBox->stop();
+}
+
+void Wnd_Main::lbMatchList_ExpandRow(int row)
+{
+    // Every opened row gets its group rows, also while the pattern's colouring is pending.
+    lbMatchList->Rows()->InsertGroupRows(row, pGroupNamesForRows());
+    if (!zPopulatingRowsFlag)
+        zExpandedRowDB.insert(pSelectToggledRow(row));
+}
+
+void Wnd_Main::lbMatchList_CollapseRow(int row)
+{
+    // Exactly the rows the opening inserted go.
+    lbMatchList->Rows()->RemoveGroupRows(row);
+    if (!zPopulatingRowsFlag)
+        zExpandedRowDB.remove(pSelectToggledRow(row));
+}
+
+QString Wnd_Main::pSelectToggledRow(int row)
+{
+    if (zLastSelectedRow >= 0 && zLastSelectedRow < lbMatchList->ListCount())
+        lbMatchList->SetSelected(zLastSelectedRow, false);
+    lbMatchList->SetSelected(row, true);
+    return lbMatchList->Cell(row, 0);
+}
+
+void Wnd_Main::lbMatchList_Change()
+{
+    int n = lbMatchList->ListIndex();
+    if (n < 0) {
+        if (!zDeletingAllRowsFlag) {
+            zLastSelectedRow = -1;
+            zLastSelectedMatchNum.clear();
+            zLastMatchScrollPosition = -1;
+        }
+        pUpdateStatusField(QString(), false, true);
+        return;
+    }
+    const MatchListModel *rows = lbMatchList->Rows();
+    RegExMatch_MBS record = rows->Record(n);
+    int start = record.StartPos;
+    int length = record.StringLen();
+    // A group that took no part shows as a caret just after the start of the row above it.
+    while (record.NoMatch() && n > 0) {
+        record = rows->Record(--n);
+        start = record.StartPos + 1;
+        length = 0;
+    }
+    const bool userInList = lbMatchList->HasFocus() && zMouseInControl == lbMatchList;
+    if (userInList || fldSearch->HasFocus()) {
+        zSkipSourceSelChange = true;
+        fldSource->Select(start, length);
+        zSkipSourceSelChange = false;
+        stxtSourceStats->setText(fldSource->Statistics());
+        if (lbMatchList->HasFocus()) {
+            fldSource->setFocus();
+            scrollSelectionIntoView(fldSource);
+        }
+        if (zDoReplace) {
+            int m = n;
+            while (m > 0 && M_MatchRows::IsGroupLabel(rows->Label(m)))
+                --m;
+            const RegExMatch_MBS match = rows->Record(m);
+            const int from = zReplacedText.ToField(match.ReplacementPos);
+            const int to = zReplacedText.ToField(match.ReplacementPos + match.ReplacementStringLen());
+            fldReplaced->Select(from, to - from);
+            scrollSelectionIntoView(fldReplaced);
+            stxtReplacedStats->setText(fldReplaced->Statistics());
+        }
+    }
+    if (!zDeletingAllRowsFlag) {
+        zLastSelectedRow = lbMatchList->ListIndex();
+        zLastSelectedMatchNum = lbMatchList->Cell(zLastSelectedRow, 0);
+        zLastMatchScrollPosition = lbMatchList->ScrollPosition();
+    }
+    pUpdateStatusField(QString(), false, true);
+}
+
+std::optional<M_StatusText::Result::Selection> Wnd_Main::pSelectedMatch() const
+{
+    const int row = lbMatchList->ListIndex();
+    if (row < 0)
+        return std::nullopt;
+    const RegExMatch_MBS record = lbMatchList->Rows()->Record(row);
+    M_StatusText::Result::Selection selection;
+    selection.NoMatch = record.NoMatch();
+    selection.StartPos = record.StartPos;
+    selection.Length = record.StringLen();
+    return selection;
+}
+
+void Wnd_Main::pDoSourceSelChange()
+{
+    stxtSourceStats->setText(fldSource->Statistics());
+    const int a = fldSource->SelStart();
+    const int length = fldSource->SelLength();
+    const int target = M_MatchRows::RowForPosition(*lbMatchList->Rows(), a);
+    if (target != lbMatchList->ListIndex())
+        lbMatchList->SetListIndex(target);
+    if (!zDoReplace || !(fldSource->HasFocus() || fldReplace->HasFocus()))
+        return;
+    const M_MatchRows::Selection mirrored = M_MatchRows::SourceToReplaced(mMatchSpans, a, length);
+    const int from = zReplacedText.ToField(int(mirrored.start));
+    const int to = zReplacedText.ToField(int(mirrored.start + mirrored.length));
+    fldReplaced->Select(from, to - from);
+    scrollSelectionIntoView(fldReplaced);
+    stxtReplacedStats->setText(fldReplaced->Statistics());
+}
+
+void Wnd_Main::fldReplaced_SelChange()
+{
+    stxtReplacedStats->setText(fldReplaced->Statistics());
+    // The field shows its caret as the one character after it.
+    if (fldReplaced->SelLength() == 0) {
+        fldReplaced->SetDisableSelChange(true);
+        fldReplaced->Select(fldReplaced->SelStart(), 1);
+        fldReplaced->SetDisableSelChange(false);
+    }
+    // Only what the user selects here maps back; selections set by the window do not.
+    if (!fldReplaced->HasFocus() || !zDoReplace)
+        return;
+    const int l = zReplacedText.ToExact(fldReplaced->SelStart());
+    const M_MatchRows::Selection source = M_MatchRows::ReplacedToSource(mMatchSpans, l);
+    fldSource->Select(int(source.start), int(source.length));
+    scrollSelectionIntoView(fldSource);
+    pDoSourceSelChange();
+}
+
+bool Wnd_Main::fldReplaced_KeyDown(const QString &key)
+{
+    // The editors' key codes 28 to 31 are the arrows.
+    static const int arrows[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down};
+    if (key.size() != 1 || key.at(0).unicode() < 28 || key.at(0).unicode() > 31)
+        return false;
+    const int code = arrows[key.at(0).unicode() - 28];
+    const bool shift = M_Keyboard::AsyncKeyDown(Qt::Key_Shift, fldReplaced);
+    const M_MatchRows::ArrowKey arrow = M_MatchRows::ReplacedArrowKey(code, shift, fldReplaced->SelLength());
+    if (arrow.action == M_MatchRows::ArrowAction::Collapse) {
+        fldReplaced->SetDisableSelChange(true);
+        fldReplaced->Select(fldReplaced->SelStart(), 0);
+        fldReplaced->SetDisableSelChange(false);
+    } else if (arrow.action == M_MatchRows::ArrowAction::Extend) {
+        fldReplaced->Select(fldReplaced->SelStart(), fldReplaced->SelLength() + 1);
+    }
+    return arrow.handled;
+}
+
+void Wnd_Main::pUpdateSourceHighlighting()
+{
+    zUpdateSourceHighlightingIndex = 0;
+    armSingle(tmrUpdateSourceHighlighting);
+    UpdatePattwickTagHighlighting(fldSource);
+}
+
+void Wnd_Main::UpdatePattwickTagHighlighting(EF_Special_Styled *field)
+{
+    if (field == fldSource)
+        mSourceHighlighter->SetMarkersShown(true);
+    else if (field == fldReplaced)
+        mReplacedHighlighter->SetMarkersShown(true);
+}
+
+bool Wnd_Main::pHighlightSlice(MatchHighlighter *highlighter, int &index, qint64 textLength, QTimer *timer,
+                               const std::function<void()> &atEnd)
+{
+    qint64 at = index;
+    bool over = true;
+    try {
+        over = highlighter->RunSlice(at, textLength, pMatchColors());
+    } catch (...) {
+        atEnd();
+        index = 0;
+        timer->stop();
+        throw;
+    }
+    if (!over) {
+        index = int(at);
+        armSingle(timer);
+        return false;
+    }
+    atEnd();
+    index = 0;
+    timer->stop();
+    return true;
+}
+
+void Wnd_Main::tmrUpdateSourceHighlighting_Action()
+{
+    zSourceStyleCleared = false;
+    pHighlightSlice(mSourceHighlighter, zUpdateSourceHighlightingIndex, fldSource->TextLength(),
+                    tmrUpdateSourceHighlighting, [] {});
+}
+
+void Wnd_Main::tmrUpdateReplacedHighlighting_Action()
+{
+    // Only the replaced text is coloured: the source field is left as it is. At the end the list
+    // and the replaced text follow the source selection again.
+    pHighlightSlice(mReplacedHighlighter, zUpdateReplacedHighlightingIndex, fldReplaced->TextLength(),
+                    tmrUpdateReplacedHighlighting, [this] { pDoSourceSelChange(); });
+}
+
+void Wnd_Main::pReplacedTextFilled()
+{
+    fldReplaced_TextChange();
+    if (!mHighlightReplacedWhenFilled)
+        return;
+    mHighlightReplacedWhenFilled = false;
+    zUpdateReplacedHighlightingIndex = 0;
+    armSingle(tmrUpdateReplacedHighlighting);
 }

@@ -6,6 +6,7 @@
 #include "documents/DocumentWindow.h"
 #include "engine/RegExMatch_MBS.h"
 #include "mainwindow/M_LockAnchoring.h"
+#include "mainwindow/M_MatchRecords.h"
 #include "mainwindow/M_ReplaceText.h"
 #include "mainwindow/M_StatusText.h"
 #include "mainwindow/MainMatcher.h"
@@ -22,7 +23,10 @@
 #include <functional>
 #include <memory>
 
+class AKTask;
 class Btn_ModeElement;
+class LayoutGeometry;
+class MainWindowGeometry;
 class EF_RegEx_Replace_Pattern;
 class EF_RegEx_Search_Pattern;
 class EF_Searchable;
@@ -33,7 +37,9 @@ class QLabel;
 class QMenu;
 class QMenuBar;
 class QTimer;
-class QTreeWidget;
+class LB_Special;
+class MatchHighlighter;
+class SlicedTextFill;
 class RegExMBS_HVN;
 class RoundRectangle;
 class WindowSplitter;
@@ -93,8 +99,7 @@ public:
     Lbl_ThreadSafeLabel *fldStatus = nullptr;
     QLabel *stxtMatches = nullptr;
     QTimer *tmrModeSwitcher = nullptr;
-    // A plain two-column tree for now; the match-list control replaces it.
-    QTreeWidget *lbMatchList = nullptr;
+    LB_Special *lbMatchList = nullptr;
     WindowSplitter *sptrBeforeMatchList = nullptr;
     QWidget *cvsBackground = nullptr;
     QTimer *tmrCheckWindowSize = nullptr;
@@ -118,6 +123,8 @@ public:
     // The lock flags the window keeps for a control (all off for one it does not know).
     M_LockAnchoring::Locks LocksOf(const QWidget *control) const;
     void SetLocks(QWidget *control, const M_LockAnchoring::Locks &locks);
+    // The window's geometry as the relayout, the splitter moves and the mode switch use it.
+    LayoutGeometry &Geometry();
 
     // --- Document state -----------------------------------------------------------------------
     bool IsDirty() const override { return zIsDirty; }
@@ -257,6 +264,28 @@ public:
     bool bbInsertReplaceMenu_MouseDown(int x, int y);
     void bbInsertReplaceMenu_MenuAction(QAction *item);
 
+    // --- The match list, the highlighting and the selection sync ---------------------------------
+    void lbMatchList_Change();
+    void lbMatchList_ExpandRow(int row);
+    void lbMatchList_CollapseRow(int row);
+    void tmrPopulateListBox_Action();
+    void tmrUpdateSourceHighlighting_Action();
+    void tmrUpdateReplacedHighlighting_Action();
+    bool fldReplaced_KeyDown(const QString &key);
+    // One slice of building a large replaced text.
+    void tmrBuildReplacedText_Action();
+    QTimer *tmrBuildReplacedText = nullptr;
+    // The list's remembered selection and opened match rows, and what fills and colours (tests).
+    int LastSelectedRow() const { return zLastSelectedRow; }
+    QString LastSelectedMatchNum() const { return zLastSelectedMatchNum; }
+    int LastMatchScrollPosition() const { return zLastMatchScrollPosition; }
+    const QSet<QString> &ExpandedRowDB() const { return zExpandedRowDB; }
+    bool PopulatingRows() const { return zPopulatingRowsFlag; }
+    int PopulateListBoxIndex() const { return zPopulateListBoxIndex; }
+    MatchHighlighter *SourceHighlighter() const { return mSourceHighlighter; }
+    MatchHighlighter *ReplacedHighlighter() const { return mReplacedHighlighter; }
+    SlicedTextFill *ReplacedTextFill() const { return mReplacedFill; }
+
     // The caption and tag of the source field's context-menu item that splits the source.
     static QString SplitSourceCaption();
     static QString SplitMarker();
@@ -265,6 +294,7 @@ protected:
     // Wnd_Basic's hooks.
     void Open() override;
     void Close() override;
+    void Resizing() override;
     void Resized() override;
     void EnableMenuItems() override;
 
@@ -277,8 +307,9 @@ protected:
 
     // Relayout of the whole window for its size and mode.
     virtual void pAfterResize();
-    // The switch between the search and the replace layout.
-    virtual void pSwitchMode();
+    // Starts the animated switch to the search (0) or replace (1) layout; any other value takes
+    // the layout from zMode.
+    virtual void pSwitchMode(int mode = -1);
     virtual void pDoMoveAfterPatternSplitter(int delta);
     virtual void pDoMoveMatchListSplitter(int delta);
     virtual void pDoMoveOutputSplitter(int delta);
@@ -299,6 +330,11 @@ protected:
     virtual void pPopulateListBox();
     virtual void pUpdateSourceHighlighting();
     virtual void UpdatePattwickTagHighlighting(EF_Special_Styled *field);
+    // Adds the row of match record index to the list (one step of a fill).
+    virtual void pAddMatchRow(qint64 index);
+    // The source selection followed in the list and, while the user works in the source or the
+    // replace pattern, in the replaced text.
+    void pDoSourceSelChange();
 
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -319,13 +355,32 @@ private:
     void pMouseEnter(QObject *control);
     void pMouseExit();
     void pAnchorTo(const QSize &clientSize);
+    // The end of a switch's animation: the replace-only controls back, a relayout, a search.
+    void pAfterAnimation(const std::shared_ptr<AKTask> &task);
     void pDispatchTick();
     void pStartSearch();
     void pCompleteSearch();
-    void pSetReplacedText(const QString &exact);
     void pAddDocumentHandlers();
-    std::optional<M_StatusText::Result::Selection> pSelectedMatch() const;
     void pRegisterCopyAndExportHandlers();
+    void pSearchEnded(quint64 search);
+    // highlight: colour the replacements once the text is in the field.
+    void pSetReplacedText(const QString &exact, bool highlight = false);
+    std::optional<M_StatusText::Result::Selection> pSelectedMatch() const;
+    // The match list, the highlighting and the selection sync.
+    void pWireMatchList();
+    void pSizeMatchListColumn();
+    void pFinishPopulating(const QString &label, int scrollPosition);
+    QStringList pGroupNamesForRows() const;
+    // The row the user opened or closed becomes the selected one; answers its label.
+    QString pSelectToggledRow(int row);
+    void pClearSourceStyles();
+    QList<QColor> pMatchColors() const;
+    void pReplacedTextFilled();
+    void pBuildReplacedTextSlice();
+    // One slice of a colouring run: true when the run is over (atEnd has run, the timer is off).
+    bool pHighlightSlice(MatchHighlighter *highlighter, int &index, qint64 textLength, QTimer *timer,
+                         const std::function<void()> &atEnd);
+    void pReplaceFailed(const std::exception &e);
 
     // State, in the order the Parts declare it.
     bool zDeletingAllRowsFlag = false;
@@ -365,6 +420,7 @@ private:
     int zUpdateSourceHighlightingIndex = 0;
     int zPopulateListBoxIndex = 0;
     int zPopulateListBoxLoopCount = 0;
+    bool zPopulatingRowsFlag = false;
     static int zshNextWindowNumber;
 
     // The window's own bookkeeping.
@@ -372,6 +428,7 @@ private:
     std::array<Btn_ModeElement *, 2> mBtnMode{};
     QHash<const QWidget *, M_LockAnchoring::Locks> mLocks;
     QSize mAnchoredSize; // the client size the lock flags were last applied for
+    std::unique_ptr<MainWindowGeometry> mGeometry;
     bool mStatusIsError = false;
     M_ReplaceText::FieldText zReplacedText;
     // The current search was started as a replace-only search (source colouring kept).
@@ -383,4 +440,14 @@ private:
     bool mIsOpen = false;
     std::unique_ptr<QMenu> mOptionsPopup;
     QHash<QObject *, std::function<void()>> mOpenHandlers;
+    // The match list, the highlighting and the selection sync.
+    QStringList mLastFinishedGroupNames; // of the search pattern's last finished colouring
+    M_MatchRecords::Spans mMatchSpans{zMatchListMBS};
+    M_MatchRecords::SourceRanges mSourceRanges{zMatchListMBS};
+    M_MatchRecords::ReplacementRanges mReplacementRanges{zMatchListMBS, zReplacedText};
+    MatchHighlighter *mSourceHighlighter = nullptr;
+    MatchHighlighter *mReplacedHighlighter = nullptr;
+    SlicedTextFill *mReplacedFill = nullptr;
+    bool mHighlightReplacedWhenFilled = false;
+    std::unique_ptr<M_ReplaceText::Builder> mReplacedBuild;
 };

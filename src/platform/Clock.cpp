@@ -49,6 +49,11 @@ void SetSource(std::function<double()> source)
     gHasSource.store(static_cast<bool>(gSource), std::memory_order_release);
 }
 
+bool IsReplaced()
+{
+    return gHasSource.load(std::memory_order_acquire);
+}
+
 FakeClock::FakeClock()
 {
     SetSource([this] { return mNow; });

@@ -11,6 +11,8 @@ long long Ticks();
 
 // Replaces the microsecond source; an empty function restores the real clock.
 void SetSource(std::function<double()> source);
+// True while a replaced source (a test clock) is installed.
+bool IsReplaced();
 
 // A manual clock for tests: installs itself on construction and restores the real clock on destruction.
 class FakeClock

@@ -2,6 +2,7 @@
 
 #include "platform/RegExMBS.h"
 #include "platform/RuntimeException.h"
+#include "platform/Utf8.h"
 
 namespace
 {
@@ -54,7 +55,7 @@ QString RegExMatch::SubExpressionString(int index) const
     if (start < 0)
         return QString();
     const int end = mOffsets[2 * index + 1];
-    return QString::fromUtf8(mSubject.constData() + start, qMax(0, end - start));
+    return Utf8::decode(mSubject.constData() + start, qMax(0, end - start));
 }
 
 int RegExMatch::SubExpressionStartB(int index) const

@@ -1,5 +1,7 @@
 #include "platform/RegExMBS.h"
 
+#include "platform/Utf8.h"
+
 #include <algorithm>
 #include <cstring>
 #include <sys/resource.h>
@@ -18,42 +20,217 @@ int countCharacters(const char *from, const char *to)
     return static_cast<int>(RegExMBS::CountCharacters(QByteArrayView(from, to - from)));
 }
 
-// pcre_compile stops at a NUL byte; write NUL characters as an escape so the pattern is whole.
-QByteArray withoutNulBytes(const QByteArray &pattern)
+// pcre_compile stops at a NUL byte, so every NUL of a pattern is written as an escape that means
+// the same character where it stands: \x{0} in the pattern and in classes, \E\x{0}\Q inside a
+// \Q...\E quote (where an escape would be literal text), \x{40} for \c followed by NUL (what \c
+// makes of it). The scanner follows classes, comments and the extended option only so far as it
+// must to tell where a quote begins. Each change is recorded to map error offsets back.
+class NulFreePattern
 {
-    if (!pattern.contains('\0'))
-        return pattern;
-    QByteArray out;
-    int backslashes = 0;
-    for (char c : pattern) {
-        if (c == '\0') {
-            // After an odd run of backslashes the backslash is already there.
-            out += (backslashes % 2) ? QByteArrayLiteral("x{0}") : QByteArrayLiteral("\\x{0}");
-            backslashes = 0;
-            continue;
+public:
+    NulFreePattern(const QByteArray &pattern, bool extended) : mIn(pattern)
+    {
+        if (!pattern.contains('\0')) {
+            mOut = pattern;
+            return;
         }
-        backslashes = c == '\\' ? backslashes + 1 : 0;
-        out += c;
+        mOut.reserve(pattern.size() + 16);
+        scan(extended);
     }
-    return out;
-}
+    const QByteArray &bytes() const { return mOut; }
 
-// The byte offset in pattern of an offset into withoutNulBytes(pattern); an offset inside a
-// written-out NUL points at the NUL.
-int offsetWithNulBytes(const QByteArray &pattern, int offset)
-{
-    int at = 0;
-    int backslashes = 0;
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
-        const char c = pattern.at(i);
-        const int width = c != '\0' ? 1 : (backslashes % 2) ? 4 : 5;
-        if (offset < at + width)
-            return static_cast<int>(i);
-        at += width;
-        backslashes = c == '\\' ? backslashes + 1 : 0;
+    // The offset in the given pattern of an offset into bytes(); one inside a rewritten piece
+    // points at the start of what it replaced.
+    int originalOffset(int offset) const
+    {
+        qsizetype delta = 0;
+        for (const Edit &e : mEdits) {
+            if (offset < e.outAt)
+                break;
+            if (offset < e.outAt + e.outLength)
+                return static_cast<int>(e.inAt);
+            delta = (e.inAt + e.inLength) - (e.outAt + e.outLength);
+        }
+        return static_cast<int>(qBound<qsizetype>(0, offset + delta, mIn.size()));
     }
-    return static_cast<int>(pattern.size());
-}
+
+private:
+    struct Edit {
+        qsizetype outAt, outLength, inAt, inLength;
+    };
+
+    char at(qsizetype i) const { return i < mIn.size() ? mIn.at(i) : '\0'; }
+    bool has(qsizetype i) const { return i < mIn.size(); }
+    void substitute(qsizetype inAt, qsizetype inLength, const char *text)
+    {
+        const qsizetype length = static_cast<qsizetype>(strlen(text));
+        mEdits.push_back({mOut.size(), length, inAt, inLength});
+        mOut.append(text, length);
+    }
+    // Copies bytes [i, end) as they are, except that a NUL becomes \x{0} (inside comments).
+    void copyPlain(qsizetype i, qsizetype end)
+    {
+        for (; i < end; ++i) {
+            if (mIn.at(i) == '\0')
+                substitute(i, 1, "\\x{0}");
+            else
+                mOut += mIn.at(i);
+        }
+    }
+
+    void scan(bool extended)
+    {
+        const qsizetype n = mIn.size();
+        std::vector<bool> outerExtended; // the option outside each open group
+        bool inQuote = false;
+        bool inClass = false;
+        qsizetype i = 0;
+        while (i < n) {
+            const char c = mIn.at(i);
+            if (inQuote) {
+                if (c == '\\' && at(i + 1) == 'E') {
+                    mOut += "\\E";
+                    i += 2;
+                    inQuote = false;
+                } else if (c == '\0') {
+                    // Leave the quote for the NULs; go back into it unless it ends with them.
+                    substitute(i++, 1, "\\E\\x{0}");
+                    while (has(i) && mIn.at(i) == '\0')
+                        substitute(i++, 1, "\\x{0}");
+                    if (at(i) == '\\' && at(i + 1) == 'E') {
+                        substitute(i, 2, "");
+                        i += 2;
+                        inQuote = false;
+                    } else if (has(i)) {
+                        substitute(i, 0, "\\Q");
+                    } else {
+                        inQuote = false;
+                    }
+                } else {
+                    mOut += c;
+                    ++i;
+                }
+                continue;
+            }
+            if (c == '\0') {
+                substitute(i++, 1, "\\x{0}");
+                continue;
+            }
+            if (c == '\\') {
+                const char next = at(i + 1);
+                if (!has(i + 1)) {
+                    mOut += c;
+                    ++i;
+                } else if (next == 'Q') {
+                    mOut += "\\Q";
+                    i += 2;
+                    inQuote = true;
+                } else if (next == '\0') {
+                    mOut += c;
+                    substitute(i + 1, 1, "x{0}");
+                    i += 2;
+                } else if (next == 'c' && has(i + 2)) {
+                    if (mIn.at(i + 2) == '\0') {
+                        substitute(i, 3, "\\x{40}");
+                    } else {
+                        mOut += "\\c";
+                        mOut += mIn.at(i + 2);
+                    }
+                    i += 3;
+                } else {
+                    mOut += c;
+                    mOut += next;
+                    i += 2;
+                }
+                continue;
+            }
+            if (inClass) {
+                if (c == '[' && (at(i + 1) == ':' || at(i + 1) == '.' || at(i + 1) == '=')) {
+                    // A POSIX name: its closing bracket does not end the class.
+                    const char terminator[] = {at(i + 1), ']', '\0'};
+                    const qsizetype close = mIn.indexOf(terminator, i + 2);
+                    if (close >= 0) {
+                        copyPlain(i, close + 2);
+                        i = close + 2;
+                        continue;
+                    }
+                }
+                if (c == ']')
+                    inClass = false;
+                mOut += c;
+                ++i;
+                continue;
+            }
+            if (c == '[') {
+                mOut += c;
+                ++i;
+                if (at(i) == '^')
+                    mOut += mIn.at(i++);
+                if (at(i) == ']') // a closing bracket first in a class is a member
+                    mOut += mIn.at(i++);
+                inClass = true;
+                continue;
+            }
+            if (c == '(' && at(i + 1) == '?' && at(i + 2) == '#') {
+                const qsizetype close = mIn.indexOf(')', i);
+                const qsizetype end = close < 0 ? n : close + 1;
+                copyPlain(i, end);
+                i = end;
+                continue;
+            }
+            if (c == '(') {
+                // Option letters: (?x) changes the enclosing group, (?x: opens a group with it.
+                qsizetype j = i + 1;
+                bool on = true;
+                bool newExtended = extended;
+                if (at(j) == '?') {
+                    for (++j; has(j); ++j) {
+                        const char o = mIn.at(j);
+                        if (o == '-')
+                            on = false;
+                        else if (o == 'x')
+                            newExtended = on;
+                        else if (!((o >= 'a' && o <= 'z') || (o >= 'A' && o <= 'Z')))
+                            break;
+                    }
+                }
+                if (j > i + 2 && at(j) == ')') {
+                    mOut.append(mIn.constData() + i, j + 1 - i);
+                    extended = newExtended;
+                    i = j + 1;
+                    continue;
+                }
+                outerExtended.push_back(extended);
+                if (j > i + 2 && at(j) == ':') {
+                    mOut.append(mIn.constData() + i, j + 1 - i);
+                    extended = newExtended;
+                    i = j + 1;
+                    continue;
+                }
+                mOut += c;
+                ++i;
+                continue;
+            }
+            if (c == ')' && !outerExtended.empty()) {
+                extended = outerExtended.back();
+                outerExtended.pop_back();
+            } else if (c == '#' && extended) {
+                qsizetype end = i;
+                while (end < n && mIn.at(end) != '\n' && mIn.at(end) != '\r')
+                    ++end;
+                copyPlain(i, end);
+                i = end;
+                continue;
+            }
+            mOut += c;
+            ++i;
+        }
+    }
+
+    const QByteArray mIn;
+    QByteArray mOut;
+    std::vector<Edit> mEdits;
+};
 
 unsigned long configULong(int what)
 {
@@ -92,6 +269,7 @@ void RegExMBS::freePattern()
         pcre_free(mCode);
     mCode = nullptr;
     mCount = 0;
+    mPrepared = false;
 }
 
 void RegExMBS::setError(int code, const QString &message)
@@ -115,10 +293,12 @@ bool RegExMBS::compileBytes(const QByteArray &pattern, int byteOffset, bool know
     freePattern();
     mLastError = 0;
     mErrorMessage.clear();
+    mMessageOfExecution = false;
     mErrorOffset = 0;
     const QByteArray given =
         byteOffset > 0 ? pattern.mid(qMin<qsizetype>(byteOffset, pattern.size())) : pattern;
-    const QByteArray text = withoutNulBytes(given);
+    const NulFreePattern rewritten(given, (mCompileOptions & PCRE_EXTENDED) != 0);
+    const QByteArray &text = rewritten.bytes();
     int code = 0;
     const char *message = nullptr;
     int offset = 0;
@@ -127,8 +307,8 @@ bool RegExMBS::compileBytes(const QByteArray &pattern, int byteOffset, bool know
     mCode = pcre_compile2(text.constData(), compileOptions, &code, &message, &offset, nullptr);
     if (!mCode) {
         mLastError = code != 0 ? code : 1;
-        mErrorMessage = QString::fromUtf8(message ? message : "unknown compile error");
-        mErrorOffset = text.size() == given.size() ? offset : offsetWithNulBytes(given, offset);
+        mErrorMessage = Utf8::decode(message ? message : "unknown compile error");
+        mErrorOffset = rewritten.originalOffset(offset);
         return false;
     }
     pcre_fullinfo(mCode, nullptr, PCRE_INFO_CAPTURECOUNT, &mCaptureCount);
@@ -148,12 +328,17 @@ bool RegExMBS::Study()
 {
     if (!mCode)
         return false;
-    if (mExtra)
+    if (mExtra && mExtraFromStudy)
         return true;
+    if (mExtra) { // a plain block made by an execution before the study
+        delete mExtra;
+        mExtra = nullptr;
+    }
+    mPrepared = false;
     const char *message = nullptr;
     pcre_extra *extra = pcre_study(mCode, 0, &message);
     if (message) {
-        setError(PCRE_ERROR_INTERNAL, QString::fromUtf8(message));
+        setError(PCRE_ERROR_INTERNAL, Utf8::decode(message));
         return false;
     }
     if (extra) {
@@ -201,9 +386,34 @@ int RegExMBS::ExecuteMemory(const QByteArray &utf8, int start, bool knownValid)
     return exec(start, 0);
 }
 
+void RegExMBS::prepareExecution()
+{
+    mExecVectorSize = mVectorSize > 0 ? mVectorSize : 3 * (InfoCaptureCount() + 1);
+    if (static_cast<int>(mOvector.size()) != mExecVectorSize)
+        mOvector.assign(mExecVectorSize, -1);
+    if (!mExtra) {
+        mExtra = new pcre_extra{};
+        mExtraFromStudy = false;
+    }
+    mExtra->flags &= ~(PCRE_EXTRA_MATCH_LIMIT | PCRE_EXTRA_MATCH_LIMIT_RECURSION);
+    if (mMatchLimit > 0) {
+        mExtra->flags |= PCRE_EXTRA_MATCH_LIMIT;
+        mExtra->match_limit = mMatchLimit;
+    }
+    if (mMatchLimitRecursion > 0) {
+        mExtra->flags |= PCRE_EXTRA_MATCH_LIMIT_RECURSION;
+        mExtra->match_limit_recursion = mMatchLimitRecursion;
+    }
+    mPrepared = true;
+}
+
 int RegExMBS::exec(int start, int extraOptions)
 {
     mCount = 0;
+    if (Q_UNLIKELY(mMessageOfExecution)) {
+        mErrorMessage.clear();
+        mMessageOfExecution = false;
+    }
     int rc;
     if (!mCode) {
         rc = PCRE_ERROR_NULL;
@@ -213,30 +423,16 @@ int RegExMBS::exec(int start, int extraOptions)
         // The engine skips its own check below, so a start inside a character is refused here.
         rc = PCRE_ERROR_BADUTF8_OFFSET;
     } else {
-        const int size = mVectorSize > 0 ? mVectorSize : 3 * (InfoCaptureCount() + 1);
-        if (static_cast<int>(mOvector.size()) != size)
-            mOvector.assign(size, -1);
-        if (!mExtra) {
-            mExtra = new pcre_extra{};
-            mExtraFromStudy = false;
-        }
-        mExtra->flags &= ~(PCRE_EXTRA_MATCH_LIMIT | PCRE_EXTRA_MATCH_LIMIT_RECURSION);
-        if (mMatchLimit > 0) {
-            mExtra->flags |= PCRE_EXTRA_MATCH_LIMIT;
-            mExtra->match_limit = mMatchLimit;
-        }
-        if (mMatchLimitRecursion > 0) {
-            mExtra->flags |= PCRE_EXTRA_MATCH_LIMIT_RECURSION;
-            mExtra->match_limit_recursion = mMatchLimitRecursion;
-        }
+        if (Q_UNLIKELY(!mPrepared))
+            prepareExecution();
         // Validating a subject once is enough; re-validating every call makes a search quadratic.
         int options = (mExecuteOptions | extraOptions) & ~PCRE_NO_UTF8_CHECK;
         if (mSubjectValidated)
             options |= PCRE_NO_UTF8_CHECK;
         rc = pcre_exec(mCode, mExtra, mSubject.constData(), static_cast<int>(mSubject.size()), start, options,
-                       mOvector.data(), size);
+                       mOvector.data(), mExecVectorSize);
         // Only a UTF-8 pattern makes the engine check the subject.
-        if (mUtf8Mode && (rc >= 0 || rc == PCRE_ERROR_NOMATCH))
+        if (Q_UNLIKELY(!mSubjectValidated) && mUtf8Mode && (rc >= 0 || rc == PCRE_ERROR_NOMATCH))
             mSubjectValidated = true;
     }
     if (rc >= 0) {
@@ -252,7 +448,7 @@ int RegExMBS::exec(int start, int extraOptions)
     return rc;
 }
 
-int RegExMBS::ExecuteNext()
+int RegExMBS::executeAfterEmpty()
 {
     if (mCount <= 0 || !mCode) {
         mCount = 0;
@@ -282,12 +478,7 @@ int RegExMBS::ExecuteNext()
     return exec(next, 0);
 }
 
-int RegExMBS::OffsetCharacters(int index) const
-{
-    return charactersBefore(Offset(index));
-}
-
-int RegExMBS::charactersBefore(int byte) const
+int RegExMBS::charactersBeforeFar(int byte) const
 {
     if (byte < 0 || byte > mSubject.size())
         return -1;
@@ -320,7 +511,12 @@ QString RegExMBS::Substring(int index) const
     const int end = Offset(2 * index + 1);
     if (start < 0 || end < start)
         return QString();
-    return QString::fromUtf8(mSubject.constData() + start, end - start);
+    return Utf8::decode(mSubject.constData() + start, end - start);
+}
+
+QString RegExMBS::Text() const
+{
+    return Utf8::decode(mSubject);
 }
 
 QString RegExMBS::Substring(const QString &name) const
@@ -391,6 +587,7 @@ unsigned long RegExMBS::MatchLimit() const
 void RegExMBS::SetMatchLimit(unsigned long limit)
 {
     mMatchLimit = limit;
+    mPrepared = false;
 }
 
 unsigned long RegExMBS::MatchLimitRecursion() const
@@ -401,6 +598,7 @@ unsigned long RegExMBS::MatchLimitRecursion() const
 void RegExMBS::SetMatchLimitRecursion(unsigned long limit)
 {
     mMatchLimitRecursion = limit;
+    mPrepared = false;
 }
 
 // --- Replacement ---------------------------------------------------------------------------------
@@ -447,44 +645,38 @@ QString RegExMBS::ApplyTemplate(const ReplacementTemplate &pieces) const
         return QString();
     QByteArray out;
     AppendTemplate(pieces, out);
-    return QString::fromUtf8(out);
+    return Utf8::decode(out);
 }
 
 void RegExMBS::AppendTemplate(const ReplacementTemplate &pieces, QByteArray &out) const
 {
-    if (mCount < 1)
-        return;
-    auto bytesOf = [this](const ReplacementPiece &piece) {
-        if (piece.group < 0)
-            return QByteArrayView(piece.literal);
-        const int start = Offset(2 * piece.group);
-        const int end = Offset(2 * piece.group + 1);
-        return start >= 0 && end >= start ? QByteArrayView(mSubject.constData() + start, end - start)
-                                          : QByteArrayView();
-    };
     // Sized once and filled by copying: appending piece by piece costs more than the copying.
-    qsizetype length = 0;
-    for (const auto &piece : pieces)
-        length += bytesOf(piece).size();
-    qsizetype at = out.size();
-    out.resize(at + length);
-    char *data = out.data();
-    for (const auto &piece : pieces) {
-        const QByteArrayView bytes = bytesOf(piece);
-        if (!bytes.isEmpty())
-            memcpy(data + at, bytes.data(), static_cast<size_t>(bytes.size()));
-        at += bytes.size();
+    const qsizetype at = out.size();
+    out.resize(at + TemplateLength(pieces));
+    WriteTemplate(pieces, out.data() + at);
+}
+
+const ReplacementTemplate &RegExMBS::TemplatePieces(const QString &notation)
+{
+    static const ReplacementTemplate none;
+    if (mCount < 1)
+        return none;
+    if (!mPiecesValid || notation != mPiecesNotation) {
+        mPieces = ParseTemplate(notation);
+        mPiecesNotation = notation;
+        mPiecesValid = true;
     }
+    return mPieces;
 }
 
 QString RegExMBS::ReplaceSelection(const QString &notation)
 {
-    return ApplyTemplate(ParseTemplate(notation));
+    return ApplyTemplate(TemplatePieces(notation));
 }
 
 void RegExMBS::AppendReplacement(const QString &notation, QByteArray &out)
 {
-    AppendTemplate(ParseTemplate(notation), out);
+    AppendTemplate(TemplatePieces(notation), out);
 }
 
 QString RegExMBS::ReplaceCurrent(const QString &text) const
@@ -493,7 +685,8 @@ QString RegExMBS::ReplaceCurrent(const QString &text) const
         return Text();
     const int start = Offset(0);
     const int end = qMax(start, Offset(1));
-    return QString::fromUtf8(mSubject.left(start)) + text + QString::fromUtf8(mSubject.mid(end));
+    return Utf8::decode(QByteArrayView(mSubject).first(start)) + text +
+           Utf8::decode(QByteArrayView(mSubject).sliced(end));
 }
 
 QString RegExMBS::Replace(const QString &notation)
@@ -508,33 +701,57 @@ QString RegExMBS::ReplaceAll(const QString &target, const QString &notation)
 
 QString RegExMBS::ReplaceAllPieces(const QString &target, const ReplacementTemplate &pieces, int start)
 {
-    return replaceEach(target, start, [&] { return ApplyTemplate(pieces).toUtf8(); });
+    return replaceEach(target, start, [&]() -> const ReplacementTemplate & { return pieces; });
 }
 
 QString RegExMBS::replaceEach(const QString &target, int start,
-                              const std::function<QByteArray()> &replacement)
+                              const std::function<const ReplacementTemplate &()> &pieces)
 {
     int rc = Execute(target, start);
     QByteArray out;
     int copied = 0;
+    qint64 characters = 0; // of out, for the bound of the replaced text
     while (rc > 0) {
         const int matchStart = Offset(0);
         const int end = Offset(1);
-        if (matchStart > copied)
-            out.append(mSubject.constData() + copied, matchStart - copied);
-        out += replacement();
+        if (matchStart > copied) {
+            const QByteArrayView between(mSubject.constData() + copied, matchStart - copied);
+            out.append(between);
+            characters += CountCharacters(between);
+        }
+        // Measured before it is made: a character takes at most four bytes, so a replacement
+        // of more than four bytes per remaining character cannot fit.
+        const ReplacementTemplate &replacement = pieces();
+        const qsizetype bytes = TemplateLength(replacement);
+        const qint64 room = kMaxReplacedLength - characters;
+        if (bytes > 4 * room) {
+            rc = kReplacementTooLarge;
+            break;
+        }
+        const qsizetype at = out.size();
+        out.resize(at + bytes);
+        WriteTemplate(replacement, out.data() + at);
+        characters += DecodedLength(QByteArrayView(out).sliced(at));
+        if (characters > kMaxReplacedLength) {
+            rc = kReplacementTooLarge;
+            break;
+        }
         // \K in a lookahead can end a match before its start: the bytes up to the start are out.
         copied = qMax(copied, qMax(matchStart, end));
         rc = ExecuteNext();
     }
     if (rc != PCRE_ERROR_NOMATCH) {
-        if (rc == 0)
+        if (rc == kReplacementTooLarge) {
+            setError(kReplacementTooLarge, ReplacementTooLargeMessage());
+            mMessageOfExecution = true;
+        } else if (rc == 0) {
             setError(PCRE_ERROR_NOMEMORY, QString()); // a match the offset vector cannot hold
+        }
         return target; // stopped by a limit or an error: a partly replaced text is no result
     }
     mLastError = 0;
     out.append(mSubject.constData() + copied, mSubject.size() - copied);
-    return QString::fromUtf8(out);
+    return Utf8::decode(out);
 }
 
 QString RegExMBS::Escape(const QString &text)
@@ -553,12 +770,34 @@ QString RegExMBS::Unescape(const QString &notation)
 
 // --- Engine facts --------------------------------------------------------------------------------
 
-qsizetype RegExMBS::CountCharacters(QByteArrayView utf8)
+qsizetype RegExMBS::countCharactersInBulk(QByteArrayView utf8)
 {
-    qsizetype n = 0;
-    for (char c : utf8)
-        n += !isContinuationByte(c);
-    return n;
+    // Continuation bytes are 10xxxxxx: bit 7 set and bit 6 clear.
+    const char *data = utf8.data();
+    const qsizetype size = utf8.size();
+    qsizetype continuations = 0;
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        quint64 word;
+        memcpy(&word, data + i, 8);
+        // One bit per continuation byte, moved to the byte's low end and summed by a multiply.
+        const quint64 marks = (word & ~(word << 1) & 0x8080808080808080ull) >> 7;
+        continuations += static_cast<qsizetype>((marks * 0x0101010101010101ull) >> 56);
+    }
+    for (; i < size; ++i)
+        continuations += isContinuationByte(data[i]);
+    return size - continuations;
+}
+
+qsizetype RegExMBS::DecodedLength(QByteArrayView utf8)
+{
+    if (utf8.isValidUtf8())
+        return CountCharacters(utf8);
+    const QString text = Utf8::decode(utf8);
+    qsizetype pairs = 0;
+    for (qsizetype i = 1; i < text.size(); ++i)
+        pairs += text.at(i).isLowSurrogate() && text.at(i - 1).isHighSurrogate();
+    return text.size() - pairs;
 }
 
 QString RegExMBS::Version()

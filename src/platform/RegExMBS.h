@@ -2,18 +2,23 @@
 
 #include <QByteArray>
 #include <QString>
+#include <cstring>
 #include <functional>
+#include <new>
 #include <vector>
 
 struct real_pcre;
 struct pcre_extra;
 
-// One piece of a replacement: either the text of a substring of the current match or literal
-// UTF-8 text. A list of pieces never needs re-reading, so a group followed by a literal digit
-// stays unambiguous.
+// One piece of a replacement: the text of a substring of the current match, the subject before or
+// after the match, or literal UTF-8 text. A list of pieces never needs re-reading, so a group
+// followed by a literal digit stays unambiguous, and one list serves every match.
 struct ReplacementPiece {
-    int group = -1;     // >= 0: the substring of that number (0 = whole match)
-    QByteArray literal; // used when group < 0
+    static constexpr int Literal = -1;
+    static constexpr int TextBefore = -2; // the subject up to the match start
+    static constexpr int TextAfter = -3;  // the subject from the match end
+    int group = Literal;                  // >= 0: the substring of that number (0 = whole match)
+    QByteArray literal;                   // used when group is Literal
 };
 using ReplacementTemplate = std::vector<ReplacementPiece>;
 
@@ -64,7 +69,13 @@ public:
     // non-empty match the search goes on at its end; after an empty match a non-empty match at
     // the same place is tried first, then the search goes on one character further (a CR LF pair
     // counts as one where CR LF is a line end). At the end of the subject it answers -1.
-    int ExecuteNext();
+    int ExecuteNext()
+    {
+        // After a non-empty match the search goes on at its end: the common step, kept inline.
+        if (mCount > 0 && mOvector[0] < mOvector[1])
+            return exec(mOvector[1], 0);
+        return executeAfterEmpty();
+    }
 
     // --- The last match --------------------------------------------------------------------
     // Entry index of the offset vector in bytes: 2g is the start of substring g, 2g + 1 its end.
@@ -74,7 +85,7 @@ public:
     }
     // The same entry counted in characters of the subject. Converts incrementally from the last
     // conversion, so walking forward through a subject stays linear.
-    int OffsetCharacters(int index) const;
+    int OffsetCharacters(int index) const { return charactersBefore(Offset(index)); }
     // Start and end of substring g in bytes and in characters at once; all -1 for a group that
     // did not take part. Cheaper than four Offset/OffsetCharacters calls for callers in a loop.
     void SubstringOffsets(int g, int &startB, int &endB, int &startC, int &endC) const;
@@ -90,7 +101,7 @@ public:
     int ErrorOffset() const { return mErrorOffset; }
     int VectorSize() const { return mVectorSize; }
     // The current subject.
-    QString Text() const { return QString::fromUtf8(mSubject); }
+    QString Text() const;
     const QByteArray &TextUtf8() const { return mSubject; }
 
     // --- Options (effective at the next Compile / Execute) -----------------------------------
@@ -150,6 +161,47 @@ public:
     virtual void AppendReplacement(const QString &notation, QByteArray &out);
     QString ApplyTemplate(const ReplacementTemplate &pieces) const;
     void AppendTemplate(const ReplacementTemplate &pieces, QByteArray &out) const;
+    // The pieces of a template in this engine's notation (the workbench translation in
+    // RegExMBS_HVN), kept until the next call; empty without a current match.
+    virtual const ReplacementTemplate &TemplatePieces(const QString &notation);
+    // Bytes the pieces give for the current match (0 without one), and those bytes written to out,
+    // which must have room for them: callers with their own buffers size them first.
+    qsizetype TemplateLength(const ReplacementTemplate &pieces) const
+    {
+        if (mCount < 1)
+            return 0;
+        qsizetype length = 0;
+        for (const auto &piece : pieces)
+            length += pieceBytes(piece).size();
+        return length;
+    }
+    void WriteTemplate(const ReplacementTemplate &pieces, char *out) const
+    {
+        if (mCount < 1)
+            return;
+        for (const auto &piece : pieces) {
+            const QByteArrayView bytes = pieceBytes(piece);
+            if (!bytes.isEmpty())
+                memcpy(out, bytes.data(), static_cast<size_t>(bytes.size()));
+            out += bytes.size();
+        }
+    }
+    // The bytes of each piece for the current match, written to views (one per piece), for callers that write
+    // them into their own buffers. True when every piece taken from the subject begins and ends on
+    // a character, so that the bytes written are valid UTF-8 and count characters by lead bytes.
+    bool TemplateViews(const ReplacementTemplate &pieces, QByteArrayView *views) const
+    {
+        bool whole = mSubjectValidated && mUtf8Mode;
+        for (const auto &piece : pieces) {
+            const QByteArrayView bytes = mCount < 1 ? QByteArrayView() : pieceBytes(piece);
+            new (views++) QByteArrayView(bytes); // into room the caller may not have initialised
+            if (whole && piece.group != ReplacementPiece::Literal && !bytes.isEmpty()) {
+                const qsizetype at = bytes.data() - mSubject.constData();
+                whole = startsCharacter(at) && startsCharacter(at + bytes.size());
+            }
+        }
+        return whole;
+    }
     // The subject with the current match replaced; the subject itself without a match.
     virtual QString Replace(const QString &notation);
     // The subject with the current match replaced by text; the subject itself without a match.
@@ -157,6 +209,9 @@ public:
     // Every match of the compiled pattern in target replaced (matches found as ExecuteNext does).
     // Afterwards Lasterror() is 0 when the whole target was searched. When the engine stops with
     // an error (a limit, ...) the answer is the target unchanged and Lasterror() holds the code.
+    // A replaced text whose last replacement would end past kMaxReplacedLength characters is such
+    // an error: kReplacementTooLarge with the message "Replacement is too large", found before the
+    // text is allocated.
     virtual QString ReplaceAll(const QString &target, const QString &notation);
     // As ReplaceAll, searching from byte offset start (the bytes before it are kept).
     QString ReplaceAllPieces(const QString &target, const ReplacementTemplate &pieces, int start = 0);
@@ -164,9 +219,27 @@ public:
     static QString Escape(const QString &text);
     static QString Unescape(const QString &notation);
 
+    // Bound of a replaced text: its last replacement ends at most at this character.
+    static constexpr qint64 kMaxReplacedLength = 10000000;
+    // Error code and message of a replacement beyond that bound.
+    static constexpr int kReplacementTooLarge = -99998;
+    static QString ReplacementTooLargeMessage() { return QStringLiteral("Replacement is too large"); }
+
     // --- Engine facts ----------------------------------------------------------------------
-    // Characters (code points) of valid UTF-8: one lead byte per character.
-    static qsizetype CountCharacters(QByteArrayView utf8);
+    // Characters (code points) of valid UTF-8: one lead byte per character. Counts eight bytes a
+    // step, as the matcher counts every byte of a searched text.
+    static qsizetype CountCharacters(QByteArrayView utf8)
+    {
+        if (utf8.size() > 16)
+            return countCharactersInBulk(utf8);
+        qsizetype n = 0;
+        for (const char c : utf8)
+            n += (c & 0xC0) != 0x80;
+        return n;
+    }
+    // Characters of the text Utf8::decode makes of utf8, also where it is not valid UTF-8 (a group
+    // cut inside a character by \C): the length a record reports for the string it gives.
+    static qsizetype DecodedLength(QByteArrayView utf8);
 
     static QString Version();
     static bool ConfigUTF8();
@@ -184,9 +257,10 @@ public:
     static unsigned long GuiThreadRecursionLimit();
 
 protected:
-    // Replaces every match in target from byte offset start by what replacement() answers for
-    // the current match; see ReplaceAll for the error contract.
-    QString replaceEach(const QString &target, int start, const std::function<QByteArray()> &replacement);
+    // Replaces every match in target from byte offset start by the pieces pieces() answers for the
+    // current match; see ReplaceAll for the error contract.
+    QString replaceEach(const QString &target, int start,
+                        const std::function<const ReplacementTemplate &()> &pieces);
     void setOption(int &options, int bit, bool on) { options = on ? (options | bit) : (options & ~bit); }
     // Sets the state of a failed operation of our own (not from PCRE).
     void setError(int code, const QString &message);
@@ -195,17 +269,63 @@ private:
     // knownValid: the bytes are QString::toUtf8() output, so PCRE may skip its UTF-8 check.
     bool compileBytes(const QByteArray &pattern, int byteOffset, bool knownValid);
     int exec(int start, int extraOptions);
+    int executeAfterEmpty();
     void freePattern();
     void setSubject(const QByteArray &utf8, bool validated);
     // Substrings whose offsets can be read: those of the last match; every entry after a match
     // too big for the vector (PCRE fills it then).
+    QByteArrayView pieceBytes(const ReplacementPiece &piece) const
+    {
+        switch (piece.group) {
+        case ReplacementPiece::Literal:
+            return QByteArrayView(piece.literal);
+        case ReplacementPiece::TextBefore:
+            return QByteArrayView(mSubject.constData(), qMax(0, mOvector[0]));
+        case ReplacementPiece::TextAfter: {
+            // \K in a lookahead can end a match before its start: the text after begins at the later.
+            const qsizetype from =
+                qBound<qsizetype>(0, qMax<qsizetype>(mOvector[0], mOvector[1]), mSubject.size());
+            return QByteArrayView(mSubject.constData() + from, mSubject.size() - from);
+        }
+        default: {
+            const int start = Offset(2 * piece.group);
+            const int end = Offset(2 * piece.group + 1);
+            return start >= 0 && end >= start ? QByteArrayView(mSubject.constData() + start, end - start)
+                                              : QByteArrayView();
+        }
+        }
+    }
     int validPairs() const
     {
         if (mCount > 0)
             return mCount;
         return mCount == 0 && mLastError == 0 && mCode ? static_cast<int>(mOvector.size()) / 3 : 0;
     }
-    int charactersBefore(int byte) const;
+    // Inline for the short step from one match to the next; farther ones count in bulk.
+    int charactersBefore(int byte) const
+    {
+        // Up to eight bytes on (the usual step to the next match) are one masked word: a loop
+        // of varying length would mispredict its end twice a record.
+        const int step = byte - mCacheByte;
+        if (step >= 0 && step <= 8 && mCacheByte + 8 <= mSubject.size()) {
+            quint64 word;
+            memcpy(&word, mSubject.constData() + mCacheByte, 8);
+            const quint64 inStep = step == 8 ? ~0ull : (1ull << (8 * step)) - 1;
+            const quint64 marks = ((word & ~(word << 1) & 0x8080808080808080ull) & inStep) >> 7;
+            mCacheChar += step - static_cast<int>((marks * 0x0101010101010101ull) >> 56);
+            mCacheByte = byte;
+            return mCacheChar;
+        }
+        return charactersBeforeFar(byte);
+    }
+    int charactersBeforeFar(int byte) const;
+    static qsizetype countCharactersInBulk(QByteArrayView utf8);
+    bool startsCharacter(qsizetype at) const
+    {
+        return at <= 0 || at >= mSubject.size() || (mSubject.constData()[at] & 0xC0) != 0x80;
+    }
+    // Sizes the offset vector and sets the limits in the extra block, once per pattern or change.
+    void prepareExecution();
 
     real_pcre *mCode = nullptr;
     int mCaptureCount = 0;       // of the compiled pattern
@@ -213,6 +333,8 @@ private:
     bool mUtf8Mode = false;      // the compiled pattern works on UTF-8 characters
     pcre_extra *mExtra = nullptr;
     bool mExtraFromStudy = false;
+    bool mPrepared = false; // offset vector and extra block match the pattern and limits
+    int mExecVectorSize = 0;
     int mVectorSize = 0;
     int mCompileOptions = 0;
     int mExecuteOptions = 0;
@@ -221,12 +343,16 @@ private:
 
     int mLastError = 0;
     QString mErrorMessage;
+    bool mMessageOfExecution = false; // mErrorMessage came from a replacement, not a compilation
     int mErrorOffset = 0;
 
     QByteArray mSubject;
     bool mSubjectValidated = true;
     std::vector<int> mOvector;
     int mCount = 0;
+    ReplacementTemplate mPieces; // TemplatePieces of mPiecesNotation
+    QString mPiecesNotation;
+    bool mPiecesValid = false;
     // Last byte <-> character conversion on the subject, so conversions walk only the distance.
     mutable int mCacheByte = 0;
     mutable int mCacheChar = 0;

@@ -129,3 +129,34 @@ TEST(M_Escaping, WrapLongLinesCutsWherePiecesMayEnd)
     QStringList zeroWidth{QString(300, QLatin1Char('x'))};
     EXPECT_EQ(M_Escaping::WrapLongLines(zeroWidth, 0, "|", QString()).first().size(), 300);
 }
+
+TEST(M_Escaping, WrapLongLinesTakesItsNoBreakCharactersAsCharacters)
+{
+    // The characters once went into a class as they were: "]" closed it early, "-" made a range and
+    // a single backslash escaped the bracket. Each is only a character to keep.
+    auto pieceLengths = [](const QString &wrapped) {
+        QList<int> lengths;
+        for (const QString &piece : wrapped.split(QLatin1Char('|')))
+            lengths << static_cast<int>(piece.toUcs4().size());
+        return lengths;
+    };
+    struct Case {
+        QString noBreakAfter;
+        QChar at; // written at characters 9 and 10 (1-based) of a 15-character line
+        QList<int> expected;
+    };
+    const Case cases[] = {
+        {"\"]", QLatin1Char(']'), {8, 7}},
+        {"\\", QLatin1Char('\\'), {8, 7}},
+        {"a-c", QLatin1Char('b'), {10, 5}}, // not a range: b may end a piece
+        {"a-c", QLatin1Char('-'), {8, 7}},
+        {QStringLiteral("\U0001F600"), QLatin1Char('x'), {10, 5}},
+    };
+    for (const auto &c : cases) {
+        QString line = QStringLiteral("\U0001F600") + QString(14, QLatin1Char('x'));
+        line[9] = c.at;
+        line[10] = c.at;
+        EXPECT_EQ(pieceLengths(M_Escaping::WrapLongLine(line, 10, "|", c.noBreakAfter)), c.expected)
+            << c.noBreakAfter.toStdString() << " " << QString(c.at).toStdString();
+    }
+}

@@ -52,7 +52,7 @@ TEST_F(DocumentFileTest, EverythingSurvivesASaveAndAnOpen)
         choose(w, entry); // case sensitive on, greedy off, string end off
     choose(w, "mnuLineEndings3");
     w->btnMode(1)->Action();
-    QTRY_VERIFY(w->DoReplace());
+    QTRY_VERIFY(w->DoReplace() && w->fldReplaced->isVisible());
     w->SetScreenClientFrame(QRect(130, 90, 760, 700));
     w->SetSourceFolderItem(source);
     const QString file = path("Round " + kSmiley + ".pattwick");
@@ -82,7 +82,7 @@ TEST_F(DocumentFileTest, EverythingSurvivesASaveAndAnOpen)
     EXPECT_EQ(opened->windowTitle(), "Round " + kSmiley);
     EXPECT_EQ(opened->fldSource->UndoCount(), 0); // the loaded texts cannot be undone
     // The replace layout comes with the mode switch; the window is unchanged once it has.
-    QTRY_VERIFY(opened->DoReplace());
+    QTRY_VERIFY(opened->DoReplace() && opened->fldReplaced->isVisible());
     QTRY_VERIFY(!opened->JustOpened());
     EXPECT_FALSE(opened->IsDirty());
     EXPECT_EQ(mainWindows().constFirst(), opened);

@@ -173,6 +173,8 @@ TEST(RegExMBS_HVN, TranslatesEveryTemplateForm)
         {"\\$1", "\\c", 0}, // the backslash alone, then $1
         {"\\F\\N", "\\F\\N", 0},
         {QStringLiteral("\U0001F600$1"), QStringLiteral("\U0001F600c"), 0},
+        {QStringLiteral("[\uFEFF]"), QStringLiteral("[\uFEFF]"), 0},
+        {QStringLiteral("\uFEFF$'"), QStringLiteral("\uFEFFd"), 0},
     };
     RegExMBS_HVN re(300);
     ASSERT_TRUE(re.Compile(QStringLiteral("b(c)")));
@@ -187,7 +189,7 @@ TEST(RegExMBS_HVN, TranslatesEveryTemplateForm)
 
     // Without a current match the translation is empty.
     ASSERT_EQ(re.Execute(QStringLiteral("xyz"), 0), -1);
-    EXPECT_TRUE(re.pParseReplacePattern(QStringLiteral("$&x"), re.TextUtf8()).empty());
+    EXPECT_TRUE(re.pParseReplacePattern(QStringLiteral("$&x")).empty());
     EXPECT_EQ(re.ReplaceSelection(QStringLiteral("$&x")), QString());
 }
 
@@ -220,4 +222,37 @@ TEST(RegExMBS_HVN, ReplaceAllAgreesWithTheMatcherOnEmptyMatchesAndReportsErrors)
     const QString target = QStringLiteral("x ") + QString(30, QLatin1Char('a')) + QLatin1Char('b');
     EXPECT_EQ(re.ReplaceAll(target, QStringLiteral("-")), target);
     EXPECT_EQ(re.Lasterror(), -8);
+}
+
+TEST(RegExMBS_HVN, ReplaceAllWithTheTextAroundMatchesStopsAtTheBound)
+{
+    struct Case {
+        QString pattern;
+        QString tmpl;
+        QString target;
+        bool fits;
+    };
+    const Case cases[] = {
+        // Each replacement is the text before it: 12.5 million characters in all.
+        {".", "$`", QStringLiteral("\U0001F600") + QString(4999, QLatin1Char('a')), false},
+        // One replacement of the whole target, ending exactly at the bound or one past it; the
+        // text after the last replacement does not count.
+        {"\\A", "$'", QStringLiteral("\U0001F600") + QString(9999999, QLatin1Char('a')), true},
+        {"\\A", "$'", QStringLiteral("\U0001F600") + QString(10000000, QLatin1Char('a')), false},
+        {"b", "$`", QStringLiteral("\uFEFFab"), true},
+    };
+    for (const auto &c : cases) {
+        RegExMBS_HVN re(300);
+        ASSERT_TRUE(re.Compile(c.pattern) && re.Study());
+        const QString replaced = re.ReplaceAll(c.target, c.tmpl);
+        const std::string name = c.pattern.toStdString() + " " + c.tmpl.toStdString();
+        if (c.fits) {
+            EXPECT_EQ(re.Lasterror(), 0) << name;
+            EXPECT_EQ(replaced.size(), c.tmpl == "$'" ? 2 * c.target.size() : 4) << name;
+        } else {
+            EXPECT_EQ(replaced, c.target) << name;
+            EXPECT_EQ(re.Lasterror(), RegExMBS::kReplacementTooLarge) << name;
+            EXPECT_EQ(re.ErrorMessageInterpreted(), QStringLiteral("Replacement is too large")) << name;
+        }
+    }
 }

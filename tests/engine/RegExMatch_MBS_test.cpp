@@ -3,17 +3,25 @@
 #include "platform/RuntimeException.h"
 #include "support/TestSupport.h"
 
+#include <QList>
 #include <gtest/gtest.h>
 
 namespace
 {
 
-RegExMatch_MBS firstMatch(RegExMBS_HVN &re, const QString &pattern, const QString &text, int offset,
-                          bool replace = false, const QString &tmpl = QString())
+// The record of the first match of pattern in text, kept in list (whose store holds the text).
+RegExMatch_MBS firstMatch(RegExMatchList &list, RegExMBS_HVN &re, const QString &pattern, const QString &text,
+                          int offset, bool replace = false, const QString &tmpl = QString())
 {
     EXPECT_TRUE(re.Compile(pattern) && re.Study()) << pattern.toStdString();
-    re.Execute(text, 0);
-    return RegExMatch_MBS(re, replace, tmpl, offset);
+    list.Store().SetSource(text.toUtf8());
+    const RegExMatchSubject &subject = list.Store().AddSubject(0, list.Store().Source().size());
+    re.ExecuteMemory(QByteArray::fromRawData(subject.Utf8().data(), subject.Utf8().size()), 0, true);
+    RegExMatch_MBS &record = list.emplace_back(re, offset, subject);
+    if (replace) {
+        EXPECT_GE(record.SetReplacement(re, re.TemplatePieces(tmpl), 0, RegExMBS::kMaxReplacedLength), 0);
+    }
+    return record;
 }
 
 } // namespace
@@ -36,10 +44,15 @@ TEST(RegExMatch_MBS, PlacesTheMatchInTheWholeSourceInCharacters)
         {"(?=d)", "abcd", 2, 5, 5, 3, ""}, // an empty match is still a match
         {QStringLiteral("\U0001F600+"), QStringLiteral("a\U0001F600\U0001F600b"), 0, 1, 3, 1,
          QStringLiteral("\U0001F600\U0001F600")},
+        // A leading U+FEFF is a character like any other.
+        {QStringLiteral("\uFEFFa"), QStringLiteral("\uFEFFa\U0001F600"), 0, 0, 2, 0,
+         QStringLiteral("\uFEFFa")},
+        {QStringLiteral("a"), QStringLiteral("\uFEFFa"), 0, 1, 2, 3, QStringLiteral("a")},
     };
     for (const auto &c : cases) {
         RegExMBS_HVN re(300);
-        const RegExMatch_MBS m = firstMatch(re, c.pattern, c.text, c.offset);
+        RegExMatchList list;
+        const RegExMatch_MBS m = firstMatch(list, re, c.pattern, c.text, c.offset);
         const std::string name = c.pattern.toStdString() + " in " + c.text.toStdString();
         EXPECT_FALSE(m.NoMatch()) << name;
         EXPECT_EQ(m.StartPos, c.start) << name;
@@ -50,6 +63,7 @@ TEST(RegExMatch_MBS, PlacesTheMatchInTheWholeSourceInCharacters)
         EXPECT_EQ(m.SubExpressionStart(0), c.start) << name;
         EXPECT_EQ(m.SubExpressionStartB(0), c.startB) << name;
         EXPECT_EQ(m.SubExpressionString(0), c.string) << name;
+        EXPECT_EQ(m.SubExpressionString(0).toUcs4().size(), m.StringLen()) << name;
         EXPECT_EQ(m.SourceText(), c.text) << name;
         EXPECT_EQ(m.ReplacementPos, 0) << name;
         EXPECT_TRUE(m.ReplacementString().isEmpty()) << name;
@@ -59,8 +73,9 @@ TEST(RegExMatch_MBS, PlacesTheMatchInTheWholeSourceInCharacters)
 TEST(RegExMatch_MBS, GroupRecordsShareTheirMatchAndMarkGroupsThatTookNoPart)
 {
     RegExMBS_HVN re(300);
+    RegExMatchList list;
     const RegExMatch_MBS m =
-        firstMatch(re, QStringLiteral("(a)|(\U0001F600b)"), QStringLiteral("x\U0001F600b"), 10);
+        firstMatch(list, re, QStringLiteral("(a)|(\U0001F600b)"), QStringLiteral("x\U0001F600b"), 10);
     ASSERT_EQ(m.SubExpressionCount(), 3);
     EXPECT_EQ(m.SubExpressionStart(1), -1);
     EXPECT_EQ(m.SubExpressionStartB(1), -1);
@@ -91,8 +106,8 @@ TEST(RegExMatch_MBS, GroupRecordsShareTheirMatchAndMarkGroupsThatTookNoPart)
 TEST(RegExMatch_MBS, AnEngineWithoutAMatchGivesANoMatchRecord)
 {
     RegExMBS_HVN re(300);
-    const RegExMatch_MBS m =
-        firstMatch(re, QStringLiteral("z"), QStringLiteral("abc"), 4, true, QStringLiteral("x"));
+    RegExMatchList list;
+    const RegExMatch_MBS m = firstMatch(list, re, QStringLiteral("z"), QStringLiteral("abc"), 4);
     EXPECT_TRUE(m.NoMatch());
     EXPECT_EQ(m.StartPos, -1);
     EXPECT_EQ(m.EndPos, -1);
@@ -105,28 +120,42 @@ TEST(RegExMatch_MBS, AnEngineWithoutAMatchGivesANoMatchRecord)
 TEST(RegExMatch_MBS, ReplaceModeTranslatesTheTemplateForItsOwnMatch)
 {
     RegExMBS_HVN re(300);
-    const RegExMatch_MBS m = firstMatch(re, QStringLiteral("b(c)"), QStringLiteral("\U0001F600bcd"), 40, true,
-                                        QStringLiteral("<$`|$1|$'>"));
+    RegExMatchList list;
+    const RegExMatch_MBS m = firstMatch(list, re, QStringLiteral("b(c)"), QStringLiteral("\U0001F600bcd"), 40,
+                                        true, QStringLiteral("<$`|$1|$'>"));
     EXPECT_EQ(m.ReplacementString(), QStringLiteral("<\U0001F600|c|d>"));
     EXPECT_EQ(m.ReplacementStringLen(), 7);
     EXPECT_EQ(m.StartPos, 41);
 
     // A group cut inside a character: the length is that of the text the record gives.
-    const RegExMatch_MBS cut =
-        firstMatch(re, QStringLiteral("\\C(\\C)"), QStringLiteral("\u00e9"), 0, true, QStringLiteral("<$1>"));
+    RegExMatchList cutList;
+    const RegExMatch_MBS cut = firstMatch(cutList, re, QStringLiteral("\\C(\\C)"), QStringLiteral("\u00e9"),
+                                          0, true, QStringLiteral("<$1>"));
     EXPECT_EQ(cut.ReplacementString(), QStringLiteral("<\uFFFD>"));
     EXPECT_EQ(cut.ReplacementStringLen(), 3);
+
+    // A leading U+FEFF, from the text before the match or from the template, is kept and counted.
+    RegExMatchList bomList;
+    const RegExMatch_MBS bom = firstMatch(bomList, re, QStringLiteral("b"), QStringLiteral("\uFEFFab"), 0,
+                                          true, QStringLiteral("$`[\uFEFF]"));
+    EXPECT_EQ(bom.ReplacementString(), QStringLiteral("\uFEFFa[\uFEFF]"));
+    EXPECT_EQ(bom.ReplacementStringLen(), 5);
+    EXPECT_EQ(bom.ReplacementString().size(), bom.ReplacementStringLen());
 }
 
 TEST(RegExMatch_MBS, RecordsSharingASubjectKeepTheirOwnGroupsAndReplacements)
 {
     RegExMBS_HVN re(300);
     ASSERT_TRUE(re.Compile(QStringLiteral("(\\w)?(\\w)")) && re.Study());
-    const QByteArray text = QStringLiteral("ab \U0001F600c de").toUtf8();
-    const RegExMatch_MBS::SubjectPtr subject(new RegExMatch_MBS::Subject(text));
-    std::vector<RegExMatch_MBS> records;
-    for (int rc = re.ExecuteMemory(text, 0); rc > 0; rc = re.ExecuteNext())
-        records.emplace_back(re, true, QStringLiteral("$2\U0001F600$1"), 10, subject);
+    RegExMatchList records;
+    records.Store().SetSource(QStringLiteral("ab \U0001F600c de").toUtf8());
+    const RegExMatchSubject &subject = records.Store().AddSubject(0, records.Store().Source().size());
+    for (int rc = re.ExecuteMemory(records.Store().Source(), 0); rc > 0; rc = re.ExecuteNext()) {
+        RegExMatch_MBS &record = records.emplace_back(re, 10, subject);
+        ASSERT_GE(record.SetReplacement(re, re.TemplatePieces(QStringLiteral("$2\U0001F600$1")), 0,
+                                        RegExMBS::kMaxReplacedLength),
+                  0);
+    }
     ASSERT_EQ(records.size(), 3u);
 
     struct Expected {
@@ -164,9 +193,11 @@ TEST(RegExMatch_MBS, MatchListKeepsRecordsInOrderAcrossItsChunks)
     RegExMBS_HVN re(300);
     ASSERT_TRUE(re.Compile(QStringLiteral("a")) && re.Study());
     RegExMatchList list;
-    int rc = re.Execute(QStringLiteral("\U0001F600a").repeated(count), 0);
+    list.Store().SetSource(QStringLiteral("\U0001F600a").repeated(count).toUtf8());
+    const RegExMatchSubject &subject = list.Store().AddSubject(0, list.Store().Source().size());
+    int rc = re.ExecuteMemory(list.Store().Source(), 0);
     for (; rc > 0; rc = re.ExecuteNext())
-        list.emplace_back(re, false, QString(), 0);
+        list.emplace_back(re, 0, subject);
     ASSERT_EQ(list.size(), size_t(count));
 
     int expected = 1;
@@ -190,4 +221,128 @@ TEST(RegExMatch_MBS, MatchListKeepsRecordsInOrderAcrossItsChunks)
     EXPECT_EQ(moved.size(), size_t(count - 1));
     moved.clear();
     EXPECT_TRUE(moved.empty());
+}
+
+TEST(RegExMatch_MBS, ARecordNeverEndsBeforeItStarts)
+{
+    // \K in a lookahead puts the reported start after the end.
+    struct Case {
+        QString pattern;
+        QString text;
+        int start;
+    };
+    const Case cases[] = {
+        {"(?=a\\K)", "aaa", 1},
+        {"(?=a\\K)", QStringLiteral("\U0001F600aa"), 2},
+        {"(?=(a)\\K)", QStringLiteral("\U0001F600a"), 2},
+    };
+    for (const auto &c : cases) {
+        RegExMBS_HVN re(300);
+        RegExMatchList list;
+        const RegExMatch_MBS m = firstMatch(list, re, c.pattern, c.text, 0);
+        const std::string name = c.pattern.toStdString() + " in " + c.text.toStdString();
+        EXPECT_EQ(m.StartPos, c.start) << name;
+        EXPECT_EQ(m.StringLen(), 0) << name;
+        EXPECT_EQ(m.EndPos, m.StartPos + m.StringLen()) << name;
+        EXPECT_EQ(m.SubExpressionString(0), QString()) << name;
+        const RegExMatch_MBS whole(m, 0);
+        EXPECT_EQ(whole.EndPos, whole.StartPos + whole.StringLen()) << name;
+    }
+}
+
+TEST(RegExMatch_MBS, ReplacedTextIsBuiltFromTheRecordsAndStopsAtItsBound)
+{
+    // Records of every digit of "x1y2z" and of a part after a split marker, replaced by [n] and by
+    // an emoji: the replaced text and each replacement's position in it.
+    const QString marker = QStringLiteral("<<Pattwick_Split>>\r");
+    const QString source = QStringLiteral("x1y2z") + marker + QStringLiteral("\U0001F6003");
+    RegExMBS_HVN re(300);
+    ASSERT_TRUE(re.Compile(QStringLiteral("\\d")) && re.Study());
+    RegExMatchList list;
+    RegExMatchStore &store = list.Store();
+    store.SetSource(source.toUtf8());
+    const qsizetype split = store.Source().indexOf(marker.toUtf8());
+    const RegExMatchSubject &first = store.AddSubject(0, split);
+    const RegExMatchSubject &second = store.AddSubject(split + marker.size(), store.Source().size());
+    struct Part {
+        const RegExMatchSubject &subject;
+        int offset;
+        QString tmpl;
+    };
+    for (const Part &part : {Part{first, 0, "[n]"}, Part{second, 5 + 19, QStringLiteral("\U0001F600")}}) {
+        const QByteArray bytes =
+            QByteArray::fromRawData(part.subject.Utf8().data(), part.subject.Utf8().size());
+        for (int rc = re.ExecuteMemory(bytes, 0, true); rc > 0; rc = re.ExecuteNext()) {
+            RegExMatch_MBS &record = list.emplace_back(re, part.offset, part.subject);
+            ASSERT_GE(
+                record.SetReplacement(re, re.TemplatePieces(part.tmpl), 0, RegExMBS::kMaxReplacedLength), 0);
+        }
+    }
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list.ReplacedText(),
+              QStringLiteral("x[n]y[n]z") + marker + QStringLiteral("\U0001F600\U0001F600"));
+    EXPECT_EQ(list[0].ReplacementPos, 1);
+    EXPECT_EQ(list[1].ReplacementPos, 5);
+    EXPECT_EQ(list[2].ReplacementPos, 9 + 19 + 1);
+
+    // A replacement ending exactly at 10,000,000 characters fits; one more character does not.
+    for (const int length : {10000000, 10000001}) {
+        RegExMatchList big;
+        big.Store().SetSource(
+            (QStringLiteral("\U0001F600") + QString(length - 1, QLatin1Char('a'))).toUtf8());
+        const RegExMatchSubject &all = big.Store().AddSubject(0, big.Store().Source().size());
+        ASSERT_TRUE(re.Compile(QStringLiteral("\\A")) && re.Study());
+        ASSERT_EQ(re.ExecuteMemory(big.Store().Source(), 0, true), 1);
+        RegExMatch_MBS &record = big.emplace_back(re, 0, all);
+        ASSERT_EQ(record.SetReplacement(re, re.TemplatePieces(QStringLiteral("$'")), 0, 1LL << 40), length);
+        ASSERT_EQ(record.ReplacementStringLen(), length);
+        if (length == 10000000) {
+            EXPECT_EQ(big.ReplacedText().size(), 2 * (length + 1));
+        } else {
+            try {
+                big.ReplacedText();
+                ADD_FAILURE() << "a replaced text past the bound was built";
+            } catch (const RuntimeException &e) {
+                EXPECT_EQ(e.Message(), QStringLiteral("Replacement is too large"));
+                EXPECT_EQ(e.ErrorNumber(), 0);
+            }
+            EXPECT_EQ(big[0].ReplacementPos, 0);
+        }
+        // The record itself refuses to make a replacement past the bound.
+        RegExMatch_MBS again = big[0];
+        EXPECT_EQ(again.SetReplacement(re, re.TemplatePieces(QStringLiteral("$'")), 0,
+                                       RegExMBS::kMaxReplacedLength),
+                  length == 10000000 ? length : -1);
+    }
+}
+
+TEST(RegExMatch_MBS, AResetListKeepsNothingOfItsRecordsButACopyKeepsThem)
+{
+    RegExMBS_HVN re(300);
+    RegExMatchList list;
+    firstMatch(list, re, QStringLiteral("(b)"), QStringLiteral("\U0001F600ab"), 0, true,
+               QStringLiteral("<$1>"));
+    const RegExMatchList copy = list;
+    list.Reset();
+    EXPECT_TRUE(list.empty());
+    EXPECT_TRUE(list.Store().Source().isEmpty());
+
+    // The list is used again; the copy still reads its own record.
+    firstMatch(list, re, QStringLiteral("(c)"), QStringLiteral("xc"), 0, true, QStringLiteral("[$1]"));
+    ASSERT_EQ(copy.size(), 1u);
+    EXPECT_EQ(copy[0].SubExpressionString(1), QStringLiteral("b"));
+    EXPECT_EQ(copy[0].ReplacementString(), QStringLiteral("<b>"));
+    EXPECT_EQ(copy[0].SourceText(), QStringLiteral("\U0001F600ab"));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].ReplacementString(), QStringLiteral("[c]"));
+    EXPECT_EQ(list[0].StartPos, 1);
+
+    // Reset again while not shared: the store is reused and reads the new search only.
+    RegExMatchList alone;
+    firstMatch(alone, re, QStringLiteral("a"), QStringLiteral("ba"), 0, true, QStringLiteral("1234"));
+    alone.Reset();
+    firstMatch(alone, re, QStringLiteral("q"), QStringLiteral("\U0001F600q"), 0, true, QStringLiteral("5"));
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(alone[0].ReplacementString(), QStringLiteral("5"));
+    EXPECT_EQ(alone.ReplacedText(), QStringLiteral("\U0001F6005"));
 }

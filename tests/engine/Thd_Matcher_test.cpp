@@ -7,8 +7,11 @@
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
-#include <atomic>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <pcre.h>
+#include <thread>
 
 namespace
 {
@@ -28,6 +31,63 @@ std::unique_ptr<Thd_Matcher> search(const QString &pattern, const QString &sourc
     matcher->Event_Run();
     return matcher;
 }
+
+// Waits, running the event loop, until a started search has handed over its results.
+bool finishes(const Thd_Matcher &matcher)
+{
+    return QTest::qWaitFor([&] { return !matcher.IsRunning(); }, 120000);
+}
+
+// Holds a search inside its engine call: the pattern's callout (?C1) reports that the search got
+// there and waits until the test lets it go on.
+class CalloutLatch
+{
+public:
+    CalloutLatch()
+    {
+        sLatch = this;
+        pcre_callout = &CalloutLatch::callout;
+    }
+    ~CalloutLatch()
+    {
+        Release();
+        std::unique_lock lock(mMutex);
+        mChanged.wait(lock, [this] { return mInside == 0; }); // the callout may still be returning
+        pcre_callout = nullptr;
+        sLatch = nullptr;
+    }
+    bool WaitUntilEntered()
+    {
+        std::unique_lock lock(mMutex);
+        return mChanged.wait_for(lock, std::chrono::minutes(2), [this] { return mEntered; });
+    }
+    void Release()
+    {
+        std::lock_guard lock(mMutex);
+        mReleased = true;
+        mChanged.notify_all();
+    }
+
+private:
+    static int callout(pcre_callout_block *)
+    {
+        CalloutLatch *latch = sLatch;
+        std::unique_lock lock(latch->mMutex);
+        ++latch->mInside;
+        latch->mEntered = true;
+        latch->mChanged.notify_all();
+        latch->mChanged.wait(lock, [latch] { return latch->mReleased; });
+        --latch->mInside;
+        latch->mChanged.notify_all();
+        return 0;
+    }
+    static inline CalloutLatch *sLatch = nullptr;
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    bool mEntered = false;
+    bool mReleased = false;
+    int mInside = 0;
+};
 
 QStringList spans(const Thd_Matcher &matcher)
 {
@@ -159,6 +219,9 @@ TEST(Thd_Matcher, ReplaceModeTranslatesForEachMatchWithinItsPart)
     EXPECT_EQ(matcher->MatchList()[0].ReplacementString(), QStringLiteral("[\U0001F600a|b]"));
     EXPECT_EQ(matcher->MatchList()[1].ReplacementString(), QStringLiteral("[c|b]"));
     EXPECT_EQ(matcher->MatchList()[1].SourceText(), QStringLiteral("cb"));
+    EXPECT_EQ(matcher->MatchList().ReplacedText(),
+              QStringLiteral("\U0001F600a[\U0001F600a|b]") + kMarker + QStringLiteral("c[c|b]"));
+    EXPECT_EQ(matcher->MatchList()[1].ReplacementPos, 23 + 5); // after [😀a|b] in place of b
 }
 
 TEST(Thd_Matcher, TimesOnlyTheEngineCalls)
@@ -189,19 +252,24 @@ TEST(Thd_Matcher, StackSizeGrowsWithTheRecursionLimitWithoutOverflow)
 TEST(Thd_Matcher, RunsOnItsOwnThreadAndReportsWhatCannotStartOrFails)
 {
     Thd_Matcher matcher;
+    QSignalSpy finished(&matcher, &Thd_Matcher::Finished);
     matcher.MyRegEx = std::make_shared<RegExMBS_HVN>(300);
     matcher.MyRegEx->SetMatchLimitRecursion(10000);
-    matcher.SetStackSize(Thd_Matcher::StackSizeForRecursionLimit(matcher.MyRegEx->MatchLimitRecursion()));
     matcher.SearchPattern = QStringLiteral("\\d");
     matcher.SourceText = QStringLiteral("\U0001F6001a2");
     matcher.Run();
-    ASSERT_TRUE(matcher.wait(10000));
+    EXPECT_TRUE(matcher.IsRunning());
+    ASSERT_TRUE(finishes(matcher));
+    EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(spans(matcher), QStringList({"1+1", "3+1"}));
+    EXPECT_GT(matcher.TotalMicroseconds(), 0);
+    EXPECT_DOUBLE_EQ(matcher.AverageMicroseconds(), matcher.TotalMicroseconds() / 2);
 
-    // A stack the system cannot give: a search error, no thread, no crash.
+    // A recursion limit whose stack the system cannot give: a search error, no thread, no crash.
     Thd_Matcher huge;
+    QSignalSpy hugeFinished(&huge, &Thd_Matcher::Finished);
     huge.MyRegEx = std::make_shared<RegExMBS_HVN>(300);
-    huge.SetStackSize(Thd_Matcher::StackSizeForRecursionLimit(10000000000ull));
+    huge.MyRegEx->SetMatchLimitRecursion(10000000000000ul);
     huge.SearchPattern = QStringLiteral("a");
     huge.SourceText = QStringLiteral("a");
     huge.Run();
@@ -209,56 +277,157 @@ TEST(Thd_Matcher, RunsOnItsOwnThreadAndReportsWhatCannotStartOrFails)
     EXPECT_EQ(huge.ErrorCode(), -21);
     EXPECT_FALSE(huge.ErrorMessage().isEmpty());
     EXPECT_TRUE(huge.MatchList().empty());
+    EXPECT_TRUE(hugeFinished.wait(120000));
 
     // An exception inside the search ends it as an incomplete search.
     Thd_Matcher broken;
     broken.SearchPattern = QStringLiteral("a");
     broken.SourceText = QStringLiteral("a");
     broken.Run();
-    ASSERT_TRUE(broken.wait(10000));
+    ASSERT_TRUE(finishes(broken));
     EXPECT_TRUE(broken.IncompleteSearch());
     EXPECT_TRUE(broken.ErrorMessage().startsWith(QStringLiteral("Error during search: ")));
 }
 
-TEST(Thd_Matcher, ASupersededSearchNeitherBlocksNorDeliversItsResults)
+TEST(Thd_Matcher, TheStackFollowsTheRecursionLimit)
 {
-    // The old search finds an x, then backtracks for a long time inside one engine call.
+    // No recursion limit set: the engine's own (10,000,000) and a stack to match. The one match
+    // nests 12,000 recursions of three engine frames each: about 18 MB of stack, more than the
+    // 8 MB a thread gets by default. (Deeper would only be slower: the engine walks its chain of
+    // recursions at each level.)
+    Thd_Matcher matcher;
+    matcher.MyRegEx = std::make_shared<RegExMBS_HVN>(300);
+    matcher.SearchPattern = QStringLiteral("(?:a(?R)?)c");
+    matcher.SourceText =
+        QStringLiteral("\U0001F600") + QString(12000, QLatin1Char('a')) + QString(12000, QLatin1Char('c'));
+    matcher.Run();
+    ASSERT_TRUE(finishes(matcher));
+    EXPECT_EQ(matcher.ErrorCode(), 0);
+    EXPECT_EQ(spans(matcher), QStringList({"1+24000"}));
+}
+
+TEST(Thd_Matcher, ClosingNeverWaitsForAnEngineCall)
+{
+    CalloutLatch latch;
+    // The old search finds the x, then stops inside the engine call that looks for the next match.
     auto *old = new Thd_Matcher;
     old->MyRegEx = std::make_shared<RegExMBS_HVN>(300);
-    old->MyRegEx->SetMatchLimit(60000000);
-    old->SearchPattern = QStringLiteral("x|(a+)+$");
-    old->SourceText = QStringLiteral("x ") + QString(40, QLatin1Char('a')) + QLatin1Char('b');
-    std::atomic<bool> oldFinished{false};
-    std::atomic<size_t> oldRecordsAtEnd{99};
-    QObject::connect(
-        old, &QThread::finished, old,
-        [&, old] {
-            oldRecordsAtEnd = old->MatchList().size();
-            oldFinished = true;
-        },
-        Qt::DirectConnection);
-    QPointer<Thd_Matcher> oldGuard(old);
+    old->SearchPattern = QStringLiteral("x|a(?C1)");
+    old->SourceText = QStringLiteral("x \U0001F600a");
     old->Run();
-    QTest::qWait(100); // long enough to find the x and enter the backtracking call
-
+    ASSERT_TRUE(latch.WaitUntilEntered());
     ASSERT_TRUE(old->IsRunning());
-    // Dropping it returns at once: the old thread is still inside its engine call.
-    old->Abandon();
-    old = nullptr;
-    ASSERT_TRUE(oldGuard);
-    EXPECT_TRUE(oldGuard->IsRunning());
 
+    // Deleting it returns while the old thread is still inside its engine call; a hang here is
+    // the fault (a watchdog lets the call go after two minutes so the failure shows).
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool deleted = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        changed.wait_for(lock, std::chrono::minutes(2), [&] { return deleted; });
+        latch.Release();
+    });
+    delete old;
+    {
+        std::lock_guard lock(mutex);
+        deleted = true;
+    }
+    changed.notify_all();
+    watchdog.join();
+}
+
+TEST(Thd_Matcher, ASupersededSearchRunsOnItsOwnEngineAndDeliversNoRecords)
+{
+    CalloutLatch latch;
+    Thd_Matcher old;
+    QSignalSpy oldFinished(&old, &Thd_Matcher::Finished);
+    const auto windowEngine = std::make_shared<RegExMBS_HVN>(300);
+    old.MyRegEx = windowEngine;
+    old.SearchPattern = QStringLiteral("x|a(?C1)");
+    old.SourceText = QStringLiteral("x \U0001F600a");
+    old.Run();
+    ASSERT_TRUE(latch.WaitUntilEntered());
+
+    // The inputs were taken when it started: changing them now reaches no search, and the
+    // window's engine was never used for it.
+    old.SearchPattern = QStringLiteral("y");
+    old.SourceText = QStringLiteral("yyy");
+    windowEngine->SetCompileOptionCaseSensitive(true);
+    EXPECT_FALSE(windowEngine->IsCompiled());
+
+    // The next search, with the window's engine, runs to its end while the old one still waits.
+    old.Kill();
     Thd_Matcher fresh;
-    fresh.MyRegEx = std::make_shared<RegExMBS_HVN>(300);
+    fresh.MyRegEx = windowEngine;
     fresh.SearchPattern = QStringLiteral("a+");
     fresh.SourceText = QStringLiteral("\U0001F600 aa");
     fresh.Run();
-    ASSERT_TRUE(fresh.wait(10000));
+    ASSERT_TRUE(finishes(fresh));
     EXPECT_EQ(spans(fresh), QStringList({"2+2"}));
-    EXPECT_FALSE(oldFinished) << "the new search completed while the old one was still running";
+    EXPECT_TRUE(old.IsRunning());
+    EXPECT_EQ(oldFinished.count(), 0);
 
-    // The old thread ends by itself, drops what it found and deletes itself.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return oldGuard.isNull(); }, 120000));
-    EXPECT_TRUE(oldFinished);
-    EXPECT_EQ(oldRecordsAtEnd, 0u);
+    // Let go, the old search ends by itself and hands over no records.
+    latch.Release();
+    ASSERT_TRUE(finishes(old));
+    EXPECT_EQ(oldFinished.count(), 1);
+    EXPECT_TRUE(old.WasKilled());
+    EXPECT_TRUE(old.MatchList().empty());
+}
+
+TEST(Thd_Matcher, ReplaceModeStopsAtTheBoundOfTheReplacedText)
+{
+    struct Case {
+        QString pattern;
+        QString tmpl;
+        QString source;
+        bool fits;
+    };
+    const Case cases[] = {
+        // Each replacement is the text before it: 12.5 million characters in all.
+        {".", "$`", QStringLiteral("\U0001F600") + QString(4999, QLatin1Char('a')), false},
+        // One replacement of the whole source, ending exactly at the bound, or one past it.
+        {"\\A", "$'", QStringLiteral("\U0001F600") + QString(9999999, QLatin1Char('a')), true},
+        {"\\A", "$'", QStringLiteral("\U0001F600") + QString(10000000, QLatin1Char('a')), false},
+    };
+    for (const auto &c : cases) {
+        const auto matcher = search(c.pattern, c.source, true, c.tmpl);
+        const std::string name = c.pattern.toStdString() + " " + c.tmpl.toStdString();
+        if (c.fits) {
+            EXPECT_EQ(matcher->ErrorCode(), 0) << name;
+            ASSERT_EQ(matcher->MatchList().size(), 1u) << name;
+            EXPECT_EQ(matcher->MatchList()[0].ReplacementStringLen(), 10000000) << name;
+            EXPECT_EQ(matcher->MatchList().ReplacedText().size(), 2 * c.source.size()) << name;
+        } else {
+            EXPECT_TRUE(matcher->IncompleteSearch()) << name;
+            EXPECT_EQ(matcher->ErrorCode(), RegExMBS::kReplacementTooLarge) << name;
+            EXPECT_EQ(matcher->ErrorMessage(), QStringLiteral("Replacement is too large")) << name;
+            // What was kept still fits, so the replaced text can be built from it.
+            EXPECT_LE(matcher->MatchList().ReplacedText().size(), 2 * 10000000) << name;
+        }
+    }
+}
+
+TEST(Thd_Matcher, ARecycledListServesTheNextSearchOnly)
+{
+    auto first =
+        search(QStringLiteral("(b)"), QStringLiteral("\U0001F600ab b"), true, QStringLiteral("<$1>"));
+    ASSERT_EQ(first->MatchList().size(), 2u);
+    const RegExMatchList kept = first->MatchList(); // a copy still shown somewhere
+
+    Thd_Matcher next;
+    next.RecycleMatchList(std::move(first->MatchList()));
+    next.MyRegEx = std::make_shared<RegExMBS_HVN>(300);
+    next.SearchPattern = QStringLiteral("c");
+    next.SourceText = QStringLiteral("\U0001F600c");
+    next.DoReplace = true;
+    next.ReplacementPattern = QStringLiteral("[$&]");
+    next.Run();
+    ASSERT_TRUE(finishes(next));
+    EXPECT_EQ(spans(next), QStringList({"1+1"}));
+    EXPECT_EQ(next.MatchList().ReplacedText(), QStringLiteral("\U0001F600[c]"));
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[1].ReplacementString(), QStringLiteral("<b>"));
+    EXPECT_EQ(kept[1].SourceText(), QStringLiteral("\U0001F600ab b"));
 }

@@ -1,6 +1,7 @@
 #include "engine/RegExMBS_HVN.h"
 #include "engine/Thd_Matcher.h"
 #include "mainwindow/M_ReplaceText.h"
+#include "platform/RegExMBS.h"
 #include "platform/RuntimeException.h"
 #include "support/TestSupport.h"
 
@@ -61,16 +62,16 @@ TEST(M_ReplaceText, TheLastReplacementMayEndExactlyAtTheLimit)
     int groups = 0;
     EXPECT_EQ(M_ReplaceText::Build(half, atLimit, groups).size(), 10000000);
 
-    // One character further the replace fails, with the positions recorded up to that match.
-    const QString source = "x" + half;
-    RegExMatchList beyond = search(source, "a+", "$&$&");
-    try {
-        M_ReplaceText::Build(source, beyond, groups);
-        ADD_FAILURE() << "no failure";
-    } catch (const RuntimeException &e) {
-        EXPECT_EQ(e.Message(), "Replacement is too large");
-    }
-    EXPECT_EQ(beyond[0].ReplacementPos, 1);
+    // One character further the matcher itself stops, before the text is built.
+    Thd_Matcher matcher;
+    matcher.MyRegEx = std::make_shared<RegExMBS_HVN>(300);
+    matcher.DoReplace = true;
+    matcher.SearchPattern = "a+";
+    matcher.ReplacementPattern = "$&$&";
+    matcher.SourceText = "x" + half;
+    matcher.Event_Run();
+    EXPECT_EQ(matcher.ErrorCode(), RegExMBS::kReplacementTooLarge);
+    EXPECT_EQ(matcher.ErrorMessage(), "Replacement is too large");
 }
 
 TEST(M_ReplaceText, TheFieldShowsEachCrLfPairAsOneBreak)

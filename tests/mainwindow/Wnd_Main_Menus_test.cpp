@@ -62,7 +62,7 @@ protected:
     static void toReplaceMode(Wnd_Main *w)
     {
         w->btnMode(1)->Action();
-        QTRY_VERIFY(w->DoReplace());
+        QTRY_VERIFY(w->DoReplace() && w->fldReplaced->isVisible());
     }
 
     static void runSearch(Wnd_Main *w)
@@ -275,7 +275,7 @@ TEST_F(WndMainMenusTest, FileItemsFollowTheWindowsState)
     // Back in search mode the replaced text from before is not offered; a search that finds
     // nothing leaves nothing to export.
     w->btnMode(0)->Action();
-    QTRY_VERIFY(!w->DoReplace());
+    QTRY_VERIFY(!w->DoReplace() && !w->fldReplaced->isVisible());
     w->fldSearch->SetText("zzz");
     runSearch(w);
     choose(w, {"FileMenu", ""});
@@ -450,7 +450,7 @@ TEST_F(WndMainMenusTest, CopyPatternAsInThePatternFieldsContextMenus)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "s" + kSmiley);
 
     w->btnMode(0)->Action();
-    QTRY_VERIFY(!w->DoReplace());
+    QTRY_VERIFY(!w->DoReplace() && !w->fldReplaced->isVisible());
     seen = contextMenu(w->fldSearch, "CopyAsReplacePatternRaw");
     EXPECT_EQ(seen.searchOn, 21);
     EXPECT_EQ(seen.replaceOn, 0);

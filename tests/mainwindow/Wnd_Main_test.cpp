@@ -8,6 +8,7 @@
 #include "engine/RegExMBS_HVN.h"
 #include "engine/Thd_Matcher.h"
 #include "mainwindow/Btn_ModeElement.h"
+#include "mainwindow/LB_Special.h"
 #include "mainwindow/M_MainWindowLayout.h"
 #include "mainwindow/MainWindowFixture.h"
 #include "mainwindow/RoundRectangle.h"
@@ -19,6 +20,7 @@
 #include "platform/MenuDispatch.h"
 #include "platform/RuntimeException.h"
 #include "support/TestSupport.h"
+#include "widgets/AKCore.h"
 #include "widgets/Lbl_ThreadSafeLabel.h"
 #include "widgets/bevelButtonReplacement.h"
 
@@ -37,7 +39,6 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <QTreeWidget>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -212,12 +213,11 @@ TEST_F(WndMainTest, OpeningGivesTheStartingState)
     EXPECT_EQ(w->ClientGeometry(w->sptrBetweenOutput).left(), -1000);
     EXPECT_FALSE(w->cvsBackground->isVisible()); // the desktop is composed
 
-    // Every control the Open work leaves alone is still at its designed place.
-    for (const auto &spec : M_MainWindowLayout::Controls()) {
-        if (spec.Name == "rrOutput" || spec.Name == "fldReplaced" || spec.Name == "sptrBetweenOutput")
-            continue;
-        EXPECT_EQ(w->ClientGeometry(control(w, spec)), spec.Frame) << spec.Name.toStdString();
-    }
+    // The fields keep their designed places; the relayout puts labels, bars and buttons by them.
+    for (QWidget *c : {static_cast<QWidget *>(w->fldSearch), static_cast<QWidget *>(w->fldSource),
+                       static_cast<QWidget *>(w->lbMatchList), static_cast<QWidget *>(w->fldStatus)})
+        EXPECT_EQ(w->ClientGeometry(c), M_MainWindowLayout::Control(c->objectName())->Frame)
+            << c->objectName().toStdString();
 
     EXPECT_EQ(w->Mode(), 0);
     EXPECT_FALSE(w->DoReplace());
@@ -407,12 +407,11 @@ TEST_F(WndMainTest, HelpTagsHoldTheExactTexts)
 TEST_F(WndMainTest, TheMatchListIsEmptyWithTwoColumnsAndNoHeader)
 {
     TestWindow *w = open();
-    EXPECT_EQ(w->lbMatchList->topLevelItemCount(), 0);
-    EXPECT_EQ(w->lbMatchList->columnCount(), 2);
-    EXPECT_TRUE(w->lbMatchList->isHeaderHidden());
-    EXPECT_EQ(w->lbMatchList->columnWidth(0), 135);
+    EXPECT_EQ(w->lbMatchList->ListCount(), 0);
+    EXPECT_EQ(w->lbMatchList->model()->columnCount(), 2);
+    EXPECT_TRUE(w->lbMatchList->horizontalHeader()->isHidden());
+    EXPECT_EQ(w->lbMatchList->FirstColumnWidth(), 135);
     EXPECT_EQ(w->lbMatchList->selectionMode(), QAbstractItemView::SingleSelection);
-    EXPECT_TRUE(w->lbMatchList->rootIsDecorated());
 }
 
 TEST_F(WndMainTest, EachTextFieldHandlesItsOwnCommands)
@@ -609,7 +608,8 @@ TEST_F(WndMainTest, ModeButtonsSwitchTheLayout)
     EXPECT_EQ(w->Mode(), 1);
     EXPECT_TRUE(w->IsReplaceMode());
     EXPECT_TRUE(w->tmrModeSwitcher->isActive());
-    QTRY_VERIFY(w->DoReplace());
+    QTRY_VERIFY(w->fldReplaced->isVisible()); // the end of the animation
+    EXPECT_TRUE(w->DoReplace());
     EXPECT_FALSE(w->tmrModeSwitcher->isActive());
     for (const QString &name : M_MainWindowLayout::ReplaceOnlyControls())
         EXPECT_TRUE(w->findChild<QWidget *>(name)->isVisible()) << name.toStdString();
@@ -629,8 +629,10 @@ TEST_F(WndMainTest, ModeButtonsSwitchTheLayout)
     QTRY_VERIFY(!w->tmrModeSwitcher->isActive());
     EXPECT_TRUE(w->DoReplace());
 
+    QTRY_VERIFY(AKCore::TaskQueue().empty());
     w->btnMode(0)->Action();
     QTRY_VERIFY(!w->DoReplace());
+    QTRY_VERIFY(AKCore::TaskQueue().empty());
     EXPECT_EQ(w->ClientGeometry(w->fldSearch).width(), 693);
     EXPECT_EQ(w->ClientGeometry(w->fldSource), QRect(24, 152, 693, 270));
     for (const QString &name : M_MainWindowLayout::ReplaceOnlyControls())
@@ -644,12 +646,12 @@ TEST_F(WndMainTest, ResizingKeepsTheLockedEdges)
     w->SetClientSize(QSize(900, 800)); // 165 wider, 130 taller
     QTRY_COMPARE(w->ClientSize(), QSize(900, 800));
     EXPECT_EQ(w->ClientGeometry(w->fldSearch), QRect(24, 65, 858, 56));
-    EXPECT_EQ(w->ClientGeometry(w->btnOptions), QRect(810, 36, 70, 20));
-    EXPECT_EQ(w->ClientGeometry(w->lbMatchList), QRect(22, 612, 858, 121));
+    EXPECT_EQ(w->ClientGeometry(w->btnOptions), QRect(812, 36, 70, 20));
+    // The bar above the match list stands high enough: the list takes the change of height.
+    EXPECT_EQ(w->ClientGeometry(w->lbMatchList), QRect(22, 482, 858, 251));
     EXPECT_EQ(w->ClientGeometry(w->fldStatus), QRect(22, 738, 858, 55));
     EXPECT_EQ(w->ClientGeometry(w->stxtSearch), QRect(24, 38, 100, 20));
-    // The source reaches down to just above the match list's splitter.
-    EXPECT_EQ(w->ClientGeometry(w->fldSource), QRect(24, 152, 858, 400));
+    EXPECT_EQ(w->ClientGeometry(w->fldSource), QRect(24, 152, 858, 270));
     w->SetClientSize(QSize(735, 670));
     QTRY_COMPARE(w->ClientGeometry(w->fldSource), QRect(24, 152, 693, 270));
     EXPECT_EQ(w->ClientGeometry(w->lbMatchList), QRect(22, 482, 693, 121));
@@ -662,8 +664,8 @@ TEST_F(WndMainTest, DraggingTheMatchListSplitterSharesTheSpace)
     QTest::mousePress(w->sptrBeforeMatchList, Qt::LeftButton, {}, start);
     QTest::mouseMove(w->sptrBeforeMatchList, start + QPoint(0, -20));
     QTest::mouseRelease(w->sptrBeforeMatchList, Qt::LeftButton, {}, start + QPoint(0, -20));
-    EXPECT_EQ(w->ClientGeometry(w->sptrBeforeMatchList).top(), 426);
-    EXPECT_EQ(w->ClientGeometry(w->stxtMatches).top(), 445);
+    EXPECT_EQ(w->ClientGeometry(w->sptrBeforeMatchList).top(), 428);
+    EXPECT_EQ(w->ClientGeometry(w->stxtMatches).top(), 444);
     EXPECT_EQ(w->ClientGeometry(w->lbMatchList), QRect(22, 462, 693, 141));
     EXPECT_EQ(w->ClientGeometry(w->fldSource), QRect(24, 152, 693, 250));
     EXPECT_EQ(w->sptrBeforeMatchList->MinBeforeArea, 361);
@@ -790,7 +792,7 @@ void runSearch(TestWindow *w)
 void toReplaceMode(TestWindow *w)
 {
     w->btnMode(1)->Action();
-    QTRY_VERIFY(w->DoReplace());
+    QTRY_VERIFY(w->fldReplaced->isVisible()); // the switch's animation has ended
 }
 
 QString status(TestWindow *w)
@@ -967,7 +969,7 @@ TEST_F(WndMainTest, AReplaceBeyondTheLimitIsAnErrorInRed)
     EXPECT_EQ(status(w), "Error during replace: Replacement is too large");
     EXPECT_EQ(w->fldStatus->TextColor(), QColor(255, 0, 0));
     EXPECT_EQ(w->fldReplaced->Text(), "");
-    EXPECT_EQ(w->MatchList().size(), 1u); // the search's matches stay
+    // The matcher stops at the bound, so the search shows only its error.
 }
 
 TEST_F(WndMainTest, StoredLimitsAreRepairedAndSetOnTheEngine)
@@ -1082,6 +1084,7 @@ TEST_F(WndMainTest, APendingFullSearchIsNeverDowngradedToReplaceOnly)
     EXPECT_EQ(w->MatchList().size(), 3u);
     EXPECT_EQ(w->sourceColourings, colourings + 1);
     EXPECT_EQ(w->fldReplaced->Text(), "%a%b%");
+    QTRY_VERIFY(!w->tmrUpdateSourceHighlighting->isActive()); // the colouring has finished
 
     // The replace pattern alone: replace-only, the source colouring is left as it is.
     w->fldReplace->SetText("&");
@@ -1189,6 +1192,7 @@ TEST_F(WndMainTest, SwitchingToReplaceKeepsAPendingFullSearch)
     ASSERT_EQ(w->MatchList().size(), 2u);
     const int colourings = w->sourceColourings;
     w->fldSearch->SetText("[a-z]");
+    w->tmrDispatch->stop(); // the full search is still pending when the switch ends
     toReplaceMode(w);
     EXPECT_EQ(w->Dispatch(), Wnd_Main::DispatchMode::Search);
     runSearch(w);

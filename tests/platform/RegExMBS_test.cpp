@@ -226,3 +226,72 @@ TEST(RegExMBS, ThePatternsOwnSettingsDecideHowEmptyMatchesStep)
         EXPECT_EQ(allMatches(re, c.text), c.expected) << c.pattern.toStdString();
     }
 }
+
+TEST(RegExMBS, NulCharactersMeanWhatTheUserWroteInEveryContext)
+{
+    const QString nul(QChar(0));
+    const QString e = QStringLiteral("\U0001F600");
+    struct Case {
+        QString pattern;
+        QString text;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        // Inside a quote an escape would be literal text: the NUL itself is meant.
+        {"\\Q" + nul + "\\E", e + nul + "\\x{0}", {"1-2"}},
+        {"\\Qa" + nul + "b\\E+", e + "a" + nul + "bbb", {"1-6"}},
+        {"\\Qa" + nul + "\\E+", e + "a" + nul + nul + nul, {"1-5"}},
+        {"\\Q" + nul + nul + "\\E", e + nul + nul, {"1-3"}},
+        {"\\Qa" + nul, e + "a" + nul, {"1-3"}}, // a quote running to the end
+        {"[\\Q" + nul + "\\E]+", e + nul + nul + "a", {"1-3"}},
+        // \c takes the NUL as its character, as it would any other.
+        {"\\c" + nul, e + "@" + nul, {"1-2"}},
+        {"\\\\" + nul, e + "\\" + nul, {"1-3"}},
+        // A \Q in a comment starts no quote; a # in a class (even after a POSIX name) starts no
+        // comment.
+        {"(?#\\Q)" + nul + "+", e + nul + nul, {"1-3"}},
+        {"(?x)#\\Q\na" + nul + "b+", e + "a" + nul + "bb", {"1-5"}},
+        {"(?x)[#]\\Q" + nul + "\\E", e + "#" + nul, {"1-3"}},
+        {"(?x)[[:alpha:]#]\\Q" + nul + "\\E", e + "#" + nul, {"1-3"}},
+    };
+    for (const auto &c : cases) {
+        auto re = utf8Engine(c.pattern);
+        EXPECT_EQ(allMatches(*re, c.text), c.expected)
+            << QString(c.pattern).replace(nul, "<NUL>").toStdString();
+    }
+
+    // A compile error after a NUL in a quote points into the pattern as given.
+    RegExMBS bad;
+    bad.SetCompileOptionUTF8(true);
+    EXPECT_FALSE(bad.Compile("\\Q" + nul + "\\E)"));
+    EXPECT_EQ(bad.ErrorOffset(), 5);
+}
+
+TEST(RegExMBS, ALeadingByteOrderMarkIsACharacterLikeAnyOther)
+{
+    const QString bom = QStringLiteral("\uFEFF");
+    auto re = utf8Engine(QStringLiteral("b"));
+    EXPECT_EQ(re->ReplaceAll(bom + QStringLiteral("abc\U0001F600"), QStringLiteral("-")),
+              bom + QStringLiteral("a-c\U0001F600"));
+
+    auto whole = utf8Engine(QStringLiteral("\\x{FEFF}a"));
+    ASSERT_EQ(whole->Execute(bom + QStringLiteral("a\U0001F600"), 0), 1);
+    EXPECT_EQ(whole->Substring(0), bom + QStringLiteral("a"));
+    EXPECT_EQ(whole->Text(), bom + QStringLiteral("a\U0001F600"));
+    EXPECT_EQ(whole->ReplaceSelection(QStringLiteral("\\0")), bom + QStringLiteral("a"));
+}
+
+TEST(RegExMBS, ReplaceAllStopsBeforeTheReplacedTextPassesItsBound)
+{
+    // 3,000 characters for each of 5,000 characters: 15 million in all.
+    auto re = utf8Engine(QStringLiteral("."));
+    const QString target = QStringLiteral("\U0001F600") + QString(4999, QLatin1Char('a'));
+    EXPECT_EQ(re->ReplaceAll(target, QString(3000, QLatin1Char('x'))), target);
+    EXPECT_EQ(re->Lasterror(), RegExMBS::kReplacementTooLarge);
+    EXPECT_EQ(re->ErrorMessage(), QStringLiteral("Replacement is too large"));
+
+    // The next search starts clean.
+    EXPECT_EQ(re->ReplaceAll(QStringLiteral("ab"), QStringLiteral("-")), QStringLiteral("--"));
+    EXPECT_EQ(re->Lasterror(), 0);
+    EXPECT_TRUE(re->ErrorMessage().isEmpty());
+}

@@ -1,0 +1,99 @@
+#include "mainwindow/SlicedTextFill.h"
+
+#include "editors/EF_Special_Styled.h"
+#include "platform/Clock.h"
+
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+
+namespace
+{
+
+// UTF-16 units appended at a time: a few milliseconds of the document's work.
+constexpr qsizetype kPiece = 1 << 16;
+
+} // namespace
+
+SlicedTextFill::SlicedTextFill(EF_Special_Styled *field)
+    : QObject(field), mField(field), mTimer(new QTimer(this))
+{
+    mTimer->setSingleShot(true);
+    mTimer->setInterval(1);
+    connect(mTimer, &QTimer::timeout, this, [this] { pSlice(false); });
+}
+
+void SlicedTextFill::Start(const QString &text)
+{
+    Stop();
+    mField->SetText(QString());
+    if (text.isEmpty()) {
+        emit Finished();
+        return;
+    }
+    mText = text;
+    mAt = 0;
+    mFilling = true;
+    // A piece now: a short text is in at once, a long one follows from the timer.
+    pSlice(true);
+}
+
+void SlicedTextFill::Stop()
+{
+    mTimer->stop();
+    mFilling = false;
+    mText.clear();
+    mAt = 0;
+}
+
+void SlicedTextFill::pSlice(bool onePiece)
+{
+    if (!mFilling)
+        return;
+    const long long started = Clock::Ticks();
+    // The pieces are one change for the owner, told at the end. The field's caret stays where it
+    // is, also when it stands at the end, where appended text would push it along.
+    const QTextCursor caret = mField->textCursor();
+    const int anchor = caret.anchor();
+    const int position = caret.position();
+    mField->SetDisableTextChange(true);
+    mField->SetDisableSelChange(true);
+    try {
+        QTextCursor end(mField->document());
+        while (mAt < mText.size()) {
+            qsizetype n = std::min(kPiece, mText.size() - mAt);
+            // Never between the halves of a character or of a CR LF pair.
+            if (mAt + n < mText.size() &&
+                (mText.at(mAt + n - 1).isHighSurrogate() ||
+                 (mText.at(mAt + n - 1) == QLatin1Char('\r') && mText.at(mAt + n) == QLatin1Char('\n'))))
+                --n;
+            end.movePosition(QTextCursor::End);
+            end.insertText(mText.mid(mAt, n), QTextCharFormat());
+            mAt += n;
+            if (onePiece || Clock::Ticks() - started > 3)
+                break;
+        }
+        const QTextCursor now = mField->textCursor();
+        if (now.anchor() != anchor || now.position() != position) {
+            QTextCursor back(mField->document());
+            back.setPosition(anchor);
+            back.setPosition(position, QTextCursor::KeepAnchor);
+            mField->setTextCursor(back);
+        }
+    } catch (...) {
+        mField->SetDisableSelChange(false);
+        mField->SetDisableTextChange(false);
+        Stop();
+        throw;
+    }
+    mField->SetDisableSelChange(false);
+    mField->SetDisableTextChange(false);
+    if (mAt < mText.size()) {
+        mTimer->start();
+        return;
+    }
+    mFilling = false;
+    mText.clear();
+    mAt = 0;
+    emit Finished();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class EF_Special_Styled;
+class QTimer;
+
+// Puts a long text into a text field in time slices on a 1 ms single-shot timer, so that the
+// window handles events while a text of megabytes goes in. A slice appends pieces until more
+// than 3 ticks have passed since it began. The field raises one TextChange when the text is
+// cleared and none while pieces go in; the owner hears Finished at the end.
+class SlicedTextFill : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SlicedTextFill(EF_Special_Styled *field);
+
+    // Empties the field and fills it with text. The first piece goes in now, so a short text is in
+    // when this returns (and Finished has been emitted).
+    void Start(const QString &text);
+    // Stops a fill under way; the field keeps what it has.
+    void Stop();
+    bool IsFilling() const { return mFilling; }
+    QTimer *Timer() const { return mTimer; }
+
+signals:
+    void Finished();
+
+private:
+    void pSlice(bool onePiece);
+
+    EF_Special_Styled *mField;
+    QTimer *mTimer;
+    QString mText;
+    qsizetype mAt = 0;
+    bool mFilling = false;
+};

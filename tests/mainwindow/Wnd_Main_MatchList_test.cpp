@@ -1,0 +1,438 @@
+// The document window's match list, highlighting and selection sync, in a real window.
+#include "app/M_AppState.h"
+#include "core/Pref_Pattwick.h"
+#include "editors/EF_RegEx_Replace_Pattern.h"
+#include "editors/EF_RegEx_Search_Pattern.h"
+#include "editors/EF_Searchable.h"
+#include "mainwindow/Btn_ModeElement.h"
+#include "mainwindow/LB_Special.h"
+#include "mainwindow/MatchHighlighter.h"
+#include "mainwindow/MatchListModel.h"
+#include "mainwindow/Wnd_Main.h"
+#include "menus/MainMenuBar.h"
+#include "platform/Clock.h"
+#include "platform/MenuDispatch.h"
+#include "platform/RuntimeException.h"
+#include "support/TestSupport.h"
+#include "widgets/Lbl_ThreadSafeLabel.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+const QString kSmiley = QString::fromUcs4(U"\U0001F600");
+constexpr double kTick = 1e6 / 60;
+
+QStringList gLog;
+void captureLog(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    gLog << message;
+}
+
+// The window with its protected parts, a clock that moves a tick per added row, and rows that
+// can fail to be added.
+class TestWindow : public Wnd_Main
+{
+public:
+    using Wnd_Main::pPopulateListBox;
+    Clock::FakeClock *clock = nullptr;
+    int failingRows = 0;
+
+protected:
+    void pAddMatchRow(qint64 index) override
+    {
+        if (failingRows > 0) {
+            --failingRows;
+            throw RuntimeException("no row today");
+        }
+        Wnd_Main::pAddMatchRow(index);
+        if (clock)
+            clock->AdvanceTicks(1);
+    }
+};
+
+class MatchListTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        MainMenuBar::Instance();
+        sPrefs = new Pref_Pattwick;
+        M_AppState::gPrefs = sPrefs;
+        MenuDispatch::SetAppLevel(qApp);
+    }
+    static void TearDownTestSuite()
+    {
+        M_AppState::gPrefs = nullptr;
+        delete sPrefs;
+    }
+    ~MatchListTest() override
+    {
+        qInstallMessageHandler(nullptr);
+        for (const QPointer<TestWindow> &w : std::as_const(mWindows)) {
+            if (w) {
+                w->SetIsDirty(false);
+                w->close();
+            }
+        }
+        QApplication::processEvents();
+    }
+
+    TestWindow *open()
+    {
+        auto *w = new TestWindow;
+        mWindows << w;
+        w->show();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        return w;
+    }
+    // Searches and waits until the list, the colours and the replaced text are done.
+    static void search(TestWindow *w, const QString &source, const QString &pattern)
+    {
+        w->fldSource->SetText(source);
+        w->fldSearch->SetText(pattern);
+        QTRY_VERIFY(w->fldSearch->ColorizationIsFinished());
+        w->tmrDispatch_Action();
+        settle(w);
+    }
+    static void settle(TestWindow *w)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(w->Dispatch() == Wnd_Main::DispatchMode::Idle, 30000);
+        QTRY_VERIFY(!w->tmrPopulateListBox->isActive() && !w->tmrUpdateSourceHighlighting->isActive() &&
+                    !w->tmrUpdateReplacedHighlighting->isActive() && !w->tmrBuildReplacedText->isActive());
+        QApplication::processEvents();
+    }
+    static void toReplaceMode(TestWindow *w, const QString &replacement)
+    {
+        w->btnMode(1)->Action();
+        // The switch is animated: the replace-only fields show at its end.
+        QTRY_VERIFY(w->DoReplace() && w->fldReplaced->isVisible());
+        w->fldReplace->SetText(replacement);
+    }
+    static QStringList labels(TestWindow *w)
+    {
+        QStringList all;
+        for (int r = 0; r < w->lbMatchList->ListCount(); ++r)
+            all << w->lbMatchList->Cell(r, 0);
+        return all;
+    }
+
+    static Pref_Pattwick *sPrefs;
+    QList<QPointer<TestWindow>> mWindows;
+};
+
+Pref_Pattwick *MatchListTest::sPrefs = nullptr;
+
+} // namespace
+
+TEST_F(MatchListTest, SlicesAddRowsUntilTheTicksAdvanceAndTheListWaitsDisabled)
+{
+    TestWindow *w = open();
+    search(w, kSmiley + "0 1 2 3 4 5 6 7 8 9", "\\d");
+    ASSERT_EQ(w->lbMatchList->ListCount(), 10);
+    EXPECT_TRUE(w->lbMatchList->isEnabled());
+
+    // Every added row takes a tick: a slice ends after its fourth row.
+    Clock::FakeClock clock;
+    clock.SetMicroseconds(kTick / 2); // halfway between ticks: the counts are exact
+    w->clock = &clock;
+    w->pPopulateListBox();
+    w->tmrPopulateListBox->stop();
+    const int expected[] = {4, 8, 10};
+    for (int slice = 0; slice < 3; ++slice) {
+        w->tmrPopulateListBox_Action();
+        EXPECT_EQ(w->lbMatchList->ListCount(), expected[slice]) << slice;
+        const bool last = slice == 2;
+        EXPECT_EQ(w->lbMatchList->isEnabled(), last) << slice;
+        EXPECT_EQ(w->PopulatingRows(), !last) << slice;
+        EXPECT_EQ(w->tmrPopulateListBox->isActive(), !last) << slice;
+    }
+    EXPECT_EQ(w->PopulateListBoxIndex(), 10);
+    w->clock = nullptr;
+
+    // While the pattern is still being coloured a tick only asks again.
+    Clock::AdvancingClock slow(10 * kTick);
+    w->fldSearch->SetText("\\d(?:(a)|b|c|d|e|f)?");
+    w->tmrDispatch->stop();
+    ASSERT_FALSE(w->fldSearch->ColorizationIsFinished());
+    w->pPopulateListBox();
+    w->tmrPopulateListBox->stop();
+    w->tmrPopulateListBox_Action();
+    EXPECT_TRUE(w->tmrPopulateListBox->isActive());
+    EXPECT_EQ(w->lbMatchList->ListCount(), 10);
+    EXPECT_TRUE(w->lbMatchList->isEnabled());
+}
+
+TEST_F(MatchListTest, AFailingFillTriesThreeTimesAndGivesUp)
+{
+    TestWindow *w = open();
+    search(w, "1 2 3 4 5 6", "\\d");
+    qInstallMessageHandler(captureLog);
+
+    // Every pass fails in the first slice.
+    gLog.clear();
+    w->failingRows = 100;
+    w->pPopulateListBox();
+    w->tmrPopulateListBox->stop();
+    w->tmrPopulateListBox_Action();
+    EXPECT_EQ(gLog, QStringList({"Error while populating Match List.", "Trying again.",
+                                 "Error while populating Match List.", "Trying again.",
+                                 "Error while populating Match List.", "Giving up."}));
+    EXPECT_EQ(w->lbMatchList->ListCount(), 0);
+    EXPECT_FALSE(w->lbMatchList->isEnabled());
+    EXPECT_FALSE(w->tmrPopulateListBox->isActive());
+
+    // A failure in a fourth or later slice gives up at once, without trying again.
+    qInstallMessageHandler(nullptr);
+    w->failingRows = 0;
+    search(w, "1 2 3 4 5 6 7 8 9 10 11 12 13 14", "\\d+");
+    qInstallMessageHandler(captureLog);
+    gLog.clear();
+    Clock::FakeClock clock;
+    clock.SetMicroseconds(kTick / 2); // halfway between ticks: the counts are exact
+    w->clock = &clock;
+    w->pPopulateListBox();
+    w->tmrPopulateListBox->stop();
+    for (int slice = 0; slice < 3; ++slice)
+        w->tmrPopulateListBox_Action();
+    EXPECT_EQ(w->lbMatchList->ListCount(), 12);
+    w->failingRows = 1;
+    w->tmrPopulateListBox_Action();
+    EXPECT_EQ(gLog, QStringList({"Error while populating Match List.", "Giving up."}));
+    EXPECT_EQ(w->lbMatchList->ListCount(), 0);
+    EXPECT_FALSE(w->lbMatchList->isEnabled());
+    w->clock = nullptr;
+}
+
+TEST_F(MatchListTest, OpenedRowsAndTheSelectionComeBackAfterANewSearch)
+{
+    TestWindow *w = open();
+    search(w, "a1 b2 c3 d4 e5", "(\\w)(?<digit>\\d)");
+    ASSERT_EQ(w->lbMatchList->ListCount(), 5);
+    // The user opens match 3: its two group rows, named as the pattern names them.
+    w->lbMatchList->SetExpanded(2, true);
+    EXPECT_EQ(labels(w), QStringList({"1", "2", "3", "3: $1 ", "3: $2 'digit'", "4", "5"}));
+    EXPECT_EQ(w->lbMatchList->ListIndex(), 2);
+    EXPECT_EQ(w->ExpandedRowDB(), QSet<QString>{"3"});
+    w->lbMatchList->SetListIndex(4);
+    EXPECT_EQ(w->LastSelectedMatchNum(), "3: $2 'digit'");
+
+    // A new search: match 3 is open again and its second group row selected again.
+    w->fldSearch->SetText("(\\w)(?<digit>[0-9])");
+    QTRY_VERIFY(w->fldSearch->ColorizationIsFinished());
+    w->tmrDispatch_Action();
+    settle(w);
+    EXPECT_EQ(labels(w), QStringList({"1", "2", "3", "3: $1 ", "3: $2 'digit'", "4", "5"}));
+    EXPECT_EQ(w->lbMatchList->ListIndex(), 4);
+    EXPECT_EQ(w->ExpandedRowDB(), QSet<QString>{"3"});
+
+    // Emptying the list keeps the remembered selection; clearing it forgets it.
+    w->fldSearch->SetText("");
+    w->tmrDispatch_Action();
+    settle(w);
+    EXPECT_EQ(w->lbMatchList->ListCount(), 0);
+    EXPECT_EQ(w->LastSelectedMatchNum(), "3: $2 'digit'");
+    w->fldSearch->SetText("(\\w)(?<digit>\\d)");
+    QTRY_VERIFY(w->fldSearch->ColorizationIsFinished());
+    w->tmrDispatch_Action();
+    settle(w);
+    EXPECT_EQ(w->lbMatchList->ListIndex(), 4);
+    w->lbMatchList->SetListIndex(-1);
+    EXPECT_EQ(w->LastSelectedRow(), -1);
+    EXPECT_EQ(w->LastSelectedMatchNum(), "");
+    EXPECT_EQ(w->LastMatchScrollPosition(), -1);
+
+    // Closing the row forgets it.
+    w->lbMatchList->SetExpanded(2, false);
+    EXPECT_TRUE(w->ExpandedRowDB().isEmpty());
+    EXPECT_EQ(w->lbMatchList->ListIndex(), 2);
+}
+
+TEST_F(MatchListTest, ARowOpenedWhileThePatternIsColouredGetsItsGroupRows)
+{
+    TestWindow *w = open();
+    search(w, "a1 b2 c3", "(\\w)(?<digit>\\d)");
+    // The pattern changes and its colouring is still under way when the user opens a row.
+    Clock::AdvancingClock slow(10 * kTick);
+    w->fldSearch->SetText("(\\w)(\\d)(?:a|b|c|d|e|f|g|h)?");
+    w->tmrDispatch->stop();
+    ASSERT_FALSE(w->fldSearch->ColorizationIsFinished());
+    w->lbMatchList->SetExpanded(1, true);
+    // The rows are there, named as the last finished colouring named them.
+    EXPECT_EQ(labels(w), QStringList({"1", "2", "2: $1 ", "2: $2 'digit'", "3"}));
+    // Closing removes exactly those rows, never those of other matches.
+    w->lbMatchList->SetExpanded(1, false);
+    EXPECT_EQ(labels(w), QStringList({"1", "2", "3"}));
+}
+
+TEST_F(MatchListTest, TheSourceSelectionSelectsTheRowThatContainsIt)
+{
+    TestWindow *w = open();
+    // smiley0 x1 12..3 y4 space5 345 6..8 space9 smiley10 6 11
+    search(w, kSmiley + "x12y 345 " + kSmiley + "6", "\\d+");
+    ASSERT_EQ(w->lbMatchList->ListCount(), 3);
+    struct Case {
+        int start, length, row;
+    };
+    const Case cases[] = {{2, 0, 0}, {4, 0, 0}, {5, 0, -1}, {6, 0, 1}, {7, 6, 1}, {11, 0, 2}, {0, 0, -1}};
+    for (const Case &c : cases) {
+        w->fldSource->Select(c.start, c.length);
+        EXPECT_EQ(w->lbMatchList->ListIndex(), c.row) << c.start;
+        EXPECT_EQ(w->stxtSourceStats->text(), w->fldSource->Statistics());
+    }
+    // The status line tells the selected match.
+    w->fldSource->Select(6, 0);
+    QApplication::processEvents();
+    EXPECT_TRUE(w->fldStatus->text().contains("Start: 7")) << w->fldStatus->text().toStdString();
+}
+
+TEST_F(MatchListTest, SelectionsFollowEachOtherBetweenSourceListAndReplacedText)
+{
+    TestWindow *w = open();
+    toReplaceMode(w, "NUM");
+    // smiley0 x1 12..3 y4 space5 7 6 → smiley0 x1 NUM2..4 y5 space6 NUM7..9
+    search(w, kSmiley + "x12y 7", "\\d+");
+    ASSERT_EQ(w->fldReplaced->Text(), kSmiley + "xNUMy NUM");
+
+    // Working in the source: the replaced text follows.
+    w->fldSource->setFocus();
+    QTRY_VERIFY(w->fldSource->HasFocus());
+    w->fldSource->Select(3, 0);
+    EXPECT_EQ(w->fldReplaced->SelStart(), 2);
+    EXPECT_EQ(w->fldReplaced->SelLength(), 3);
+    w->fldSource->Select(4, 0);
+    EXPECT_EQ(w->fldReplaced->SelStart(), 5);
+    EXPECT_EQ(w->fldReplaced->SelLength(), 1);
+    w->fldSource->Select(0, 0);
+    EXPECT_EQ(w->fldReplaced->SelStart(), 0);
+    EXPECT_EQ(w->fldReplaced->SelLength(), 1);
+
+    // A click into the list: the match in the source (which gets the focus) and its replacement.
+    const QRect row = w->lbMatchList->visualRect(w->lbMatchList->model()->index(0, 1));
+    QTest::mouseMove(w->lbMatchList->viewport(), row.center());
+    QTest::mouseClick(w->lbMatchList->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(w->MouseInControl(), w->lbMatchList);
+    EXPECT_EQ(w->fldSource->SelStart(), 2);
+    EXPECT_EQ(w->fldSource->SelLength(), 2);
+    EXPECT_TRUE(w->fldSource->HasFocus());
+    EXPECT_EQ(w->fldReplaced->SelStart(), 2);
+    EXPECT_EQ(w->fldReplaced->SelLength(), 3);
+
+    // The keyboard in the list with the pointer elsewhere leaves the source alone.
+    w->fldSource->Select(0, 0);
+    w->lbMatchList->setFocus();
+    QTRY_VERIFY(w->lbMatchList->HasFocus());
+    QTest::mouseMove(w->fldSearch, QPoint(5, 5));
+    QTRY_VERIFY(w->MouseInControl() != w->lbMatchList);
+    QTest::keyClick(w->lbMatchList, Qt::Key_Down);
+    EXPECT_EQ(w->lbMatchList->ListIndex(), 1);
+    EXPECT_EQ(w->fldSource->SelStart(), 0);
+    EXPECT_EQ(w->fldSource->SelLength(), 0);
+
+    // A click in the replaced text: inside the replacement, the whole match in the source.
+    w->fldReplaced->setFocus();
+    QTRY_VERIFY(w->fldReplaced->HasFocus());
+    w->fldReplaced->Select(3, 0);
+    EXPECT_EQ(w->fldSource->SelStart(), 2);
+    EXPECT_EQ(w->fldSource->SelLength(), 2);
+    EXPECT_EQ(w->lbMatchList->ListIndex(), 0);
+    EXPECT_EQ(w->fldReplaced->SelStart(), 3);
+    EXPECT_EQ(w->fldReplaced->SelLength(), 1); // a caret shows as one character
+    // After the replacement: the same distance after the match.
+    w->fldReplaced->Select(5, 0);
+    EXPECT_EQ(w->fldSource->SelStart(), 4);
+    EXPECT_EQ(w->fldSource->SelLength(), 1);
+    EXPECT_EQ(w->lbMatchList->ListIndex(), 0); // just after its last character
+
+    // Arrow keys start from the caret, not from the end of its one-character selection.
+    w->fldReplaced->Select(3, 0);
+    QTest::keyClick(w->fldReplaced, Qt::Key_Right);
+    EXPECT_EQ(w->fldReplaced->SelStart(), 4);
+    QTest::keyClick(w->fldReplaced, Qt::Key_Left);
+    EXPECT_EQ(w->fldReplaced->SelStart(), 3);
+    QTest::keyClick(w->fldReplaced, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(w->fldReplaced->SelStart(), 3);
+    EXPECT_EQ(w->fldReplaced->SelLength(), 2);
+}
+
+TEST_F(MatchListTest, MatchesAreColouredWithoutTouchingTextSelectionOrVisibility)
+{
+    TestWindow *w = open();
+    toReplaceMode(w, "<$0>");
+    w->fldSource->SetText("a1" + kSmiley + "b22 c333\rd4");
+    w->fldSource->setFocus();
+    QTRY_VERIFY(w->fldSource->HasFocus());
+    w->fldSource->Select(1, 2);
+    const quint64 revision = w->fldSource->TextRevision();
+    const int undoSteps = w->fldSource->UndoCount();
+    int hidden = 0;
+    struct HideCounter : QObject {
+        int &count;
+        explicit HideCounter(int &c) : count(c) {}
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            count += e->type() == QEvent::Hide;
+            return false;
+        }
+    } counter(hidden);
+    w->fldSource->installEventFilter(&counter);
+    w->SetIsDirty(false);
+    w->fldSearch->SetText("\\d+");
+    QTRY_VERIFY(w->fldSearch->ColorizationIsFinished());
+    w->SetIsDirty(false);
+    const int searches = w->SearchesStarted();
+    w->tmrDispatch_Action();
+    settle(w);
+    EXPECT_EQ(w->SearchesStarted(), searches + 1);
+
+    // Both fields show the matches in alternating colours, underlined.
+    const QList<QColor> colours = {w->MatchColors().at(0).ColorValue(), w->MatchColors().at(1).ColorValue()};
+    const QList<MatchHighlighter::Run> source = w->SourceHighlighter()->RunsIn(0, w->fldSource->TextLength());
+    ASSERT_EQ(source.size(), 4);
+    EXPECT_EQ(source.at(0), (MatchHighlighter::Run{1, 1, colours.at(0), true}));
+    EXPECT_EQ(source.at(1), (MatchHighlighter::Run{4, 2, colours.at(1), true}));
+    EXPECT_EQ(source.at(2), (MatchHighlighter::Run{8, 3, colours.at(0), true}));
+    EXPECT_EQ(source.at(3), (MatchHighlighter::Run{13, 1, colours.at(1), true}));
+    EXPECT_FALSE(w->fldSource->document()->firstBlock().layout()->formats().isEmpty());
+    const QList<MatchHighlighter::Run> replaced =
+        w->ReplacedHighlighter()->RunsIn(0, w->fldReplaced->TextLength());
+    ASSERT_EQ(replaced.size(), 4);
+    EXPECT_EQ(replaced.at(0), (MatchHighlighter::Run{1, 3, colours.at(0), true}));
+    EXPECT_FALSE(w->fldReplaced->document()->firstBlock().layout()->formats().isEmpty());
+
+    // Styling only: the same text, selection, undo, focus; never hidden, nothing marked changed,
+    // no further search.
+    EXPECT_EQ(w->fldSource->TextRevision(), revision);
+    EXPECT_EQ(w->fldSource->UndoCount(), undoSteps);
+    EXPECT_EQ(w->fldSource->SelStart(), 1);
+    EXPECT_EQ(w->fldSource->SelLength(), 2);
+    EXPECT_EQ(hidden, 0);
+    EXPECT_FALSE(w->IsDirty());
+    EXPECT_EQ(w->SearchesStarted(), searches + 1);
+
+    // The replaced text's run leaves the source field alone: with the source colours cleared, a
+    // replaced run brings none back and keeps the source's selection and focus.
+    w->SourceHighlighter()->Clear();
+    w->fldSource->Select(2, 3);
+    w->tmrUpdateReplacedHighlighting_Action();
+    QApplication::processEvents();
+    EXPECT_TRUE(w->SourceHighlighter()->RunsIn(0, w->fldSource->TextLength()).isEmpty());
+    EXPECT_TRUE(w->fldSource->document()->firstBlock().layout()->formats().isEmpty());
+    EXPECT_EQ(w->fldSource->SelStart(), 2);
+    EXPECT_EQ(w->fldSource->SelLength(), 3);
+    EXPECT_TRUE(w->fldSource->HasFocus());
+    EXPECT_EQ(hidden, 0);
+    w->fldSource->removeEventFilter(&counter);
+
+    // A new search clears the source colours first.
+    w->fldSource->SetText("no digits");
+    EXPECT_TRUE(w->SourceHighlighter()->RunsIn(0, w->fldSource->TextLength()).isEmpty());
+}
