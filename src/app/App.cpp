@@ -12,6 +12,7 @@
 #include "core/M_TextUtils.h"
 #include "core/Pref_Pattwick.h"
 #include "dialogs/Wnd_About.h"
+#include "dialogs/Wnd_Preferences.h"
 #include "documents/FT_Documents.h"
 #include "documents/M_Documents.h"
 #include "editors/EF_Searchable.h"
@@ -506,8 +507,7 @@ QString App::pGetOpenFolderItem(const QString &prompt)
 
 void App::pShowPreferences()
 {
-    // Stand-in until the preferences window exists: the user at least hears why nothing opens.
-    M_Dialogs::ShowMessage(QStringLiteral("The preferences window is not available in this version."));
+    Wnd_Preferences::ShowModal();
 }
 
 bool App::_FileClose_Action()

@@ -15,6 +15,7 @@
 #include "platform/MenuDispatch.h"
 #include "platform/WindowRegistry.h"
 #include "support/TestSupport.h"
+#include "app/ShellFixture.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -25,49 +26,24 @@
 namespace
 {
 
-QList<Wnd_Main *> mainWindows()
-{
-    QList<Wnd_Main *> list;
-    for (QWidget *widget : M_WindowList::OpenMainWindows())
-        if (auto *window = qobject_cast<Wnd_Main *>(widget))
-            list << window;
-    return list;
-}
-
-void closeMainWindows()
-{
-    for (Wnd_Main *window : mainWindows()) {
-        window->SetIsDirty(false);
-        window->close();
-    }
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
+using ShellFixture::MainWindows;
 
 class TimersTest : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
-        MainMenuBar::Instance();
-        sPrefs = new Pref_Pattwick;
-        M_AppState::gPrefs = sPrefs;
-        M_InsertMenus::BuildInsertIntoSearchMenu();
-        M_InsertMenus::BuildInsertIntoReplaceMenu();
-        App::instance()->ConnectSubsystems();
-        App::instance()->RegisterAppMenuHandlers();
-        App::SetExitHandler([](int code) { sExitCode = code; });
+        sPrefs = ShellFixture::SetUp([](int code) { sExitCode = code; });
         M_AppState::gAppOpened = true;
     }
     static void TearDownTestSuite()
     {
         M_AppState::gAppOpened = false;
-        App::SetExitHandler({});
-        M_AppState::gPrefs = nullptr;
-        delete sPrefs;
+        ShellFixture::TearDown(sPrefs);
     }
     ~TimersTest() override
     {
-        closeMainWindows();
+        ShellFixture::CloseMainWindows();
         if (Wnd_Character_Chart *chart = Wnd_Character_Chart::Existing())
             chart->close();
         drainEvents();
@@ -123,7 +99,7 @@ TEST_F(TimersTest, TheStartUpCheckReadsTheSettingOnceOnItsFirstTick)
 TEST_F(TimersTest, AnActivationWithNoDocumentWindowOpensOneAfterAShortWhile)
 {
     App *app = App::instance();
-    ASSERT_TRUE(mainWindows().isEmpty());
+    ASSERT_TRUE(MainWindows().isEmpty());
     // Two activations close together: one tick, one window.
     app->Event_Activate();
     app->Event_Activate();
@@ -131,15 +107,15 @@ TEST_F(TimersTest, AnActivationWithNoDocumentWindowOpensOneAfterAShortWhile)
     EXPECT_EQ(app->ReactivateTimer()->interval(), 100);
     EXPECT_TRUE(app->ReactivateTimer()->isSingleShot());
     waitForReactivation();
-    QTRY_COMPARE(mainWindows().size(), 1);
-    EXPECT_TRUE(mainWindows().first()->isVisible());
+    QTRY_COMPARE(MainWindows().size(), 1);
+    EXPECT_TRUE(MainWindows().first()->isVisible());
     drainEvents();
-    EXPECT_EQ(mainWindows().size(), 1);
+    EXPECT_EQ(MainWindows().size(), 1);
 
     // With a document window open, none is added.
     app->Event_Activate();
     waitForReactivation();
-    EXPECT_EQ(mainWindows().size(), 1);
+    EXPECT_EQ(MainWindows().size(), 1);
     EXPECT_TRUE(app->Frontmost());
     app->Event_Deactivate();
     EXPECT_FALSE(app->Frontmost());
@@ -153,14 +129,14 @@ TEST_F(TimersTest, BeforeTheApplicationIsOpenedTheTimerOnlyWaits)
     app->Event_Activate();
     EXPECT_EQ(app->ReactivateTimer(), before) << "no timer before the application is opened";
     app->Event_NewDocument();
-    EXPECT_TRUE(mainWindows().isEmpty()) << "no window either";
+    EXPECT_TRUE(MainWindows().isEmpty()) << "no window either";
 
     Tmr_Reactivate_App waiting;
     waiting.Event_Action();
     EXPECT_TRUE(waiting.isActive()) << "armed again for another 100 ms";
-    EXPECT_TRUE(mainWindows().isEmpty());
+    EXPECT_TRUE(MainWindows().isEmpty());
     M_AppState::gAppOpened = true;
-    QTRY_COMPARE(mainWindows().size(), 1);
+    QTRY_COMPARE(MainWindows().size(), 1);
 }
 
 TEST_F(TimersTest, AnActivationBringsAnOpenChartForwardButNeverAClosedOne)
@@ -169,14 +145,14 @@ TEST_F(TimersTest, AnActivationBringsAnOpenChartForwardButNeverAClosedOne)
     Wnd_Main::NewDocumentWindow();
     QPointer<Wnd_Character_Chart> chart = Wnd_Character_Chart::ShowChart();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(chart));
-    Wnd_Main *document = mainWindows().first();
+    Wnd_Main *document = MainWindows().first();
     WindowRegistry::BringToFront(document);
     ASSERT_EQ(WindowRegistry::FrontWindow(), document);
     app->Event_Activate();
     waitForReactivation();
     EXPECT_EQ(Wnd_Character_Chart::Existing(), chart.data()) << "the same chart, not a new one";
     EXPECT_TRUE(chart->isVisible());
-    EXPECT_EQ(mainWindows().size(), 1);
+    EXPECT_EQ(MainWindows().size(), 1);
 
     chart->close();
     QTRY_VERIFY(chart.isNull());
@@ -235,8 +211,8 @@ TEST_F(TimersTest, TheQuitCheckWaitsForVisibleWindowsQueuedDocumentsAndWindowsTo
     check.Event_Action();
     EXPECT_FALSE(sExitCode.has_value());
     waitForReactivation();
-    ASSERT_EQ(mainWindows().size(), 1);
-    mainWindows().first()->hide();
+    ASSERT_EQ(MainWindows().size(), 1);
+    MainWindows().first()->hide();
 
     // A document waits in the open queue (a file that is gone: it opens nothing).
     app->OpenDocument(QStringLiteral("/nonexistent/gone \U0001F600.pattwick"));
@@ -249,6 +225,6 @@ TEST_F(TimersTest, TheQuitCheckWaitsForVisibleWindowsQueuedDocumentsAndWindowsTo
     check.Event_Action();
     ASSERT_TRUE(sExitCode.has_value());
     EXPECT_EQ(*sExitCode, 0);
-    EXPECT_TRUE(mainWindows().isEmpty());
+    EXPECT_TRUE(MainWindows().isEmpty());
     EXPECT_EQ(app->OpenQueue().Timer(), nullptr);
 }

@@ -5,6 +5,7 @@
 #include "chart/Wnd_Character_Chart.h"
 #include "core/Pref_Pattwick.h"
 #include "dialogs/Wnd_About.h"
+#include "dialogs/Wnd_Preferences.h"
 #include "documents/DocumentWriter.h"
 #include "documents/FT_Documents.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
@@ -18,15 +19,18 @@
 #include "platform/MenuDispatch.h"
 #include "platform/WindowRegistry.h"
 #include "support/TestSupport.h"
+#include "app/ShellFixture.h"
 
 #include <QDialog>
 #include <QMenu>
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace
@@ -39,14 +43,7 @@ QAction *item(const char *name)
     return entry;
 }
 
-QList<Wnd_Main *> mainWindows()
-{
-    QList<Wnd_Main *> list;
-    for (QWidget *widget : M_WindowList::OpenMainWindows())
-        if (auto *window = qobject_cast<Wnd_Main *>(widget))
-            list << window;
-    return list;
-}
+using ShellFixture::MainWindows;
 
 struct WindowEntry {
     QString caption;
@@ -76,21 +73,9 @@ class CommandsTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        MainMenuBar::Instance();
-        sPrefs = new Pref_Pattwick;
-        M_AppState::gPrefs = sPrefs;
-        M_InsertMenus::BuildInsertIntoSearchMenu();
-        M_InsertMenus::BuildInsertIntoReplaceMenu();
-        App::instance()->ConnectSubsystems();
-        App::instance()->RegisterAppMenuHandlers();
-        App::SetExitHandler([](int) { ADD_FAILURE() << "the application quit"; });
+        sPrefs = ShellFixture::SetUp([](int) { ADD_FAILURE() << "the application quit"; });
     }
-    static void TearDownTestSuite()
-    {
-        App::SetExitHandler({});
-        M_AppState::gPrefs = nullptr;
-        delete sPrefs;
-    }
+    static void TearDownTestSuite() { ShellFixture::TearDown(sPrefs); }
     CommandsTest()
     {
         DialogSeams::SetFileDialogResponder([this](const DialogSeams::FileDialogRequest &request) {
@@ -110,13 +95,9 @@ protected:
         Tmr_UpdateMenu::SetAsyncAltKeySource({});
         DialogSeams::SetFileDialogResponder({});
         DialogSeams::SetMessageBoxResponder({});
-        for (Wnd_Main *window : mainWindows()) {
-            window->SetIsDirty(false);
-            window->close();
-        }
+        ShellFixture::CloseMainWindows();
         if (Wnd_Character_Chart *chart = Wnd_Character_Chart::Existing())
             chart->close();
-        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         drainEvents();
     }
 
@@ -260,6 +241,31 @@ TEST_F(CommandsTest, EnablingWithADocumentWindowOrAModalDialogInFront)
     dialog.close();
 }
 
+TEST_F(CommandsTest, PreferencesOpenModallyAndSwitchTheApplicationsCommandsOffWhileInFront)
+{
+    Wnd_Main *window = newWindow();
+    bool checked = false;
+    QTimer::singleShot(0, [&] {
+        // Closed whatever the checks find, so a failure cannot leave the test waiting.
+        const auto close = qScopeGuard([] {
+            if (Wnd_Preferences *open = Wnd_Preferences::Current())
+                open->reject();
+        });
+        QTRY_VERIFY(Wnd_Preferences::Current() != nullptr);
+        Wnd_Preferences *preferences = Wnd_Preferences::Current();
+        QTRY_COMPARE(QApplication::activeWindow(), preferences);
+        ASSERT_EQ(WindowRegistry::FrontWindow(), preferences);
+        MenuDispatch::EnableMenuItems();
+        expectEnabling({"preferences in front", false, true, false});
+        EXPECT_FALSE(App::instance()->Quit());
+        checked = true;
+    });
+    EXPECT_TRUE(MenuDispatch::Dispatch("MenuPreferences"));
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(Wnd_Preferences::Current(), nullptr);
+    EXPECT_TRUE(window->isVisible());
+}
+
 TEST_F(CommandsTest, AQuitStopsAtTheFirstWindowThatStaysOpen)
 {
     Wnd_Main *window = newWindow();
@@ -313,9 +319,9 @@ TEST_F(CommandsTest, NewOpenAndOpenAsTemplateWorkWithoutAnyWindow)
 {
     M_AppState::gAppOpened = true;
     EXPECT_TRUE(MenuDispatch::Dispatch("FileNew"));
-    ASSERT_EQ(mainWindows().size(), 1);
-    mainWindows().first()->close();
-    QTRY_VERIFY(mainWindows().isEmpty());
+    ASSERT_EQ(MainWindows().size(), 1);
+    MainWindows().first()->close();
+    QTRY_VERIFY(MainWindows().isEmpty());
 
     // Open: the dialog asks for documents only; the choice takes the queued road.
     const QString file = writeDocument(QString::fromUtf8("open \xF0\x9F\x98\x80.pattwick"), "opened");
@@ -327,24 +333,24 @@ TEST_F(CommandsTest, NewOpenAndOpenAsTemplateWorkWithoutAnyWindow)
     EXPECT_EQ(fileDialogs[0].filter, FT_Documents::PattwickDocument().Filter());
     drainEvents();
     EXPECT_TRUE(App::instance()->OpenQueue().Queue().isEmpty()) << "cancelled: nothing";
-    EXPECT_TRUE(mainWindows().isEmpty());
+    EXPECT_TRUE(MainWindows().isEmpty());
     chosenFiles << file;
     EXPECT_TRUE(MenuDispatch::Dispatch("FileOpen"));
     EXPECT_EQ(App::instance()->OpenQueue().Queue(), QStringList{file});
-    QTRY_COMPARE(mainWindows().size(), 1);
-    EXPECT_EQ(mainWindows().first()->DocumentFolderItem(), file);
-    EXPECT_EQ(mainWindows().first()->fldSearch->Pattern(), "opened");
+    QTRY_COMPARE(MainWindows().size(), 1);
+    EXPECT_EQ(MainWindows().first()->DocumentFolderItem(), file);
+    EXPECT_EQ(MainWindows().first()->fldSearch->Pattern(), "opened");
 
     chosenFiles << writeDocument("template.pattwick", "from the template");
     EXPECT_TRUE(MenuDispatch::Dispatch("FileOpenAsTemplate"));
     EXPECT_EQ(fileDialogs.last().caption, "Open a Pattwick document as a template:");
     EXPECT_EQ(fileDialogs.last().filter, FT_Documents::PattwickDocument().Filter());
-    ASSERT_EQ(mainWindows().size(), 2);
-    EXPECT_TRUE(mainWindows().last()->DocumentFolderItem().isEmpty()) << "untitled";
-    EXPECT_EQ(mainWindows().last()->fldSearch->Pattern(), "from the template");
+    ASSERT_EQ(MainWindows().size(), 2);
+    EXPECT_TRUE(MainWindows().last()->DocumentFolderItem().isEmpty()) << "untitled";
+    EXPECT_EQ(MainWindows().last()->fldSearch->Pattern(), "from the template");
     chosenFiles << QString();
     EXPECT_TRUE(MenuDispatch::Dispatch("FileOpenAsTemplate"));
-    EXPECT_EQ(mainWindows().size(), 2);
+    EXPECT_EQ(MainWindows().size(), 2);
 
     // The application's own File > Close never closes anything.
     EXPECT_FALSE(App::instance()->_FileClose_Action());
