@@ -231,7 +231,7 @@ void App::Event_Activate()
         mReactivateTimer->stop();
         mReactivateTimer.release()->deleteLater();
     }
-    mReactivateTimer = std::make_unique<Tmr_Reactivate_App>();
+    mReactivateTimer = std::make_unique<Tmr_Reactivate_App>(this);
 }
 
 void App::Event_Deactivate()

@@ -21,9 +21,9 @@ void Startup()
     app->OpenSettings();
     M_InsertMenus::BuildInsertIntoSearchMenu();
     M_InsertMenus::BuildInsertIntoReplaceMenu();
-    app->mPostStartupTimer = std::make_unique<Tmr_PostStartup>();
+    app->mPostStartupTimer = std::make_unique<Tmr_PostStartup>(app);
     app->SetAllowAutoQuit(true);
-    app->mQuitTimer = std::make_unique<Tmr_Quit_After_Last_Window>();
+    app->mQuitTimer = std::make_unique<Tmr_Quit_After_Last_Window>(app);
     app->mQuitTimer->setInterval(1000);
     app->mQuitTimer->setSingleShot(false);
     app->mQuitTimer->start();
@@ -31,7 +31,7 @@ void Startup()
     // is no error here.
     M_AppFolders::TemplatesFolder();
     MenuDispatch::EnableMenuItems();
-    app->mUpdateMenuTimer = std::make_unique<Tmr_UpdateMenu>();
+    app->mUpdateMenuTimer = std::make_unique<Tmr_UpdateMenu>(app);
 }
 
 void Shutdown()

@@ -130,6 +130,10 @@ TEST_F(TimersTest, BeforeTheApplicationIsOpenedTheTimerOnlyWaits)
     EXPECT_EQ(app->ReactivateTimer(), before) << "no timer before the application is opened";
     app->Event_NewDocument();
     EXPECT_TRUE(MainWindows().isEmpty()) << "no window either";
+    // A document is queued all the same (a file that is gone: it opens nothing).
+    app->OpenDocument(QStringLiteral("/nonexistent/early \U0001F600.pattwick"));
+    EXPECT_EQ(app->OpenQueue().Queue(), QStringList{QStringLiteral("/nonexistent/early \U0001F600.pattwick")});
+    QTRY_VERIFY(app->OpenQueue().Queue().isEmpty());
 
     Tmr_Reactivate_App waiting;
     waiting.Event_Action();

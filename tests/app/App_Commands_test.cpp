@@ -229,6 +229,13 @@ TEST_F(CommandsTest, EnablingWithADocumentWindowOrAModalDialogInFront)
     }
     EXPECT_TRUE(App::instance()->Event_CancelClose());
     EXPECT_FALSE(App::instance()->Quit()) << "no quitting while a modal dialog is in front";
+    // Nor through Exit or the desktop's own quit.
+    item("FileQuit")->trigger();
+    drainEvents();
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(qApp, &quit);
+    EXPECT_FALSE(quit.isAccepted());
+    EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(window->isVisible());
     EXPECT_NE(M_AppState::gPrefs, nullptr);
 
