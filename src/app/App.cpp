@@ -45,9 +45,9 @@
 namespace
 {
 
-const QString kUnexpectedError =
-    QStringLiteral("An unkown error has occured. Please report this to the author. You should probably save any "
-                   "open documents and restart Pattwick to be on the safe side.");
+const QString kUnexpectedError = QStringLiteral(
+    "An unkown error has occured. Please report this to the author. You should probably save any "
+    "open documents and restart Pattwick to be on the safe side.");
 
 std::function<void(int)> &exitHandler()
 {
@@ -58,7 +58,7 @@ std::function<void(int)> &exitHandler()
 // The application's own items that a modal window in front switches off, in the order they are
 // set.
 const char *const kAppItems[] = {
-    "TemplatesShowFolder", "HelpSendEmail", "HelpDownloadSamples", "HelpVisitQuorvaneWebSite",
+    "TemplatesShowFolder", "HelpSendEmail",   "HelpDownloadSamples", "HelpVisitQuorvaneWebSite",
     "MenuAbout",           "MenuPreferences", "MenuCheckForUpdates", "WindowCharacterChart",
 };
 
@@ -88,7 +88,8 @@ App::App(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Pattwick"));
     setApplicationVersion(ShortVersion());
-    UnhandledException::SetHandler([this](const RuntimeException &error) { Event_UnhandledException(error); });
+    UnhandledException::SetHandler(
+        [this](const RuntimeException &error) { Event_UnhandledException(error); });
     MenuDispatch::SetAppLevel(this);
     connect(this, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && !zIsActive)
@@ -400,7 +401,10 @@ void App::ConnectSubsystems()
         return limits;
     });
     // Outside the menu's own handling: the quit closes the windows that show the menu.
-    QuitMenuItem::SetQuitter([this] { QMetaObject::invokeMethod(this, [this] { Quit(); }, Qt::QueuedConnection); });
+    QuitMenuItem::SetQuitter([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { Quit(); }, Qt::QueuedConnection);
+    });
 }
 
 void App::RegisterAppMenuHandlers()
@@ -426,7 +430,8 @@ void App::RegisterAppMenuHandlers()
     };
     for (const auto &h : handlers) {
         const auto handler = h.handler;
-        MenuDispatch::AddMenuHandler(this, QString::fromLatin1(h.name), [this, handler] { return (this->*handler)(); });
+        MenuDispatch::AddMenuHandler(this, QString::fromLatin1(h.name),
+                                     [this, handler] { return (this->*handler)(); });
     }
     MenuDispatch::RemoveEnablers(this);
     MenuDispatch::AddEnabler(this, [this] { Event_EnableMenuItems(); });
@@ -466,10 +471,12 @@ void App::pDoEnableMenuItems()
         menuItem("WindowTileWindows")->setEnabled(frontVisible);
         if (!frontVisible) {
             menuItem("EditCopyPatternAs")
-                ->setText(alt ? QStringLiteral("Cop&y Pattern Without Comments As") : QStringLiteral("Cop&y Pattern As"));
+                ->setText(alt ? QStringLiteral("Cop&y Pattern Without Comments As")
+                              : QStringLiteral("Cop&y Pattern As"));
             QAction *close = menuItem("FileClose");
             close->setText(alt ? QStringLiteral("&Close All") : QStringLiteral("&Close"));
-            MainMenuBar::SetKeyboardShortcut(close, alt ? QStringLiteral("control-alt-W") : QStringLiteral("command-W"));
+            MainMenuBar::SetKeyboardShortcut(close, alt ? QStringLiteral("control-alt-W")
+                                                        : QStringLiteral("command-W"));
         }
     }
 
@@ -637,7 +644,8 @@ bool App::SaveSettings()
         zPrefs->SavePrefs();
         return true;
     } catch (const RuntimeException &error) {
-        M_Dialogs::ShowMessage(QStringLiteral("Pattwick could not save its settings."), QString(), error.Message());
+        M_Dialogs::ShowMessage(QStringLiteral("Pattwick could not save its settings."), QString(),
+                               error.Message());
     }
     return false;
 }

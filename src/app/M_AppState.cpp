@@ -1,6 +1,7 @@
 #include "app/M_AppState.h"
 
-namespace M_AppState {
+namespace M_AppState
+{
 
 bool gAppOpened = false;
 QString gLastExceptionMessage;

@@ -9,7 +9,8 @@ class Pref_Pattwick;
 class QMenu;
 
 // Application-wide state shared by the subsystems.
-namespace M_AppState {
+namespace M_AppState
+{
 
 // The application's Open has run the start-up routine to its end; until then no new document
 // window opens and activations start no re-activation timer.

@@ -52,7 +52,8 @@ void RegisterAppMenuHandlers(App &app)
 
 void Launch(App &app, const QStringList &documents)
 {
-    QMetaObject::invokeMethod(&app, [&app] { app.Event_Open(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &app, [&app] { app.Event_Open(); }, Qt::QueuedConnection);
     QMetaObject::invokeMethod(
         &app,
         [&app, documents] {

@@ -1,7 +1,7 @@
 #include "platform/RuntimeException.h"
 
-#include <cxxabi.h>
 #include <cstdlib>
+#include <cxxabi.h>
 #include <execinfo.h>
 #include <memory>
 
@@ -34,8 +34,7 @@ RuntimeException::RuntimeException()
     captureStack();
 }
 
-RuntimeException::RuntimeException(const QString &message, int errorNumber)
-    : mErrorNumber(errorNumber)
+RuntimeException::RuntimeException(const QString &message, int errorNumber) : mErrorNumber(errorNumber)
 {
     SetMessage(message);
     captureStack();
@@ -62,8 +61,8 @@ QStringList RuntimeException::Stack() const
     QStringList lines;
     if (mFrames.empty())
         return lines;
-    std::unique_ptr<char *, void (*)(void *)> symbols(
-        backtrace_symbols(mFrames.data(), int(mFrames.size())), std::free);
+    std::unique_ptr<char *, void (*)(void *)> symbols(backtrace_symbols(mFrames.data(), int(mFrames.size())),
+                                                      std::free);
     if (!symbols)
         return lines;
     for (size_t i = 0; i < mFrames.size(); ++i)

@@ -1,6 +1,7 @@
 // The application timers, each driven on its own; the test that quits comes last.
 #include "app/App.h"
 #include "app/M_AppState.h"
+#include "app/ShellFixture.h"
 #include "app/Tmr_PostStartup.h"
 #include "app/Tmr_Quit_After_Last_Window.h"
 #include "app/Tmr_Reactivate_App.h"
@@ -15,7 +16,6 @@
 #include "platform/MenuDispatch.h"
 #include "platform/WindowRegistry.h"
 #include "support/TestSupport.h"
-#include "app/ShellFixture.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -88,7 +88,8 @@ TEST_F(TimersTest, TheStartUpCheckReadsTheSettingOnceOnItsFirstTick)
     };
     on.Event_Action();
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_TRUE(boxes.boxes[0].text.contains("Version 2.0 is now available")) << boxes.boxes[0].text.toStdString();
+    EXPECT_TRUE(boxes.boxes[0].text.contains("Version 2.0 is now available"))
+        << boxes.boxes[0].text.toStdString();
     EXPECT_EQ(server.requests.size(), requestsAtBox) << "no second check behind the box";
     EXPECT_TRUE(on.StartupDone());
     on.Event_Action();
@@ -132,7 +133,8 @@ TEST_F(TimersTest, BeforeTheApplicationIsOpenedTheTimerOnlyWaits)
     EXPECT_TRUE(MainWindows().isEmpty()) << "no window either";
     // A document is queued all the same (a file that is gone: it opens nothing).
     app->OpenDocument(QStringLiteral("/nonexistent/early \U0001F600.pattwick"));
-    EXPECT_EQ(app->OpenQueue().Queue(), QStringList{QStringLiteral("/nonexistent/early \U0001F600.pattwick")});
+    EXPECT_EQ(app->OpenQueue().Queue(),
+              QStringList{QStringLiteral("/nonexistent/early \U0001F600.pattwick")});
     QTRY_VERIFY(app->OpenQueue().Queue().isEmpty());
 
     Tmr_Reactivate_App waiting;

@@ -1,6 +1,7 @@
 // The application's menu commands, its menu enabling and the Window menu over real windows.
 #include "app/App.h"
 #include "app/M_AppState.h"
+#include "app/ShellFixture.h"
 #include "app/Tmr_UpdateMenu.h"
 #include "chart/Wnd_Character_Chart.h"
 #include "core/Pref_Pattwick.h"
@@ -19,12 +20,11 @@
 #include "platform/MenuDispatch.h"
 #include "platform/WindowRegistry.h"
 #include "support/TestSupport.h"
-#include "app/ShellFixture.h"
 
 #include <QDialog>
-#include <QMenu>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QStandardPaths>
@@ -129,16 +129,16 @@ protected:
 // The application items the enabling sets, in one row per situation.
 struct EnablingRow {
     const char *situation;
-    bool commands;  // New, Open, Open As Template, the Help items, about, preferences, ...
+    bool commands; // New, Open, Open As Template, the Help items, about, preferences, ...
     bool tile;
     bool windowEntries;
 };
 
 void expectEnabling(const EnablingRow &row)
 {
-    for (const char *name : {"FileNew", "FileOpen", "FileOpenAsTemplate", "TemplatesShowFolder", "HelpSendEmail",
-                             "HelpDownloadSamples", "HelpVisitQuorvaneWebSite", "MenuAbout", "MenuPreferences",
-                             "MenuCheckForUpdates", "WindowCharacterChart"})
+    for (const char *name : {"FileNew", "FileOpen", "FileOpenAsTemplate", "TemplatesShowFolder",
+                             "HelpSendEmail", "HelpDownloadSamples", "HelpVisitQuorvaneWebSite", "MenuAbout",
+                             "MenuPreferences", "MenuCheckForUpdates", "WindowCharacterChart"})
         EXPECT_EQ(item(name)->isEnabled(), row.commands) << row.situation << " " << name;
     EXPECT_EQ(item("WindowTileWindows")->isEnabled(), row.tile) << row.situation;
     for (const WindowEntry &entry : windowEntries())
@@ -203,7 +203,8 @@ TEST_F(CommandsTest, EnablingWithADocumentWindowOrAModalDialogInFront)
         expectEnabling({held ? "document window, Alt down" : "document window", true, true, true});
         EXPECT_TRUE(item("FileClose")->isEnabled()) << held;
         EXPECT_EQ(item("FileClose")->text(), "&Close") << "the window's own caption, whatever Alt says";
-        EXPECT_EQ(windowEntries(), QList<WindowEntry>({{QString::fromUtf8("Doc \xF0\x9F\x98\x80"), "Ctrl+1", true, true}}));
+        EXPECT_EQ(windowEntries(),
+                  QList<WindowEntry>({{QString::fromUtf8("Doc \xF0\x9F\x98\x80"), "Ctrl+1", true, true}}));
     }
 
     // A modal dialog in front: the application's commands are off, Tile Windows stays on, every
@@ -225,7 +226,8 @@ TEST_F(CommandsTest, EnablingWithADocumentWindowOrAModalDialogInFront)
         EXPECT_EQ(item("EditCopyPatternAs")->text(), "unchanged copy");
         for (QAction *entry : MainMenuBar::Instance().LookupMenu("TemplatesMenu")->actions())
             EXPECT_FALSE(entry->isEnabled()) << entry->objectName().toStdString();
-        EXPECT_EQ(windowEntries(), QList<WindowEntry>({{QString::fromUtf8("Doc \xF0\x9F\x98\x80"), "Ctrl+1", true, false}}));
+        EXPECT_EQ(windowEntries(),
+                  QList<WindowEntry>({{QString::fromUtf8("Doc \xF0\x9F\x98\x80"), "Ctrl+1", true, false}}));
     }
     EXPECT_TRUE(App::instance()->Event_CancelClose());
     EXPECT_FALSE(App::instance()->Quit()) << "no quitting while a modal dialog is in front";
@@ -455,7 +457,8 @@ TEST_F(CommandsTest, TheHelpCommandsReachTheWebSiteTheMailProgramAndTheUpdateChe
 
     EXPECT_TRUE(MenuDispatch::Dispatch("HelpDownloadSamples"));
     ASSERT_EQ(boxes.boxes.size(), 2u);
-    EXPECT_TRUE(boxes.boxes[1].text.startsWith("Would you like to save the Samples")) << boxes.boxes[1].text.toStdString();
+    EXPECT_TRUE(boxes.boxes[1].text.startsWith("Would you like to save the Samples"))
+        << boxes.boxes[1].text.toStdString();
 }
 
 TEST_F(CommandsTest, OpenTemplatesFolderOpensItOrSaysWhyNot)
@@ -477,8 +480,9 @@ TEST_F(CommandsTest, OpenTemplatesFolderOpensItOrSaysWhyNot)
     NetFixtures::BoxAnswers boxes({"OK"});
     EXPECT_TRUE(MenuDispatch::Dispatch("TemplatesShowFolder"));
     ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_EQ(boxes.boxes[0].text, "There was problem creating the Templates folder. Please check permissions or "
-                                   "other disk-related issues.");
+    EXPECT_EQ(boxes.boxes[0].text,
+              "There was problem creating the Templates folder. Please check permissions or "
+              "other disk-related issues.");
     EXPECT_EQ(boxes.boxes[0].buttons, QStringList{"OK"});
     EXPECT_EQ(links.links.size(), 1);
     QFile::remove(templates);

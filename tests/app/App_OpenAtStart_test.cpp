@@ -28,7 +28,8 @@ TEST(AppOpenAtStart, BothDocumentsOfTheCommandLineOpenAndNoEmptyWindow)
     App &app = *App::instance();
     app.ConnectSubsystems();
     M_Startup::RegisterAppMenuHandlers(app);
-    M_Startup::Launch(app, {QStringLiteral("first.pattwick"), folder.filePath(QStringLiteral("second \U0001F600.pattwick"))});
+    M_Startup::Launch(app, {QStringLiteral("first.pattwick"),
+                            folder.filePath(QStringLiteral("second \U0001F600.pattwick"))});
 
     const auto windows = [] {
         QMap<QString, Wnd_Main *> byFile;
@@ -43,8 +44,10 @@ TEST(AppOpenAtStart, BothDocumentsOfTheCommandLineOpenAndNoEmptyWindow)
     ASSERT_EQ(opened.size(), 2) << "no empty window besides them";
     ASSERT_TRUE(opened.contains(QStringLiteral("first.pattwick")));
     ASSERT_TRUE(opened.contains(QStringLiteral("second \U0001F600.pattwick")));
-    EXPECT_EQ(opened.value(QStringLiteral("first.pattwick"))->fldSearch->Pattern(), QStringLiteral("first \U0001F600"));
-    EXPECT_EQ(opened.value(QStringLiteral("second \U0001F600.pattwick"))->fldSearch->Pattern(), QStringLiteral("second"));
+    EXPECT_EQ(opened.value(QStringLiteral("first.pattwick"))->fldSearch->Pattern(),
+              QStringLiteral("first \U0001F600"));
+    EXPECT_EQ(opened.value(QStringLiteral("second \U0001F600.pattwick"))->fldSearch->Pattern(),
+              QStringLiteral("second"));
     EXPECT_TRUE(M_AppState::gAppOpened);
     for (Wnd_Main *window : opened)
         window->close();

@@ -108,10 +108,10 @@ TEST_F(StartupTest, TheEditMenuHasLostItsInvisiblesItemsAndNothingElse)
     for (QAction *action : MainMenuBar::Instance().LookupMenu("EditMenu")->actions())
         names << action->objectName();
     EXPECT_EQ(names, QStringList({"EditUndoer", "EditRedoer", "UntitledMenu1", "EditCut", "EditCopy",
-                                  "EditCopyPatternAs", "EditPaste", "EditPastePatternSubmenu", "EditPasteSpecial",
-                                  "EditClear", "UntitledMenu0", "EditSelectAll", "UntitledSeparator6",
-                                  "EditConvertLineEndingsTo", "UntitledSeparator7", "EditFind", "EditFindAgain",
-                                  "UntitledSeparator5", "MenuPreferences"}));
+                                  "EditCopyPatternAs", "EditPaste", "EditPastePatternSubmenu",
+                                  "EditPasteSpecial", "EditClear", "UntitledMenu0", "EditSelectAll",
+                                  "UntitledSeparator6", "EditConvertLineEndingsTo", "UntitledSeparator7",
+                                  "EditFind", "EditFindAgain", "UntitledSeparator5", "MenuPreferences"}));
     EXPECT_EQ(MainMenuBar::Instance().Lookup("EditToggleInvisibles"), nullptr);
     EXPECT_EQ(MainMenuBar::Instance().EntryForShortcut(QKeySequence("Ctrl+Alt+I")), nullptr);
 }

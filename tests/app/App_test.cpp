@@ -90,8 +90,10 @@ TEST(App, IsTheApplicationObjectAndTheLastMenuLevelWithItsVersionData)
     EXPECT_EQ(app->StageCode(), 2);
     EXPECT_EQ(app->ShortVersion(), QStringLiteral("1.9.3b2"));
     EXPECT_EQ(QApplication::applicationVersion(), QStringLiteral("1.9.3b2"));
-    EXPECT_TRUE(app->LongVersion().startsWith(QStringLiteral("v.1.9.3b2. "))) << app->LongVersion().toStdString();
-    EXPECT_TRUE(app->PackageInfo().startsWith(QStringLiteral("Pattwick - "))) << app->PackageInfo().toStdString();
+    EXPECT_TRUE(app->LongVersion().startsWith(QStringLiteral("v.1.9.3b2. ")))
+        << app->LongVersion().toStdString();
+    EXPECT_TRUE(app->PackageInfo().startsWith(QStringLiteral("Pattwick - ")))
+        << app->PackageInfo().toStdString();
 }
 
 TEST(App, AMenuHandlerThatThrowsFromATimerIsRecordedAndShownOnceAndTheProgramGoesOn)
@@ -108,7 +110,8 @@ TEST(App, AMenuHandlerThatThrowsFromATimerIsRecordedAndShownOnceAndTheProgramGoe
     QTimer::singleShot(0, [&] { dispatched = MenuDispatch::Dispatch(QStringLiteral("TestBrokenCommand")); });
     QTRY_COMPARE(boxes.shown.size(), 1);
     EXPECT_TRUE(dispatched) << "a failed command counts as handled, so no other level runs it again";
-    EXPECT_EQ(M_AppState::gLastExceptionMessage, QStringLiteral("The about box could not be built \U0001F600"));
+    EXPECT_EQ(M_AppState::gLastExceptionMessage,
+              QStringLiteral("The about box could not be built \U0001F600"));
     EXPECT_EQ(messagePart(boxes.shown[0]), QStringLiteral("The about box could not be built \U0001F600"));
 
     QTimer::singleShot(0, [] { MenuDispatch::Dispatch(QStringLiteral("TestWorkingCommand")); });
@@ -130,9 +133,10 @@ TEST(App, TheBoxShowsTheFirstFifteenLinesOfTheReportAndCopiesAllOfIt)
     });
     QTRY_COMPARE(boxes.boxes.size(), 1);
     const ErrorBoxes::Box &box = boxes.boxes[0];
-    EXPECT_EQ(box.text, QStringLiteral("An unkown error has occured. Please report this to the author. You should "
-                                       "probably save any open documents and restart Pattwick to be on the safe "
-                                       "side."));
+    EXPECT_EQ(box.text,
+              QStringLiteral("An unkown error has occured. Please report this to the author. You should "
+                             "probably save any open documents and restart Pattwick to be on the safe "
+                             "side."));
     EXPECT_EQ(box.icon, QMessageBox::Warning);
     EXPECT_EQ(box.title, QString()) << "the handler sets no title";
     QStringList buttons = box.buttons;
