@@ -12,6 +12,9 @@ exceptions=(
     # The window's settings and insert-menu roots, until it reads Pref_Pattwick::Current() and
     # M_InsertMenus::SearchMenu()/ReplaceMenu() (Wnd_Main is being reworked elsewhere).
     "src/mainwindow/Wnd_Main.cpp app/M_AppState.h"
+    # The close-all flag, until the window list reads WindowRegistry::gClosingAllWindows (the
+    # Window menu's files are the shell's).
+    "src/menus/M_WindowList.cpp app/M_AppState.h"
 )
 
 awk -v root="$root" -v exceptions="$(printf '%s\n' "${exceptions[@]}")" '

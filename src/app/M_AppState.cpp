@@ -5,16 +5,17 @@
 #include "core/M_FindOptions.h"
 #include "core/Pref_Pattwick.h"
 #include "menus/M_InsertMenus.h"
-#include "widgets/Wnd_Basic.h"
+#include "platform/WindowRegistry.h"
 
 namespace M_AppState
 {
 
+bool gAppOpened = false;
 QString gLastExceptionMessage;
 bool gSearchPatternExceptionCaught = false;
 
 Pref_Pattwick *&gPrefs = Pref_Pattwick::gCurrent;
-bool &gClosingAllWindows = Wnd_Basic::gClosingAllWindows;
+bool &gClosingAllWindows = WindowRegistry::gClosingAllWindows;
 QMenu *&gInsertIntoSearchMenu = M_InsertMenus::gInsertIntoSearchMenu;
 QMenu *&gInsertIntoReplaceMenu = M_InsertMenus::gInsertIntoReplaceMenu;
 bool &gCharacterChartShowing = Wnd_Character_Chart::gCharacterChartShowing;
@@ -22,13 +23,19 @@ std::optional<QRect> &gCharacterChartBounds = Wnd_Character_Chart::gCharacterCha
 
 void ResetForTests()
 {
+    gAppOpened = false;
     gLastExceptionMessage.clear();
     gSearchPatternExceptionCaught = false;
     Pref_Pattwick::SetCurrent(nullptr);
     M_AppFolders::DeleteTemporaryItems();
     M_InsertMenus::ReleaseInsertMenus();
+    M_FindOptions::gFindText.clear();
+    M_FindOptions::gStartAtTop = false;
+    M_FindOptions::gUseRegEx = false;
+    M_FindOptions::gCaseSensitive = false;
+    M_FindOptions::gFindAccepted = false;
     M_FindOptions::Init();
-    Wnd_Basic::gClosingAllWindows = false;
+    WindowRegistry::gClosingAllWindows = false;
     Wnd_Character_Chart::gCharacterChartShowing = false;
     Wnd_Character_Chart::gCharacterChartBounds.reset();
 }

@@ -9,11 +9,14 @@ class QMenu;
 
 // Application-wide state of the application layer. What a lower layer needs lives in that layer
 // (the settings object in Pref_Pattwick, the temporary items in M_AppFolders, the insert-menu
-// roots in M_InsertMenus, the window list's closing flag in Wnd_Basic, the chart's state in
+// roots in M_InsertMenus, the window list's closing flag in WindowRegistry, the chart's state in
 // Wnd_Character_Chart); the names below that refer to them are kept for the application shell.
 namespace M_AppState
 {
 
+// The application's Open has run the start-up routine to its end; until then no new document
+// window opens and activations start no re-activation timer.
+extern bool gAppOpened;
 // The message of the last exception that reached the application's unhandled-exception handler.
 extern QString gLastExceptionMessage;
 // Set by that handler for a pattern exception while a window is open; read by Find Again.
@@ -22,7 +25,7 @@ extern bool gSearchPatternExceptionCaught;
 // --- Names of state kept by lower layers -----------------------------------------------------
 // Pref_Pattwick::Current(): the one settings object, owned by the application object.
 extern Pref_Pattwick *&gPrefs;
-// Wnd_Basic::gClosingAllWindows.
+// WindowRegistry::gClosingAllWindows.
 extern bool &gClosingAllWindows;
 // M_InsertMenus::gInsertIntoSearchMenu and gInsertIntoReplaceMenu (owned by M_InsertMenus).
 extern QMenu *&gInsertIntoSearchMenu;

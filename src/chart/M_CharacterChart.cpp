@@ -1,6 +1,7 @@
 #include "chart/M_CharacterChart.h"
 
 #include "core/M_Escaping.h"
+#include "menus/M_WindowList.h"
 #include "platform/Utf8.h"
 
 #include <limits>
@@ -108,23 +109,13 @@ std::optional<qint64> ListKeyCodePoint(const QString &keyText)
     return code;
 }
 
-bool PointIsOnScreen(qint64 x, qint64 y, const QList<QRect> &availableAreas)
-{
-    for (const QRect &area : availableAreas) {
-        if (x >= area.left() && x <= qint64(area.left()) + area.width() && y >= area.top() &&
-            y <= qint64(area.top()) + area.height())
-            return true;
-    }
-    return false;
-}
-
 qint64 PlacedLeft(const QRect &documentWindow, qint64 chartWidth, qint64 chartTop,
                   const QList<QRect> &availableAreas)
 {
     const qint64 screenWidth = availableAreas.isEmpty() ? 0 : availableAreas.first().width();
     const qint64 fallback = screenWidth - chartWidth - 10;
     const qint64 candidate = qint64(documentWindow.left()) + documentWindow.width() + 10;
-    if (candidate < fallback && PointIsOnScreen(candidate, chartTop, availableAreas))
+    if (candidate < fallback && M_WindowList::PointIsOnScreen(candidate, chartTop, availableAreas))
         return candidate;
     return fallback;
 }

@@ -62,12 +62,10 @@ std::optional<qint64> ListKeyCodePoint(const QString &keyText);
 // The first character of a text, as a whole code point; none for an empty text.
 std::optional<qint64> FirstCodePoint(const QString &text);
 
-// Whether a screen's available area holds the point, edges included.
-bool PointIsOnScreen(qint64 x, qint64 y, const QList<QRect> &availableAreas);
-
 // The chart's Left beside the front document window: 10 pixels right of it when that leaves the
 // chart more than 10 pixels short of the first screen's available width and (left, chartTop)
-// lies on a screen; otherwise 10 pixels short of the first screen's available right edge.
+// lies on a screen (M_WindowList::PointIsOnScreen); otherwise 10 pixels short of the first screen's available
+// right edge.
 qint64 PlacedLeft(const QRect &documentWindow, qint64 chartWidth, qint64 chartTop,
                   const QList<QRect> &availableAreas);
 

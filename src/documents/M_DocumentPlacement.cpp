@@ -2,29 +2,12 @@
 
 #include "documents/PattwickDocument.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 namespace M_DocumentPlacement
 {
-namespace
-{
-
-// Edges included on all four sides.
-bool holds(const QRect &area, qint64 x, qint64 y)
-{
-    return area.x() <= x && x <= qint64(area.x()) + area.width() && area.y() <= y &&
-           y <= qint64(area.y()) + area.height();
-}
-
-} // namespace
 
 QList<Screen> Screens()
 {
-    QList<Screen> screens;
-    for (const QScreen *screen : QGuiApplication::screens())
-        screens.append({screen->geometry(), screen->availableGeometry()});
-    return screens;
+    return M_WindowList::Screens();
 }
 
 QRect Place(const QRect &current, const PattwickDocument &document, const QList<Screen> &screens)
@@ -38,21 +21,18 @@ QRect Place(const QRect &current, const PattwickDocument &document, const QList<
     frame.setWidth(qMax(current.width(), int(width)));
     frame.setHeight(qMax(current.height(), height));
 
-    const auto onSomeScreen = [&screens](qint64 x, qint64 y) {
-        for (const Screen &screen : screens) {
-            if (holds(screen.Available, x, y))
-                return true;
-        }
-        return false;
-    };
-    if (!onSomeScreen(left + 10, top + 10) && !onSomeScreen(left + width - 10, top + 10))
-        return frame;
+    QList<QRect> available, bounds;
     for (const Screen &screen : screens) {
-        if (holds(screen.Bounds, left, top)) {
-            frame.moveTo(int(qMax<qint64>(left, screen.Available.x())),
-                         int(qMax<qint64>(top, screen.Available.y())));
-            break;
-        }
+        available.append(screen.Available);
+        bounds.append(screen.Bounds);
+    }
+    if (!M_WindowList::PointIsOnScreen(left + 10, top + 10, available) &&
+        !M_WindowList::PointIsOnScreen(left + width - 10, top + 10, available))
+        return frame;
+    const int index = M_WindowList::ScreenIndexForPoint(left, top, bounds);
+    if (index >= 0) {
+        const QRect &area = available[index];
+        frame.moveTo(int(qMax<qint64>(left, area.x())), int(qMax<qint64>(top, area.y())));
     }
     return frame;
 }

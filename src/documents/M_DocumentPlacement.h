@@ -1,5 +1,7 @@
 #pragma once
 
+#include "menus/M_WindowList.h"
+
 #include <QList>
 #include <QRect>
 
@@ -11,10 +13,7 @@ struct PattwickDocument;
 namespace M_DocumentPlacement
 {
 
-struct Screen {
-    QRect Bounds;    // the whole screen
-    QRect Available; // without task bars and docks
-};
+using Screen = M_WindowList::Screen;
 
 // The screens of the application, in their order.
 QList<Screen> Screens();

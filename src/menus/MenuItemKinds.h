@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAction>
+#include <functional>
 
 // Entry kinds of the menu bar that the platform menu machinery would provide. An entry's kind is
 // its class, so code can test it with qobject_cast and context-menu copies keep it.
@@ -14,6 +15,10 @@ public:
     explicit QuitMenuItem(QObject *parent = nullptr);
     // Runs the quit; returns true.
     virtual bool Event_Action();
+
+    // The application's own quit (it asks the windows itself); without one, the windows are
+    // closed here and the application quits when none is left open.
+    static void SetQuitter(std::function<void()> quitter);
 };
 
 // The Preferences entry; served by the application object's handler under its name.

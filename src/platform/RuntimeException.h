@@ -1,15 +1,18 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <exception>
 #include <string>
+#include <vector>
 
-// The project's exception: a message and an error number. Components raise it (or a subclass)
-// where they fail; the application's handler receives what no one catches.
+// The project's exception: a message, an error number and the call stack where it was made.
+// Components raise it (or a subclass) where they fail; the application's handler receives what
+// no one catches.
 class RuntimeException : public std::exception
 {
 public:
-    RuntimeException() = default;
+    RuntimeException();
     explicit RuntimeException(const QString &message, int errorNumber = 0);
     ~RuntimeException() override = default;
 
@@ -17,6 +20,10 @@ public:
     void SetMessage(const QString &message);
     int ErrorNumber() const { return mErrorNumber; }
     void SetErrorNumber(int number) { mErrorNumber = number; }
+
+    // The call stack at construction, innermost frame first, one text per frame (the binary, the
+    // function where its name is known, the address). Empty where none could be taken.
+    QStringList Stack() const;
 
     // The class name as the unexpected-error box shows it.
     virtual QString ClassName() const { return QStringLiteral("RuntimeException"); }
@@ -26,6 +33,9 @@ private:
     QString mMessage;
     int mErrorNumber = 0;
     std::string mUtf8;
+    void captureStack();
+
+    std::vector<void *> mFrames; // return addresses only; named when Stack() is asked
 };
 
 #define PATTWICK_EXCEPTION(Name)                                                                   \

@@ -107,6 +107,8 @@ Q_COREAPP_STARTUP_FUNCTION(installOnStartUp)
 namespace WindowRegistry
 {
 
+bool gClosingAllWindows = false;
+
 void Install()
 {
     if (gRegistry || !qobject_cast<QApplication *>(QCoreApplication::instance()))

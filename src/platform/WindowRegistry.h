@@ -24,4 +24,8 @@ QWidget *FrontWindow();
 // Shows the window and brings it to the front, also where the window system does not activate it.
 void BringToFront(QWidget *window);
 
+// True while the window list closes all windows; windows closing meanwhile start no close-all of
+// their own. The list sets it around its closing.
+extern bool gClosingAllWindows;
+
 } // namespace WindowRegistry

@@ -2,6 +2,7 @@
 
 #include "menus/MainMenuBar.h"
 #include "platform/MenuDispatch.h"
+#include "platform/WindowRegistry.h"
 
 #include <QAction>
 #include <QTimer>
@@ -10,9 +11,9 @@
 namespace
 {
 
-std::function<void()> &basicWindowClosing()
+std::function<void(QWidget *)> &basicWindowClosing()
 {
-    static std::function<void()> handler;
+    static std::function<void(QWidget *)> handler;
     return handler;
 }
 
@@ -33,7 +34,7 @@ Wnd_Basic::Wnd_Basic(QWidget *parent, Qt::WindowFlags flags) : Wnd_HelpTagDisabl
 
 Wnd_Basic::~Wnd_Basic() = default;
 
-void Wnd_Basic::SetBasicWindowClosing(std::function<void()> handler)
+void Wnd_Basic::SetBasicWindowClosing(std::function<void(QWidget *closing)> handler)
 {
     basicWindowClosing() = std::move(handler);
 }
@@ -84,8 +85,8 @@ void Wnd_Basic::Event_Open()
 void Wnd_Basic::Event_Close()
 {
     Close();
-    if (!gClosingAllWindows && basicWindowClosing())
-        basicWindowClosing()();
+    if (!WindowRegistry::gClosingAllWindows && basicWindowClosing())
+        basicWindowClosing()(this);
 }
 
 bool Wnd_Basic::event(QEvent *event)

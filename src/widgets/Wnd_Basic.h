@@ -30,11 +30,9 @@ public:
     QString WindowZoomCaption() const { return zWindowZoomCaption; }
     QRect RecordedFrame() const;
 
-    // What a closing window calls to let the window list close all others (Alt held); the
-    // application installs it. Not called while the list itself closes all windows.
-    static void SetBasicWindowClosing(std::function<void()> handler);
-    // True while the window list closes all windows; the list sets it around its closing.
-    static inline bool gClosingAllWindows = false;
+    // What a closing window calls, with itself, to let the window list close all others (Alt
+    // held); the application installs it. Not called while the list itself closes all windows.
+    static void SetBasicWindowClosing(std::function<void(QWidget *closing)> handler);
 
 protected:
     virtual void Open() {}

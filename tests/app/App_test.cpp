@@ -1,6 +1,7 @@
 #include "app/App.h"
 #include "app/M_AppState.h"
 #include "core/FileFixtures.h"
+#include "core/M_TextUtils.h"
 #include "core/Pref_Pattwick.h"
 #include "platform/DialogSeams.h"
 #include "platform/MenuDispatch.h"
@@ -8,6 +9,7 @@
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -18,26 +20,46 @@
 namespace
 {
 
-// The unexpected-error boxes shown while it lives, answered at once.
+// The unexpected-error boxes shown while it lives, answered at once (with the button of
+// `answer`, OK when it is empty).
 struct ErrorBoxes {
+    struct Box {
+        QString text, explanation, title;
+        QMessageBox::Icon icon;
+        QStringList buttons;
+    };
     ExpectUnhandledExceptions expected;
-    QStringList shown;
+    QList<Box> boxes;
+    QStringList shown; // the explanations
+    QString answer;
     std::function<void()> whileShown;
 
     ErrorBoxes()
     {
         M_AppState::gLastExceptionMessage.clear();
         M_AppState::gSearchPatternExceptionCaught = false;
-        DialogSeams::SetMessageBoxResponder([this](QMessageBox &box) {
+        DialogSeams::SetMessageBoxResponder([this](QMessageBox &box) -> QAbstractButton * {
+            Box seen{box.text(), box.informativeText(), box.windowTitle(), box.icon(), {}};
+            for (QAbstractButton *button : box.buttons())
+                seen.buttons << button->text();
+            boxes << seen;
             shown << box.informativeText();
-            EXPECT_TRUE(box.text().startsWith(QStringLiteral("An unkown error has occured."))) << box.text().toStdString();
             if (whileShown)
                 whileShown();
-            return box.buttons().value(0);
+            for (QAbstractButton *button : box.buttons())
+                if (button->text() == (answer.isEmpty() ? QStringLiteral("OK") : answer))
+                    return button;
+            return nullptr;
         });
     }
     ~ErrorBoxes() { DialogSeams::SetMessageBoxResponder({}); }
 };
+
+// The report as the box shows it: the message and a blank line, then the stack.
+QString messagePart(const QString &explanation)
+{
+    return explanation.section(QStringLiteral("\n\n"), 0, 0);
+}
 
 // A control whose handling of an event fails. (Not a key event: Qt's own key path holds guards
 // that an exception passing through would leak, which the sanitizer build reports.)
@@ -54,35 +76,104 @@ protected:
 
 } // namespace
 
-TEST(App, IsTheApplicationObject)
+TEST(App, IsTheApplicationObjectAndTheLastMenuLevelWithItsVersionData)
 {
-    ASSERT_NE(App::instance(), nullptr);
-    EXPECT_EQ(App::instance(), qApp);
+    App *app = App::instance();
+    ASSERT_NE(app, nullptr);
+    EXPECT_EQ(app, qApp);
+    EXPECT_EQ(MenuDispatch::AppLevel(), app);
     EXPECT_EQ(QApplication::applicationName(), QStringLiteral("Pattwick"));
+    EXPECT_EQ(app->MajorVersion(), 1);
+    EXPECT_EQ(app->MinorVersion(), 9);
+    EXPECT_EQ(app->BugVersion(), 3);
+    EXPECT_EQ(app->NonReleaseVersion(), 2);
+    EXPECT_EQ(app->StageCode(), 2);
+    EXPECT_EQ(app->ShortVersion(), QStringLiteral("1.9.3b2"));
+    EXPECT_EQ(QApplication::applicationVersion(), QStringLiteral("1.9.3b2"));
+    EXPECT_TRUE(app->LongVersion().startsWith(QStringLiteral("v.1.9.3b2. ")))
+        << app->LongVersion().toStdString();
+    EXPECT_TRUE(app->PackageInfo().startsWith(QStringLiteral("Pattwick - ")))
+        << app->PackageInfo().toStdString();
 }
 
 TEST(App, AMenuHandlerThatThrowsFromATimerIsRecordedAndShownOnceAndTheProgramGoesOn)
 {
     ErrorBoxes boxes;
-    QObject appLevel;
-    MenuDispatch::SetAppLevel(&appLevel);
+    QObject *app = qApp;
     int afterwards = 0;
-    MenuDispatch::AddMenuHandler(&appLevel, QStringLiteral("HelpAbout"), []() -> bool {
+    MenuDispatch::AddMenuHandler(app, QStringLiteral("TestBrokenCommand"), []() -> bool {
         throw RuntimeException(QStringLiteral("The about box could not be built \U0001F600"));
     });
-    MenuDispatch::AddMenuHandler(&appLevel, QStringLiteral("FileNew"), [&] { return ++afterwards > 0; });
+    MenuDispatch::AddMenuHandler(app, QStringLiteral("TestWorkingCommand"), [&] { return ++afterwards > 0; });
 
     bool dispatched = false;
-    QTimer::singleShot(0, [&] { dispatched = MenuDispatch::Dispatch(QStringLiteral("HelpAbout")); });
+    QTimer::singleShot(0, [&] { dispatched = MenuDispatch::Dispatch(QStringLiteral("TestBrokenCommand")); });
     QTRY_COMPARE(boxes.shown.size(), 1);
     EXPECT_TRUE(dispatched) << "a failed command counts as handled, so no other level runs it again";
-    EXPECT_EQ(M_AppState::gLastExceptionMessage, QStringLiteral("The about box could not be built \U0001F600"));
-    EXPECT_EQ(boxes.shown[0], QStringLiteral("The about box could not be built \U0001F600"));
+    EXPECT_EQ(M_AppState::gLastExceptionMessage,
+              QStringLiteral("The about box could not be built \U0001F600"));
+    EXPECT_EQ(messagePart(boxes.shown[0]), QStringLiteral("The about box could not be built \U0001F600"));
 
-    QTimer::singleShot(0, [] { MenuDispatch::Dispatch(QStringLiteral("FileNew")); });
+    QTimer::singleShot(0, [] { MenuDispatch::Dispatch(QStringLiteral("TestWorkingCommand")); });
     QTRY_COMPARE(afterwards, 1);
     EXPECT_EQ(boxes.shown.size(), 1);
-    MenuDispatch::SetAppLevel(nullptr);
+    MenuDispatch::RemoveMenuHandlers(app);
+}
+
+TEST(App, TheBoxShowsTheFirstFifteenLinesOfTheReportAndCopiesAllOfIt)
+{
+    ErrorBoxes boxes;
+    boxes.answer = QStringLiteral("&Copy To Clipboard");
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    QString report;
+    QTimer::singleShot(0, [&report] {
+        const RuntimeException error(QStringLiteral("first line \U0001F600\nsecond line"));
+        report = App::UnhandledExceptionReport(error);
+        throw error;
+    });
+    QTRY_COMPARE(boxes.boxes.size(), 1);
+    const ErrorBoxes::Box &box = boxes.boxes[0];
+    EXPECT_EQ(box.text,
+              QStringLiteral("An unkown error has occured. Please report this to the author. You should "
+                             "probably save any open documents and restart Pattwick to be on the safe "
+                             "side."));
+    EXPECT_EQ(box.icon, QMessageBox::Warning);
+    EXPECT_EQ(box.title, QString()) << "the handler sets no title";
+    QStringList buttons = box.buttons;
+    buttons.sort();
+    EXPECT_EQ(buttons, QStringList({"&Copy To Clipboard", "OK"}));
+
+    // Message (two lines), a blank line, then the stack of the slot that threw, from the event
+    // loop down: more than fifteen lines in all.
+    ASSERT_TRUE(report.startsWith(QStringLiteral("first line \U0001F600\nsecond line\n\n")));
+    ASSERT_GT(report.count(QLatin1Char('\n')), 15);
+    EXPECT_EQ(box.explanation.count(QLatin1Char('\n')), 15);
+    EXPECT_TRUE(box.explanation.endsWith(QLatin1Char('\n')));
+    EXPECT_TRUE(report.startsWith(box.explanation));
+    EXPECT_TRUE(report.contains(QStringLiteral("App_test"))) << "frames name the program";
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), report) << "Copy puts the whole report on the clipboard";
+
+    // OK copies nothing; the program goes on.
+    boxes.answer.clear();
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    QTimer::singleShot(0, [] { throw RuntimeException(QStringLiteral("again")); });
+    QTRY_COMPARE(boxes.boxes.size(), 2);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
+    bool stillRunning = false;
+    QTimer::singleShot(0, [&] { stillRunning = true; });
+    QTRY_VERIFY(stillRunning);
+}
+
+TEST(App, TheReportOfAnExceptionWithoutMessageOrStack)
+{
+    RuntimeException withStack;
+    const QStringList stack = withStack.Stack();
+    ASSERT_GT(stack.size(), 2);
+    EXPECT_EQ(App::UnhandledExceptionReport(withStack), stack.join(QLatin1Char('\n')))
+        << "no blank lines in front of the stack";
+    // A report with fewer than fifteen line ends is shown whole.
+    const QString shortReport = QStringLiteral("one\ntwo");
+    EXPECT_EQ(M_TextUtils::FirstLines(shortReport, 15, QString()), shortReport);
 }
 
 TEST(App, WhatEscapesAnEventHandlerTimerOrQueuedCallIsCaughtAtTheEventLoop)
@@ -114,6 +205,7 @@ TEST(App, WhatEscapesAnEventHandlerTimerOrQueuedCallIsCaughtAtTheEventLoop)
         ++expectedBoxes;
         QTRY_COMPARE(boxes.shown.size(), expectedBoxes);
         EXPECT_EQ(M_AppState::gLastExceptionMessage, c.message) << c.label;
+        EXPECT_EQ(messagePart(boxes.shown.last()), c.message) << c.label;
     }
     bool stillRunning = false;
     QTimer::singleShot(0, [&] { stillRunning = true; });
@@ -137,7 +229,8 @@ TEST(App, TimersThatFailWhileTheBoxIsUpAddNoSecondBox)
     };
     QTimer::singleShot(0, [] { throw RuntimeException(QStringLiteral("first")); });
     QTRY_COMPARE(failures, 3);
-    EXPECT_EQ(boxes.shown, QStringList{"first"});
+    ASSERT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(messagePart(boxes.shown[0]), QStringLiteral("first"));
     EXPECT_EQ(M_AppState::gLastExceptionMessage, QStringLiteral("tick 3")) << "each one is recorded";
 
     // Once the box is closed, the next one is shown again.
@@ -160,7 +253,7 @@ TEST(App, APatternExceptionWithAWindowOpenIsOnlyRecordedForFindAgain)
     // With no window open it is shown like any other.
     QTimer::singleShot(0, [] { throw RegExSearchPatternException(QStringLiteral("nothing to repeat")); });
     QTRY_COMPARE(boxes.shown.size(), 1);
-    EXPECT_EQ(boxes.shown[0], QStringLiteral("nothing to repeat"));
+    EXPECT_EQ(messagePart(boxes.shown[0]), QStringLiteral("nothing to repeat"));
 }
 
 TEST(App, TheSettingsAreSavedAtQuitAndAFailureIsShownWithItsReason)

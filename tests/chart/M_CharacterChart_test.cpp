@@ -193,14 +193,6 @@ TEST(M_CharacterChart, Placement)
     };
     for (const Case &c : cases)
         EXPECT_EQ(PlacedLeft(c.document, 353, c.chartTop, c.screens), c.left) << c.name;
-
-    // Edges belong to the screen.
-    const QList<QRect> areas{QRect(0, 30, 800, 570)};
-    EXPECT_TRUE(PointIsOnScreen(0, 30, areas));
-    EXPECT_TRUE(PointIsOnScreen(800, 600, areas));
-    EXPECT_FALSE(PointIsOnScreen(801, 100, areas));
-    EXPECT_FALSE(PointIsOnScreen(10, 29, areas));
-    EXPECT_FALSE(PointIsOnScreen(10, 100, {}));
 }
 
 TEST(M_CharacterChart, CaptionColor)

@@ -55,8 +55,9 @@ TEST(MNU_OptionsMenu, ThirteenEntriesWithTheirNamesTagsAndIndexes)
         EXPECT_EQ(item->Enabled, c.enabled) << i;
         EXPECT_EQ(item->IsSeparator(), c.separator) << i;
         EXPECT_FALSE(item->Checked) << i;
-        if (i <= 6)
+        if (i <= 6) {
             EXPECT_EQ(menu.OptionItem(i), item);
+        }
     }
     EXPECT_EQ(menu.OptionItem(-1), nullptr);
     EXPECT_EQ(menu.OptionItem(7), nullptr);

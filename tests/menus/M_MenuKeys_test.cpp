@@ -14,8 +14,7 @@ TEST(M_MenuKeys, ShiftAndAltGoingDownOrUpBringTheMenusUpToDate)
     MainMenuBar::Instance(); // starts the watch
     QLineEdit field;
     showFocused(field);
-    QObject app;
-    MenuDispatch::SetAppLevel(&app);
+    QObject &app = *qApp;
     QList<std::pair<bool, bool>> seen; // Shift and Alt as each update read them
     MenuDispatch::AddEnabler(&app, [&] { seen.append({M_MenuKeys::ShiftKey(), M_MenuKeys::AltKey()}); });
 
@@ -45,5 +44,5 @@ TEST(M_MenuKeys, ShiftAndAltGoingDownOrUpBringTheMenusUpToDate)
     EXPECT_EQ(seen.last(), std::make_pair(false, false));
     EXPECT_FALSE(M_MenuKeys::ShiftKey());
     EXPECT_FALSE(M_MenuKeys::AltKey());
-    MenuDispatch::SetAppLevel(nullptr);
+    MenuDispatch::RemoveEnablers(&app);
 }

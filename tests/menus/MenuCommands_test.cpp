@@ -42,9 +42,10 @@ protected:
     }
 };
 
-// A window without a menu bar of its own, two fields, and a plain QObject as the application.
+// A window without a menu bar of its own, two fields, and the application object as the last
+// level (its own commands are not registered in this program).
 struct Scene {
-    QObject app;
+    QObject &app = *qApp;
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     EditorField *field = new EditorField;
     QLineEdit *other = new QLineEdit;
@@ -55,7 +56,6 @@ struct Scene {
         auto *layout = new QVBoxLayout(window.get());
         layout->addWidget(field);
         layout->addWidget(other);
-        MenuDispatch::SetAppLevel(&app);
         window->show();
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -63,7 +63,11 @@ struct Scene {
         EXPECT_TRUE(QTest::qWaitFor([this] { return field->hasFocus(); }));
         drainEvents();
     }
-    ~Scene() { MenuDispatch::SetAppLevel(nullptr); }
+    ~Scene()
+    {
+        MenuDispatch::RemoveMenuHandlers(&app);
+        MenuDispatch::RemoveEnablers(&app);
+    }
 };
 
 QAction *entry(const char *name)

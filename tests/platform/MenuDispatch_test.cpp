@@ -13,10 +13,10 @@
 namespace
 {
 
-// A window with two nested levels of controls around a focused field, and a plain QObject as the
-// application level.
+// A window with two nested levels of controls around a focused field, and the application object
+// as the last level (its own commands are not registered in this program).
 struct Levels {
-    QObject app;
+    QObject &app = *qApp;
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     QWidget *panel = new QWidget(window.get());
     QLineEdit *field = new QLineEdit(panel);
@@ -26,14 +26,17 @@ struct Levels {
         auto *layout = new QVBoxLayout(window.get());
         layout->addWidget(panel);
         (new QVBoxLayout(panel))->addWidget(field);
-        MenuDispatch::SetAppLevel(&app);
         window->show();
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
         field->setFocus();
         EXPECT_EQ(QApplication::focusWidget(), field);
     }
-    ~Levels() { MenuDispatch::SetAppLevel(nullptr); }
+    ~Levels()
+    {
+        MenuDispatch::RemoveMenuHandlers(&app);
+        MenuDispatch::RemoveEnablers(&app);
+    }
 };
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "app/App.h"
-#include "app/M_AppHooks.h"
 #include "app/M_AppState.h"
+#include "dialogs/M_EditorDialogs.h"
 #include "platform/RuntimeException.h"
 #include "support/TestSupport.h"
 
@@ -36,7 +36,8 @@ int main(int argc, char **argv)
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QDir().mkpath(QDir::homePath());
     TestApp app(argc, argv);
-    M_AppHooks::Install();
+    // The editors open the program's dialogs, as in the application.
+    M_EditorDialogs::Install();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,5 +1,6 @@
 #include "menus/MainMenuBar.h"
 #include "platform/MenuDispatch.h"
+#include "platform/WindowRegistry.h"
 #include "support/TestSupport.h"
 #include "widgets/Wnd_Basic.h"
 
@@ -127,16 +128,19 @@ TEST_F(WndBasicTest, MenuCommandsAreHandledAndTheZoomCaptionKeepsItsAccessKey)
 
 TEST_F(WndBasicTest, ClosingRunsTheWindowsCloseThenTheCloseAllCheck)
 {
-    Wnd_Basic::SetBasicWindowClosing([this] { window.log << "close-all check"; });
+    Wnd_Basic::SetBasicWindowClosing([this](QWidget *closing) {
+        EXPECT_EQ(closing, &window);
+        window.log << "close-all check";
+    });
     window.close();
     EXPECT_EQ(window.log, QStringList({"open, tags on", "close", "close-all check"}));
 
     // Windows closed by a close-all start no close-all of their own.
     Window other;
     other.show();
-    Wnd_Basic::gClosingAllWindows = true;
-    Wnd_Basic::SetBasicWindowClosing([&other] { other.log << "close-all check"; });
+    WindowRegistry::gClosingAllWindows = true;
+    Wnd_Basic::SetBasicWindowClosing([&other](QWidget *) { other.log << "close-all check"; });
     other.close();
-    Wnd_Basic::gClosingAllWindows = false;
+    WindowRegistry::gClosingAllWindows = false;
     EXPECT_EQ(other.log, QStringList({"open, tags on", "close"}));
 }

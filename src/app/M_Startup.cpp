@@ -1,0 +1,77 @@
+#include "app/M_Startup.h"
+
+#include "app/App.h"
+#include "app/M_AppState.h"
+#include "dialogs/M_EditorDialogs.h"
+#include "documents/FT_Documents.h"
+#include "export/FT_Export.h"
+#include "menus/MainMenuBar.h"
+#include "platform/UnhandledException.h"
+
+#include <QFileInfo>
+
+namespace M_Startup
+{
+
+int Main(int &argc, char **argv)
+{
+    std::unique_ptr<App> app;
+    const bool created = UnhandledException::Guard([&] {
+        RegisterFileTypes();
+        app = CreateApp(argc, argv);
+        RegisterAppMenuHandlers(*app);
+    });
+    if (!created || !app)
+        return 1;
+    Launch(*app, QCoreApplication::arguments().mid(1));
+    const int code = app->exec();
+    // The loop may have ended without the application's own quit.
+    UnhandledException::Guard([&] { app->Event_Close(); });
+    return code;
+}
+
+void RegisterFileTypes()
+{
+    FT_Documents::PattwickDocument();
+    FT_Export::TextTxt();
+    FT_Export::ExcelXlsx();
+    FT_Export::FmpXmlType();
+}
+
+std::unique_ptr<App> CreateApp(int &argc, char **argv)
+{
+    auto app = std::make_unique<App>(argc, argv);
+    MainMenuBar::Instance();
+    app->ConnectSubsystems();
+    // The editors' find and paste-special dialogs (belongs in ConnectSubsystems).
+    M_EditorDialogs::Install();
+    return app;
+}
+
+void RegisterAppMenuHandlers(App &app)
+{
+    app.RegisterAppMenuHandlers();
+}
+
+void Launch(App &app, const QStringList &documents)
+{
+    QMetaObject::invokeMethod(
+        &app, [&app] { app.Event_Open(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &app,
+        [&app, documents] {
+            if (!M_AppState::gAppOpened) {
+                App::ExitEventLoop(1);
+                return;
+            }
+            if (documents.isEmpty()) {
+                app.NewDocument();
+                return;
+            }
+            for (const QString &document : documents)
+                app.OpenDocument(QFileInfo(document).absoluteFilePath());
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace M_Startup

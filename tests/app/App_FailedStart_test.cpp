@@ -1,0 +1,48 @@
+// A start-up whose Open fails: the error is shown, and the program ends instead of running on
+// without any window.
+#include "app/App.h"
+#include "app/M_AppState.h"
+#include "app/M_Startup.h"
+#include "menus/MainMenuBar.h"
+#include "platform/DialogSeams.h"
+#include "support/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QMenu>
+#include <QMessageBox>
+#include <gtest/gtest.h>
+#include <optional>
+
+TEST(AppFailedStart, AnOpenThatFailsIsShownAndEndsTheProgramWithCodeOne)
+{
+    std::optional<int> exitCode;
+    App::SetExitHandler([&exitCode](int code) { exitCode = code; });
+    QStringList shown;
+    ExpectUnhandledExceptions expected;
+    DialogSeams::SetMessageBoxResponder([&shown](QMessageBox &box) -> QAbstractButton * {
+        shown << box.informativeText();
+        return nullptr;
+    });
+    // Without its Edit menu the Open cannot run.
+    QMenu *edit = MainMenuBar::Instance().LookupMenu("EditMenu");
+    ASSERT_NE(edit, nullptr);
+    edit->menuAction()->setObjectName("RenamedEditMenu");
+
+    App &app = *App::instance();
+    app.ConnectSubsystems();
+    M_Startup::RegisterAppMenuHandlers(app);
+    M_Startup::Launch(app, {});
+    QTRY_VERIFY(exitCode.has_value());
+    EXPECT_EQ(*exitCode, 1);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].startsWith("No menu named EditMenu")) << shown[0].toStdString();
+    EXPECT_FALSE(M_AppState::gAppOpened);
+    EXPECT_EQ(M_AppState::gPrefs, nullptr) << "the start-up routine never ran";
+    drainEvents();
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(widget->isVisible()) << "no window opened";
+
+    edit->menuAction()->setObjectName("EditMenu");
+    DialogSeams::SetMessageBoxResponder({});
+    App::SetExitHandler({});
+}
