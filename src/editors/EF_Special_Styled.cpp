@@ -116,8 +116,10 @@ EF_Special_Styled::EF_Special_Styled(QWidget *parent)
 EF_Special_Styled::~EF_Special_Styled()
 {
     // The base class takes its document down after d is gone: its changes reach no slot here.
-    disconnect(document(), nullptr, this, nullptr);
-    disconnect(this, nullptr, this, nullptr);
+    // (Only these: a broader disconnect would also end MenuDispatch's watch of this editor.)
+    disconnect(document(), &QTextDocument::contentsChange, this, &EF_Special_Styled::pOnContentsChange);
+    disconnect(this, &QPlainTextEdit::cursorPositionChanged, this, &EF_Special_Styled::pOnSelectionSignal);
+    disconnect(this, &QPlainTextEdit::selectionChanged, this, &EF_Special_Styled::pOnSelectionSignal);
     MenuDispatch::RemoveMenuHandlers(this);
 }
 
