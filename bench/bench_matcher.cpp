@@ -3,6 +3,7 @@
 // matcher/plain ratio as the median of five paired runs, the matcher thread's CPU time against the
 // engine time the matcher measured, and the memory per record. The matcher reuses the memory of
 // the search before last, as a window does. The process keeps to one processor.
+#include "BenchText.h"
 #include "engine/RegExMBS_HVN.h"
 #include "engine/Thd_Matcher.h"
 
@@ -21,40 +22,8 @@
 namespace
 {
 
-QString generateText(qsizetype minBytes)
-{
-    // Words of Latin letters with now and then an accented letter or a character outside the BMP.
-    QRandomGenerator random(20261217);
-    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJ");
-    QString text;
-    text.reserve(minBytes);
-    qsizetype bytes = 0;
-    while (bytes < minBytes) {
-        const int length = 1 + random.bounded(9);
-        for (int i = 0; i < length; ++i)
-            text += letters.at(random.bounded(letters.size()));
-        bytes += length;
-        const int kind = random.bounded(100);
-        if (kind < 3) {
-            text += QStringLiteral("\u00e9t\u00e9");
-            bytes += 5;
-        } else if (kind < 5) {
-            text += QStringLiteral(" \U0001F600");
-            bytes += 5;
-        }
-        text += random.bounded(12) == 0 ? QLatin1Char('\n') : QLatin1Char(' ');
-        bytes += 1;
-    }
-    return text;
-}
-
-// Lets the high-water mark start again from the current use.
-void resetPeakRss()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
+using BenchText::generateText;
+using BenchText::resetPeakRss;
 
 double threadCpuMs()
 {

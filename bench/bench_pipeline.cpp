@@ -6,6 +6,7 @@
 //
 // Cases: a 5 MB source with 100,000 matches, and the 10 MB text of the matcher benchmark with
 // \w+ (about 1.7 million matches).
+#include "BenchText.h"
 #include "app/M_AppState.h"
 #include "core/Pref_Pattwick.h"
 #include "editors/EF_RegEx_Replace_Pattern.h"
@@ -33,6 +34,9 @@
 
 namespace
 {
+
+using BenchText::generateText;
+using BenchText::resetPeakRss;
 
 // Times every event the loop hands out; the longest one is the longest block.
 class TimedApplication : public QApplication
@@ -75,47 +79,6 @@ private:
     double mLongest = 0;
     QString mLongestWhat;
 };
-
-// The matcher benchmark's text: words of Latin letters with now and then an accented letter or a
-// character outside the BMP, about 12 words a line. With numbers, a number every few words.
-QString generateText(qsizetype minBytes, int numberEvery)
-{
-    QRandomGenerator random(20261217);
-    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJ");
-    QString text;
-    text.reserve(minBytes);
-    qsizetype bytes = 0;
-    while (bytes < minBytes) {
-        if (numberEvery > 0 && random.bounded(numberEvery) == 0) {
-            const QString number = QString::number(random.bounded(100000));
-            text += number;
-            bytes += number.size();
-        } else {
-            const int length = 1 + random.bounded(9);
-            for (int i = 0; i < length; ++i)
-                text += letters.at(random.bounded(letters.size()));
-            bytes += length;
-        }
-        const int kind = random.bounded(100);
-        if (kind < 3) {
-            text += QStringLiteral("\u00e9t\u00e9");
-            bytes += 5;
-        } else if (kind < 5) {
-            text += QStringLiteral(" \U0001F600");
-            bytes += 5;
-        }
-        text += random.bounded(12) == 0 ? QLatin1Char('\n') : QLatin1Char(' ');
-        bytes += 1;
-    }
-    return text;
-}
-
-void resetPeakRss()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
 
 long statusKiB(const char *key)
 {

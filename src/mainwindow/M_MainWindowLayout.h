@@ -18,7 +18,7 @@ inline constexpr QSize kMinimumSize{490, 570};
 inline constexpr QSize kMaximumSize{32000, 32000};
 
 // A control of the table. Elements of a control array carry their index (else -1).
-struct ControlSpec {
+struct ControlEntry {
     QString Name;
     int Index = -1;
     QRect Frame;
@@ -31,18 +31,18 @@ struct ControlSpec {
 // Timer modes as the layout gives them.
 enum class TimerMode { Off = 0, Single = 1, Multiple = 2 };
 
-struct TimerSpec {
+struct TimerEntry {
     QString Name;
     int Period = 0; // milliseconds
     TimerMode Mode = TimerMode::Off;
 };
 
 // The 24 visual controls in creation order (btnMode(1) before btnMode(0)).
-const QList<ControlSpec> &Controls();
+const QList<ControlEntry> &Controls();
 // The six timers in creation order.
-const QList<TimerSpec> &Timers();
+const QList<TimerEntry> &Timers();
 // The entry of that name (and array index); nullptr when there is none.
-const ControlSpec *Control(const QString &name, int index = -1);
+const ControlEntry *Control(const QString &name, int index = -1);
 // The controls that only the replace layout shows; hidden in the search layout.
 const QStringList &ReplaceOnlyControls();
 

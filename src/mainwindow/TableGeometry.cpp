@@ -4,14 +4,14 @@
 
 TableGeometry::TableGeometry(QSize window) : mWindow(window)
 {
-    for (const M_MainWindowLayout::ControlSpec &spec : M_MainWindowLayout::Controls()) {
-        const std::optional<Ctl> c = FromName(spec.Name, spec.Index);
+    for (const M_MainWindowLayout::ControlEntry &entry : M_MainWindowLayout::Controls()) {
+        const std::optional<Ctl> c = FromName(entry.Name, entry.Index);
         if (!c)
             continue;
         Entry &e = mEntries.at(size_t(*c));
-        e.values = {spec.Frame.left(), spec.Frame.top(), spec.Frame.width(), spec.Frame.height()};
-        e.visible = spec.Visible;
-        e.locks = spec.Locks;
+        e.values = {entry.Frame.left(), entry.Frame.top(), entry.Frame.width(), entry.Frame.height()};
+        e.visible = entry.Visible;
+        e.locks = entry.Locks;
     }
 }
 

@@ -149,11 +149,11 @@ void setTextAreaDefaults(EF_Special_Styled *field, const QString &fontName, int 
     field->setFont(Pref_Pattwick::ApplicableFont(fontName, fontSize));
 }
 
-QTimer *configureTimer(QTimer *timer, const M_MainWindowLayout::TimerSpec &spec)
+QTimer *configureTimer(QTimer *timer, const M_MainWindowLayout::TimerEntry &entry)
 {
-    timer->setInterval(spec.Period);
-    timer->setSingleShot(spec.Mode == M_MainWindowLayout::TimerMode::Single);
-    if (spec.Mode != M_MainWindowLayout::TimerMode::Off)
+    timer->setInterval(entry.Period);
+    timer->setSingleShot(entry.Mode == M_MainWindowLayout::TimerMode::Single);
+    if (entry.Mode != M_MainWindowLayout::TimerMode::Off)
         timer->start();
     return timer;
 }
@@ -237,12 +237,12 @@ void Wnd_Main::CreateControls()
 void Wnd_Main::pPlace(QWidget *control, const QString &name, int index)
 {
     control->setObjectName(name);
-    const M_MainWindowLayout::ControlSpec *spec = M_MainWindowLayout::Control(name, index);
-    if (!spec)
+    const M_MainWindowLayout::ControlEntry *entry = M_MainWindowLayout::Control(name, index);
+    if (!entry)
         throw NilObjectException(QStringLiteral("The layout has no control ") + name);
-    SetClientGeometry(control, spec->Frame);
-    mLocks.insert(control, spec->Locks);
-    if (!spec->Visible)
+    SetClientGeometry(control, entry->Frame);
+    mLocks.insert(control, entry->Locks);
+    if (!entry->Visible)
         control->hide();
 }
 
@@ -250,9 +250,9 @@ QTimer *Wnd_Main::pNewTimer(const QString &name)
 {
     auto *timer = new QTimer(this);
     timer->setObjectName(name);
-    for (const M_MainWindowLayout::TimerSpec &spec : M_MainWindowLayout::Timers()) {
-        if (spec.Name == name)
-            return configureTimer(timer, spec);
+    for (const M_MainWindowLayout::TimerEntry &entry : M_MainWindowLayout::Timers()) {
+        if (entry.Name == name)
+            return configureTimer(timer, entry);
     }
     throw NilObjectException(QStringLiteral("The layout has no timer ") + name);
 }

@@ -375,8 +375,8 @@ TEST(M_Relayout, AnchoringBySplitterSide)
         M_Relayout::Run(g, {replace, 18, {}});
         for (const Ctl c : {Ctl::stxtSearch, Ctl::bbInsertSearchMenu, Ctl::btnMode0, Ctl::btnMode1,
                             Ctl::cvsBackground, Ctl::fldStatus}) {
-            const auto *spec = M_MainWindowLayout::Control(LayoutGeometry::Name(c), LayoutGeometry::Index(c));
-            EXPECT_EQ(g.Locks(c), spec->Locks) << LayoutGeometry::Name(c).toStdString();
+            const auto *entry = M_MainWindowLayout::Control(LayoutGeometry::Name(c), LayoutGeometry::Index(c));
+            EXPECT_EQ(g.Locks(c), entry->Locks) << LayoutGeometry::Name(c).toStdString();
         }
         EXPECT_TRUE(g.Locks(Ctl::lbMatchList).Bottom);
         EXPECT_TRUE(g.Locks(Ctl::fldSearch).Left && g.Locks(Ctl::fldSearch).Top);

@@ -71,10 +71,10 @@ using Frames = QMap<QString, QRect>;
 Frames frames(Wnd_Main *w)
 {
     Frames result;
-    for (const auto &spec : M_MainWindowLayout::Controls()) {
-        QWidget *c = spec.Index >= 0 ? w->btnMode(spec.Index)
-                                     : w->findChild<QWidget *>(spec.Name, Qt::FindDirectChildrenOnly);
-        result.insert(spec.Name + (spec.Index >= 0 ? QString::number(spec.Index) : QString()),
+    for (const auto &entry : M_MainWindowLayout::Controls()) {
+        QWidget *c = entry.Index >= 0 ? w->btnMode(entry.Index)
+                                     : w->findChild<QWidget *>(entry.Name, Qt::FindDirectChildrenOnly);
+        result.insert(entry.Name + (entry.Index >= 0 ? QString::number(entry.Index) : QString()),
                       w->ClientGeometry(c));
     }
     return result;

@@ -117,11 +117,11 @@ protected:
     QStringList boxes;
 };
 
-QWidget *control(Wnd_Main *w, const M_MainWindowLayout::ControlSpec &spec)
+QWidget *control(Wnd_Main *w, const M_MainWindowLayout::ControlEntry &entry)
 {
-    if (spec.Index >= 0)
-        return w->btnMode(spec.Index);
-    return w->findChild<QWidget *>(spec.Name, Qt::FindDirectChildrenOnly);
+    if (entry.Index >= 0)
+        return w->btnMode(entry.Index);
+    return w->findChild<QWidget *>(entry.Name, Qt::FindDirectChildrenOnly);
 }
 
 } // namespace
@@ -133,16 +133,16 @@ TEST_F(WndMainTest, ConstructionBuildsTheDesignedWindow)
     EXPECT_EQ(w->windowTitle(), "Untitled");
     // Every control of the table, under its name, a direct child of the window, where the
     // layout puts it; the replace-only ones hidden.
-    for (const auto &spec : M_MainWindowLayout::Controls()) {
+    for (const auto &entry : M_MainWindowLayout::Controls()) {
         const std::string name =
-            spec.Name.toStdString() + (spec.Index >= 0 ? std::to_string(spec.Index) : "");
-        QWidget *c = control(w, spec);
+            entry.Name.toStdString() + (entry.Index >= 0 ? std::to_string(entry.Index) : "");
+        QWidget *c = control(w, entry);
         ASSERT_TRUE(c) << name;
-        EXPECT_EQ(c->objectName(), spec.Name) << name;
+        EXPECT_EQ(c->objectName(), entry.Name) << name;
         EXPECT_EQ(c->parentWidget(), w) << name;
-        EXPECT_EQ(w->ClientGeometry(c), spec.Frame) << name;
-        EXPECT_EQ(w->LocksOf(c), spec.Locks) << name;
-        EXPECT_EQ(c->isHidden(), !spec.Visible) << name;
+        EXPECT_EQ(w->ClientGeometry(c), entry.Frame) << name;
+        EXPECT_EQ(w->LocksOf(c), entry.Locks) << name;
+        EXPECT_EQ(c->isHidden(), !entry.Visible) << name;
     }
     for (const QString &name : M_MainWindowLayout::ReplaceOnlyControls())
         EXPECT_TRUE(w->findChild<QWidget *>(name)->isHidden()) << name.toStdString();
@@ -153,12 +153,12 @@ TEST_F(WndMainTest, ConstructionBuildsTheDesignedWindow)
     EXPECT_EQ(w->ClientGeometry(w->fldSearch).width(), 693);
 
     // The timers: only the size check runs.
-    for (const auto &spec : M_MainWindowLayout::Timers()) {
-        auto *timer = w->findChild<QTimer *>(spec.Name);
-        ASSERT_TRUE(timer) << spec.Name.toStdString();
-        EXPECT_EQ(timer->interval(), spec.Period) << spec.Name.toStdString();
-        EXPECT_EQ(timer->isActive(), spec.Mode != M_MainWindowLayout::TimerMode::Off)
-            << spec.Name.toStdString();
+    for (const auto &entry : M_MainWindowLayout::Timers()) {
+        auto *timer = w->findChild<QTimer *>(entry.Name);
+        ASSERT_TRUE(timer) << entry.Name.toStdString();
+        EXPECT_EQ(timer->interval(), entry.Period) << entry.Name.toStdString();
+        EXPECT_EQ(timer->isActive(), entry.Mode != M_MainWindowLayout::TimerMode::Off)
+            << entry.Name.toStdString();
     }
     EXPECT_EQ(w->tmrCheckWindowSize->interval(), 200);
     EXPECT_TRUE(w->tmrCheckWindowSize->isActive());
@@ -230,8 +230,8 @@ TEST_F(WndMainTest, OpeningGivesTheStartingState)
     EXPECT_EQ(w->stxtSourceStats->text(), w->fldSource->Statistics());
     EXPECT_EQ(w->stxtReplacedStats->text(), w->fldReplaced->Statistics());
     EXPECT_FALSE(w->IsDirty());
-    for (const auto &spec : M_MainWindowLayout::Timers())
-        EXPECT_EQ(w->findChild<QTimer *>(spec.Name)->isActive(), spec.Name == "tmrCheckWindowSize");
+    for (const auto &entry : M_MainWindowLayout::Timers())
+        EXPECT_EQ(w->findChild<QTimer *>(entry.Name)->isActive(), entry.Name == "tmrCheckWindowSize");
 
     w->close();
     EXPECT_EQ(hooks.last(), "unregister");

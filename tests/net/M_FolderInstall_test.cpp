@@ -6,10 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,35 +55,7 @@ void makeSamples(const QString &folder)
 const QStringList kInstalled{kName + "/", kName + "/Sub/", kName + "/Sub/b.pattwick=new b",
                              kName + "/" + kEmojiFile + "=new"};
 
-// Sets the immutable flag on a folder for the life of the object (needs the right and a file
-// system that has the flag).
-class Immutable
-{
-public:
-    explicit Immutable(const QString &path) : mPath(path) { mActive = set(true); }
-    ~Immutable()
-    {
-        if (mActive)
-            set(false);
-    }
-    bool active() const { return mActive; }
-
-private:
-    bool set(bool on)
-    {
-        const int fd = ::open(QFile::encodeName(mPath).constData(), O_RDONLY);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-        ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        ::close(fd);
-        return ok;
-    }
-    QString mPath;
-    bool mActive = false;
-};
+using FileFixtures::Immutable;
 
 } // namespace
 
