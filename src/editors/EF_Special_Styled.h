@@ -31,6 +31,7 @@ public:
 
     // --- Text, selection, scrolling (code points) -------------------------------------------
     QString Text() const;
+    // The text it holds already leaves the field as it is: styles, selection, no TextChange.
     void SetText(const QString &text);
     // Number of characters of the text.
     int TextLength() const;

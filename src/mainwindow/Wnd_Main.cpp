@@ -710,7 +710,11 @@ bool Wnd_Main::HasMatcherThread() const
 
 void Wnd_Main::Open()
 {
-    move(x(), y() + 10);
+    // Only a window already placed goes down: moving one that was never placed would pin it at
+    // Qt's default corner, with its title bar off the screen, instead of letting the window
+    // system place it.
+    if (testAttribute(Qt::WA_Moved))
+        move(x(), y() + 10);
 
     zIsDoubleBuffered = M_Windows::CompositionEnabled();
     if (zIsDoubleBuffered) {
@@ -1057,9 +1061,14 @@ void Wnd_Main::pSwitchMode(int mode)
     if (const auto moves = M_ModeSwitch::Begin(Geometry(), mode, controlDown, zFieldDistanceFromRightEdge)) {
         // Closing the window drops its queued moves, so the completion never outlives it.
         QPointer<Wnd_Main> self(this);
-        mGeometry->AnimateSwitch(*moves, [self](const std::shared_ptr<AKTask> &task) {
-            if (self)
-                self->pAfterAnimation(task);
+        const QSize targetsFor = moves->WindowSize;
+        mGeometry->AnimateSwitch(*moves, [self, targetsFor](const std::shared_ptr<AKTask> &task) {
+            if (!self)
+                return;
+            // The frames overrode any resize made while they ran, and the relayout never sets
+            // the source's width.
+            M_ModeSwitch::FitMovedToWindow(self->Geometry(), targetsFor);
+            self->pAfterAnimation(task);
         });
         zDoReplace = mode == 1;
     }
@@ -1795,7 +1804,9 @@ void Wnd_Main::pAddDocumentHandlers()
     for (const auto &c : commands)
         MenuDispatch::AddMenuHandler(this, QString::fromLatin1(c.item),
                                      [this, c] { return (this->*c.handler)(); });
-    new SourceDropFilter(fldSource, [this](const QString &file) { fldSource_DropObject(file); });
+    new SourceDropFilter(
+        fldSource, [this](const QString &file) { fldSource_DropObject(file); },
+        [this](const QString &text) { fldSource_DropText(text); });
 }
 
 QRect Wnd_Main::ScreenClientFrame() const
@@ -1806,6 +1817,11 @@ QRect Wnd_Main::ScreenClientFrame() const
 void Wnd_Main::SetScreenClientFrame(const QRect &frame)
 {
     const int bar = contentsMargins().top();
+    // Where the window system has yet to place the window, an unchanged place stays its choice.
+    if (!testAttribute(Qt::WA_Moved) && frame.topLeft() == ScreenClientFrame().topLeft()) {
+        resize(frame.width(), frame.height() + bar);
+        return;
+    }
     setGeometry(frame.x(), frame.y() - bar, frame.width(), frame.height() + bar);
 }
 
@@ -1936,6 +1952,11 @@ bool Wnd_Main::_FileReloadSource_Action()
 void Wnd_Main::fldSource_DropObject(const QString &file)
 {
     M_SourceText::DropFile(*this, file);
+}
+
+void Wnd_Main::fldSource_DropText(const QString &text)
+{
+    M_SourceText::DropText(*this, text);
 }
 
 // ---- The match list, the highlighting and the selection sync ------------------------------------

@@ -1,6 +1,7 @@
 #include "core/M_FindOptions.h"
 #include "core/M_HelpTags.h"
 #include "core/Pref_Pattwick.h"
+#include "documents/PattwickDocument.h"
 #include "editors/EF_RegEx_Replace_Pattern.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
@@ -1197,4 +1198,35 @@ TEST_F(WndMainTest, SwitchingToReplaceKeepsAPendingFullSearch)
     runSearch(w);
     EXPECT_EQ(w->MatchList().size(), 1u);
     EXPECT_EQ(w->sourceColourings, colourings + 1);
+}
+
+TEST_F(WndMainTest, TheWindowSystemPlacesANewWindowAndAPlacedOneGoesTenDown)
+{
+    // A position of ours would pin each new window on the one before, its title bar off the screen.
+    QList<QPointer<Wnd_Main>> made;
+    for (int i = 0; i < 2; ++i) {
+        Wnd_Main *w = Wnd_Main::NewDocumentWindow();
+        made << w;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        EXPECT_FALSE(w->testAttribute(Qt::WA_Moved)) << "window " << i;
+    }
+    // A document that stores only a size leaves the place to the window system as well.
+    PattwickDocument sized;
+    sized.Width = 800;
+    sized.Height = 700;
+    made.constLast()->FromDocument(sized, false);
+    EXPECT_FALSE(made.constLast()->testAttribute(Qt::WA_Moved));
+    QTRY_COMPARE(made.constLast()->ClientSize(), QSize(800, 700));
+
+    // A window placed before it opens goes 10 down.
+    TestWindow *placed = build();
+    placed->SetScreenClientFrame(QRect(120, 200, 735, 670));
+    placed->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(placed));
+    QTRY_COMPARE(placed->ScreenClientFrame(), QRect(120, 210, 735, 670));
+
+    for (const QPointer<Wnd_Main> &w : made) {
+        if (w)
+            w->close();
+    }
 }
