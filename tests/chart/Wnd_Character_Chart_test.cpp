@@ -563,7 +563,9 @@ TEST_F(ChartTest, ClosingKeepsTheFrameAndEndsShowing)
     EXPECT_EQ(c->lbChart->geometry(), QRect(0, 48, 337, 450 - 68));
     EXPECT_EQ(c->sbChart->geometry(), QRect(337, 48, 16, 450 - 68));
     EXPECT_EQ(c->fldFindOctal->geometry(), QRect(257, 18, 80, 22));
-    EXPECT_EQ(c->lbChart->VisibleRowCount(), (450 - 68 - c->lbChart->horizontalHeader()->height()) / 20);
+    // A row shown to more than four fifths counts; the header's height depends on the font.
+    const int rowSpace = 450 - 68 - c->lbChart->horizontalHeader()->height();
+    EXPECT_EQ(c->lbChart->VisibleRowCount(), rowSpace / 20 + (rowSpace % 20 > 16 ? 1 : 0));
 
     // Showing again: brought forward, no second chart.
     EXPECT_EQ(Wnd_Character_Chart::ShowChart(), c);
