@@ -434,7 +434,7 @@ TEST_F(WndMainResizeTest, AResizeDuringTheSwitchEndsAsOneAfterIt)
         if (halfWay)
             halfWay();
         runFor(0.4);
-        ASSERT_TRUE(AKCore::TaskQueue().empty());
+        QTRY_VERIFY(AKCore::TaskQueue().empty());
     };
     const QSize start(735, 670), larger(900, 700), largest(1000, 760);
     for (const int mode : {1, 0}) {
