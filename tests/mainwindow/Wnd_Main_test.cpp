@@ -493,6 +493,39 @@ TEST_F(WndMainTest, TheReplacedTextDeclinesEveryCommandThatWouldChangeIt)
     EXPECT_EQ(w->fldReplaced->Text(), text);
 }
 
+// Cut and Delete, like Copy, need a selection; the match list offers none of the three.
+TEST_F(WndMainTest, CutAndDeleteNeedASelectionLikeCopy)
+{
+    TestWindow *w = open();
+    w->fldSource->SetText("one " + kSmiley + " two");
+    const auto shown = [](const char *name) {
+        QMenu *edit = MainMenuBar::Instance().LookupMenu("EditMenu");
+        edit->popup(QPoint(0, 0));
+        const bool enabled = MainMenuBar::Instance().Lookup(QString::fromLatin1(name))->isEnabled();
+        edit->hide();
+        return enabled;
+    };
+    struct Case {
+        QWidget *focus;
+        int selLength;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {w->fldSource, 0, false},
+        {w->fldSource, 2, true},
+        {w->fldSearch, 0, false},
+        {w->lbMatchList, 0, false},
+    };
+    for (const Case &c : cases) {
+        c.focus->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), c.focus);
+        if (c.focus == w->fldSource)
+            w->fldSource->Select(4, c.selLength);
+        for (const char *item : {"EditCut", "EditCopy", "EditClear"})
+            EXPECT_EQ(shown(item), c.enabled) << c.focus->objectName().toStdString() << " " << item;
+    }
+}
+
 TEST_F(WndMainTest, StatusLineAndLabelsFollowTheAppearance)
 {
     const QPalette saved = QApplication::palette();
