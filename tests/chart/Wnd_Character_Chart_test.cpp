@@ -508,6 +508,21 @@ TEST_F(ChartTest, DraggingOutAndDroppingIn)
     empty.setText("");
     drop(empty, Qt::CopyAction);
     EXPECT_EQ(list->ListIndexVDL(), 9);
+
+    // Files and addresses carry no text of their own, though Qt offers them as text; a drag that
+    // carries both is read by its text.
+    for (const QUrl &url : {QUrl::fromLocalFile("/tmp/dropped.txt"), QUrl("https://example.com/")}) {
+        QMimeData urls;
+        urls.setUrls({url});
+        ASSERT_TRUE(urls.hasText());
+        EXPECT_FALSE(drop(urls, Qt::CopyAction).first) << url.toString().toStdString();
+        EXPECT_EQ(list->ListIndexVDL(), 9) << url.toString().toStdString();
+    }
+    QMimeData link;
+    link.setUrls({QUrl("https://example.com/")});
+    link.setText("H");
+    EXPECT_TRUE(drop(link, Qt::CopyAction).first);
+    EXPECT_EQ(list->ListIndexVDL(), 72);
 }
 
 TEST_F(ChartTest, PlacedBesideTheFrontDocumentWindow)
