@@ -38,8 +38,8 @@ void AtomicFileWriter::Write(const QByteArray &bytes)
 void AtomicFileWriter::Commit()
 {
     // commit() syncs as well but ignores a failure; space a file system allots late is only
-    // known to be there after a successful sync.
-    if (::fdatasync(mFile.handle()) != 0)
+    // known to be there after a successful sync. A file system without sync is no failure.
+    if (::fdatasync(mFile.handle()) != 0 && errno != EINVAL && errno != ENOSYS)
         fail(errno);
     errno = 0;
     if (!mFile.commit())
