@@ -3,6 +3,7 @@
 #include "app/M_AppState.h"
 #include "code/M_CodeLiterals.h"
 #include "code/M_CopyAsCode.h"
+#include "core/AtomicFileWriter.h"
 #include "core/M_AppFolders.h"
 #include "core/M_Dialogs.h"
 #include "core/M_HelpTags.h"
@@ -68,7 +69,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTimer>
 #include <algorithm>
 
@@ -1429,11 +1429,12 @@ bool Wnd_Main::_FileSaveReplacedTextAs_Action()
             return true;
         }
         zReplacedTextFileName = path;
-        // The old file stays as it was until the new one is complete.
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(zReplacedText.Exact().toUtf8()) < 0 ||
-            !file.commit())
-            throw IOException(file.errorString());
+        AtomicFileWriter::Save(path, M_TextUtils::ToPlatformLineBreaks(zReplacedText.Exact()).toUtf8());
+    } catch (const RuntimeException &e) {
+        qWarning("Saving the replaced text failed: %s", e.what());
+        // The old file is intact; the message says why the new one is not there.
+        M_Dialogs::ShowMessage(QStringLiteral("An unknown error has occurred."), QStringLiteral("OK"),
+                               e.Message());
     } catch (const std::exception &e) {
         qWarning("Saving the replaced text failed: %s", e.what());
         M_Dialogs::ShowMessage(QStringLiteral("An unknown error has occurred."), QStringLiteral("OK"));

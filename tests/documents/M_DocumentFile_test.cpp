@@ -168,6 +168,26 @@ TEST_F(DocumentFileTest, AFileThatCannotBeWrittenKeepsItsContentAndIsNotBound)
     EXPECT_EQ(readFile(old), "the old document");
 }
 
+TEST_F(DocumentFileTest, AFullDiskKeepsTheSavedDocumentAndAsksForAnotherPlace)
+{
+    FileFixtures::FullFolder folder;
+    const QString file = folder.filePath("Full.pattwick");
+    Wnd_Main *w = newWindow();
+    w->fldSearch->SetText("saved " + kSmiley);
+    ASSERT_EQ(w->Save(file), 0);
+    const QByteArray saved = readFile(file);
+    ASSERT_TRUE(saved.contains("<"));
+
+    w->fldSearch->SetText("changed");
+    folder.Fill();
+    chosenFiles = {QString()};
+    EXPECT_EQ(w->Save(), 2) << "the dialog came again and was cancelled";
+    EXPECT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(readFile(file), saved);
+    EXPECT_EQ(w->DocumentFolderItem(), file);
+    EXPECT_TRUE(w->IsDirty());
+}
+
 TEST_F(DocumentFileTest, OpeningTheShownFileAsksBeforeItReloads)
 {
     Wnd_Main *w = newWindow();

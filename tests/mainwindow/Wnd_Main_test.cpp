@@ -1,3 +1,4 @@
+#include "core/FileFixtures.h"
 #include "core/M_FindOptions.h"
 #include "core/M_HelpTags.h"
 #include "core/Pref_Pattwick.h"
@@ -106,6 +107,7 @@ protected:
     {
         DialogSeams::SetMessageBoxResponder([this, caption](QMessageBox &box) -> QAbstractButton * {
             boxes << box.text();
+            explanations << box.informativeText();
             for (QAbstractButton *b : box.buttons()) {
                 if (b->text() == caption ||
                     (caption == "Cancel" && box.buttonRole(b) == QMessageBox::RejectRole))
@@ -116,6 +118,7 @@ protected:
     }
 
     QStringList boxes;
+    QStringList explanations;
 };
 
 QWidget *control(Wnd_Main *w, const M_MainWindowLayout::ControlEntry &entry)
@@ -937,17 +940,17 @@ TEST_F(WndMainTest, ReplaceBuildsTheReplacedTextAndItsPositions)
     EXPECT_EQ(w->stxtReplacedStats->text(), w->fldReplaced->Statistics());
 }
 
-TEST_F(WndMainTest, TheReplacedTextKeepsItsCrLfPairsAndIsSavedExactly)
+TEST_F(WndMainTest, TheReplacedTextKeepsItsCrLfPairsAndIsSavedWithTheseAndLineFeeds)
 {
     TestWindow *w = open();
     toReplaceMode(w);
-    w->fldSource->SetText("a1" + kSmiley + "2b");
+    w->fldSource->SetText("a1" + kSmiley + "2b\rc");
     w->fldSearch->SetText("\\d");
     w->fldReplace->SetText("\\x0D\\x0A");
     runSearch(w);
-    const QString exact = "a\r\n" + kSmiley + "\r\nb";
+    const QString exact = "a\r\n" + kSmiley + "\r\nb\rc";
     EXPECT_EQ(w->ReplacedText().Exact(), exact);
-    EXPECT_EQ(w->fldReplaced->Text(), "a\r" + kSmiley + "\rb"); // one break per pair
+    EXPECT_EQ(w->fldReplaced->Text(), "a\r" + kSmiley + "\rb\rc"); // one break per pair
 
     QTemporaryDir dir;
     const QString path = dir.filePath("replaced.txt");
@@ -967,7 +970,8 @@ TEST_F(WndMainTest, TheReplacedTextKeepsItsCrLfPairsAndIsSavedExactly)
     EXPECT_TRUE(MenuDispatch::DispatchFrom(w->fldSearch, "FileSaveReplacedTextAs"));
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.readAll(), exact.toUtf8());
+    // The pairs the text holds stay; the field's own line break is the platform's.
+    EXPECT_EQ(saved.readAll(), QString("a\r\n" + kSmiley + "\r\nb\nc").toUtf8());
     saved.close();
 
     // The next save offers the last name; a folder is refused and nothing is written.
@@ -982,6 +986,39 @@ TEST_F(WndMainTest, TheReplacedTextKeepsItsCrLfPairsAndIsSavedExactly)
     // Cancelled: nothing written, handled.
     DialogSeams::SetFileDialogResponder([](const DialogSeams::FileDialogRequest &) { return QString(); });
     EXPECT_TRUE(w->_FileSaveReplacedTextAs_Action());
+    DialogSeams::SetFileDialogResponder({});
+}
+
+TEST_F(WndMainTest, SavingTheReplacedTextOnAFullDiskKeepsTheOldFileAndSaysWhy)
+{
+    TestWindow *w = open();
+    toReplaceMode(w);
+    w->fldSearch->SetText("^x");
+    w->fldReplace->SetText("y");
+    // Short enough to wait in a buffer for the final flush, and larger than the whole disk.
+    for (const int length : {10, 1500000}) {
+        // Lines of 100 characters: one long line would make the field's layout the slow part.
+        QString source;
+        for (int at = 0; at < length; at += 100)
+            source += QString(std::min(99, length - at), QLatin1Char('x')) + QLatin1Char('\r');
+        w->fldSource->SetText(source.left(length));
+        runSearch(w);
+        ASSERT_EQ(w->ReplacedText().Exact().size(), length);
+        FileFixtures::FullFolder folder;
+        const QString path = folder.filePath("replaced.txt");
+        FileFixtures::writeFile(path, "the old text");
+        folder.Fill();
+        DialogSeams::SetFileDialogResponder([&](const DialogSeams::FileDialogRequest &) { return path; });
+        boxes.clear();
+        explanations.clear();
+        answerWith("OK");
+        EXPECT_TRUE(w->_FileSaveReplacedTextAs_Action());
+        EXPECT_EQ(boxes, QStringList{"An unknown error has occurred."}) << length;
+        ASSERT_EQ(explanations.size(), 1) << length;
+        EXPECT_TRUE(explanations.first().contains(folder.reason())) << explanations.first().toStdString();
+        EXPECT_EQ(FileFixtures::readFile(path), "the old text") << length;
+        EXPECT_EQ(folder.entries(), QStringList{"replaced.txt"}) << length;
+    }
     DialogSeams::SetFileDialogResponder({});
 }
 
