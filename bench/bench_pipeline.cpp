@@ -2,11 +2,13 @@
 // its field and the window in replace mode, the search pattern is set and the dispatch started;
 // the matcher runs, the list fills, the source and the replaced text are coloured and the replaced
 // text goes into its field. Prints the matcher's time, the time until all of it is complete, the
-// longest time the event loop was blocked, and the peak memory next to the matcher's own.
+// longest event and the longest pass of the event loop (PassMeter), and the peak memory next to
+// the matcher's own; then the medians of the runs (5, or the first argument) against the goals.
 //
 // Cases: a 5 MB source with 100,000 matches, and the 10 MB text of the matcher benchmark with
 // \w+ (about 1.7 million matches).
 #include "BenchText.h"
+#include "PassMeter.h"
 #include "app/M_AppState.h"
 #include "core/Pref_Pattwick.h"
 #include "editors/EF_RegEx_Replace_Pattern.h"
@@ -29,8 +31,11 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <vector>
 
 namespace
 {
@@ -136,16 +141,34 @@ void matcherAlone(const Case &c, double &ms, long &peakKiB, size_t &matches)
     peakKiB = statusKiB("VmHWM:") - before;
 }
 
-void runCase(TimedApplication &app, const Case &c)
+struct Figures {
+    double matcherAloneMs = 0;
+    double matcherAloneMB = 0;
+    double matcherMs = 0;
+    double completeMs = 0;
+    double afterTakenMs = 0;
+    double longestEventMs = 0;
+    double longestPassMs = 0;
+    double peakMB = 0;
+    QString longestPassWhat;
+};
+
+double median(std::vector<double> values)
 {
-    std::printf("\n%s: %.1f MB source, pattern %s, replacement %s\n", c.name,
-                c.source.toUtf8().size() / 1048576.0, qPrintable(c.pattern), qPrintable(c.replacement));
-    double aloneMs = 0;
-    long aloneKiB = 0;
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+bool runCase(TimedApplication &app, PassMeter &passes, const Case &c, Figures &f)
+{
     size_t aloneMatches = 0;
-    matcherAlone(c, aloneMs, aloneKiB, aloneMatches);
-    std::printf("  matcher alone:       %8.1f ms, %zu matches, %.1f MB\n", aloneMs, aloneMatches,
-                aloneKiB / 1024.0);
+    long aloneKiB = 0;
+    matcherAlone(c, f.matcherAloneMs, aloneKiB, aloneMatches);
+    f.matcherAloneMB = aloneKiB / 1024.0;
+    std::printf("  matcher alone:       %8.1f ms, %zu matches, %.1f MB\n", f.matcherAloneMs, aloneMatches,
+                f.matcherAloneMB);
 
     auto *w = new Wnd_Main;
     w->show();
@@ -169,14 +192,18 @@ void runCase(TimedApplication &app, const Case &c)
     double matcherEnd = 0;
     double completed = 0;
     app.StartMeasuring();
+    passes.Start();
     const double started = nowMs();
-    w->tmrDispatch_Action(); // what the dispatch timer does when it fires
-    w->tmrDispatch->start(); // and goes on polling
-    matcherStart = nowMs();
-    if (const MainMatcher *search = w->MatcherThread(); search && search->Thread())
-        QObject::connect(
-            search->Thread(), &Thd_Matcher::Finished, search->Thread(), [&matcherEnd] { matcherEnd = nowMs(); },
-            Qt::DirectConnection);
+    // What the dispatch timer does when it fires, from the event loop as it would be.
+    QTimer::singleShot(0, w, [&] {
+        w->tmrDispatch_Action();
+        w->tmrDispatch->start(); // and goes on polling
+        matcherStart = nowMs();
+        if (const MainMatcher *search = w->MatcherThread(); search && search->Thread())
+            QObject::connect(
+                search->Thread(), &Thd_Matcher::Finished, search->Thread(),
+                [&matcherEnd] { matcherEnd = nowMs(); }, Qt::DirectConnection);
+    });
     double taken = 0;
     double listed = 0, sourceColoured = 0, replacedIn = 0, replacedColoured = 0;
     QStringList memory;
@@ -187,6 +214,8 @@ void runCase(TimedApplication &app, const Case &c)
         }
     };
     const bool done = settle([&] {
+        if (matcherStart == 0)
+            return false;
         const bool idle = w->Dispatch() == Wnd_Main::DispatchMode::Idle;
         mark(taken, idle);
         mark(listed, idle && !w->tmrPopulateListBox->isActive() && !w->PopulatingRows());
@@ -203,28 +232,31 @@ void runCase(TimedApplication &app, const Case &c)
             completed = nowMs();
         return complete;
     });
+    passes.Stop();
     app.StopMeasuring();
     const long peak = statusKiB("VmHWM:") - rssBefore;
     if (!done) {
         std::printf("  did not complete\n");
-        return;
+        return false;
     }
-    const double matcherMs = matcherEnd > 0 ? matcherEnd - matcherStart : 0;
-    std::printf("  matches listed:      %zu\n", w->MatchList().size());
-    std::printf("  matcher (thread):    %8.1f ms\n", matcherMs);
-    std::printf("  results taken after: %8.1f ms\n", taken - started);
-    std::printf("  complete after:      %8.1f ms (list, source and replaced colours, replaced text)\n",
-                completed - started);
-    std::printf("  of which after taking the results: %8.1f ms\n", completed - taken);
+    f.matcherMs = matcherEnd > 0 ? matcherEnd - matcherStart : 0;
+    f.completeMs = completed - started;
+    f.afterTakenMs = completed - taken;
+    f.longestEventMs = app.Longest();
+    f.longestPassMs = passes.Longest();
+    f.longestPassWhat = passes.LongestWhat();
+    f.peakMB = peak / 1024.0;
+    std::printf("  matches listed %zu; matcher (thread) %.1f ms; results taken after %.1f ms; complete after "
+                "%.1f ms (%.1f ms after taking the results)\n",
+                w->MatchList().size(), f.matcherMs, taken - started, f.completeMs, f.afterTakenMs);
     std::printf(
         "  done after: list %.1f ms, source colours %.1f ms, replaced text %.1f ms, its colours %.1f ms\n",
         listed - started, sourceColoured - started, replacedIn - started, replacedColoured - started);
     std::printf("  memory over the start at those points (taken, list, source, replaced, colours): %s MB\n",
                 qPrintable(memory.join(QStringLiteral(", "))));
-    std::printf("  pipeline / matcher:  %8.2f\n", (completed - started) / std::max(1e-3, matcherMs));
-    std::printf("  longest block:       %8.1f ms (%s)\n", app.Longest(), qPrintable(app.LongestWhat()));
-    std::printf("  peak memory:         %8.1f MB over the start, matcher alone %.1f MB, ratio %.2f\n",
-                peak / 1024.0, aloneKiB / 1024.0, double(peak) / std::max(1L, aloneKiB));
+    std::printf("  longest event %.1f ms (%s); longest pass %.1f ms of %d (%s); peak memory %.1f MB\n",
+                f.longestEventMs, qPrintable(app.LongestWhat()), f.longestPassMs, passes.Passes(),
+                qPrintable(f.longestPassWhat), f.peakMB);
     QApplication::processEvents(); // the colours of the blocks on screen
     std::printf("  source blocks with formats: %d, replaced: %d\n",
                 w->SourceHighlighter()->FormattedBlockCount(),
@@ -232,6 +264,34 @@ void runCase(TimedApplication &app, const Case &c)
     w->SetIsDirty(false);
     w->close();
     QApplication::processEvents();
+    return true;
+}
+
+// Medians of the runs, with the goals beside the figures they set.
+void printMedians(const Case &c, const std::vector<Figures> &runs)
+{
+    const auto of = [&](double Figures::*field) {
+        std::vector<double> values;
+        for (const Figures &f : runs)
+            values.push_back(f.*field);
+        return median(values);
+    };
+    std::vector<double> timeRatios, memoryRatios;
+    for (const Figures &f : runs) {
+        timeRatios.push_back(f.completeMs / std::max(1e-3, f.matcherAloneMs));
+        memoryRatios.push_back(f.peakMB / std::max(1e-3, f.matcherAloneMB));
+    }
+    std::printf("\n%s, medians of %zu runs:\n", c.name, runs.size());
+    std::printf("  matcher alone:         %8.1f ms, %.1f MB\n", of(&Figures::matcherAloneMs),
+                of(&Figures::matcherAloneMB));
+    std::printf("  everything complete:   %8.1f ms (matcher thread in the window %.1f ms)\n",
+                of(&Figures::completeMs), of(&Figures::matcherMs));
+    std::printf("  complete / matcher alone:   %6.2fx  (goal <= 5x)\n", median(timeRatios));
+    std::printf("  peak memory over start:%8.1f MB\n", of(&Figures::peakMB));
+    std::printf("  peak memory / matcher's own: %5.2fx  (goal <= 2x)\n", median(memoryRatios));
+    std::printf("  longest event:         %8.1f ms\n", of(&Figures::longestEventMs));
+    std::printf("  longest pass of the event loop: %6.1f ms  (goal <= 100 ms)\n",
+                of(&Figures::longestPassMs));
 }
 
 } // namespace
@@ -256,8 +316,20 @@ int main(int argc, char **argv)
         {"numbers", generateText(5 * 1024 * 1024, 8), QStringLiteral("(\\d+)"), QStringLiteral("<$1>")},
         {"words", generateText(10 * 1024 * 1024 + 1, 0), QStringLiteral("\\w+"), QStringLiteral("x")},
     };
-    for (const Case &c : cases)
-        runCase(app, c);
+    // Runs of each case: the first argument, else 5.
+    const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    PassMeter passes;
+    for (const Case &c : cases) {
+        std::printf("\n%s: %.1f MB source, pattern %s, replacement %s\n", c.name,
+                    c.source.toUtf8().size() / 1048576.0, qPrintable(c.pattern), qPrintable(c.replacement));
+        std::vector<Figures> runs;
+        for (int i = 0; i < repeats; ++i) {
+            Figures f;
+            if (runCase(app, passes, c, f))
+                runs.push_back(f);
+        }
+        printMedians(c, runs);
+    }
     M_AppState::gPrefs = nullptr;
     return 0;
 }
