@@ -35,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <malloc.h>
 #include <vector>
 
 namespace
@@ -127,6 +128,8 @@ void matcherAlone(const Case &c, double &ms, long &peakKiB, size_t &matches)
 {
     resetPeakRss();
     const long before = statusKiB("VmRSS:");
+    const struct mallinfo2 start = mallinfo2();
+    const size_t heldBefore = start.uordblks + start.hblkhd;
     Thd_Matcher matcher;
     matcher.MyRegEx = std::make_shared<RegExMBS_HVN>(300);
     matcher.SearchPattern = c.pattern;
@@ -138,7 +141,11 @@ void matcherAlone(const Case &c, double &ms, long &peakKiB, size_t &matches)
     matcher.Event_Run(); // the same search, on this thread
     ms = timer.nsecsElapsed() / 1e6;
     matches = matcher.MatchList().size();
-    peakKiB = statusKiB("VmHWM:") - before;
+    // Freed memory the allocator hands out again hides from the resident size: what the matcher
+    // holds in the allocator counts as well.
+    const struct mallinfo2 after = mallinfo2();
+    peakKiB =
+        std::max(statusKiB("VmHWM:") - before, long((after.uordblks + after.hblkhd - heldBefore) / 1024));
 }
 
 struct Figures {
