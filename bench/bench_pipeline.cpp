@@ -97,6 +97,14 @@ long statusKiB(const char *key)
     return -1;
 }
 
+// What the allocator has handed out and not been given back. Memory freed by an earlier run and
+// handed out again never shows in the resident size's high-water mark; this sees it.
+size_t heldBytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
 bool settle(const std::function<bool()> &done, int ms = 600000)
 {
     QDeadlineTimer deadline(ms);
@@ -128,8 +136,7 @@ void matcherAlone(const Case &c, double &ms, long &peakKiB, size_t &matches)
 {
     resetPeakRss();
     const long before = statusKiB("VmRSS:");
-    const struct mallinfo2 start = mallinfo2();
-    const size_t heldBefore = start.uordblks + start.hblkhd;
+    const size_t heldBefore = heldBytes();
     Thd_Matcher matcher;
     matcher.MyRegEx = std::make_shared<RegExMBS_HVN>(300);
     matcher.SearchPattern = c.pattern;
@@ -143,9 +150,7 @@ void matcherAlone(const Case &c, double &ms, long &peakKiB, size_t &matches)
     matches = matcher.MatchList().size();
     // Freed memory the allocator hands out again hides from the resident size: what the matcher
     // holds in the allocator counts as well.
-    const struct mallinfo2 after = mallinfo2();
-    peakKiB =
-        std::max(statusKiB("VmHWM:") - before, long((after.uordblks + after.hblkhd - heldBefore) / 1024));
+    peakKiB = std::max(statusKiB("VmHWM:") - before, long((heldBytes() - heldBefore) / 1024));
 }
 
 struct Figures {
@@ -195,6 +200,8 @@ bool runCase(TimedApplication &app, PassMeter &passes, const Case &c, Figures &f
 
     resetPeakRss();
     const long rssBefore = statusKiB("VmRSS:");
+    const size_t heldBefore = heldBytes();
+    size_t heldPeak = heldBefore;
     double matcherStart = 0;
     double matcherEnd = 0;
     double completed = 0;
@@ -217,10 +224,14 @@ bool runCase(TimedApplication &app, PassMeter &passes, const Case &c, Figures &f
     const auto mark = [&](double &at, bool reached) {
         if (at == 0 && reached) {
             at = nowMs();
-            memory << QString::number((statusKiB("VmRSS:") - rssBefore) / 1024.0, 'f', 1);
+            memory << QString::number(std::max(double(statusKiB("VmRSS:") - rssBefore),
+                                               (double(heldBytes()) - double(heldBefore)) / 1024) /
+                                          1024.0,
+                                      'f', 1);
         }
     };
     const bool done = settle([&] {
+        heldPeak = std::max(heldPeak, heldBytes());
         if (matcherStart == 0)
             return false;
         const bool idle = w->Dispatch() == Wnd_Main::DispatchMode::Idle;
@@ -241,7 +252,9 @@ bool runCase(TimedApplication &app, PassMeter &passes, const Case &c, Figures &f
     });
     passes.Stop();
     app.StopMeasuring();
-    const long peak = statusKiB("VmHWM:") - rssBefore;
+    // The larger of the resident high-water mark and the allocator's peak (sampled as the loop
+    // runs) over the start.
+    const long peak = std::max(statusKiB("VmHWM:") - rssBefore, long((heldPeak - heldBefore) / 1024));
     if (!done) {
         std::printf("  did not complete\n");
         return false;
