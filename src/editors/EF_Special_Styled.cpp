@@ -71,19 +71,12 @@ QString editKeyItem(const QKeyEvent *e)
     return QString();
 }
 
-// Whether the document turns ch into a paragraph break (which the field reads as a CR).
-bool isBreak(QChar ch)
-{
-    return ch == QLatin1Char('\n') || ch == QChar::ParagraphSeparator || ch == QChar(0xFDD0) ||
-           ch == QChar(0xFDD1);
-}
-
 // text as the field reads it back from its document: every line break a CR.
 QString withCrBreaks(QStringView text)
 {
     QString out = text.toString();
     for (QChar &ch : out) {
-        if (isBreak(ch))
+        if (EF_Special_Styled::IsLineBreak(ch))
             ch = QLatin1Char('\r');
     }
     return out;
@@ -172,9 +165,17 @@ QString EF_Special_Styled::Text() const
         return d->mRawText;
     // Made when asked; the whole of an owner's text without other breaks is shared.
     const QStringView text = pTextView();
-    if (text.size() == d->mOwnerText.size() && std::none_of(text.begin(), text.end(), isBreak))
+    if (text.size() == d->mOwnerText.size() && std::none_of(text.begin(), text.end(), [](QChar ch) {
+            return ch != QLatin1Char('\r') && IsLineBreak(ch);
+        }))
         return d->mOwnerText;
     return withCrBreaks(text);
+}
+
+bool EF_Special_Styled::IsLineBreak(QChar ch)
+{
+    return ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QChar::ParagraphSeparator ||
+           ch == QChar(0xFDD0) || ch == QChar(0xFDD1);
 }
 
 QStringView EF_Special_Styled::pTextView() const

@@ -64,6 +64,11 @@ public:
     void AppendOwnerText(qsizetype n);
     // False while the text is the owner's.
     bool KeepsOwnText() const;
+    // The text without a copy: as Text(), except that an owner's line breaks stay as it keeps
+    // them (LF, CR or a paragraph separator, where Text() reads each as CR).
+    QStringView TextView() const { return pTextView(); }
+    // Whether the document makes a line break of ch (which Text() reads as CR).
+    static bool IsLineBreak(QChar ch);
 
     // --- Switches ----------------------------------------------------------------------------
     // Nesting counters: true adds one, false removes one (never below 0), reading gives > 0.
