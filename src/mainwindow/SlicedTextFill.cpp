@@ -53,6 +53,7 @@ void SlicedTextFill::pSlice(bool onePiece)
 {
     if (!mFilling)
         return;
+    SliceScheduler::Instance().NoteSliceRan();
     const long long started = Clock::Ticks();
     // The pieces are one change for the owner, told at the end. The field's caret stays where it
     // is, also when it stands at the end, where appended text would push it along.

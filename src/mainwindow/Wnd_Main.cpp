@@ -1308,6 +1308,7 @@ void Wnd_Main::pBuildReplacedTextSlice()
 {
     if (!mReplacedBuild)
         return;
+    SliceScheduler::Instance().NoteSliceRan();
     const long long started = Clock::Ticks();
     bool complete = false;
     try {

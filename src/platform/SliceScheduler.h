@@ -14,7 +14,7 @@ class QTimer;
 //
 // A timer connected here runs its slice only if no other job has run one in this pass and no job
 // has waited longer; otherwise it is armed again and waits its turn, first come, first served.
-// A pass ends at the dispatcher's awake or aboutToBlock. Calling a slice directly bypasses this.
+// A pass ends at the dispatcher's awake or aboutToBlock. A slice called directly always runs.
 class SliceScheduler : public QObject
 {
     Q_OBJECT
@@ -25,6 +25,9 @@ public:
     // Runs slice on each of timer's timeouts, one slice a pass; context ends the connection.
     static void Connect(QTimer *timer, QObject *context, std::function<void()> slice);
 
+    // A slice run directly (the first one of a job, inside the step that starts it) uses up the
+    // pass as well: the jobs connected here wait for the next one.
+    void NoteSliceRan() { mSlicePass = mPass; }
     // Counts the passes of the event loop (the dispatcher's awake and aboutToBlock).
     quint64 Pass() const { return mPass; }
     // Timers waiting for their turn.

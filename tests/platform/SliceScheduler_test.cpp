@@ -114,4 +114,27 @@ TEST(SliceScheduler, StoppedOrDeletedWaitingJobsGiveUpTheirTurn)
     EXPECT_EQ(SliceScheduler::Instance().Waiting(), 0);
 }
 
+TEST(SliceScheduler, ASliceRunDirectlyUsesUpItsPass)
+{
+    PassCounter passes;
+    std::vector<std::pair<long, char>> log;
+    // A step that runs a job's first slice itself, due in the same pass as another job.
+    QTimer step;
+    step.setSingleShot(true);
+    step.setInterval(0);
+    long stepPass = -1;
+    QObject::connect(&step, &QTimer::timeout, [&] {
+        stepPass = passes.Pass();
+        SliceScheduler::Instance().NoteSliceRan();
+    });
+    Job a('a', 2, passes, log);
+    QTimer::singleShot(0, [&] {
+        step.start();
+        a.timer.start();
+    });
+    QTRY_VERIFY(a.ran == 2);
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_GT(log[0].first, stepPass);
+}
+
 } // namespace
