@@ -198,6 +198,7 @@ bool EF_Special_Styled::SetOwnerText(const QString &text)
 void EF_Special_Styled::AppendOwnerText(qsizetype n)
 {
     Q_ASSERT(d->mOwned && n >= 0 && d->mOwnerLength + n <= d->mOwnerText.size());
+    n = std::min(n, d->mOwnerText.size() - d->mOwnerLength);
     if (!d->mOwned || n <= 0)
         return;
     QTextCursor end(document());

@@ -71,6 +71,10 @@ void SlicedTextFill::pSlice(bool onePiece)
                 (mText.at(mAt + n - 1).isHighSurrogate() ||
                  (mText.at(mAt + n - 1) == QLatin1Char('\r') && mText.at(mAt + n) == QLatin1Char('\n'))))
                 --n;
+            // A change of the field's own meanwhile ends the reading from here: the rest goes
+            // in as text.
+            if (mOwnerText && mField->KeepsOwnText())
+                mOwnerText = false;
             if (mOwnerText) {
                 mField->AppendOwnerText(n);
             } else {
