@@ -53,6 +53,7 @@
 #include "platform/MenuDispatch.h"
 #include "platform/RegExMBS.h"
 #include "platform/RuntimeException.h"
+#include "platform/SliceScheduler.h"
 #include "platform/WindowRegistry.h"
 #include "widgets/Lbl_ThreadSafeLabel.h"
 #include "widgets/bevelButtonReplacement.h"
@@ -1316,6 +1317,7 @@ void Wnd_Main::pBuildReplacedTextSlice()
 {
     if (!mReplacedBuild)
         return;
+    SliceScheduler::Instance().NoteSliceRan();
     const long long started = Clock::Ticks();
     bool complete = false;
     try {
@@ -1989,11 +1991,12 @@ void Wnd_Main::pWireMatchList()
     connect(lbMatchList, &LB_Special::Change, this, &Wnd_Main::lbMatchList_Change);
     connect(lbMatchList, &LB_Special::ExpandRow, this, &Wnd_Main::lbMatchList_ExpandRow);
     connect(lbMatchList, &LB_Special::CollapseRow, this, &Wnd_Main::lbMatchList_CollapseRow);
-    connect(tmrPopulateListBox, &QTimer::timeout, this, &Wnd_Main::tmrPopulateListBox_Action);
-    connect(tmrUpdateSourceHighlighting, &QTimer::timeout, this,
-            &Wnd_Main::tmrUpdateSourceHighlighting_Action);
-    connect(tmrUpdateReplacedHighlighting, &QTimer::timeout, this,
-            &Wnd_Main::tmrUpdateReplacedHighlighting_Action);
+    // The sliced jobs take turns, one slice a pass of the event loop.
+    SliceScheduler::Connect(tmrPopulateListBox, this, [this] { tmrPopulateListBox_Action(); });
+    SliceScheduler::Connect(tmrUpdateSourceHighlighting, this,
+                            [this] { tmrUpdateSourceHighlighting_Action(); });
+    SliceScheduler::Connect(tmrUpdateReplacedHighlighting, this,
+                            [this] { tmrUpdateReplacedHighlighting_Action(); });
     connect(fldSearch, &EF_RegEx_Search_Pattern::colorizationFinished, this,
             [this] { mLastFinishedGroupNames = fldSearch->GroupNames(); });
     M_Keyboard::TrackKeys(fldReplaced);
@@ -2016,7 +2019,7 @@ void Wnd_Main::pWireMatchList()
     tmrBuildReplacedText->setObjectName(QStringLiteral("tmrBuildReplacedText"));
     tmrBuildReplacedText->setInterval(1);
     tmrBuildReplacedText->setSingleShot(true);
-    connect(tmrBuildReplacedText, &QTimer::timeout, this, &Wnd_Main::tmrBuildReplacedText_Action);
+    SliceScheduler::Connect(tmrBuildReplacedText, this, [this] { tmrBuildReplacedText_Action(); });
     connect(mReplacedFill, &SlicedTextFill::Finished, this, &Wnd_Main::pReplacedTextFilled);
 }
 

@@ -13,6 +13,7 @@
 #include "mainwindow/M_MainWindowLayout.h"
 #include "mainwindow/MainWindowFixture.h"
 #include "mainwindow/RoundRectangle.h"
+#include "mainwindow/SlicedTextFill.h"
 #include "mainwindow/WindowSplitter.h"
 #include "mainwindow/Wnd_Main.h"
 #include "menus/MainMenuBar.h"
@@ -938,6 +939,59 @@ TEST_F(WndMainTest, ReplaceBuildsTheReplacedTextAndItsPositions)
     EXPECT_EQ(w->SubexpressionCount(), 1);
     EXPECT_TRUE(status(w).startsWith("Found: 2")) << status(w).toStdString();
     EXPECT_EQ(w->stxtReplacedStats->text(), w->fldReplaced->Statistics());
+}
+
+TEST_F(WndMainTest, TheReplacedTextFieldReadsTheWindowsTextWithoutACopy)
+{
+    TestWindow *w = open();
+    toReplaceMode(w);
+    w->fldSource->SetText("one 1\rtwo " + kSmiley + " 2\rthree");
+    w->fldSearch->SetText("\\d");
+    w->fldReplace->SetText("<$0\\x0A>");
+    runSearch(w);
+    QTRY_VERIFY(!w->ReplacedTextFill()->IsFilling());
+    // o0 n1 e2 _3 <4 1 5 LF6 >7 CR8 t9 w10 o11 _12 smiley13 _14 <15 2 16 LF17 >18 CR19 ...
+    const QString exact = "one <1\n>\rtwo " + kSmiley + " <2\n>\rthree";
+    ASSERT_EQ(w->ReplacedText().Exact(), exact);
+    // The field reads the window's text (no copy of its own), as an ordinary field would show it.
+    EXPECT_FALSE(w->fldReplaced->KeepsOwnText());
+    EF_Searchable ordinary;
+    ordinary.SetText(exact);
+    EXPECT_EQ(w->fldReplaced->Text(), ordinary.Text());
+    for (const int at : {0, 6, 8, 13, 16}) {
+        w->fldReplaced->Select(at, 2);
+        ordinary.Select(at, 2);
+        EXPECT_EQ(w->fldReplaced->Statistics(), ordinary.Statistics()) << at;
+        EXPECT_EQ(w->stxtReplacedStats->text(), w->fldReplaced->Statistics()) << at;
+        EXPECT_EQ(w->fldReplaced->SelText(), ordinary.SelText()) << at;
+    }
+
+    // Selection sync from the source, Copy and Find Again over it.
+    w->fldSource->setFocus();
+    QTRY_VERIFY(w->fldSource->HasFocus());
+    w->fldSource->Select(4, 0);
+    EXPECT_EQ(w->fldReplaced->SelStart(), 4);
+    EXPECT_EQ(w->fldReplaced->SelLength(), 4);
+    w->fldReplaced->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), w->fldReplaced);
+    w->fldReplaced->Select(6, 3);
+    EXPECT_TRUE(MenuDispatch::Dispatch("EditCopy"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "\n>\n");
+    M_FindOptions::gFindText = "<2";
+    M_FindOptions::gUseRegEx = false;
+    M_FindOptions::gWrapAround = true;
+    M_FindOptions::gStartAtTop = false;
+    EXPECT_TRUE(MenuDispatch::Dispatch("EditFindAgain"));
+    EXPECT_EQ(w->fldReplaced->SelStart(), 15);
+    EXPECT_EQ(w->fldReplaced->SelText(), "<2");
+    EXPECT_FALSE(w->fldReplaced->KeepsOwnText());
+
+    // A new search's text is read from the window as well.
+    w->fldReplace->SetText("#");
+    runSearch(w);
+    QTRY_VERIFY(!w->ReplacedTextFill()->IsFilling());
+    EXPECT_EQ(w->fldReplaced->Text(), "one #\rtwo " + kSmiley + " #\rthree");
+    EXPECT_FALSE(w->fldReplaced->KeepsOwnText());
 }
 
 TEST_F(WndMainTest, TheReplacedTextKeepsItsCrLfPairsAndIsSavedWithTheseAndLineFeeds)
