@@ -409,7 +409,7 @@ void EF_Special_Styled::pSetTextSilently(const QString &text)
 void EF_Special_Styled::SetText(const QString &text)
 {
     // Replacing it would drop the styles, and no TextChange would bring them back.
-    if (text == d->mRawText)
+    if (!d->mOwned && text == d->mRawText)
         return;
     InChange([&] {
         pSetTextSilently(text);
