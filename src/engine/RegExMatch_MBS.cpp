@@ -54,6 +54,25 @@ qsizetype charactersOfText(QByteArrayView text)
     return size - continuations;
 }
 
+// A call to memcpy, or a loop of varying length, costs more than the few bytes of most pieces:
+// up to 16 bytes are two overlapping copies of a fixed size, which never read or write outside.
+inline void copyShort(char *to, const char *from, qsizetype size)
+{
+    if (size >= 8 && size <= 16) {
+        memcpy(to, from, 8);
+        memcpy(to + size - 8, from + size - 8, 8);
+    } else if (size >= 4 && size < 8) {
+        memcpy(to, from, 4);
+        memcpy(to + size - 4, from + size - 4, 4);
+    } else if (size > 0 && size < 4) {
+        to[0] = from[0];
+        to[size / 2] = from[size / 2];
+        to[size - 1] = from[size - 1];
+    } else if (size > 16) {
+        memcpy(to, from, static_cast<size_t>(size));
+    }
+}
+
 } // namespace
 
 template <class T, size_t ChunkSize> void ChunkedStore<T, ChunkSize>::Prefault(void *data, size_t bytes)
@@ -237,12 +256,7 @@ int RegExMatch_MBS::SetReplacement(const RegExMBS &engine, const ReplacementTemp
     for (size_t i = 0; i < count; ++i) {
         const qsizetype size = views[i].size();
         const char *from = views[i].data();
-        if (size <= 16) { // a call to memcpy costs more than a short copy
-            for (qsizetype b = 0; b < size; ++b)
-                at[b] = from[b];
-        } else {
-            memcpy(at, from, static_cast<size_t>(size));
-        }
+        copyShort(at, from, size);
         at += size;
     }
     const QByteArrayView written(text, bytes);
