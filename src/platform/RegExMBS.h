@@ -331,7 +331,9 @@ private:
         // Up to eight bytes on (the usual step to the next match) are one masked word: a loop
         // of varying length would mispredict its end twice a record.
         const int step = byte - mCacheByte;
-        if (step >= 0 && step <= 8 && mCacheByte + 8 <= mSubject.size()) {
+        if (step == 0) // a group starting or ending with its match
+            return mCacheChar;
+        if (step > 0 && step <= 8 && mCacheByte + 8 <= mSubject.size()) {
             quint64 word;
             memcpy(&word, mSubject.constData() + mCacheByte, 8);
             const quint64 inStep = step == 8 ? ~0ull : (1ull << (8 * step)) - 1;
