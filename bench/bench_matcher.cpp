@@ -1,8 +1,9 @@
 // Runs the matcher over a generated text of 10 MB and, in the same run, a plain loop of
 // pcre_exec calls over the same UTF-8 text with the same options. For each case it prints the
 // matcher/plain ratio as the median of five paired runs, the matcher thread's CPU time against the
-// engine time the matcher measured, and the memory per record. The matcher reuses the memory of
-// the search before last, as a window does. The process keeps to one processor.
+// engine time the matcher measured, and the memory per record (the search's copy of the source
+// included); first the size of a record and the cost of a clock read. The matcher reuses the
+// memory of the search before last, as a window does. The process keeps to one processor.
 #include "BenchText.h"
 #include "engine/RegExMBS_HVN.h"
 #include "engine/Thd_Matcher.h"
