@@ -89,9 +89,18 @@ template class ChunkedStore<RegExMatchStore::Replacement, 16384>;
 namespace
 {
 
-std::mutex gNumbersMutex;
-std::vector<quint32> gFreeNumbers;
-quint32 gNextNumber = 1; // 0 names no subject
+// Never destroyed: a search still running at exit may free its subjects after static destruction.
+struct SubjectNumbers {
+    std::mutex mutex;
+    std::vector<quint32> free;
+    quint32 next = 1; // 0 names no subject
+};
+
+SubjectNumbers &subjectNumbers()
+{
+    static SubjectNumbers *numbers = new SubjectNumbers;
+    return *numbers;
+}
 
 } // namespace
 
@@ -101,14 +110,15 @@ RegExMatchSubject::RegExMatchSubject(RegExMatchStore *store, const char *data, q
                                      qsizetype sourceByteOffset)
     : mStore(store), mData(data), mSize(size), mSourceByteOffset(sourceByteOffset)
 {
-    std::lock_guard lock(gNumbersMutex);
-    if (!gFreeNumbers.empty()) {
-        mNumber = gFreeNumbers.back();
-        gFreeNumbers.pop_back();
+    SubjectNumbers &numbers = subjectNumbers();
+    std::lock_guard lock(numbers.mutex);
+    if (!numbers.free.empty()) {
+        mNumber = numbers.free.back();
+        numbers.free.pop_back();
     } else {
-        if (gNextNumber >= kChunks << kChunkBits)
+        if (numbers.next >= kChunks << kChunkBits)
             throw RuntimeException(QStringLiteral("Too many searched texts at once."));
-        mNumber = gNextNumber++;
+        mNumber = numbers.next++;
     }
     auto &chunk = sChunks[mNumber >> kChunkBits];
     if (!chunk.load(std::memory_order_relaxed))
@@ -118,10 +128,11 @@ RegExMatchSubject::RegExMatchSubject(RegExMatchStore *store, const char *data, q
 
 RegExMatchSubject::~RegExMatchSubject()
 {
-    std::lock_guard lock(gNumbersMutex);
+    SubjectNumbers &numbers = subjectNumbers();
+    std::lock_guard lock(numbers.mutex);
     sChunks[mNumber >> kChunkBits].load(std::memory_order_relaxed)[mNumber & kChunkMask].store(
         nullptr, std::memory_order_relaxed);
-    gFreeNumbers.push_back(mNumber);
+    numbers.free.push_back(mNumber);
 }
 
 QString RegExMatchSubject::Text() const
