@@ -17,6 +17,12 @@
 #include <cstdio>
 #include <time.h>
 #include <vector>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 namespace
 {
@@ -128,6 +134,11 @@ struct Window {
     Window()
     {
         field = new TimedField(&window);
+        // As the main window sets its text areas up: a vertical scroll bar that stays, so a long
+        // text is not laid out twice when the bar would appear.
+        field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        field->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         auto *layout = new QVBoxLayout(&window);
         layout->addWidget(field);
         window.resize(640, 320);
@@ -165,7 +176,9 @@ void throughTheField(BenchApp &app, qsizetype length, bool lines)
     // then on is the colouring's (and the drawing's).
     app.longestPass = 0;
     app.recording = true;
+    CALLGRIND_START_INSTRUMENTATION;
     waitForRun(w.field);
+    CALLGRIND_STOP_INSTRUMENTATION;
     app.recording = false;
     const double total = nowMs() - w.field->runStart;
     std::printf(
@@ -189,11 +202,14 @@ void keystroke(qsizetype length, bool lines)
     const double wall0 = nowMs();
     QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    // Under callgrind (--instr-atstart=no) only the key and its drawing are profiled.
+    CALLGRIND_START_INSTRUMENTATION;
     QApplication::sendEvent(w.field, &press);
     QApplication::sendEvent(w.field, &release);
     const double keyCpu = threadCpuMs() - cpu0;
     // Until the typed key is on the screen: the drawing that the key asked for.
     QApplication::processEvents();
+    CALLGRIND_STOP_INSTRUMENTATION;
     const double shownCpu = threadCpuMs() - cpu0;
     const double shownWall = nowMs() - wall0;
     const bool finishedInKey = w.field->ColorizationIsFinished();
@@ -214,13 +230,23 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     BenchApp app(argc, argv);
 
+    // BENCH_KEY=n measures only a key at the end of an n-character one-line pattern, BENCH_FIELD=n
+    // only the colouring of such a pattern (for profiling).
+    if (qEnvironmentVariableIsSet("BENCH_FIELD")) {
+        throughTheField(app, qEnvironmentVariableIntValue("BENCH_FIELD"), false);
+        return 0;
+    }
+    if (qEnvironmentVariableIsSet("BENCH_KEY")) {
+        keystroke(qEnvironmentVariableIntValue("BENCH_KEY"), false);
+        return 0;
+    }
     std::printf(
         "Colouring through the search-pattern field (goal: longest pass <= 50 ms, total <= 3x own)\n");
     for (const bool lines : {false, true})
         for (const qsizetype length : {10000, 50000, 200000})
             throughTheField(app, length, lines);
 
-    std::printf("\nOne typed key\n");
+    std::printf("\nOne typed key (goal: shown after < 16 ms CPU)\n");
     for (const bool lines : {false, true})
         for (const qsizetype length : {8000, 63000})
             keystroke(length, lines);

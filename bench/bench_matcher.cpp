@@ -1,11 +1,13 @@
 // Runs the matcher over a generated text of 10 MB and, in the same run, a plain loop of
 // pcre_exec calls over the same UTF-8 text with the same options. For each case it prints the
 // matcher/plain ratio as the median of five paired runs, the matcher thread's CPU time against the
-// engine time the matcher measured, and the memory per record. The matcher reuses the memory of
-// the search before last, as a window does. The process keeps to one processor.
+// engine time the matcher measured, and the memory per record (the search's copy of the source
+// included); first the size of a record and the cost of a clock read. The matcher reuses the
+// memory of the search before last, as a window does. The process keeps to one processor.
 #include "BenchText.h"
 #include "engine/RegExMBS_HVN.h"
 #include "engine/Thd_Matcher.h"
+#include "platform/Clock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -116,6 +118,19 @@ MatcherResult runMatcher(const QString &text, const QString &pattern, const QStr
     return result;
 }
 
+// Nanoseconds a read of the program's clock: the sliced loops read the ticks after every item.
+template <class Read> double nanosecondsPerRead(Read read)
+{
+    constexpr int reads = 2000000;
+    long long sum = 0;
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < reads; ++i)
+        sum += static_cast<long long>(read());
+    const double ns = static_cast<double>(timer.nsecsElapsed()) / reads;
+    return sum == -1 ? 0 : ns; // the sum keeps the reads from being left out
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -134,6 +149,10 @@ int main(int argc, char **argv)
     std::printf("text: %.1f MB UTF-8, %lld UTF-16 units; sizeof record %zu bytes\n", utf8.size() / 1048576.0,
                 static_cast<long long>(text.size()), sizeof(RegExMatch_MBS));
 
+    std::printf("clock: Ticks() %.1f ns a read, Microseconds() %.1f ns a read\n",
+                nanosecondsPerRead([] { return Clock::Ticks(); }),
+                nanosecondsPerRead([] { return Clock::Microseconds(); }));
+
     struct Case {
         QString pattern;
         QString replacement; // replace mode when not empty
@@ -144,7 +163,14 @@ int main(int argc, char **argv)
     const int options = RegExMBS_HVN(300).CompileOptions();
     std::printf("\n%-28s %9s %9s %7s %9s %9s %9s %7s %8s\n", "case (median of 5)", "plain ms", "matcher",
                 "ratio", "records", "thr CPU", "engine", "CPU/eng", "B/record");
-    for (const Case &c : cases) {
+    // BENCH_CASE=n runs only case n (from 0) and BENCH_RUNS=k pairs instead of five (for profiling).
+    const int only =
+        qEnvironmentVariableIsSet("BENCH_CASE") ? qEnvironmentVariableIntValue("BENCH_CASE") : -1;
+    const int runs = qEnvironmentVariableIsSet("BENCH_RUNS") ? qEnvironmentVariableIntValue("BENCH_RUNS") : 5;
+    for (int n = 0; n < int(std::size(cases)); ++n) {
+        if (only >= 0 && n != only)
+            continue;
+        const Case &c = cases[n];
         RegExMatchList previous, beforePrevious;
         // One run first so that both sides start warm, and to measure memory on fresh lists.
         resetPeakRss();
@@ -156,7 +182,7 @@ int main(int argc, char **argv)
         std::vector<double> plainMs, matcherMs, ratios, cpuMs, engineMs, cpuPerEngine;
         size_t records = 0;
         long matches = 0;
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < runs; ++i) {
             // Alternated, so that the load of this shared machine falls on both alike.
             const LoopResult plain = plainLoop(utf8, c.pattern, options);
             const MatcherResult matcher =

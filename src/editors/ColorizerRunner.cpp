@@ -62,6 +62,7 @@ ColorizerRunner::~ColorizerRunner() = default;
 void ColorizerRunner::setTextMeasure(PatternColorizer::TextMeasure measure)
 {
     mMeasure = std::move(measure);
+    mWidths.clear();
 }
 
 QString ColorizerRunner::editorText(const QPlainTextEdit *editor)
@@ -154,7 +155,16 @@ void ColorizerRunner::beginRun(const QString &text)
     mEmphasis.clear();
     mColorizer = std::make_unique<PatternColorizer>(text, Appearance::isDarkMode());
     mColorizer->setClosingBracePos(mClosingBracePos);
-    mColorizer->setTextMeasure(mMeasure);
+    // Every restart meets the same names again: each is measured once.
+    mColorizer->setTextMeasure([this](const QString &entry) {
+        if (const auto known = mWidths.constFind(entry); known != mWidths.cend())
+            return *known;
+        const double width = mMeasure ? mMeasure(entry) : 0;
+        if (mWidths.size() >= 100000)
+            mWidths.clear();
+        mWidths.insert(entry, width);
+        return width;
+    });
     mColorizer->setPaintSink([this](const PatternColorizer::PaintOp &op) { applyPaint(op); });
     mResults = PatternColorizer::Results::Starting(text);
     mLastError.clear();
@@ -334,6 +344,8 @@ void ColorizerRunner::dropStaleEmphasis()
 
 bool ColorizerRunner::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::ApplicationFontChange)
+        mWidths.clear();
     if (event->type() == QEvent::Paint && mActive && mEditor && watched == mEditor->viewport())
         return paintViewport(static_cast<QPaintEvent *>(event));
     return QObject::eventFilter(watched, event);
@@ -509,27 +521,62 @@ void ColorizerRunner::paintLine(QPainter &painter, const QTextBlock &block, int 
             colors[size_t(k - from)] = format.foreground().color().rgba();
     }
 
-    // The glyphs, one run of equal colour at a time.
+    // The glyphs. Qt shapes the line again for every glyphRuns call, so a line of printable ASCII
+    // (one glyph a character, left to right) takes its runs once and splits them by colour; other
+    // text is drawn one range of equal colour at a time.
+    const auto draw = [&painter, &offset](QGlyphRun run) {
+        QPointF at = offset;
+        if ((run.underline() || run.overline() || run.strikeOut()) && !run.positions().isEmpty()) {
+            // Qt draws a run's lines from the point it is drawn at, not from its first glyph:
+            // move the glyphs to start there.
+            QList<QPointF> positions = run.positions();
+            const qreal firstX = positions.first().x();
+            for (QPointF &position : positions)
+                position.rx() -= firstX;
+            run.setPositions(positions);
+            at.rx() += firstX;
+        }
+        painter.drawGlyphRun(at, run);
+    };
+    const QStringView text = QStringView(block.text()).sliced(from, to - from);
+    const bool ascii = block.textDirection() == Qt::LeftToRight &&
+                       std::all_of(text.begin(), text.end(),
+                                   [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
+    if (ascii) {
+        const QList<QGlyphRun> runs = line.glyphRuns(from, to - from);
+        qsizetype glyphs = 0;
+        for (const QGlyphRun &run : runs)
+            glyphs += run.glyphIndexes().size();
+        if (glyphs == to - from) {
+            qsizetype at = 0; // the character of the run's first glyph, from from
+            for (const QGlyphRun &run : runs) {
+                const QList<quint32> indexes = run.glyphIndexes();
+                const QList<QPointF> positions = run.positions();
+                for (qsizetype g = 0; g < indexes.size();) {
+                    const QRgb color = colors[size_t(at + g)];
+                    qsizetype end = g + 1;
+                    while (end < indexes.size() && colors[size_t(at + end)] == color)
+                        ++end;
+                    QGlyphRun part = run;
+                    part.setGlyphIndexes(indexes.mid(g, end - g));
+                    part.setPositions(positions.mid(g, end - g));
+                    painter.setPen(QColor::fromRgba(color));
+                    draw(part);
+                    g = end;
+                }
+                at += indexes.size();
+            }
+            return;
+        }
+    }
     for (int k = from; k < to;) {
         const QRgb color = colors[size_t(k - from)];
         int end = k + 1;
         while (end < to && colors[size_t(end - from)] == color)
             ++end;
         painter.setPen(QColor::fromRgba(color));
-        for (QGlyphRun run : line.glyphRuns(k, end - k)) {
-            QPointF at = offset;
-            if ((run.underline() || run.overline() || run.strikeOut()) && !run.positions().isEmpty()) {
-                // Qt draws a run's lines from the point it is drawn at, not from its first glyph:
-                // move the glyphs to start there.
-                QList<QPointF> positions = run.positions();
-                const qreal firstX = positions.first().x();
-                for (QPointF &position : positions)
-                    position.rx() -= firstX;
-                run.setPositions(positions);
-                at.rx() += firstX;
-            }
-            painter.drawGlyphRun(at, run);
-        }
+        for (const QGlyphRun &run : line.glyphRuns(k, end - k))
+            draw(run);
         k = end;
     }
 }

@@ -3,6 +3,7 @@
 #include "editors/PatternColorizer.h"
 #include "platform/PositionMap.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -48,7 +49,7 @@ class ColorizerRunner : public QObject
 public:
     // Budgets of the first slice (run inside start(), so a typed key shows at once) and of the
     // slices from the timer, in microseconds; a slice also ends after 3 ticks.
-    static constexpr double kFirstSliceMicroseconds = 10000;
+    static constexpr double kFirstSliceMicroseconds = 3000;
     static constexpr double kSliceMicroseconds = 40000;
     // Kept for characters the run has not painted.
     static constexpr quint32 kUnpainted = 0xFFFFFFFF;
@@ -75,7 +76,8 @@ public:
     // reaches it emphasises the pair and emits bracesEmphasized.
     void setClosingBracePos(qsizetype pos) { mClosingBracePos = pos; }
     qsizetype closingBracePos() const { return mClosingBracePos; }
-    // Replaces the measure of group names (default: the application font's advance width).
+    // Replaces the measure of group names (default: the application font's advance width). Widths
+    // are kept from run to run, until the measure is replaced or the fonts change.
     void setTextMeasure(PatternColorizer::TextMeasure measure);
     QTimer *sliceTimer() const { return mTimer; }
     // The colour (0xRRGGBB) kept for the character at a UTF-16 position of the editor;
@@ -137,6 +139,7 @@ private:
     PositionMap mPositions; // of mRunText
     qsizetype mClosingBracePos = -1;
     PatternColorizer::TextMeasure mMeasure;
+    QHash<QString, double> mWidths; // mMeasure's answers
     bool mApplying = false;
     int mSliceCount = 0;
 

@@ -55,6 +55,18 @@ RegExMBS &detector()
     return *gDetector;
 }
 
+// True when the detector cannot match: nothing but printable ASCII, tab, CR and LF. Most patterns
+// are such text, and the scan costs a fraction of the engine's run over a long pattern.
+bool plainAscii(const QString &text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 || u > 0x7e) && u != u'\t' && u != u'\r' && u != u'\n')
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 EF_Pattern::EF_Pattern(QWidget *parent) : EF_Special_Styled(parent)
@@ -246,7 +258,7 @@ void EF_Pattern::pDoTextChange()
         return;
     RegExMBS &controls = detector();
     const QString text = Text();
-    if (controls.Execute(text, 0) >= 1) {
+    if (!plainAscii(text) && controls.Execute(text, 0) >= 1) {
         SetDisableTextChange(true);
         SetDisableSelChange(true);
         int start = SelStart();

@@ -8,7 +8,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-static_assert(sizeof(RegExMatch_MBS) <= 48, "a search may make millions of records");
+static_assert(sizeof(RegExMatch_MBS) <= 40, "a search may make millions of records");
 
 // --- Chunks --------------------------------------------------------------------------------------
 
@@ -54,6 +54,25 @@ qsizetype charactersOfText(QByteArrayView text)
     return size - continuations;
 }
 
+// A call to memcpy, or a loop of varying length, costs more than the few bytes of most pieces:
+// up to 16 bytes are two overlapping copies of a fixed size, which never read or write outside.
+inline void copyShort(char *to, const char *from, qsizetype size)
+{
+    if (size >= 8 && size <= 16) {
+        memcpy(to, from, 8);
+        memcpy(to + size - 8, from + size - 8, 8);
+    } else if (size >= 4 && size < 8) {
+        memcpy(to, from, 4);
+        memcpy(to + size - 4, from + size - 4, 4);
+    } else if (size > 0 && size < 4) {
+        to[0] = from[0];
+        to[size / 2] = from[size / 2];
+        to[size - 1] = from[size - 1];
+    } else if (size > 16) {
+        memcpy(to, from, static_cast<size_t>(size));
+    }
+}
+
 } // namespace
 
 template <class T, size_t ChunkSize> void ChunkedStore<T, ChunkSize>::Prefault(void *data, size_t bytes)
@@ -66,6 +85,55 @@ template class ChunkedStore<RegExMatch_MBS::Span, 16384>;
 template class ChunkedStore<RegExMatchStore::Replacement, 16384>;
 
 // --- Subject and store ---------------------------------------------------------------------------
+
+namespace
+{
+
+// Never destroyed: a search still running at exit may free its subjects after static destruction.
+struct SubjectNumbers {
+    std::mutex mutex;
+    std::vector<quint32> free;
+    quint32 next = 1; // 0 names no subject
+};
+
+SubjectNumbers &subjectNumbers()
+{
+    static SubjectNumbers *numbers = new SubjectNumbers;
+    return *numbers;
+}
+
+} // namespace
+
+std::atomic<std::atomic<const RegExMatchSubject *> *> RegExMatchSubject::sChunks[RegExMatchSubject::kChunks];
+
+RegExMatchSubject::RegExMatchSubject(RegExMatchStore *store, const char *data, qsizetype size,
+                                     qsizetype sourceByteOffset)
+    : mStore(store), mData(data), mSize(size), mSourceByteOffset(sourceByteOffset)
+{
+    SubjectNumbers &numbers = subjectNumbers();
+    std::lock_guard lock(numbers.mutex);
+    if (!numbers.free.empty()) {
+        mNumber = numbers.free.back();
+        numbers.free.pop_back();
+    } else {
+        if (numbers.next >= kChunks << kChunkBits)
+            throw RuntimeException(QStringLiteral("Too many searched texts at once."));
+        mNumber = numbers.next++;
+    }
+    auto &chunk = sChunks[mNumber >> kChunkBits];
+    if (!chunk.load(std::memory_order_relaxed))
+        chunk.store(new std::atomic<const RegExMatchSubject *>[kChunkMask + 1](), std::memory_order_release);
+    chunk.load(std::memory_order_relaxed)[mNumber & kChunkMask].store(this, std::memory_order_relaxed);
+}
+
+RegExMatchSubject::~RegExMatchSubject()
+{
+    SubjectNumbers &numbers = subjectNumbers();
+    std::lock_guard lock(numbers.mutex);
+    sChunks[mNumber >> kChunkBits].load(std::memory_order_relaxed)[mNumber & kChunkMask].store(
+        nullptr, std::memory_order_relaxed);
+    numbers.free.push_back(mNumber);
+}
 
 QString RegExMatchSubject::Text() const
 {
@@ -82,7 +150,9 @@ const RegExMatchSubject &RegExMatchStore::AddSubject(qsizetype from, qsizetype t
 {
     from = qBound<qsizetype>(0, from, mSource.size());
     to = qBound(from, to, mSource.size());
-    mSubjects.emplace_back(new RegExMatchSubject(this, mSource.constData() + from, to - from, from));
+    std::unique_ptr<RegExMatchSubject> subject(
+        new RegExMatchSubject(this, mSource.constData() + from, to - from, from));
+    mSubjects.push_back(std::move(subject));
     return *mSubjects.back();
 }
 
@@ -128,7 +198,7 @@ void RegExMatch_MBS::pConstruct(const RegExMBS &engine, int offset)
     // Converted in the order substrings usually lie in (match start, groups, match end), so the
     // engine's conversion counts each byte once, walking forward through the text.
     const int start = engine.OffsetCharacters(0) + offset;
-    RegExMatchStore &store = mSubject->Store();
+    RegExMatchStore &store = subject()->Store();
     mSpansAt = store.SpanCount();
     Span &whole = store.AddSpan({mStartB, mEndB, start, start});
     for (int g = 1; g < n; ++g) {
@@ -143,7 +213,6 @@ void RegExMatch_MBS::pConstruct(const RegExMBS &engine, int offset)
     }
     const int end = engine.OffsetCharacters(1) + offset;
     whole.end = end; // the store's chunks never move
-    zNoMatch = false;
     StartPos = start;
     // \K in a lookahead can end a match before its start: such a match is empty where it starts.
     EndPos = qMax(start, end);
@@ -151,13 +220,12 @@ void RegExMatch_MBS::pConstruct(const RegExMBS &engine, int offset)
 
 RegExMatch_MBS::RegExMatch_MBS(const RegExMatch_MBS &parent, int index)
     : mStartB(parent.mStartB), mEndB(parent.mEndB), mSpansAt(parent.mSpansAt),
-      mReplacementAt(parent.mReplacementAt), zSubExpressionCount(parent.zSubExpressionCount),
-      zSubExpressionIndex(static_cast<short>(index)), mSubject(parent.mSubject)
+      mReplacementAt(parent.mReplacementAt), mSubject(parent.mSubject),
+      zSubExpressionCount(parent.zSubExpressionCount), zSubExpressionIndex(static_cast<short>(index))
 {
     const Span s = parent.span(index);
     if (s.startB < 0)
         return;
-    zNoMatch = false;
     StartPos = s.start;
     EndPos = qMax(s.start, s.end);
 }
@@ -167,7 +235,7 @@ RegExMatch_MBS::Span RegExMatch_MBS::span(int g) const
     if (g < 0 || g >= zSubExpressionCount)
         throw OutOfBoundsException(QStringLiteral("Substring index %1 is out of bounds.").arg(g));
     if (mSpansAt >= 0)
-        return mSubject->Store().SpanAt(mSpansAt + g);
+        return subject()->Store().SpanAt(mSpansAt + g);
     return Span{mStartB, mEndB, StartPos, EndPos}; // substring 0 of a match without groups
 }
 
@@ -193,18 +261,13 @@ int RegExMatch_MBS::SetReplacement(const RegExMBS &engine, const ReplacementTemp
     const qint64 room = maxEnd - replacedStart;
     if (bytes > 4 * room || bytes > INT_MAX)
         return -1;
-    RegExMatchStore &store = mSubject->Store();
+    RegExMatchStore &store = subject()->Store();
     char *const text = store.AllocateText(bytes);
     char *at = text;
     for (size_t i = 0; i < count; ++i) {
         const qsizetype size = views[i].size();
         const char *from = views[i].data();
-        if (size <= 16) { // a call to memcpy costs more than a short copy
-            for (qsizetype b = 0; b < size; ++b)
-                at[b] = from[b];
-        } else {
-            memcpy(at, from, static_cast<size_t>(size));
-        }
+        copyShort(at, from, size);
         at += size;
     }
     const QByteArrayView written(text, bytes);
@@ -221,23 +284,25 @@ QString RegExMatch_MBS::ReplacementString() const
 {
     if (mReplacementAt < 0)
         return QString();
-    const RegExMatchStore::Replacement &r = mSubject->Store().ReplacementAt(mReplacementAt);
+    const RegExMatchStore::Replacement &r = subject()->Store().ReplacementAt(mReplacementAt);
     return Utf8::decode(r.text, r.bytes);
 }
 
 int RegExMatch_MBS::ReplacementStringLen() const
 {
-    return mReplacementAt < 0 ? 0 : mSubject->Store().ReplacementAt(mReplacementAt).length;
+    return mReplacementAt < 0 ? 0 : subject()->Store().ReplacementAt(mReplacementAt).length;
 }
 
 QString RegExMatch_MBS::SourceText() const
 {
-    return mSubject ? mSubject->Text() : QString();
+    const RegExMatchSubject *s = subject();
+    return s ? s->Text() : QString();
 }
 
 QByteArrayView RegExMatch_MBS::SourceTextUtf8() const
 {
-    return mSubject ? mSubject->Utf8() : QByteArrayView();
+    const RegExMatchSubject *s = subject();
+    return s ? s->Utf8() : QByteArrayView();
 }
 
 int RegExMatch_MBS::SubExpressionStart(int g) const
@@ -253,9 +318,10 @@ int RegExMatch_MBS::SubExpressionStartB(int g) const
 QString RegExMatch_MBS::SubExpressionString(int g) const
 {
     const Span s = span(g);
-    if (s.startB < 0 || s.endB < s.startB || !mSubject)
+    const RegExMatchSubject *in = subject();
+    if (s.startB < 0 || s.endB < s.startB || !in)
         return QString();
-    return Utf8::decode(mSubject->Utf8().sliced(s.startB, s.endB - s.startB));
+    return Utf8::decode(in->Utf8().sliced(s.startB, s.endB - s.startB));
 }
 
 // --- List ----------------------------------------------------------------------------------------
@@ -290,9 +356,10 @@ QString RegExMatchList::ReplacedText()
     qint64 shift = 0;     // growth of the replaced text so far, in characters
     qsizetype copied = 0; // bytes of the source already in out
     for (RegExMatch_MBS &r : *this) {
-        if (r.NoMatch() || !r.mSubject)
+        const RegExMatchSubject *subject = r.subject();
+        if (r.NoMatch() || !subject)
             continue;
-        const qsizetype base = r.mSubject->SourceByteOffset();
+        const qsizetype base = subject->SourceByteOffset();
         const qsizetype startB = base + r.mStartB;
         r.ReplacementPos = static_cast<int>(qMin<qint64>(shift + r.StartPos, INT_MAX));
         if (startB > copied)
@@ -301,7 +368,7 @@ QString RegExMatchList::ReplacedText()
         if (shift + r.StartPos + length > RegExMBS::kMaxReplacedLength)
             throw RuntimeException(RegExMBS::ReplacementTooLargeMessage());
         if (r.mReplacementAt >= 0) {
-            const RegExMatchStore::Replacement &text = r.mSubject->Store().ReplacementAt(r.mReplacementAt);
+            const RegExMatchStore::Replacement &text = subject->Store().ReplacementAt(r.mReplacementAt);
             out.append(text.text, text.bytes);
         }
         shift += length - r.StringLen();

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <compare>
 #include <iterator>
 #include <memory>
@@ -91,26 +92,47 @@ public:
 };
 
 // A part of the source between split markers: the text an engine searched. It is a view into
-// the source its store keeps, so the records of a part need no copy of it.
+// the source its store keeps, so the records of a part need no copy of it. Records name it by a
+// 32-bit number (half a pointer), which ByNumber maps back while it lives.
 class RegExMatchSubject
 {
 public:
+    ~RegExMatchSubject();
+    RegExMatchSubject(const RegExMatchSubject &) = delete;
+    RegExMatchSubject &operator=(const RegExMatchSubject &) = delete;
+
     QByteArrayView Utf8() const { return QByteArrayView(mData, mSize); }
     // The text decoded once, on first use, and shared by every later call.
     QString Text() const;
     qsizetype SourceByteOffset() const { return mSourceByteOffset; }
     RegExMatchStore &Store() const { return *mStore; }
+    // Its number, never 0; freed numbers are given to later subjects.
+    quint32 Number() const { return mNumber; }
+    // The living subject of a number; null for 0.
+    static const RegExMatchSubject *ByNumber(quint32 number)
+    {
+        if (number == 0)
+            return nullptr;
+        const auto *chunk = sChunks[number >> kChunkBits].load(std::memory_order_acquire);
+        return chunk[number & kChunkMask].load(std::memory_order_relaxed);
+    }
 
 private:
     friend class RegExMatchStore;
-    RegExMatchSubject(RegExMatchStore *store, const char *data, qsizetype size, qsizetype sourceByteOffset)
-        : mStore(store), mData(data), mSize(size), mSourceByteOffset(sourceByteOffset)
-    {
-    }
+    RegExMatchSubject(RegExMatchStore *store, const char *data, qsizetype size, qsizetype sourceByteOffset);
+
+    // The numbers' table: chunks made when first needed and kept for the program's run, so a
+    // lookup takes no lock. 2^24 subjects may live at once.
+    static constexpr int kChunkBits = 12;
+    static constexpr quint32 kChunkMask = (1u << kChunkBits) - 1;
+    static constexpr quint32 kChunks = 1u << 12;
+    static std::atomic<std::atomic<const RegExMatchSubject *> *> sChunks[kChunks];
+
     RegExMatchStore *mStore;
     const char *mData;
     qsizetype mSize;
     qsizetype mSourceByteOffset;
+    quint32 mNumber;
     mutable std::once_flag mDecoded;
     mutable QString mText;
 };
@@ -144,14 +166,14 @@ public:
     int EndPos = -1;        // StartPos + StringLen(); -1 for none
     int ReplacementPos = 0; // position of the replacement in the replaced text
 
-    bool NoMatch() const { return zNoMatch; }
+    bool NoMatch() const { return StartPos < 0; }
     QString ReplacementString() const;
     int ReplacementStringLen() const;
     // The searched text: the part of the source between split markers that holds the match,
     // decoded once per part. SourceTextUtf8 gives its bytes without decoding.
     QString SourceText() const;
     QByteArrayView SourceTextUtf8() const;
-    int StringLen() const { return zNoMatch ? 0 : EndPos - StartPos; }
+    int StringLen() const { return StartPos < 0 ? 0 : EndPos - StartPos; }
     int SubExpressionCount() const { return zSubExpressionCount; }
     int SubExpressionIndex() const { return zSubExpressionIndex; }
     // Per substring g (0 = whole match): start in the whole source in characters, start as a
@@ -174,19 +196,20 @@ private:
     // The constructor's part for matches with groups and for no match.
     void pConstruct(const RegExMBS &engine, int offset);
 
-    // Kept small (48 bytes): a search may make millions of records.
+    const RegExMatchSubject *subject() const { return RegExMatchSubject::ByNumber(mSubject); }
+
+    // Kept small (36 bytes): a search may make millions of records. No match is StartPos -1.
     int mStartB = -1, mEndB = -1; // substring 0 in bytes of the subject
     int mSpansAt = -1;            // substring 0 in the store's spans; -1 without groups
     int mReplacementAt = -1;      // in the store's replacements; -1 without a replacement
+    quint32 mSubject = 0;         // the subject's number; 0 for none
     short zSubExpressionCount = 0;
     short zSubExpressionIndex = 0;
-    bool zNoMatch = true;
-    const RegExMatchSubject *mSubject = nullptr;
 };
 
 // Inline for the common match without groups: the matcher makes millions of them.
 inline RegExMatch_MBS::RegExMatch_MBS(const RegExMBS &engine, int offset, const RegExMatchSubject &subject)
-    : mSubject(&subject)
+    : mSubject(subject.Number())
 {
     if (engine.Count() != 1) {
         pConstruct(engine, offset);
@@ -197,7 +220,6 @@ inline RegExMatch_MBS::RegExMatch_MBS(const RegExMBS &engine, int offset, const 
     const int start = engine.OffsetCharacters(0) + offset;
     const int end = engine.OffsetCharacters(1) + offset;
     zSubExpressionCount = 1;
-    zNoMatch = false;
     StartPos = start;
     // \K in a lookahead can end a match before its start: such a match is empty where it starts.
     EndPos = end > start ? end : start;

@@ -3,8 +3,11 @@
 #include <functional>
 
 // The one clock of the program: Microseconds since start-up and Ticks (1/60 s).
-// Tests replace the source to drive time-sliced work deterministically.
-namespace Clock {
+// Tests replace the source to drive time-sliced work deterministically. The real ticks come from
+// the coarse monotonic clock, cheap enough to read after every item of a sliced loop; they may
+// lag Microseconds by a few milliseconds.
+namespace Clock
+{
 
 double Microseconds();
 long long Ticks();

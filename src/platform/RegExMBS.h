@@ -192,13 +192,37 @@ public:
     bool TemplateViews(const ReplacementTemplate &pieces, QByteArrayView *views) const
     {
         bool whole = mSubjectValidated && mUtf8Mode;
+        if (mCount < 1) {
+            for (size_t i = 0; i < pieces.size(); ++i)
+                new (views++) QByteArrayView(); // into room the caller may not have initialised
+            return whole;
+        }
+        // Groups, the usual pieces, are read here without the checks of Offset: a replace-mode
+        // search makes one replacement a match.
+        const int pairs = validPairs();
+        const char *subject = mSubject.constData();
         for (const auto &piece : pieces) {
-            const QByteArrayView bytes = mCount < 1 ? QByteArrayView() : pieceBytes(piece);
-            new (views++) QByteArrayView(bytes); // into room the caller may not have initialised
-            if (whole && piece.group != ReplacementPiece::Literal && !bytes.isEmpty()) {
-                const qsizetype at = bytes.data() - mSubject.constData();
-                whole = startsCharacter(at) && startsCharacter(at + bytes.size());
+            const int g = piece.group;
+            QByteArrayView bytes;
+            if (g >= 0) {
+                if (g < pairs) {
+                    const int start = mOvector[size_t(2 * g)];
+                    const int end = mOvector[size_t(2 * g + 1)];
+                    if (start >= 0 && end > start) {
+                        bytes = QByteArrayView(subject + start, end - start);
+                        whole = whole && startsCharacter(start) && startsCharacter(end);
+                    }
+                }
+            } else if (g == ReplacementPiece::Literal) {
+                bytes = QByteArrayView(piece.literal);
+            } else {
+                bytes = pieceBytes(piece);
+                if (whole && !bytes.isEmpty()) {
+                    const qsizetype at = bytes.data() - subject;
+                    whole = startsCharacter(at) && startsCharacter(at + bytes.size());
+                }
             }
+            new (views++) QByteArrayView(bytes);
         }
         return whole;
     }
@@ -307,7 +331,9 @@ private:
         // Up to eight bytes on (the usual step to the next match) are one masked word: a loop
         // of varying length would mispredict its end twice a record.
         const int step = byte - mCacheByte;
-        if (step >= 0 && step <= 8 && mCacheByte + 8 <= mSubject.size()) {
+        if (step == 0) // a group starting or ending with its match
+            return mCacheChar;
+        if (step > 0 && step <= 8 && mCacheByte + 8 <= mSubject.size()) {
             quint64 word;
             memcpy(&word, mSubject.constData() + mCacheByte, 8);
             const quint64 inStep = step == 8 ? ~0ull : (1ull << (8 * step)) - 1;

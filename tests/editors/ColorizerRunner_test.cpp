@@ -304,54 +304,93 @@ TEST(ColorizerRunner, FailureFinishesTheRunAndReachesOnlyDirectCallers)
 
 TEST(ColorizerRunner, DrawsTheKeptColoursOnTheScreen)
 {
+    // A line of ASCII is drawn from one shaping of the line; other text range by range.
+    for (const QString &lead : {S("😀"), S("xy")}) {
+        SCOPED_TRACE(lead.toStdString());
+        QPlainTextEdit editor;
+        editor.setUndoRedoEnabled(false);
+        QFont font = editor.font();
+        font.setPixelSize(40);
+        editor.setFont(font);
+        editor.resize(600, 200);
+        editor.setPlainText(lead + S("a|(b)\\d"));
+        editor.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+        ColorizerRunner runner(&editor);
+        // The ")" of the group (a code point position): its pair is underlined.
+        runner.setClosingBracePos(lead.toUcs4().size() + 4);
+        runner.start();
+        ASSERT_TRUE(runner.isFinished());
+
+        // The colours found in the drawn area of one character.
+        const QImage image = editor.viewport()->grab().toImage();
+        const auto colorsOf = [&](int utf16Pos, int utf16Length) {
+            QTextCursor cursor(editor.document());
+            cursor.setPosition(utf16Pos);
+            const QRect left = editor.cursorRect(cursor);
+            cursor.setPosition(utf16Pos + utf16Length);
+            const QRect right = editor.cursorRect(cursor);
+            std::set<quint32> found;
+            for (int y = left.top(); y <= left.bottom(); ++y)
+                for (int x = left.right() + 1; x < right.left(); ++x)
+                    found.insert(image.pixel(x, y) & 0xFFFFFF);
+            return found;
+        };
+        // UTF-16: 0-1 lead, 2 a, 3 |, 4 (, 5 b, 6 ), 7-8 \d
+        EXPECT_TRUE(colorsOf(3, 1).count(0x008080)) << "alternation";
+        EXPECT_FALSE(colorsOf(3, 1).count(0x000000)) << "alternation";
+        EXPECT_TRUE(colorsOf(4, 1).count(0xFF0000)) << "group";
+        EXPECT_TRUE(colorsOf(2, 1).count(0x000000)) << "literal";
+        EXPECT_TRUE(colorsOf(7, 2).count(0xCE11FF)) << "escape";
+        EXPECT_FALSE(colorsOf(7, 2).count(0x000000)) << "escape";
+        // The underlines of the pair lie under the pair, not elsewhere on the line.
+        EXPECT_FALSE(colorsOf(0, 3).count(0xFF0000)) << "lead and a";
+        EXPECT_TRUE(formatAt(editor, 6).fontUnderline());
+
+        // Without a run, the editor draws its text as usual.
+        runner.clear();
+        EXPECT_EQ(runner.colorAt(4), ColorizerRunner::kUnpainted);
+        const QImage plain = editor.viewport()->grab().toImage();
+        bool anyRed = false;
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x)
+                anyRed = anyRed || (plain.pixel(x, y) & 0xFFFFFF) == 0xFF0000;
+        EXPECT_FALSE(anyRed);
+    }
+}
+
+TEST(ColorizerRunner, GroupNamesAreMeasuredOncePerFont)
+{
     QPlainTextEdit editor;
     editor.setUndoRedoEnabled(false);
-    QFont font = editor.font();
-    font.setPixelSize(40);
-    editor.setFont(font);
-    editor.resize(600, 200);
-    editor.setPlainText(S("😀a|(b)\\d"));
-    editor.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
     ColorizerRunner runner(&editor);
-    runner.setClosingBracePos(5); // the ")" of the group: its pair is underlined
+    QStringList measured;
+    runner.setTextMeasure([&](const QString &entry) {
+        measured << entry;
+        return 10.0 * entry.size();
+    });
+    // Every restart meets the names again; their widths are kept from the first run.
+    editor.setPlainText(S("(?<ab>x)(?<c😀>y)"));
     runner.start();
     ASSERT_TRUE(runner.isFinished());
+    EXPECT_EQ(measured, QStringList({S("'ab'"), S("'c😀'")}));
+    EXPECT_EQ(runner.longestGroupNameWidth(), 50);
+    for (const QString &text : {S("(?<ab>x)(?<c😀>y)z"), S("(?<c😀>y)")}) {
+        editor.setPlainText(text);
+        runner.start();
+        ASSERT_TRUE(runner.isFinished());
+    }
+    EXPECT_EQ(measured.size(), 2);
+    EXPECT_EQ(runner.longestGroupNameWidth(), 50);
 
-    // The colours found in the drawn area of one character.
-    const QImage image = editor.viewport()->grab().toImage();
-    const auto colorsOf = [&](int utf16Pos, int utf16Length) {
-        QTextCursor cursor(editor.document());
-        cursor.setPosition(utf16Pos);
-        const QRect left = editor.cursorRect(cursor);
-        cursor.setPosition(utf16Pos + utf16Length);
-        const QRect right = editor.cursorRect(cursor);
-        std::set<quint32> found;
-        for (int y = left.top(); y <= left.bottom(); ++y)
-            for (int x = left.right() + 1; x < right.left(); ++x)
-                found.insert(image.pixel(x, y) & 0xFFFFFF);
-        return found;
-    };
-    // UTF-16: 0-1 smiley, 2 a, 3 |, 4 (, 5 b, 6 ), 7-8 \d
-    EXPECT_TRUE(colorsOf(3, 1).count(0x008080)) << "alternation";
-    EXPECT_FALSE(colorsOf(3, 1).count(0x000000)) << "alternation";
-    EXPECT_TRUE(colorsOf(4, 1).count(0xFF0000)) << "group";
-    EXPECT_TRUE(colorsOf(2, 1).count(0x000000)) << "literal";
-    EXPECT_TRUE(colorsOf(7, 2).count(0xCE11FF)) << "escape";
-    EXPECT_FALSE(colorsOf(7, 2).count(0x000000)) << "escape";
-    // The underlines of the pair lie under the pair, not elsewhere on the line.
-    EXPECT_FALSE(colorsOf(0, 3).count(0xFF0000)) << "smiley and a";
-    EXPECT_TRUE(formatAt(editor, 6).fontUnderline());
-
-    // Without a run, the editor draws its text as usual.
-    runner.clear();
-    EXPECT_EQ(runner.colorAt(4), ColorizerRunner::kUnpainted);
-    const QImage plain = editor.viewport()->grab().toImage();
-    bool anyRed = false;
-    for (int y = 0; y < plain.height(); ++y)
-        for (int x = 0; x < plain.width(); ++x)
-            anyRed = anyRed || (plain.pixel(x, y) & 0xFFFFFF) == 0xFF0000;
-    EXPECT_FALSE(anyRed);
+    // A change of the fonts measures again.
+    QFont font = editor.font();
+    font.setPointSize(font.pointSize() + 3);
+    editor.setFont(font);
+    editor.setPlainText(S("(?<ab>x)"));
+    runner.start();
+    EXPECT_EQ(measured.size(), 3);
+    EXPECT_EQ(runner.longestGroupNameWidth(), 40);
 }
 
 TEST(ColorizerRunner, AnEditMovesTheKeptColoursWithTheirCharacters)

@@ -261,6 +261,13 @@ TEST(EF_Pattern, ControlCharactersBecomeEscapesWithTheSelectionKept)
     EXPECT_EQ(w.editor->Text(), QStringLiteral("x\ty\rz") + QChar(0xA0));
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(colourings.count(), 1);
+
+    // In a text of nothing else but ASCII too.
+    for (const QChar control : {QChar(7), QChar(0x1F), QChar(0x7F)}) {
+        w.editor->SetText(QStringLiteral("x\ty") + control + QStringLiteral("\rz"));
+        EXPECT_FALSE(w.editor->Text().contains(control)) << int(control.unicode());
+        EXPECT_TRUE(w.editor->Text().startsWith(QStringLiteral("x\ty\\"))) << int(control.unicode());
+    }
 }
 
 TEST(EF_Pattern, SwitchingPatternModeRecolours)

@@ -346,3 +346,27 @@ TEST(RegExMatch_MBS, AResetListKeepsNothingOfItsRecordsButACopyKeepsThem)
     EXPECT_EQ(alone[0].ReplacementString(), QStringLiteral("5"));
     EXPECT_EQ(alone.ReplacedText(), QStringLiteral("\U0001F6005"));
 }
+
+TEST(RegExMatch_MBS, RecordsReadTheirOwnSubjectWhileOtherListsComeAndGo)
+{
+    // A record names its subject by a number, which a freed subject gives back for the next one:
+    // lists made and dropped in between never change what a living list's records read.
+    RegExMBS_HVN re(300);
+    std::vector<std::pair<int, std::unique_ptr<RegExMatchList>>> lists;
+    for (int i = 0; i < 60; ++i) {
+        auto list = std::make_unique<RegExMatchList>();
+        firstMatch(*list, re, QStringLiteral("(\\d+)"), QStringLiteral("\U0001F600 %1").arg(i), 0, true,
+                   QStringLiteral("<$1>"));
+        lists.emplace_back(i, std::move(list));
+        if (i % 3 == 2)
+            lists.erase(lists.begin() + qsizetype(lists.size()) / 2);
+    }
+    for (const auto &[i, list] : lists) {
+        ASSERT_EQ(list->size(), 1u) << i;
+        const RegExMatch_MBS &record = (*list)[0];
+        EXPECT_EQ(record.SourceText(), QStringLiteral("\U0001F600 %1").arg(i));
+        EXPECT_EQ(record.SubExpressionString(1), QString::number(i));
+        EXPECT_EQ(record.ReplacementString(), QStringLiteral("<%1>").arg(i));
+        EXPECT_EQ(RegExMatch_MBS(record, 1).SourceText(), record.SourceText()) << i;
+    }
+}

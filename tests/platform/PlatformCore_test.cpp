@@ -45,6 +45,20 @@ TEST(Clock, FakeClockDrivesTicksAndMicroseconds)
     EXPECT_LE(a, b);
 }
 
+TEST(Clock, RealTicksKeepWithMicroseconds)
+{
+    // The real ticks come from a coarser clock: they never run ahead of the precise one and lag
+    // it by less than a tick.
+    for (int i = 0; i < 1000; ++i) {
+        const long long before = Clock::Ticks();
+        const auto precise = static_cast<long long>(Clock::Microseconds() * 60.0 / 1e6);
+        const long long after = Clock::Ticks();
+        ASSERT_LE(before, precise) << i;
+        ASSERT_LE(before, after) << i;
+        ASSERT_GE(after, precise - 1) << i;
+    }
+}
+
 TEST(Appearance, DarkModeFollowsThePaletteWindowColour)
 {
     const QPalette saved = QApplication::palette();
