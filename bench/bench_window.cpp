@@ -1,0 +1,332 @@
+// A real document window, headless, driven through the real event loop: how long the longest pass
+// of the GUI thread's event loop takes (from the dispatcher's wake-up to its next wait) while
+//   - a 10 MB document opens (until its source is in and the first search is shown complete),
+//   - \w+ is typed into the search field of a window holding a 10 MB source,
+//   - one key is typed into the search pattern over a 1.7 MB source on a single line.
+// Prints the median of every figure over the runs (5 by default, or the first argument) and the
+// peak memory over the start of each case.
+#include "BenchText.h"
+#include "app/M_AppState.h"
+#include "core/Pref_Pattwick.h"
+#include "documents/DocumentWriter.h"
+#include "documents/M_Documents.h"
+#include "editors/EF_RegEx_Search_Pattern.h"
+#include "editors/EF_Searchable.h"
+#include "mainwindow/LB_Special.h"
+#include "mainwindow/Wnd_Main.h"
+#include "menus/MainMenuBar.h"
+#include "platform/MenuDispatch.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <vector>
+
+namespace
+{
+
+using BenchText::generateText;
+using BenchText::resetPeakRss;
+
+double nowMs()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return clock.nsecsElapsed() / 1e6;
+}
+
+// The passes of the GUI thread's event loop: a pass starts when the dispatcher wakes up and ends
+// when it is about to wait again.
+class PassMeter : public QObject
+{
+public:
+    PassMeter()
+    {
+        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] {
+            if (!mInPass) {
+                mInPass = true;
+                mPassStart = nowMs();
+            }
+        });
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (!mInPass)
+                return;
+            mInPass = false;
+            const double ms = nowMs() - mPassStart;
+            mLongest = std::max(mLongest, ms);
+            ++mPasses;
+        });
+    }
+    // Forgets the passes so far.
+    void Reset()
+    {
+        mLongest = 0;
+        mPasses = 0;
+    }
+    double Longest() const { return mLongest; }
+    int Passes() const { return mPasses; }
+
+private:
+    bool mInPass = false;
+    double mPassStart = 0;
+    double mLongest = 0;
+    int mPasses = 0;
+};
+
+long statusKiB(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+// Runs the event loop itself (so every pass waits and wakes as in the program) until done()
+// holds, checked every 5 ms; false after the time-out.
+bool runUntil(const std::function<bool()> &done, int timeoutMs = 600000)
+{
+    QEventLoop loop;
+    bool reached = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) {
+            reached = true;
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    poll.start();
+    loop.exec();
+    return reached;
+}
+
+// Posts an action into the event loop, so the pass that runs it is measured.
+void post(const std::function<void()> &action)
+{
+    QTimer::singleShot(0, qApp, action);
+}
+
+// The window's search is shown complete: results taken, list filled, colours applied.
+bool searchComplete(const Wnd_Main *w)
+{
+    return w->Dispatch() == Wnd_Main::DispatchMode::Idle && !w->tmrDispatch->isActive() &&
+           !w->tmrPopulateListBox->isActive() && !w->PopulatingRows() &&
+           !w->tmrUpdateSourceHighlighting->isActive() &&
+           w->lbMatchList->ListCount() == int(w->MatchList().size()) && w->MatchList().size() > 0;
+}
+
+void closeWindow(Wnd_Main *window)
+{
+    const QPointer<Wnd_Main> w = window;
+    if (!w)
+        return;
+    w->SetIsDirty(false);
+    w->close(); // deletes itself
+    runUntil([&] { return !w; }, 5000);
+}
+
+Wnd_Main *newWindowWithSource(const QString &source)
+{
+    auto *w = new Wnd_Main;
+    w->show();
+    runUntil([&] { return w->isVisible(); });
+    w->fldSource->SetText(source);
+    runUntil([&] { return w->fldSource->Text().size() == source.size() && w->Dispatch() == Wnd_Main::DispatchMode::Idle &&
+                          !w->tmrDispatch->isActive(); });
+    return w;
+}
+
+// Figures of one run by name; the medians are printed at the end of a case.
+using Figures = std::map<std::string, double>;
+
+void printMedians(const char *title, const std::vector<Figures> &runs, const std::vector<std::pair<std::string, std::string>> &lines)
+{
+    std::printf("\n%s (median of %zu runs)\n", title, runs.size());
+    for (const auto &[key, label] : lines) {
+        std::vector<double> values;
+        for (const Figures &f : runs)
+            if (auto it = f.find(key); it != f.end())
+                values.push_back(it->second);
+        if (values.empty())
+            continue;
+        std::sort(values.begin(), values.end());
+        std::printf("  %-46s %9.1f   (min %.1f, max %.1f)\n", label.c_str(), values[values.size() / 2],
+                    values.front(), values.back());
+    }
+}
+
+double peakMiB(long rssBefore)
+{
+    return (statusKiB("VmHWM:") - rssBefore) / 1024.0;
+}
+
+// A 10 MB document opened through the program's own path (as File > Open does).
+Figures openDocument(PassMeter &meter, const QString &file, const QString &source)
+{
+    Figures f;
+    QPointer<Wnd_Main> w;
+    resetPeakRss();
+    const long rssBefore = statusKiB("VmRSS:");
+    meter.Reset();
+    const double started = nowMs();
+    post([&] { w = dynamic_cast<Wnd_Main *>(M_Documents::OpenDocument(file, false)); });
+    double textIn = 0;
+    const bool done = runUntil([&] {
+        if (!w)
+            return false;
+        if (textIn == 0 && w->fldSource->Text().size() == source.size() && !w->fldSource->isReadOnly())
+            textIn = nowMs();
+        return textIn > 0 && searchComplete(w);
+    });
+    if (!done || w->fldSource->Text() != source) {
+        std::printf("  the document did not open with its text\n");
+        closeWindow(w);
+        return f;
+    }
+    f["longest"] = meter.Longest();
+    f["textIn"] = textIn - started;
+    f["complete"] = nowMs() - started;
+    f["matches"] = double(w->MatchList().size());
+    f["peak"] = peakMiB(rssBefore);
+    closeWindow(w);
+    return f;
+}
+
+// Types a pattern into the search field of a window that holds the source already, or one key
+// at the end of the pattern it has.
+Figures typeIntoSearch(PassMeter &meter, Wnd_Main *w, const QString &keys)
+{
+    Figures f;
+    w->fldSearch->setFocus();
+    w->fldSearch->moveCursor(QTextCursor::End);
+    runUntil([] { return true; });
+    resetPeakRss();
+    const long rssBefore = statusKiB("VmRSS:");
+    meter.Reset();
+    const double started = nowMs();
+    double keysTaken = 0;
+    post([&] {
+        QTest::keyClicks(w->fldSearch, keys);
+        keysTaken = nowMs() - started;
+    });
+    double taken = 0;
+    double longestBeforeResults = 0;
+    const bool done = runUntil([&] {
+        if (taken == 0 && w->Dispatch() == Wnd_Main::DispatchMode::Idle && !w->tmrDispatch->isActive() &&
+            keysTaken > 0) {
+            taken = nowMs();
+            longestBeforeResults = meter.Longest();
+            meter.Reset();
+        }
+        return taken > 0 && searchComplete(w);
+    });
+    if (!done) {
+        std::printf("  the search did not complete\n");
+        return f;
+    }
+    f["keys"] = keysTaken;
+    f["longestBefore"] = longestBeforeResults;
+    f["longestAfter"] = meter.Longest();
+    f["longest"] = std::max(longestBeforeResults, meter.Longest());
+    f["complete"] = nowMs() - started;
+    f["matches"] = double(w->MatchList().size());
+    f["peak"] = peakMiB(rssBefore);
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pattwick"));
+    MainMenuBar::Instance();
+    Pref_Pattwick prefs;
+    M_AppState::gPrefs = &prefs;
+    QObject appLevel;
+    MenuDispatch::SetAppLevel(&appLevel);
+    M_Documents::Init([] { return Wnd_Main::NewDocumentWindow(); });
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    PassMeter meter;
+
+    // 1. Opening a 10 MB document with a search pattern.
+    {
+        const QString source = generateText(10 * 1024 * 1024 + 1, 0);
+        PattwickDocument document;
+        document.Search = QStringLiteral("\\w+");
+        document.Replace = QString();
+        document.Source = source;
+        const QString file = home.filePath(QStringLiteral("large.pattwick"));
+        DocumentWriter::Save(document, file);
+        std::vector<Figures> results;
+        for (int i = 0; i < runs; ++i)
+            results.push_back(openDocument(meter, file, source));
+        printMedians("Opening a 10 MB document (\\w+, 1.7M matches)", results,
+                     {{"longest", "longest event-loop pass, ms (goal <= 100)"},
+                      {"textIn", "source in its field after, ms"},
+                      {"complete", "search shown complete after, ms"},
+                      {"matches", "matches"},
+                      {"peak", "peak memory over the start, MB"}});
+    }
+
+    // 2. \w+ typed over a 10 MB source.
+    {
+        const QString source = generateText(10 * 1024 * 1024 + 1, 0);
+        std::vector<Figures> results;
+        for (int i = 0; i < runs; ++i) {
+            Wnd_Main *w = newWindowWithSource(source);
+            results.push_back(typeIntoSearch(meter, w, QStringLiteral("\\w+")));
+            closeWindow(w);
+        }
+        printMedians("\\w+ typed over a 10 MB source", results,
+                     {{"longestAfter", "longest pass after the search, ms (goal <= 100)"},
+                      {"longestBefore", "longest pass until the results, ms"},
+                      {"keys", "the three keys took, ms"},
+                      {"complete", "search shown complete after, ms"},
+                      {"matches", "matches"},
+                      {"peak", "peak memory over the start, MB"}});
+    }
+
+    // 3. One key typed over a 1.7 MB source on a single line.
+    {
+        QString source = generateText(1700 * 1024, 0);
+        source.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        std::vector<Figures> results;
+        for (int i = 0; i < runs; ++i) {
+            Wnd_Main *w = newWindowWithSource(source);
+            typeIntoSearch(meter, w, QStringLiteral("\\w+"));
+            results.push_back(typeIntoSearch(meter, w, QStringLiteral(" ")));
+            closeWindow(w);
+        }
+        printMedians("One key typed over a 1.7 MB one-line source (\\w+ then \\w+ and a space)", results,
+                     {{"keys", "the key shown after, ms (goal: at once)"},
+                      {"longest", "longest event-loop pass, ms (goal <= 100)"},
+                      {"complete", "search shown complete after, ms"},
+                      {"matches", "matches"},
+                      {"peak", "peak memory over the start, MB"}});
+    }
+
+    M_AppState::gPrefs = nullptr;
+    return 0;
+}
