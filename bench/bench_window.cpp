@@ -24,7 +24,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QKeyEvent>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -46,43 +46,56 @@ double nowMs()
     return clock.nsecsElapsed() / 1e6;
 }
 
-// The passes of the GUI thread's event loop: a pass starts when the dispatcher wakes up and ends
-// when it is about to wait again.
+// The passes of the GUI thread's event loop. A pass starts with the first event delivered after
+// the dispatcher woke (awake or aboutToBlock, whichever it signals: the glib dispatcher signals
+// aboutToBlock before it waits and nothing after) and ends at its next awake or aboutToBlock, so
+// time spent waiting is never counted and whatever ran together (timers due at once, posted
+// calls) counts as one pass.
 class PassMeter : public QObject
 {
 public:
     PassMeter()
     {
         QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] {
-            if (!mInPass) {
-                mInPass = true;
-                mPassStart = nowMs();
-            }
-        });
-        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] {
-            if (!mInPass)
-                return;
-            mInPass = false;
-            const double ms = nowMs() - mPassStart;
-            mLongest = std::max(mLongest, ms);
-            ++mPasses;
-        });
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { pEnd(); });
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { pEnd(); });
+        qApp->installEventFilter(this);
     }
+    ~PassMeter() override { qApp->removeEventFilter(this); }
     // Forgets the passes so far.
     void Reset()
     {
+        pEnd();
         mLongest = 0;
-        mPasses = 0;
     }
-    double Longest() const { return mLongest; }
-    int Passes() const { return mPasses; }
+    double Longest()
+    {
+        pEnd();
+        return mLongest;
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *) override
+    {
+        if (!mInPass) {
+            mInPass = true;
+            mPassStart = nowMs();
+        }
+        return false;
+    }
 
 private:
+    void pEnd()
+    {
+        if (!mInPass)
+            return;
+        mInPass = false;
+        mLongest = std::max(mLongest, nowMs() - mPassStart);
+    }
+
     bool mInPass = false;
     double mPassStart = 0;
     double mLongest = 0;
-    int mPasses = 0;
 };
 
 long statusKiB(const char *key)
@@ -114,6 +127,26 @@ bool runUntil(const std::function<bool()> &done, int timeoutMs = 600000)
     poll.start();
     loop.exec();
     return reached;
+}
+
+// Types the text as key presses and releases, as the window system delivers them.
+void typeKeys(QWidget *target, const QString &text)
+{
+    for (const QChar c : text) {
+        int key = Qt::Key_unknown;
+        if (c.isLetter())
+            key = Qt::Key_A + (c.toUpper().unicode() - 'A');
+        else if (c == QLatin1Char('\\'))
+            key = Qt::Key_Backslash;
+        else if (c == QLatin1Char('+'))
+            key = Qt::Key_Plus;
+        else if (c == QLatin1Char(' '))
+            key = Qt::Key_Space;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(target, &release);
+    }
 }
 
 // Posts an action into the event loop, so the pass that runs it is measured.
@@ -179,6 +212,8 @@ double peakMiB(long rssBefore)
 // A 10 MB document opened through the program's own path (as File > Open does).
 Figures openDocument(PassMeter &meter, const QString &file, const QString &source)
 {
+    QString shown = source;
+    shown.replace(QLatin1Char('\n'), QLatin1Char('\r')); // the field reports line breaks as CR
     Figures f;
     QPointer<Wnd_Main> w;
     resetPeakRss();
@@ -194,7 +229,7 @@ Figures openDocument(PassMeter &meter, const QString &file, const QString &sourc
             textIn = nowMs();
         return textIn > 0 && searchComplete(w);
     });
-    if (!done || w->fldSource->Text() != source) {
+    if (!done || w->fldSource->Text() != shown) {
         std::printf("  the document did not open with its text\n");
         closeWindow(w);
         return f;
@@ -222,7 +257,7 @@ Figures typeIntoSearch(PassMeter &meter, Wnd_Main *w, const QString &keys)
     const double started = nowMs();
     double keysTaken = 0;
     post([&] {
-        QTest::keyClicks(w->fldSearch, keys);
+        typeKeys(w->fldSearch, keys);
         keysTaken = nowMs() - started;
     });
     double taken = 0;
