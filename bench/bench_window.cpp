@@ -22,9 +22,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QTemporaryDir>
-#include <QKeyEvent>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -180,15 +180,18 @@ Wnd_Main *newWindowWithSource(const QString &source)
     w->show();
     runUntil([&] { return w->isVisible(); });
     w->fldSource->SetText(source);
-    runUntil([&] { return w->fldSource->Text().size() == source.size() && w->Dispatch() == Wnd_Main::DispatchMode::Idle &&
-                          !w->tmrDispatch->isActive(); });
+    runUntil([&] {
+        return w->fldSource->Text().size() == source.size() &&
+               w->Dispatch() == Wnd_Main::DispatchMode::Idle && !w->tmrDispatch->isActive();
+    });
     return w;
 }
 
 // Figures of one run by name; the medians are printed at the end of a case.
 using Figures = std::map<std::string, double>;
 
-void printMedians(const char *title, const std::vector<Figures> &runs, const std::vector<std::pair<std::string, std::string>> &lines)
+void printMedians(const char *title, const std::vector<Figures> &runs,
+                  const std::vector<std::pair<std::string, std::string>> &lines)
 {
     std::printf("\n%s (median of %zu runs)\n", title, runs.size());
     for (const auto &[key, label] : lines) {
