@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -239,6 +240,14 @@ Figures openDocument(PassMeter &meter, const QString &file, const QString &sourc
     }
     f["longest"] = meter.Longest();
     f["textIn"] = textIn - started;
+    // Whether the field shows its text: pixels of another colour than its background.
+    const QImage image = w->fldSource->viewport()->grab().toImage();
+    const QRgb base = image.pixel(image.width() - 1, image.height() - 1);
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            inked += image.pixel(x, y) != base;
+    f["inkedPixels"] = inked;
     f["complete"] = nowMs() - started;
     f["matches"] = double(w->MatchList().size());
     f["peak"] = peakMiB(rssBefore);
@@ -265,9 +274,10 @@ Figures typeIntoSearch(PassMeter &meter, Wnd_Main *w, const QString &keys)
     });
     double taken = 0;
     double longestBeforeResults = 0;
+    const int searches = w->SearchesStarted();
     const bool done = runUntil([&] {
-        if (taken == 0 && w->Dispatch() == Wnd_Main::DispatchMode::Idle && !w->tmrDispatch->isActive() &&
-            keysTaken > 0) {
+        if (taken == 0 && w->SearchesStarted() > searches && w->Dispatch() == Wnd_Main::DispatchMode::Idle &&
+            !w->tmrDispatch->isActive()) {
             taken = nowMs();
             longestBeforeResults = meter.Longest();
             meter.Reset();
@@ -308,11 +318,29 @@ int main(int argc, char **argv)
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     PassMeter meter;
 
+    // With "huge": a 100 MB document on a single line, once: whether its text shows.
+    if (argc > 2 && qstrcmp(argv[2], "huge") == 0) {
+        QString source = generateText(100 * 1024 * 1024, 0);
+        source.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        PattwickDocument document;
+        document.Search = QStringLiteral("\\w+");
+        document.Options[2] = true;
+        document.Source = source;
+        const QString file = home.filePath(QStringLiteral("huge.pattwick"));
+        DocumentWriter::Save(document, file);
+        const Figures f = openDocument(meter, file, source);
+        std::printf("\n100 MB document on one line\n");
+        for (const auto &[key, value] : f)
+            std::printf("  %-10s %9.1f\n", key.c_str(), value);
+        return 0;
+    }
+
     // 1. Opening a 10 MB document with a search pattern.
     {
         const QString source = generateText(10 * 1024 * 1024 + 1, 0);
         PattwickDocument document;
         document.Search = QStringLiteral("\\w+");
+        document.Options[2] = true; // Greedy, as a new window has it
         document.Replace = QString();
         document.Source = source;
         const QString file = home.filePath(QStringLiteral("large.pattwick"));
@@ -325,6 +353,7 @@ int main(int argc, char **argv)
                       {"textIn", "source in its field after, ms"},
                       {"complete", "search shown complete after, ms"},
                       {"matches", "matches"},
+                      {"inkedPixels", "pixels of text in the source field"},
                       {"peak", "peak memory over the start, MB"}});
     }
 
@@ -338,8 +367,8 @@ int main(int argc, char **argv)
             closeWindow(w);
         }
         printMedians("\\w+ typed over a 10 MB source", results,
-                     {{"longestAfter", "longest pass after the search, ms (goal <= 100)"},
-                      {"longestBefore", "longest pass until the results, ms"},
+                     {{"longest", "longest pass from the keys on, ms (goal <= 100)"},
+                      {"longestAfter", "of which after the results were taken, ms"},
                       {"keys", "the three keys took, ms"},
                       {"complete", "search shown complete after, ms"},
                       {"matches", "matches"},

@@ -264,7 +264,7 @@ TEST_F(DocumentFileTest, ALargeDocumentGoesInWhileTheWindowRunsAndIsSearchedOnce
     // Over a megabyte of file and half a million characters of source: read off the GUI thread,
     // put into the field in slices.
     QString source;
-    qsizetype digits = 0; // the matches: a new window's pattern is not greedy
+    qsizetype digits = 0; // the matches: the document leaves Greedy off
     for (int i = 0; source.size() < Wnd_Main::kSlicedSourceLength + 1000; ++i) {
         source += "word" + QString::number(i) + (i % 7 == 0 ? "\r" + kSmiley : QStringLiteral(" "));
         digits += QString::number(i).size();
