@@ -7,8 +7,7 @@
 // Cases: a 5 MB source with 100,000 matches, and the 10 MB text of the matcher benchmark with
 // \w+ (about 1.7 million matches).
 #include "BenchText.h"
-#include "app/M_AppState.h"
-#include "core/Pref_Pattwick.h"
+#include "BenchWindow.h"
 #include "editors/EF_RegEx_Replace_Pattern.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
@@ -19,8 +18,6 @@
 #include "mainwindow/MatchHighlighter.h"
 #include "mainwindow/SlicedTextFill.h"
 #include "mainwindow/Wnd_Main.h"
-#include "menus/MainMenuBar.h"
-#include "platform/MenuDispatch.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -37,6 +34,7 @@ namespace
 
 using BenchText::generateText;
 using BenchText::resetPeakRss;
+using BenchText::statusKiB;
 
 // Times every event the loop hands out; the longest one is the longest block.
 class TimedApplication : public QApplication
@@ -79,17 +77,6 @@ private:
     double mLongest = 0;
     QString mLongestWhat;
 };
-
-long statusKiB(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 bool settle(const std::function<bool()> &done, int ms = 600000)
 {
@@ -175,8 +162,8 @@ void runCase(TimedApplication &app, const Case &c)
     matcherStart = nowMs();
     if (const MainMatcher *search = w->MatcherThread(); search && search->Thread())
         QObject::connect(
-            search->Thread(), &Thd_Matcher::Finished, search->Thread(), [&matcherEnd] { matcherEnd = nowMs(); },
-            Qt::DirectConnection);
+            search->Thread(), &Thd_Matcher::Finished, search->Thread(),
+            [&matcherEnd] { matcherEnd = nowMs(); }, Qt::DirectConnection);
     double taken = 0;
     double listed = 0, sourceColoured = 0, replacedIn = 0, replacedColoured = 0;
     QStringList memory;
@@ -238,19 +225,10 @@ void runCase(TimedApplication &app, const Case &c)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Factory settings in a folder of their own.
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+    BenchWindow::PrepareEnvironment(home);
     TimedApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Pattwick"));
-    MainMenuBar::Instance();
-    Pref_Pattwick prefs;
-    M_AppState::gPrefs = &prefs;
-    QObject appLevel;
-    MenuDispatch::SetAppLevel(&appLevel);
+    const BenchWindow::Surroundings surroundings;
 
     const Case cases[] = {
         {"numbers", generateText(5 * 1024 * 1024, 8), QStringLiteral("(\\d+)"), QStringLiteral("<$1>")},
@@ -258,6 +236,5 @@ int main(int argc, char **argv)
     };
     for (const Case &c : cases)
         runCase(app, c);
-    M_AppState::gPrefs = nullptr;
     return 0;
 }

@@ -6,16 +6,13 @@
 // Prints the median of every figure over the runs (5 by default, or the first argument) and the
 // peak memory over the start of each case.
 #include "BenchText.h"
-#include "app/M_AppState.h"
-#include "core/Pref_Pattwick.h"
+#include "BenchWindow.h"
 #include "documents/DocumentWriter.h"
 #include "documents/M_Documents.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
 #include "mainwindow/LB_Special.h"
 #include "mainwindow/Wnd_Main.h"
-#include "menus/MainMenuBar.h"
-#include "platform/MenuDispatch.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -25,6 +22,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -38,6 +36,7 @@ namespace
 
 using BenchText::generateText;
 using BenchText::resetPeakRss;
+using BenchText::statusKiB;
 
 double nowMs()
 {
@@ -74,13 +73,26 @@ public:
         pEnd();
         return mLongest;
     }
+    // The timers and queued calls of the longest pass.
+    QString LongestWhat() const { return mLongestWhat; }
+    // Called at the end of every pass.
+    std::function<void()> onPassEnd;
 
 protected:
-    bool eventFilter(QObject *, QEvent *) override
+    bool eventFilter(QObject *receiver, QEvent *event) override
     {
         if (!mInPass) {
             mInPass = true;
             mPassStart = nowMs();
+            mWhat.clear();
+        }
+        if ((event->type() == QEvent::Timer || event->type() == QEvent::MetaCall) && mWhat.size() < 6) {
+            const QString name =
+                (receiver->objectName().isEmpty() ? QString::fromLatin1(receiver->metaObject()->className())
+                                                  : receiver->objectName()) +
+                QLatin1Char('/') + QString::number(int(event->type()));
+            if (!mWhat.contains(name))
+                mWhat << name;
         }
         return false;
     }
@@ -91,24 +103,21 @@ private:
         if (!mInPass)
             return;
         mInPass = false;
-        mLongest = std::max(mLongest, nowMs() - mPassStart);
+        const double ms = nowMs() - mPassStart;
+        if (ms > mLongest) {
+            mLongest = ms;
+            mLongestWhat = mWhat.join(QStringLiteral(", "));
+        }
+        if (onPassEnd)
+            onPassEnd();
     }
 
     bool mInPass = false;
     double mPassStart = 0;
     double mLongest = 0;
+    QStringList mWhat;
+    QString mLongestWhat;
 };
-
-long statusKiB(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 // Runs the event loop itself (so every pass waits and wakes as in the program) until done()
 // holds, checked every 5 ms; false after the time-out.
@@ -226,11 +235,14 @@ Figures openDocument(PassMeter &meter, const QString &file, const QString &sourc
     const double started = nowMs();
     post([&] { w = dynamic_cast<Wnd_Main *>(M_Documents::OpenDocument(file, false)); });
     double textIn = 0;
+    double longestLoading = 0;
     const bool done = runUntil([&] {
         if (!w)
             return false;
-        if (textIn == 0 && w->fldSource->Text().size() == source.size() && !w->fldSource->isReadOnly())
+        if (textIn == 0 && w->fldSource->Text().size() == source.size() && !w->fldSource->isReadOnly()) {
             textIn = nowMs();
+            longestLoading = meter.Longest();
+        }
         return textIn > 0 && searchComplete(w);
     });
     if (!done || w->fldSource->Text() != shown) {
@@ -239,6 +251,9 @@ Figures openDocument(PassMeter &meter, const QString &file, const QString &sourc
         return f;
     }
     f["longest"] = meter.Longest();
+    if (qEnvironmentVariableIsSet("BENCH_WHAT"))
+        std::printf("  longest pass: %.1f ms: %s\n", meter.Longest(), qPrintable(meter.LongestWhat()));
+    f["longestLoading"] = longestLoading;
     f["textIn"] = textIn - started;
     // Whether the field shows its text: pixels of another colour than its background.
     const QImage image = w->fldSource->viewport()->grab().toImage();
@@ -255,6 +270,23 @@ Figures openDocument(PassMeter &meter, const QString &file, const QString &sourc
     return f;
 }
 
+// Notes the first paint of a widget from when it is armed.
+class PaintWatch : public QObject
+{
+public:
+    explicit PaintWatch(QWidget *widget) { widget->installEventFilter(this); }
+    bool armed = false;
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (armed && event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
 // Types a pattern into the search field of a window that holds the source already, or one key
 // at the end of the pattern it has.
 Figures typeIntoSearch(PassMeter &meter, Wnd_Main *w, const QString &keys)
@@ -268,7 +300,15 @@ Figures typeIntoSearch(PassMeter &meter, Wnd_Main *w, const QString &keys)
     meter.Reset();
     const double started = nowMs();
     double keysTaken = 0;
+    // The keys are shown when the pass that paints the field after them ends.
+    PaintWatch paints(w->fldSearch->viewport());
+    double shown = 0;
+    meter.onPassEnd = [&] {
+        if (paints.painted && shown == 0)
+            shown = nowMs() - started;
+    };
     post([&] {
+        paints.armed = true;
         typeKeys(w->fldSearch, keys);
         keysTaken = nowMs() - started;
     });
@@ -288,7 +328,9 @@ Figures typeIntoSearch(PassMeter &meter, Wnd_Main *w, const QString &keys)
         std::printf("  the search did not complete\n");
         return f;
     }
+    meter.onPassEnd = nullptr;
     f["keys"] = keysTaken;
+    f["shown"] = shown;
     f["longestBefore"] = longestBeforeResults;
     f["longestAfter"] = meter.Longest();
     f["longest"] = std::max(longestBeforeResults, meter.Longest());
@@ -302,18 +344,10 @@ Figures typeIntoSearch(PassMeter &meter, Wnd_Main *w, const QString &keys)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+    BenchWindow::PrepareEnvironment(home);
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Pattwick"));
-    MainMenuBar::Instance();
-    Pref_Pattwick prefs;
-    M_AppState::gPrefs = &prefs;
-    QObject appLevel;
-    MenuDispatch::SetAppLevel(&appLevel);
+    const BenchWindow::Surroundings surroundings;
     M_Documents::Init([] { return Wnd_Main::NewDocumentWindow(); });
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     PassMeter meter;
@@ -335,8 +369,9 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    const bool keyOnly = argc > 2 && qstrcmp(argv[2], "key") == 0;
     // 1. Opening a 10 MB document with a search pattern.
-    {
+    if (!keyOnly) {
         const QString source = generateText(10 * 1024 * 1024 + 1, 0);
         PattwickDocument document;
         document.Search = QStringLiteral("\\w+");
@@ -350,6 +385,7 @@ int main(int argc, char **argv)
             results.push_back(openDocument(meter, file, source));
         printMedians("Opening a 10 MB document (\\w+, 1.7M matches)", results,
                      {{"longest", "longest event-loop pass, ms (goal <= 100)"},
+                      {"longestLoading", "of which until the source is in, ms"},
                       {"textIn", "source in its field after, ms"},
                       {"complete", "search shown complete after, ms"},
                       {"matches", "matches"},
@@ -358,7 +394,7 @@ int main(int argc, char **argv)
     }
 
     // 2. \w+ typed over a 10 MB source.
-    {
+    if (!keyOnly) {
         const QString source = generateText(10 * 1024 * 1024 + 1, 0);
         std::vector<Figures> results;
         for (int i = 0; i < runs; ++i) {
@@ -369,7 +405,7 @@ int main(int argc, char **argv)
         printMedians("\\w+ typed over a 10 MB source", results,
                      {{"longest", "longest pass from the keys on, ms (goal <= 100)"},
                       {"longestAfter", "of which after the results were taken, ms"},
-                      {"keys", "the three keys took, ms"},
+                      {"shown", "the keys shown after, ms"},
                       {"complete", "search shown complete after, ms"},
                       {"matches", "matches"},
                       {"peak", "peak memory over the start, MB"}});
@@ -387,13 +423,13 @@ int main(int argc, char **argv)
             closeWindow(w);
         }
         printMedians("One key typed over a 1.7 MB one-line source (\\w+ then \\w+ and a space)", results,
-                     {{"keys", "the key shown after, ms (goal: at once)"},
+                     {{"shown", "the key shown after, ms (goal: at once)"},
+                      {"keys", "of which handling the key, ms"},
                       {"longest", "longest event-loop pass, ms (goal <= 100)"},
                       {"complete", "search shown complete after, ms"},
                       {"matches", "matches"},
                       {"peak", "peak memory over the start, MB"}});
     }
 
-    M_AppState::gPrefs = nullptr;
     return 0;
 }
