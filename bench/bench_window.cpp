@@ -312,18 +312,9 @@ Figures typeIntoSearch(PassMeter &meter, Wnd_Main *w, const QString &keys)
         typeKeys(w->fldSearch, keys);
         keysTaken = nowMs() - started;
     });
-    double taken = 0;
-    double longestBeforeResults = 0;
+    // Complete once a new search has been taken and shown.
     const int searches = w->SearchesStarted();
-    const bool done = runUntil([&] {
-        if (taken == 0 && w->SearchesStarted() > searches && w->Dispatch() == Wnd_Main::DispatchMode::Idle &&
-            !w->tmrDispatch->isActive()) {
-            taken = nowMs();
-            longestBeforeResults = meter.Longest();
-            meter.Reset();
-        }
-        return taken > 0 && searchComplete(w);
-    });
+    const bool done = runUntil([&] { return w->SearchesStarted() > searches && searchComplete(w); });
     if (!done) {
         std::printf("  the search did not complete\n");
         return f;
@@ -331,9 +322,9 @@ Figures typeIntoSearch(PassMeter &meter, Wnd_Main *w, const QString &keys)
     meter.onPassEnd = nullptr;
     f["keys"] = keysTaken;
     f["shown"] = shown;
-    f["longestBefore"] = longestBeforeResults;
-    f["longestAfter"] = meter.Longest();
-    f["longest"] = std::max(longestBeforeResults, meter.Longest());
+    f["longest"] = meter.Longest();
+    if (qEnvironmentVariableIsSet("BENCH_WHAT"))
+        std::printf("  longest pass: %.1f ms: %s\n", f["longest"], qPrintable(meter.LongestWhat()));
     f["complete"] = nowMs() - started;
     f["matches"] = double(w->MatchList().size());
     f["peak"] = peakMiB(rssBefore);
@@ -404,7 +395,6 @@ int main(int argc, char **argv)
         }
         printMedians("\\w+ typed over a 10 MB source", results,
                      {{"longest", "longest pass from the keys on, ms (goal <= 100)"},
-                      {"longestAfter", "of which after the results were taken, ms"},
                       {"shown", "the keys shown after, ms"},
                       {"complete", "search shown complete after, ms"},
                       {"matches", "matches"},

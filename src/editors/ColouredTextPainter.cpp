@@ -173,6 +173,19 @@ void LinePainter::paint(const QTextBlock &block, int lineIndex, const QPointF &o
 
 } // namespace
 
+void ForEachVisibleBlock(const QPlainTextEdit *editor, const std::function<void(const QTextBlock &)> &visit)
+{
+    const int height = editor->viewport()->height();
+    qreal top = (editor->*(&EditorAccess::contentOffset))().y();
+    for (QTextBlock block = (editor->*(&EditorAccess::firstVisibleBlock))(); block.isValid() && top <= height;
+         block = block.next()) {
+        if (!block.isVisible())
+            continue;
+        visit(block);
+        top += blockRect(editor, block).height();
+    }
+}
+
 bool PaintViewport(QPlainTextEdit *editor, QPaintEvent *event, const Colourer &colourer, Visible *visible)
 {
     QTextDocument *doc = editor->document();

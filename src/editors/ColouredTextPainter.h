@@ -6,6 +6,7 @@
 
 class QPaintEvent;
 class QPlainTextEdit;
+class QTextBlock;
 
 // Draws a QPlainTextEdit's viewport itself, with the glyphs of every visible line in colours its
 // owner gives: per line only the part on screen (and within the area being painted), so what
@@ -30,5 +31,9 @@ struct Visible {
 // draw itself: an empty document (its placeholder text) or input-method composition on screen.
 bool PaintViewport(QPlainTextEdit *editor, QPaintEvent *event, const Colourer &colourer,
                    Visible *visible = nullptr);
+
+// The blocks on screen, top to bottom, found from the editor's scroll position (no hit test,
+// which would work out the character attributes of a whole long block).
+void ForEachVisibleBlock(const QPlainTextEdit *editor, const std::function<void(const QTextBlock &)> &visit);
 
 } // namespace ColouredTextPainter

@@ -250,21 +250,14 @@ void MatchHighlighter::FormatVisibleBlocks()
     if (!mField->isVisible() || mField->document()->isEmpty() ||
         (!mMarkers && mShownUpTo == 0 && mMarked.empty()))
         return;
-    const QWidget *viewport = mField->viewport();
-    const QTextCursor top = mField->cursorForPosition(QPoint(0, 0));
-    const QTextCursor bottom = mField->cursorForPosition(QPoint(viewport->width(), viewport->height()));
-    const QTextBlock last = bottom.block();
     const bool largeWasOnScreen = mLargeOnScreen;
     mLargeOnScreen = false;
-    int guard = 0;
-    for (QTextBlock block = top.block(); block.isValid(); block = block.next()) {
+    ColouredTextPainter::ForEachVisibleBlock(mField, [this](const QTextBlock &block) {
         if (block.length() > kLargeBlock)
             mLargeOnScreen = true;
         else
             pFormatBlock(block);
-        if (block == last || ++guard > 2000)
-            break;
-    }
+    });
     // A large block scrolled into view is drawn by this highlighter from now on.
     if (mLargeOnScreen && !largeWasOnScreen)
         mField->viewport()->update();
