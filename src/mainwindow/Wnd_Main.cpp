@@ -102,7 +102,7 @@ QFont smallSystemFont()
     return QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont);
 }
 
-// Lines longer than this are laid out, whole, only once a large source is in.
+// A source with a line longer than this goes in at once, never in pieces.
 constexpr qsizetype kLongLine = 1 << 15;
 
 bool hasLineLongerThan(const QString &text, qsizetype length)
@@ -1907,20 +1907,18 @@ void Wnd_Main::FromDocument(const PattwickDocument &document, bool reload)
 
 void Wnd_Main::PutSourceText(const QString &text)
 {
-    if (text.size() < kSlicedSourceLength) {
+    // Qt lays a changed block out again, whole, at once: a line of many thousand characters
+    // would be laid out again for every piece appended to it, so such a text goes in at once.
+    if (text.size() < kSlicedSourceLength || hasLineLongerThan(text, kLongLine)) {
         if (mSourceFill->IsFilling()) {
             mSourceFill->Stop();
             fldSource->setReadOnly(false);
-            fldSource->viewport()->setUpdatesEnabled(true);
         }
         fldSource->LoadTextWithLF(text);
         return;
     }
-    // Read-only until all of it is in, so that no edit lands in a text still growing. A line
-    // of many thousand characters would be laid out again, whole, for every piece drawn: the
-    // field is drawn again once all of it is in.
+    // Read-only until all of it is in, so that no edit lands in a text still growing.
     fldSource->setReadOnly(true);
-    fldSource->viewport()->setUpdatesEnabled(!hasLineLongerThan(text, kLongLine));
     mSourceFill->Start(text);
 }
 
@@ -1932,7 +1930,6 @@ bool Wnd_Main::SourceIsLoading() const
 void Wnd_Main::pSourceTextFilled()
 {
     fldSource->setReadOnly(false);
-    fldSource->viewport()->setUpdatesEnabled(true);
     // The whole text is one change, as if set at once; putting it in changes the document no
     // more than its first step did.
     const bool dirty = zIsDirty;

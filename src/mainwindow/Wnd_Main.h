@@ -159,7 +159,8 @@ public:
     bool LoadSource(const QString &file, QString &error);
     void pShowBadSourceDialog(const QString &error);
     EF_Searchable *SourceField() const override { return fldSource; }
-    // Texts of this many UTF-16 units and more go into the source in slices.
+    // Texts of this many UTF-16 units and more go into the source in slices, unless a line of
+    // theirs is too long to be laid out again for every piece.
     static constexpr qsizetype kSlicedSourceLength = 1 << 19;
     void PutSourceText(const QString &text) override;
     // True while a large source is going in (the field is read-only meanwhile).

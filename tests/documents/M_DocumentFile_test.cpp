@@ -314,7 +314,7 @@ TEST_F(DocumentFileTest, ClosingTheWindowWhileALargeDocumentGoesInIsSafe)
 {
     PattwickDocument document;
     document.Search = "a";
-    document.Source = QString(Wnd_Main::kSlicedSourceLength + 1000, QLatin1Char('a'));
+    document.Source = QString("a\r").repeated(Wnd_Main::kSlicedSourceLength / 2 + 20000);
     const QString file = path("large.pattwick");
     DocumentWriter::Save(document, file);
 

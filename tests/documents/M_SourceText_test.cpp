@@ -116,6 +116,14 @@ TEST_F(SourceTextTest, ALargeFileIsDecodedOffTheGuiThreadAndGoesInInSlices)
     EXPECT_EQ(w->fldSource->SelStart(), 0);
     EXPECT_EQ(w->SourceFolderItem(), file);
     EXPECT_TRUE(w->IsDirty());
+
+    // One long line goes in at once: every piece appended to it would lay all of it out again.
+    QString line = text;
+    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    const QString oneLine = writeFile("line.txt", line.toUtf8());
+    ASSERT_TRUE(w->LoadSource(oneLine, error));
+    EXPECT_FALSE(w->SourceIsLoading());
+    EXPECT_TRUE(w->fldSource->Text() == line);
 }
 
 TEST_F(SourceTextTest, OnlyRegularFilesAreRead)
