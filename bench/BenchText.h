@@ -1,6 +1,7 @@
 #pragma once
 
-// What the benchmarks share: the generated text they search, and the peak-memory reset.
+// What the benchmarks share: the generated text they search, the peak-memory reset and the
+// process's memory figures.
 #include <QFile>
 #include <QRandomGenerator>
 #include <QString>
@@ -48,6 +49,18 @@ inline void resetPeakRss()
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
     if (clear.open(QIODevice::WriteOnly))
         clear.write("5");
+}
+
+// A figure of /proc/self/status in KiB (VmRSS:, VmHWM:, ...); -1 when it cannot be read.
+inline long statusKiB(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLong();
+    return -1;
 }
 
 } // namespace BenchText

@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
+
 class PassMeter : public QObject
 {
 public:
@@ -47,8 +49,16 @@ public:
     // The longest pass in milliseconds, and what ran in it (the timers that fired, the receiver
     // of its first event).
     double Longest() const { return mLongest; }
+    // Ends the pass under way (the caller's code is its last part) and gives the longest so far.
+    double LongestNow()
+    {
+        pEndPass();
+        return mLongest;
+    }
     QString LongestWhat() const { return mLongestWhat; }
     int Passes() const { return mPasses; }
+    // Called at the end of every pass measured.
+    std::function<void()> onPassEnd;
 
 protected:
     bool eventFilter(QObject *receiver, QEvent *event) override
@@ -60,7 +70,7 @@ protected:
             mPassStart = mClock.nsecsElapsed();
             mWhat.clear();
             mWhat << pName(receiver, event);
-        } else if (event->type() == QEvent::Timer && mWhat.size() < 6) {
+        } else if ((event->type() == QEvent::Timer || event->type() == QEvent::MetaCall) && mWhat.size() < 6) {
             const QString name = pName(receiver, event);
             if (!mWhat.contains(name))
                 mWhat << name;
@@ -87,6 +97,8 @@ private:
             mLongest = ms;
             mLongestWhat = mWhat.join(QStringLiteral(", "));
         }
+        if (onPassEnd)
+            onPassEnd();
     }
 
     QElapsedTimer mClock;

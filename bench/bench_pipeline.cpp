@@ -43,6 +43,7 @@ namespace
 
 using BenchText::generateText;
 using BenchText::resetPeakRss;
+using BenchText::statusKiB;
 
 // Times every event the loop hands out; the longest one is the longest block.
 class TimedApplication : public QApplication
@@ -85,17 +86,6 @@ private:
     double mLongest = 0;
     QString mLongestWhat;
 };
-
-long statusKiB(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 // What the allocator has handed out and not been given back. Memory freed by an earlier run and
 // handed out again never shows in the resident size's high-water mark; this sees it.

@@ -37,6 +37,9 @@ public:
     // and the file they resolve to ("" when none, or when they name no file of this system).
     // Changing the reference marks the document changed.
     virtual EF_Searchable *SourceField() const = 0;
+    // Puts a loaded source text into the source field: a large one in slices (the field
+    // read-only meanwhile); the search starts once all of it is in.
+    virtual void PutSourceText(const QString &text) = 0;
     virtual QByteArray SourceFolderItemInfo() const = 0;
     virtual QString SourceFolderItem() const = 0;
     virtual void SetSourceFolderItem(const QString &file) = 0;

@@ -7,6 +7,7 @@
 #include "documents/FT_Documents.h"
 #include "documents/M_RegularFile.h"
 #include "platform/DialogSeams.h"
+#include "platform/OffThread.h"
 #include "platform/RuntimeException.h"
 #include "platform/WindowRegistry.h"
 
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -49,13 +51,20 @@ QString OpenInWindow(DocumentWindow &window, const QString &file, bool openModif
         reload = true;
     }
 
+    const QPointer<QWidget> widget = window.DocumentWidget();
     DocumentReader::Result read;
     try {
-        read = DocumentReader::Read(M_RegularFile::ReadAll(file));
+        const auto readFile = [&] { read = DocumentReader::Read(M_RegularFile::ReadAll(file)); };
+        if (QFileInfo(file).size() < M_RegularFile::kOffThreadBytes)
+            readFile();
+        else
+            OffThread::Run(readFile);
     } catch (const std::exception &e) {
         // Any file the queue is given may fail to read; the caller tells the user why.
         return QString::fromUtf8(e.what());
     }
+    if (!widget || !widget->isVisible())
+        return QString(); // closed while the file was read
     if (!read.Document)
         return read.Reason;
 

@@ -12,4 +12,7 @@ namespace M_RegularFile
 // does not exist.", "Cannot open a folder.", "This is not a regular file." or the system's.
 QByteArray ReadAll(const QString &path);
 
+// Files of this many bytes and more are read, decoded and parsed off the GUI thread.
+constexpr qint64 kOffThreadBytes = 1 << 20;
+
 } // namespace M_RegularFile

@@ -9,6 +9,7 @@
 #include "editors/EF_Searchable.h"
 #include "menus/MainMenuBar.h"
 #include "platform/DialogSeams.h"
+#include "platform/OffThread.h"
 #include "platform/RuntimeException.h"
 #include "platform/WindowRegistry.h"
 
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace M_SourceText
@@ -85,14 +87,21 @@ QString ReadSourceFile(const QString &file)
 bool LoadSource(DocumentWindow &window, const QString &file, QString &error)
 {
     error.clear();
+    const QPointer<QWidget> widget = window.DocumentWidget();
     if (file.isEmpty() || !QFileInfo::exists(file)) {
         window.SetSourceFolderItem(QString());
         return false;
     }
     try {
-        const QString text = ReadSourceFile(file);
+        QString text;
+        if (QFileInfo(file).size() < M_RegularFile::kOffThreadBytes)
+            text = ReadSourceFile(file);
+        else
+            OffThread::Run([&] { text = ReadSourceFile(file); });
+        if (!widget)
+            return true; // the window closed meanwhile: nothing left to load or to tell
+        window.PutSourceText(text);
         EF_Searchable *field = window.SourceField();
-        field->SetText(text);
         field->Select(0, 0);
         scrollCaretIntoView(*field);
         window.SetSourceFolderItem(file);

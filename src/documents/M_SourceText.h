@@ -23,7 +23,9 @@ QString ReadSourceFile(const QString &file);
 
 // Replaces the window's source text with the file's, puts the caret at the start and remembers
 // the file. A missing file (or "") makes the window forget its source file and gives false
-// with an empty error; any other failure gives false with its message in error.
+// with an empty error; any other failure gives false with its message in error. A large file is
+// read off the GUI thread and goes into the field in slices (see DocumentWindow::PutSourceText);
+// a window closed meanwhile gives true and must not be used any more.
 bool LoadSource(DocumentWindow &window, const QString &file, QString &error);
 // "Could not load source from that file.", with the error as explanation.
 void ShowBadSourceDialog(QWidget *parent, const QString &error);

@@ -13,9 +13,7 @@
 #include <vector>
 
 class QPaintEvent;
-class QPainter;
 class QPlainTextEdit;
-class QTextBlock;
 
 // Drives PatternColorizer over a QPlainTextEdit in time slices and shows its colours.
 //
@@ -128,9 +126,6 @@ private:
     void dropStaleEmphasis();
     // Draws the visible text in the kept colours; false leaves the event to the editor.
     bool paintViewport(QPaintEvent *event);
-    void paintLine(QPainter &painter, const QTextBlock &block, int lineIndex, const QPointF &offset,
-                   const QRect &clip, const std::vector<std::pair<int, int>> &selectionRanges,
-                   const std::vector<QTextCharFormat> &selectionFormats);
 
     QPointer<QPlainTextEdit> mEditor;
     QTimer *mTimer = nullptr;

@@ -1,11 +1,13 @@
 #include "mainwindow/MatchHighlighter.h"
 
+#include "editors/ColouredTextPainter.h"
 #include "editors/EF_Special_Styled.h"
 #include "engine/Thd_Matcher.h"
 #include "platform/Clock.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
@@ -15,7 +17,8 @@ namespace
 {
 
 constexpr quint8 kNone = 0xff;
-// Blocks longer than this get formats only around what is on screen, in windows of this size.
+// Blocks longer than this get no formats (setting them lays the whole block out again, which
+// takes seconds on a line of megabytes): their colours are painted over what is on screen.
 constexpr int kLargeBlock = 1 << 15;
 
 } // namespace
@@ -57,13 +60,38 @@ bool MatchHighlighter::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
         pSchedule();
+    if (event->type() == QEvent::Paint && mLargeOnScreen && (mMarkers || mShownUpTo > 0))
+        return pPaintViewport(static_cast<QPaintEvent *>(event));
     return QObject::eventFilter(watched, event);
+}
+
+bool MatchHighlighter::pPaintViewport(QPaintEvent *event)
+{
+    const PositionMap &map = pPositions();
+    return ColouredTextPainter::PaintViewport(
+        mField, event, [&](int from, int to, QRgb *colours, bool *underlines) {
+            for (const Run &run : RunsIn(map.ToCodePoint(from), map.ToCodePoint(to))) {
+                const int a = std::max(map.ToUtf16(int(run.start)), from);
+                const int b = std::min(map.ToUtf16(int(run.start + run.length)), to);
+                for (int k = a; k < b; ++k) {
+                    colours[k - from] = run.colour.rgba();
+                    underlines[k - from] = run.underline;
+                }
+            }
+        });
+}
+
+void MatchHighlighter::pRepaintLarge()
+{
+    if (mLargeOnScreen)
+        mField->viewport()->update();
 }
 
 void MatchHighlighter::SetRanges(const Ranges *ranges)
 {
     mRanges = ranges;
     pSchedule();
+    pRepaintLarge();
 }
 
 bool MatchHighlighter::RunSlice(qint64 &index, qint64 textLength, const QList<QColor> &colours)
@@ -99,6 +127,7 @@ bool MatchHighlighter::RunSlice(qint64 &index, qint64 textLength, const QList<QC
             break;
     }
     pSchedule();
+    pRepaintLarge();
     return over;
 }
 
@@ -107,6 +136,7 @@ void MatchHighlighter::Clear()
     mColour.clear();
     mShownUpTo = 0;
     mMarkers = false;
+    pRepaintLarge();
     // Every block that carries formats of ours is made plain again.
     const std::vector<Marker *> marked(mMarked.begin(), mMarked.end());
     for (Marker *marker : marked) {
@@ -123,6 +153,7 @@ void MatchHighlighter::SetMarkersShown(bool shown)
         return;
     mMarkers = shown;
     pSchedule();
+    pRepaintLarge();
 }
 
 int MatchHighlighter::ColourOf(qint64 i) const
@@ -223,35 +254,33 @@ void MatchHighlighter::pSchedule()
 
 void MatchHighlighter::FormatVisibleBlocks()
 {
-    if (!mField->isVisible() || mField->document()->isEmpty())
+    // Nothing to show and nothing to take away: no need to find (and so lay out) what is on screen.
+    if (!mField->isVisible() || mField->document()->isEmpty() ||
+        (!mMarkers && mShownUpTo == 0 && mMarked.empty()))
         return;
-    const QWidget *viewport = mField->viewport();
-    const QTextCursor top = mField->cursorForPosition(QPoint(0, 0));
-    const QTextCursor bottom = mField->cursorForPosition(QPoint(viewport->width(), viewport->height()));
-    const QTextBlock last = bottom.block();
-    int guard = 0;
-    for (QTextBlock block = top.block(); block.isValid(); block = block.next()) {
-        pFormatBlock(block, top.position(), bottom.position());
-        if (block == last || ++guard > 2000)
-            break;
-    }
+    const bool largeWasOnScreen = mLargeOnScreen;
+    mLargeOnScreen = false;
+    ColouredTextPainter::ForEachVisibleBlock(mField, [this](const QTextBlock &block) {
+        if (block.length() > kLargeBlock)
+            mLargeOnScreen = true;
+        else
+            pFormatBlock(block);
+    });
+    // A large block scrolled into view is drawn by this highlighter from now on.
+    if (mLargeOnScreen && !largeWasOnScreen)
+        mField->viewport()->update();
 }
 
-void MatchHighlighter::pFormatBlock(const QTextBlock &block, int visibleFrom, int visibleTo)
+void MatchHighlighter::pFormatBlock(const QTextBlock &block)
 {
     auto *marker = dynamic_cast<Marker *>(block.userData());
     const bool wanted = mMarkers || mShownUpTo > 0;
     if (!wanted && !marker)
         return;
 
-    // UTF-16 positions of the stretch to format: the whole block, or around the screen.
     const int blockStart = block.position();
-    int from = blockStart;
-    int to = blockStart + block.length() - 1;
-    if (block.length() > kLargeBlock) {
-        from = std::max(from, (visibleFrom - kLargeBlock / 2) / kLargeBlock * kLargeBlock);
-        to = std::min(to, ((visibleTo + kLargeBlock / 2) / kLargeBlock + 1) * kLargeBlock);
-    }
+    const int from = blockStart;
+    const int to = blockStart + block.length() - 1;
     QList<QTextLayout::FormatRange> formats;
     if (wanted) {
         const PositionMap &map = pPositions();

@@ -11,13 +11,16 @@
 #include "platform/PositionMap.h"
 
 class EF_Special_Styled;
+class QPaintEvent;
 class QTextBlock;
 
 // The match colours of a text field, shown as formats of the text blocks being laid out
 // (QTextLayout::setFormats, as a syntax highlighter does), never as styles of the text: the text,
 // its undo, its selection, its scroll position and its visibility are left alone, and what it
 // costs follows what is on screen. Each block looks up its ranges with a binary search by
-// position and gets them in their colour, underlined.
+// position and gets them in their colour, underlined. Blocks too long to lay out again (a line of
+// megabytes) get no formats: while one is on screen the highlighter draws the viewport itself,
+// the same colours over the part of each line on screen.
 //
 // Which range has which colour is decided by runs of time slices, as the window's timers drive
 // them (RunSlice): the colours take turns from one coloured range to the next, starting again
@@ -82,7 +85,9 @@ private:
     class Marker;
     friend class Marker;
     void pSchedule();
-    void pFormatBlock(const QTextBlock &block, int visibleFrom, int visibleTo);
+    void pFormatBlock(const QTextBlock &block);
+    bool pPaintViewport(QPaintEvent *event);
+    void pRepaintLarge();
     const PositionMap &pPositions() const;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -95,6 +100,7 @@ private:
     bool mMarkers = false;
     std::function<bool(qint64)> mBreakIsCR;
     bool mScheduled = false;
+    bool mLargeOnScreen = false;
     std::unordered_set<Marker *> mMarked;
     mutable PositionMap mPositions;
     mutable quint64 mPositionsRevision = 0;

@@ -22,6 +22,8 @@ public:
     // Stops a fill under way; the field keeps what it has.
     void Stop();
     bool IsFilling() const { return mFilling; }
+    // The whole text being put in (while filling).
+    const QString &Text() const { return mText; }
     QTimer *Timer() const { return mTimer; }
 
 signals:

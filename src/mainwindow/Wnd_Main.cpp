@@ -103,6 +103,25 @@ QFont smallSystemFont()
     return QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont);
 }
 
+// A source with a line longer than this goes in at once, never in pieces.
+constexpr qsizetype kLongLine = 1 << 15;
+
+bool hasLineLongerThan(const QString &text, qsizetype length)
+{
+    qsizetype lineStart = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator) {
+            if (i - lineStart > length)
+                return true;
+            lineStart = i + 1;
+        }
+    }
+    return n - lineStart > length;
+}
+
 QLabel *newLabel(QWidget *window, const QString &text)
 {
     auto *label = new QLabel(text, window);
@@ -391,6 +410,7 @@ void Wnd_Main::_CreateControls0()
     pPlace(fldSource, QStringLiteral("fldSource"));
     setTextAreaDefaults(fldSource, Pref_Pattwick::kDefaultFontName(), 11);
     connect(fldSource, &EF_Special_Styled::textChange, this, &Wnd_Main::fldSource_TextChange);
+    pRegisterReadOnlyHandlers(fldSource);
     fldSource->installEventFilter(this); // MouseEnter, MouseExit
     M_Keyboard::TrackKeys(fldSource);
     connect(fldSource, &EF_Special_Styled::keyDown, this,
@@ -414,7 +434,7 @@ void Wnd_Main::_CreateControls0()
     fldReplaced->setToolTip(M_HelpTags::toolTip(QStringLiteral(
         "This is what the Source looks like after the replace pattern is applied. Clicking on "
         "text here will show you the corresponding text in the Source above, and vice versa.")));
-    pRegisterReadOnlyHandlers();
+    pRegisterReadOnlyHandlers(fldReplaced);
     fldReplaced->installEventFilter(this);
     connect(fldReplaced, &EF_Special_Styled::selChange, this, &Wnd_Main::fldReplaced_SelChange);
     connect(fldReplaced, &EF_Special_Styled::textChange, this, &Wnd_Main::fldReplaced_TextChange);
@@ -539,10 +559,11 @@ void Wnd_Main::pSetTabOrder()
         setTabOrder(order.at(i - 1).second, order.at(i).second);
 }
 
-void Wnd_Main::pRegisterReadOnlyHandlers()
+void Wnd_Main::pRegisterReadOnlyHandlers(EF_Searchable *field)
 {
-    // The replaced text is the result of the replace: commands that would change it do nothing
-    // while the field is read-only, instead of editing it behind the read-only flag.
+    // The replaced text is the result of the replace, and the source is read-only while a large
+    // text goes in: commands that would change them do nothing while the field is read-only,
+    // instead of editing it behind the read-only flag.
     const char *const changing[] = {"EditPaste",
                                     "EditPasteSpecial",
                                     "ConvertLineEndingsToMac",
@@ -552,7 +573,6 @@ void Wnd_Main::pRegisterReadOnlyHandlers()
                                     "EditRedoer",
                                     "EditCut",
                                     "EditClear"};
-    EF_Searchable *field = fldReplaced;
     for (const char *name : changing) {
         const QString item = QString::fromLatin1(name);
         MenuDispatch::AddMenuHandler(field, item, [field, item] {
@@ -1151,6 +1171,11 @@ void Wnd_Main::pDispatchTick()
 void Wnd_Main::pStartSearch()
 {
     pKillMatcherThread();
+    if (mSourceFill->IsFilling()) {
+        // Not on a part of the source: the search starts when all of it is in.
+        tmrDispatch->stop();
+        return;
+    }
     if (fldSource->Text().isEmpty() || fldSearch->Text().isEmpty()) {
         zDispatchMode = DispatchMode::Idle;
         pDeleteMatchRows();
@@ -1620,7 +1645,7 @@ void Wnd_Main::fldSource_TextChange()
 
 bool Wnd_Main::fldSource_KeyDown(const QString &key)
 {
-    if (!M_Keyboard::AsyncKeyDown(Qt::Key_Control, fldSource))
+    if (fldSource->ReadOnly() || !M_Keyboard::AsyncKeyDown(Qt::Key_Control, fldSource))
         return false;
     if (key == QLatin1String("\t")) {
         fldSource->SetSelText(key);
@@ -1833,7 +1858,8 @@ PattwickDocument Wnd_Main::ToDocument() const
     PattwickDocument document;
     document.Search = fldSearch->Text();
     document.Replace = fldReplace->Text();
-    document.Source = fldSource->Text();
+    // A source still going in is saved whole.
+    document.Source = mSourceFill->IsFilling() ? mSourceFill->Text() : fldSource->Text();
     document.DoReplace = zDoReplace;
     for (int i = 0; i < PattwickDocument::kOptionCount; ++i)
         document.Options[size_t(i)] = zOptionsMenu->OptionItem(i)->Checked;
@@ -1859,7 +1885,7 @@ void Wnd_Main::FromDocument(const PattwickDocument &document, bool reload)
     if (document.Replace)
         fldReplace->SetText(*document.Replace);
     if (document.Source)
-        fldSource->LoadTextWithLF(*document.Source);
+        PutSourceText(*document.Source);
     bool *const options[] = {&zMyRegExOptions.CaseSensitive,
                              &zMyRegExOptions.DotMatchAll,
                              &zMyRegExOptions.Greedy,
@@ -1896,6 +1922,38 @@ void Wnd_Main::FromDocument(const PattwickDocument &document, bool reload)
         armSingle(tmrModeSwitcher);
     }
     SetIsDirty(false);
+}
+
+void Wnd_Main::PutSourceText(const QString &text)
+{
+    // Qt lays a changed block out again, whole, at once: a line of many thousand characters
+    // would be laid out again for every piece appended to it, so such a text goes in at once.
+    if (text.size() < kSlicedSourceLength || hasLineLongerThan(text, kLongLine)) {
+        if (mSourceFill->IsFilling()) {
+            mSourceFill->Stop();
+            fldSource->setReadOnly(false);
+        }
+        fldSource->LoadTextWithLF(text);
+        return;
+    }
+    // Read-only until all of it is in, so that no edit lands in a text still growing.
+    fldSource->setReadOnly(true);
+    mSourceFill->Start(text);
+}
+
+bool Wnd_Main::SourceIsLoading() const
+{
+    return mSourceFill->IsFilling();
+}
+
+void Wnd_Main::pSourceTextFilled()
+{
+    fldSource->setReadOnly(false);
+    // The whole text is one change, as if set at once; putting it in changes the document no
+    // more than its first step did.
+    const bool dirty = zIsDirty;
+    fldSource_TextChange();
+    zIsDirty = dirty;
 }
 
 QString Wnd_Main::OpenDocument(const QString &file, bool openModified)
@@ -2015,6 +2073,8 @@ void Wnd_Main::pWireMatchList()
         return at < text.size() && text.at(at) == QLatin1Char('\r');
     });
     mReplacedFill = new SlicedTextFill(fldReplaced);
+    mSourceFill = new SlicedTextFill(fldSource);
+    connect(mSourceFill, &SlicedTextFill::Finished, this, &Wnd_Main::pSourceTextFilled);
     tmrBuildReplacedText = new QTimer(this);
     tmrBuildReplacedText->setObjectName(QStringLiteral("tmrBuildReplacedText"));
     tmrBuildReplacedText->setInterval(1);

@@ -159,6 +159,12 @@ public:
     bool LoadSource(const QString &file, QString &error);
     void pShowBadSourceDialog(const QString &error);
     EF_Searchable *SourceField() const override { return fldSource; }
+    // Texts of this many UTF-16 units and more go into the source in slices, unless a line of
+    // theirs is too long to be laid out again for every piece.
+    static constexpr qsizetype kSlicedSourceLength = 1 << 19;
+    void PutSourceText(const QString &text) override;
+    // True while a large source is going in (the field is read-only meanwhile).
+    bool SourceIsLoading() const;
     QByteArray SourceFolderItemInfo() const override { return zSourceFolderItemInfo; }
     bool _FileSave_Action();
     bool _FileSaveAs_Action();
@@ -349,7 +355,7 @@ private:
     void pSetTabOrder();
     void pWireSplitter(WindowSplitter *splitter, int minBefore, int minAfter,
                        void (Wnd_Main::*shareMove)(int), std::function<void()> registerControls);
-    void pRegisterReadOnlyHandlers();
+    void pRegisterReadOnlyHandlers(EF_Searchable *field);
     void pApplyFonts();
     void pLayOutMenuBar();
     void pStatusColor();
@@ -377,6 +383,7 @@ private:
     void pClearSourceStyles();
     QList<QColor> pMatchColors() const;
     void pReplacedTextFilled();
+    void pSourceTextFilled();
     void pBuildReplacedTextSlice();
     // One slice of a colouring run: true when the run is over (atEnd has run, the timer is off).
     bool pHighlightSlice(MatchHighlighter *highlighter, int &index, qint64 textLength, QTimer *timer,
@@ -449,6 +456,7 @@ private:
     MatchHighlighter *mSourceHighlighter = nullptr;
     MatchHighlighter *mReplacedHighlighter = nullptr;
     SlicedTextFill *mReplacedFill = nullptr;
+    SlicedTextFill *mSourceFill = nullptr;
     bool mHighlightReplacedWhenFilled = false;
     std::unique_ptr<M_ReplaceText::Builder> mReplacedBuild;
 };

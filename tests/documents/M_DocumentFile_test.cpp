@@ -5,17 +5,23 @@
 #include "documents/DocumentReader.h"
 #include "documents/DocumentWriter.h"
 #include "documents/M_DocumentFile.h"
+#include "documents/M_RegularFile.h"
 #include "editors/EF_RegEx_Replace_Pattern.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
 #include "mainwindow/Btn_ModeElement.h"
+#include "platform/MenuDispatch.h"
 #include "platform/PositionMap.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
 
 namespace
 {
@@ -322,4 +328,83 @@ TEST_F(DocumentFileTest, AReloadColoursBothPatternsWhicheverChanged)
         QTRY_COMPARE(references(w->fldReplace), painted);
         EXPECT_FALSE(w->IsDirty()) << c.edited;
     }
+}
+
+TEST_F(DocumentFileTest, ALargeDocumentGoesInWhileTheWindowRunsAndIsSearchedOnceIn)
+{
+    // Over a megabyte of file and half a million characters of source: read off the GUI thread,
+    // put into the field in slices.
+    QString source;
+    qsizetype digits = 0; // the matches: the document leaves Greedy off
+    for (int i = 0; source.size() < Wnd_Main::kSlicedSourceLength + 1000; ++i) {
+        source += "word" + QString::number(i) + (i % 7 == 0 ? "\r" + kSmiley : QStringLiteral(" "));
+        digits += QString::number(i).size();
+    }
+    PattwickDocument document;
+    document.Search = "\\d+";
+    document.Source = source;
+    const QString file = path("large.pattwick");
+    DocumentWriter::Save(document, file);
+    ASSERT_GE(QFileInfo(file).size(), M_RegularFile::kOffThreadBytes);
+
+    bool loopRan = false;
+    QTimer::singleShot(0, [&] { loopRan = true; });
+    Wnd_Main *w = asMain(M_Documents::OpenDocument(file, false));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(loopRan); // the event loop went on while the file was read
+    EXPECT_TRUE(boxes.isEmpty());
+    ASSERT_TRUE(w->SourceIsLoading());
+    EXPECT_LT(w->fldSource->Text().size(), source.size());
+    // Edits wait: the field is read-only, typing and pasting change nothing; saving saves it all.
+    EXPECT_TRUE(w->fldSource->ReadOnly());
+    w->fldSource->setFocus();
+    QTest::keyClick(w->fldSource, Qt::Key_Z);
+    QGuiApplication::clipboard()->setText("pasted");
+    EXPECT_TRUE(MenuDispatch::DispatchFrom(w->fldSource, "EditPaste"));
+    EXPECT_EQ(w->ToDocument().Source, source);
+
+    bool searchedWhileLoading = false;
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 if (w->SourceIsLoading() &&
+                                     w->Dispatch() == Wnd_Main::DispatchMode::Matching)
+                                     searchedWhileLoading = true;
+                                 return !w->SourceIsLoading();
+                             })(),
+                             30000);
+    EXPECT_FALSE(searchedWhileLoading);
+    EXPECT_TRUE(w->fldSource->Text() == source);
+    EXPECT_FALSE(w->fldSource->ReadOnly());
+    EXPECT_FALSE(w->IsDirty());
+    EXPECT_EQ(w->stxtSourceStats->text(), w->fldSource->Statistics());
+    // The search starts once the text is in.
+    QTRY_VERIFY_WITH_TIMEOUT(qsizetype(w->MatchList().size()) == digits, 30000);
+    QTRY_VERIFY(w->Dispatch() == Wnd_Main::DispatchMode::Idle);
+}
+
+TEST_F(DocumentFileTest, ClosingTheWindowWhileALargeDocumentGoesInIsSafe)
+{
+    PattwickDocument document;
+    document.Search = "a";
+    document.Source = QString("a\r").repeated(Wnd_Main::kSlicedSourceLength / 2 + 20000);
+    const QString file = path("large.pattwick");
+    DocumentWriter::Save(document, file);
+
+    // While the file is read: the new window closes from the event loop.
+    QTimer::singleShot(0, [] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *window = qobject_cast<Wnd_Main *>(widget))
+                window->close();
+    });
+    EXPECT_EQ(M_Documents::OpenDocument(file, false), nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(boxes.isEmpty());
+
+    // While its text goes in.
+    const QPointer<Wnd_Main> w = asMain(M_Documents::OpenDocument(file, false));
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(w->SourceIsLoading());
+    w->close();
+    QTRY_VERIFY(!w);
+    QTest::qWait(20); // the fill's timer would have fired
+    EXPECT_TRUE(boxes.isEmpty());
 }

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QTimer>
 #include <QUrl>
 #include <sys/stat.h>
 
@@ -96,6 +97,39 @@ TEST_F(SourceTextTest, AFileIsReadAsTextInItsEncoding)
     EXPECT_TRUE(w->LoadSource(empty, error));
     EXPECT_EQ(w->fldSource->Text(), QString());
     EXPECT_EQ(w->SourceFolderItem(), empty);
+}
+
+TEST_F(SourceTextTest, ALargeFileIsDecodedOffTheGuiThreadAndGoesInInSlices)
+{
+    Wnd_Main *w = newWindow();
+    QString text;
+    while (text.size() < 2 * Wnd_Main::kSlicedSourceLength)
+        text += QString::fromUtf8("\xC3\xA9t\xC3\xA9 ") + kSmiley + "\r";
+    const QString file = writeFile("large.txt", M_Encoding::BOM_UTF8() + text.toUtf8());
+    w->fldSource->SetText("before");
+    w->SetIsDirty(false);
+    bool loopRan = false;
+    QTimer::singleShot(0, [&] { loopRan = true; });
+    QString error;
+    ASSERT_TRUE(w->LoadSource(file, error));
+    EXPECT_TRUE(loopRan);
+    EXPECT_TRUE(w->SourceIsLoading());
+    EXPECT_TRUE(w->fldSource->ReadOnly());
+    EXPECT_EQ(w->ToDocument().Source, text);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->SourceIsLoading(), 30000);
+    EXPECT_TRUE(w->fldSource->Text() == text);
+    EXPECT_FALSE(w->fldSource->ReadOnly());
+    EXPECT_EQ(w->fldSource->SelStart(), 0);
+    EXPECT_EQ(w->SourceFolderItem(), file);
+    EXPECT_TRUE(w->IsDirty());
+
+    // One long line goes in at once: every piece appended to it would lay all of it out again.
+    QString line = text;
+    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    const QString oneLine = writeFile("line.txt", line.toUtf8());
+    ASSERT_TRUE(w->LoadSource(oneLine, error));
+    EXPECT_FALSE(w->SourceIsLoading());
+    EXPECT_TRUE(w->fldSource->Text() == line);
 }
 
 TEST_F(SourceTextTest, OnlyRegularFilesAreRead)

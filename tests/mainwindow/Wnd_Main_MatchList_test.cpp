@@ -12,6 +12,7 @@
 #include "menus/MainMenuBar.h"
 #include "platform/Clock.h"
 #include "platform/MenuDispatch.h"
+#include "platform/PositionMap.h"
 #include "platform/RuntimeException.h"
 #include "support/TestSupport.h"
 #include "widgets/Lbl_ThreadSafeLabel.h"
@@ -435,4 +436,58 @@ TEST_F(MatchListTest, MatchesAreColouredWithoutTouchingTextSelectionOrVisibility
     // A new search clears the source colours first.
     w->fldSource->SetText("no digits");
     EXPECT_TRUE(w->SourceHighlighter()->RunsIn(0, w->fldSource->TextLength()).isEmpty());
+}
+
+TEST_F(MatchListTest, ALongLineShowsItsColoursOnScreenWithoutBeingLaidOutAgain)
+{
+    TestWindow *w = open();
+    // One line of over 80,000 characters: smiley0 x1 space2 then the number, a space.
+    QString line;
+    QList<int> starts;
+    for (int i = 0; i < 9000; ++i) {
+        line += kSmiley + "x ";
+        starts << int(PositionMap::CodePointLength(line));
+        line += QString::number(i) + " ";
+    }
+    search(w, line, "\\d+");
+    ASSERT_EQ(w->lbMatchList->ListCount(), 9000);
+    const QColor first = w->MatchColors().at(0).ColorValue();
+    // The colours of the part on screen are drawn (the underlines in the match colours), with no
+    // format on the block, so Qt never lays the whole line out again for them.
+    const auto shownInColour = [&] {
+        const QImage image = w->fldSource->viewport()->grab().toImage();
+        int pixels = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                pixels += QColor(image.pixel(x, y)).rgb() == first.rgb();
+        return pixels;
+    };
+    EXPECT_GT(shownInColour(), 0);
+    EXPECT_TRUE(w->fldSource->document()->firstBlock().layout()->formats().isEmpty());
+    EXPECT_EQ(w->SourceHighlighter()->FormattedBlockCount(), 0);
+
+    // Selection sync and the statistics line stay exact, also far along the line.
+    for (const int row : {4321, 8999}) {
+        const int start = starts.at(row);
+        w->fldSource->Select(start + 1, 2);
+        EXPECT_EQ(w->lbMatchList->ListIndex(), row);
+        EXPECT_EQ(w->stxtSourceStats->text(), w->fldSource->Statistics());
+        // What comes on screen there shows its colours as well.
+        w->fldSource->ensureCursorVisible();
+        QApplication::processEvents();
+        EXPECT_GT(shownInColour(), 0) << row;
+    }
+    const QRect row = w->lbMatchList->visualRect(w->lbMatchList->model()->index(1, 1));
+    QTest::mouseMove(w->lbMatchList->viewport(), row.center());
+    QTest::mouseClick(w->lbMatchList->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_EQ(w->fldSource->SelStart(), starts.at(1));
+    EXPECT_EQ(w->fldSource->SelLength(), 1);
+
+    // A new search clears them.
+    w->fldSearch->SetText("nothing here");
+    QTRY_VERIFY(w->fldSearch->ColorizationIsFinished());
+    w->tmrDispatch_Action();
+    settle(w);
+    EXPECT_EQ(w->lbMatchList->ListCount(), 0);
+    EXPECT_EQ(shownInColour(), 0);
 }

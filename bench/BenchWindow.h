@@ -1,0 +1,46 @@
+#pragma once
+
+// What the benchmarks of real document windows share: factory settings in a folder of their own,
+// and what a window needs around it (the menu bar, the settings object, the application's menu
+// level).
+#include "app/M_AppState.h"
+#include "core/Pref_Pattwick.h"
+#include "menus/MainMenuBar.h"
+#include "platform/MenuDispatch.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QTemporaryDir>
+
+namespace BenchWindow
+{
+
+// Before the application object: the offscreen platform unless another is asked for, and the
+// settings in home.
+inline void PrepareEnvironment(const QTemporaryDir &home)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+}
+
+// After the application object, for as long as windows are made.
+class Surroundings
+{
+public:
+    Surroundings()
+    {
+        QCoreApplication::setApplicationName(QStringLiteral("Pattwick"));
+        MainMenuBar::Instance();
+        M_AppState::gPrefs = &mPrefs;
+        MenuDispatch::SetAppLevel(&mAppLevel);
+    }
+    ~Surroundings() { M_AppState::gPrefs = nullptr; }
+
+private:
+    Pref_Pattwick mPrefs;
+    QObject mAppLevel;
+};
+
+} // namespace BenchWindow

@@ -1,0 +1,315 @@
+#include "editors/ColouredTextPainter.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace ColouredTextPainter
+{
+namespace
+{
+
+// The editor's protected helpers that drawing needs, reached through pointers to members.
+struct EditorAccess : QPlainTextEdit {
+    using QPlainTextEdit::blockBoundingRect;
+    using QPlainTextEdit::contentOffset;
+    using QPlainTextEdit::firstVisibleBlock;
+    using QPlainTextEdit::getPaintContext;
+};
+
+QRectF blockRect(const QPlainTextEdit *editor, const QTextBlock &block)
+{
+    return (editor->*(&EditorAccess::blockBoundingRect))(block);
+}
+
+// Lines this long are drawn only where the paint event's area lies.
+constexpr int kNarrowLineLength = 256;
+
+struct LinePainter {
+    QPlainTextEdit *editor;
+    QPainter &painter;
+    const QRect &clip;
+    const Colourer &colourer;
+    const std::vector<std::pair<int, int>> &selectionRanges;
+    const std::vector<QTextCharFormat> &selectionFormats;
+
+    void paint(const QTextBlock &block, int lineIndex, const QPointF &offset) const;
+};
+
+void LinePainter::paint(const QTextBlock &block, int lineIndex, const QPointF &offset) const
+{
+    const QTextLayout *layout = block.layout();
+    const QTextLine line = layout->lineAt(lineIndex);
+    const QRectF lineRect = line.rect().translated(offset);
+    if (lineRect.bottom() < clip.top() || lineRect.top() > clip.bottom())
+        return;
+    const int blockPos = block.position();
+    int from = line.textStart();
+    int to = from + line.textLength();
+    if (to - from > kNarrowLineLength) {
+        // A long unwrapped line: only the part within the area being painted, with a margin,
+        // never cutting a surrogate pair.
+        const QTextDocument *doc = block.document();
+        const int left = line.xToCursor(clip.left() - offset.x(), QTextLine::CursorBetweenCharacters);
+        const int right = line.xToCursor(clip.right() - offset.x(), QTextLine::CursorBetweenCharacters);
+        from = std::max(from, std::min(left, right) - 4);
+        to = std::min(to, std::max(left, right) + 4);
+        if (from > line.textStart() && doc->characterAt(blockPos + from).isLowSurrogate())
+            --from;
+        if (to < line.textStart() + line.textLength() && doc->characterAt(blockPos + to).isLowSurrogate())
+            ++to;
+    }
+    const bool lastLine = lineIndex == layout->lineCount() - 1;
+
+    // Backgrounds: character formats first, then the selections over them.
+    const auto fillRange = [&](int a, int b, const QBrush &brush, bool toLineEnd) {
+        a = std::max(a, from);
+        b = std::min(b, to);
+        if (a > b || (a == b && !toLineEnd))
+            return;
+        const qreal x1 = line.cursorToX(a);
+        qreal x2 = line.cursorToX(b);
+        if (toLineEnd)
+            x2 += QFontMetricsF(editor->font()).horizontalAdvance(QLatin1Char(' '));
+        painter.fillRect(QRectF(offset.x() + x1, lineRect.top(), x2 - x1, lineRect.height()), brush);
+    };
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.position() - blockPos >= to ||
+            fragment.position() - blockPos + fragment.length() <= from)
+            continue;
+        const QBrush background = fragment.charFormat().background();
+        if (background.style() != Qt::NoBrush) {
+            const int a = fragment.position() - blockPos;
+            fillRange(a, a + fragment.length(), background, false);
+        }
+    }
+    for (size_t s = 0; s < selectionRanges.size(); ++s) {
+        const QTextCharFormat &format = selectionFormats[s];
+        if (!format.hasProperty(QTextFormat::BackgroundBrush))
+            continue;
+        const auto [a, b] = selectionRanges[s];
+        if (format.boolProperty(QTextFormat::FullWidthSelection)) {
+            painter.fillRect(QRectF(0, lineRect.top(), editor->viewport()->width(), lineRect.height()),
+                             format.background());
+            continue;
+        }
+        // A selection that goes on past the block's end shows its line break as a blank.
+        fillRange(a, b, format.background(), lastLine && b >= block.length());
+    }
+
+    // The colour of every character of the range: its format's, the owner's over it, a
+    // selection's over both.
+    const size_t count = size_t(std::max(0, to - from));
+    const QRgb plain = editor->palette().color(QPalette::Text).rgba();
+    std::vector<QRgb> colors(count, plain);
+    std::unique_ptr<bool[]> underlines(new bool[std::max<size_t>(count, 1)]());
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const QBrush foreground = fragment.charFormat().foreground();
+        if (foreground.style() == Qt::NoBrush)
+            continue;
+        const int a = std::max(fragment.position() - blockPos, from);
+        const int b = std::min(fragment.position() - blockPos + fragment.length(), to);
+        for (int k = a; k < b; ++k)
+            colors[size_t(k - from)] = foreground.color().rgba();
+    }
+    if (count > 0)
+        colourer(blockPos + from, blockPos + to, colors.data(), underlines.get());
+    for (size_t s = 0; s < selectionRanges.size(); ++s) {
+        const QTextCharFormat &format = selectionFormats[s];
+        if (!format.hasProperty(QTextFormat::ForegroundBrush))
+            continue;
+        const int a = std::max(selectionRanges[s].first, from);
+        const int b = std::min(selectionRanges[s].second, to);
+        for (int k = a; k < b; ++k)
+            colors[size_t(k - from)] = format.foreground().color().rgba();
+    }
+
+    // The glyphs, one run of equal colour at a time, and the owner's underlines below them.
+    const QFontMetricsF metrics(editor->font());
+    const auto draw = [&](QGlyphRun run) {
+        QPointF at = offset;
+        if ((run.underline() || run.overline() || run.strikeOut()) && !run.positions().isEmpty()) {
+            // Qt draws a run's lines from the point it is drawn at, not from its first glyph:
+            // move the glyphs to start there.
+            QList<QPointF> positions = run.positions();
+            const qreal firstX = positions.first().x();
+            for (QPointF &position : positions)
+                position.rx() -= firstX;
+            run.setPositions(positions);
+            at.rx() += firstX;
+        }
+        painter.drawGlyphRun(at, run);
+    };
+    const auto underline = [&](int k, int end, QRgb color) {
+        const qreal y = lineRect.top() + line.ascent() + metrics.underlinePos();
+        const qreal x1 = offset.x() + line.cursorToX(k);
+        const qreal x2 = offset.x() + line.cursorToX(end);
+        painter.fillRect(QRectF(std::min(x1, x2), y, std::abs(x2 - x1), std::max<qreal>(1, metrics.lineWidth())),
+                         QColor::fromRgba(color));
+    };
+    const auto sameRun = [&](qsizetype i, qsizetype j) {
+        return colors[size_t(i)] == colors[size_t(j)] && underlines[size_t(i)] == underlines[size_t(j)];
+    };
+    // Qt shapes the line again for every glyphRuns call, so a stretch of printable ASCII (one
+    // glyph a character, left to right) takes its runs once and splits them by colour.
+    const QStringView text = QStringView(block.text()).sliced(from, to - from);
+    const bool ascii = block.textDirection() == Qt::LeftToRight &&
+                       std::all_of(text.begin(), text.end(),
+                                   [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
+    if (ascii && count > 0) {
+        const QList<QGlyphRun> runs = line.glyphRuns(from, to - from);
+        qsizetype glyphs = 0;
+        for (const QGlyphRun &run : runs)
+            glyphs += run.glyphIndexes().size();
+        if (glyphs == to - from) {
+            qsizetype at = 0; // the character of the run's first glyph, from from
+            for (const QGlyphRun &run : runs) {
+                const QList<quint32> indexes = run.glyphIndexes();
+                const QList<QPointF> positions = run.positions();
+                for (qsizetype g = 0; g < indexes.size();) {
+                    qsizetype end = g + 1;
+                    while (end < indexes.size() && sameRun(at + g, at + end))
+                        ++end;
+                    const QRgb color = colors[size_t(at + g)];
+                    QGlyphRun part = run;
+                    part.setGlyphIndexes(indexes.mid(g, end - g));
+                    part.setPositions(positions.mid(g, end - g));
+                    painter.setPen(QColor::fromRgba(color));
+                    draw(part);
+                    if (underlines[size_t(at + g)])
+                        underline(from + int(at + g), from + int(at + end), color);
+                    g = end;
+                }
+                at += indexes.size();
+            }
+            return;
+        }
+    }
+    for (int k = from; k < to;) {
+        const QRgb color = colors[size_t(k - from)];
+        int end = k + 1;
+        while (end < to && sameRun(k - from, end - from))
+            ++end;
+        painter.setPen(QColor::fromRgba(color));
+        for (const QGlyphRun &run : line.glyphRuns(k, end - k))
+            draw(run);
+        if (underlines[size_t(k - from)])
+            underline(k, end, color);
+        k = end;
+    }
+}
+
+} // namespace
+
+void ForEachVisibleBlock(const QPlainTextEdit *editor, const std::function<void(const QTextBlock &)> &visit)
+{
+    const int height = editor->viewport()->height();
+    qreal top = (editor->*(&EditorAccess::contentOffset))().y();
+    for (QTextBlock block = (editor->*(&EditorAccess::firstVisibleBlock))(); block.isValid() && top <= height;
+         block = block.next()) {
+        if (!block.isVisible())
+            continue;
+        visit(block);
+        top += blockRect(editor, block).height();
+    }
+}
+
+bool PaintViewport(QPlainTextEdit *editor, QPaintEvent *event, const Colourer &colourer, Visible *visible)
+{
+    QTextDocument *doc = editor->document();
+    // The placeholder text and text being composed by an input method are the editor's to draw.
+    if (doc->isEmpty())
+        return false;
+    const QRect clip = event->rect();
+    const QRect view = editor->viewport()->rect();
+    const QTextBlock first = (editor->*(&EditorAccess::firstVisibleBlock))();
+    const QPointF origin = (editor->*(&EditorAccess::contentOffset))();
+    {
+        QPointF offset = origin;
+        for (QTextBlock block = first; block.isValid() && offset.y() <= view.height(); block = block.next()) {
+            if (!block.layout()->preeditAreaText().isEmpty())
+                return false;
+            offset.ry() += blockRect(editor, block).height();
+        }
+    }
+
+    const auto context = (editor->*(&EditorAccess::getPaintContext))();
+    QPainter painter(editor->viewport());
+    painter.setClipRect(clip);
+    const bool cursorShown =
+        context.cursorPosition >= 0 &&
+        (!editor->isReadOnly() || (editor->textInteractionFlags() & Qt::TextSelectableByKeyboard));
+    Visible shown;
+    QPointF offset = origin;
+    for (QTextBlock block = first; block.isValid() && offset.y() <= view.bottom(); block = block.next()) {
+        if (!block.isVisible())
+            continue;
+        const QRectF rect = blockRect(editor, block).translated(offset);
+        const int blockPos = block.position();
+        const int blockLength = block.length();
+        QTextLayout *layout = block.layout();
+        // The lines on screen: a long block wrapped into many lines is walked, not drawn, above
+        // and below the screen.
+        int firstLine = -1;
+        int lastLine = -1;
+        for (int line = 0; line < layout->lineCount(); ++line) {
+            const QTextLine textLine = layout->lineAt(line);
+            const QRectF lineRect = textLine.rect().translated(offset);
+            if (lineRect.top() > view.bottom())
+                break;
+            if (lineRect.bottom() >= view.top()) {
+                if (firstLine < 0)
+                    firstLine = line;
+                lastLine = line;
+                shown.from = std::min(shown.from, blockPos + textLine.textStart());
+                shown.to = std::max(shown.to, blockPos + textLine.textStart() + textLine.textLength() + 1);
+            }
+        }
+        if (firstLine >= 0 && rect.bottom() >= clip.top() && rect.top() <= clip.bottom()) {
+            // The selections (the user's and the editor's extra ones) within this block.
+            std::vector<std::pair<int, int>> ranges;
+            std::vector<QTextCharFormat> formats;
+            for (const auto &selection : context.selections) {
+                const int from = selection.cursor.selectionStart() - blockPos;
+                const int to = selection.cursor.selectionEnd() - blockPos;
+                const bool fullWidth = selection.format.boolProperty(QTextFormat::FullWidthSelection);
+                if (fullWidth && selection.cursor.position() - blockPos >= 0 &&
+                    selection.cursor.position() - blockPos < blockLength) {
+                    ranges.push_back({0, blockLength});
+                    formats.push_back(selection.format);
+                } else if (to > from && from < blockLength && to > 0) {
+                    ranges.push_back({std::max(from, 0), std::min(to, blockLength)});
+                    formats.push_back(selection.format);
+                }
+            }
+            const LinePainter linePainter{editor, painter, clip, colourer, ranges, formats};
+            for (int line = firstLine; line <= lastLine; ++line)
+                linePainter.paint(block, line, offset);
+            if (cursorShown && context.cursorPosition >= blockPos &&
+                context.cursorPosition < blockPos + blockLength) {
+                // The cursor takes the pen's colour: the text colour, not the last line's.
+                painter.setPen(context.palette.color(QPalette::Text));
+                layout->drawCursor(&painter, offset, context.cursorPosition - blockPos,
+                                   editor->cursorWidth());
+            }
+        }
+        offset.ry() += rect.height();
+    }
+    if (visible)
+        *visible = shown;
+    return true;
+}
+
+} // namespace ColouredTextPainter

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QColor>
+#include <climits>
+#include <functional>
+
+class QPaintEvent;
+class QPlainTextEdit;
+class QTextBlock;
+
+// Draws a QPlainTextEdit's viewport itself, with the glyphs of every visible line in colours its
+// owner gives: per line only the part on screen (and within the area being painted), so what
+// drawing costs follows the screen, whatever the length of a line, and Qt never lays a block out
+// again for a colour. Character-format backgrounds and colours, the selections (over any colour)
+// and the cursor are drawn as the editor draws them.
+namespace ColouredTextPainter
+{
+
+// Gives the colours of the characters at UTF-16 document positions [from, to): colours[k] and
+// underlines[k] are those of position from + k, filled beforehand with the character's own
+// format colour (or the palette's text colour) and false.
+using Colourer = std::function<void(int from, int to, QRgb *colours, bool *underlines)>;
+
+// The UTF-16 document positions the lines on screen span, whatever the event painted.
+struct Visible {
+    int from = INT_MAX;
+    int to = -1;
+};
+
+// Paints the event's area of the editor's viewport. False (nothing painted) where the editor must
+// draw itself: an empty document (its placeholder text) or input-method composition on screen.
+bool PaintViewport(QPlainTextEdit *editor, QPaintEvent *event, const Colourer &colourer,
+                   Visible *visible = nullptr);
+
+// The blocks on screen, top to bottom, found from the editor's scroll position (no hit test,
+// which would work out the character attributes of a whole long block).
+void ForEachVisibleBlock(const QPlainTextEdit *editor, const std::function<void(const QTextBlock &)> &visit);
+
+} // namespace ColouredTextPainter
