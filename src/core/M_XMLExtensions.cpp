@@ -1,5 +1,6 @@
 #include "core/M_XMLExtensions.h"
 
+#include "core/M_XMLLimits.h"
 #include "platform/RuntimeException.h"
 #include "platform/Utf8.h"
 
@@ -125,7 +126,9 @@ QString ToPrettyString(const xmlDoc *document)
 QString ToPrettyString(const QByteArray &xml)
 {
     std::unique_ptr<xmlDoc, DocFree> document(
-        xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr, kSafeParse));
+        M_XMLLimits::AttributesWithinLimit(xml)
+            ? xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr, kSafeParse)
+            : nullptr);
     if (!document)
         throw XMLException(QStringLiteral("The XML text could not be parsed."));
     return ToPrettyString(document.get());
