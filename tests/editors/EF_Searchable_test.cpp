@@ -296,11 +296,20 @@ TEST(EF_Searchable, PathologicalPatternEndsAtALimitLikeNoMatch)
         EXPECT_EQ(w.editor->SelLength(), 0);
     }
     {
+        // The second hit lies behind several million steps of backtracking, which the settings
+        // would allow but Find does not.
         EF_Searchable::SetFindLimitsSource([] { return EF_Searchable::FindLimits{10000, 4000000000}; });
-        SearchWindow backtracking(QString(5000, QLatin1Char('x')));
-        setOptions(QStringLiteral("(x+x+)+[yz]"), true, false, true);
-        EXPECT_EQ(backtracking.editor->DoFindAgain(0), 0);
-        EXPECT_EQ(backtracking.editor->SelLength(), 0);
+        struct Backtracking {
+            QString pattern, text;
+        };
+        const Backtracking cases[] = {{"(x+x+)+[yz]", QString(5000, QLatin1Char('x'))},
+                                      {"(x+x+)+y", QString(22, QLatin1Char('x')) + "-xxy"}};
+        for (const Backtracking &c : cases) {
+            SearchWindow backtracking(c.text);
+            setOptions(c.pattern, true, false, true);
+            EXPECT_EQ(backtracking.editor->DoFindAgain(0), 0) << c.pattern.toStdString();
+            EXPECT_EQ(backtracking.editor->SelLength(), 0);
+        }
     }
     // A search that needs no deep recursion still finds its hit under the settings' defaults.
     EF_Searchable::SetFindLimitsSource({});
