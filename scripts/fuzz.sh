@@ -7,12 +7,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-fuzz}
-"$root/scripts/install-deps.sh"
-if ! command -v clang++ >/dev/null; then
-    sudo=""; [[ $(id -u) -ne 0 ]] && sudo="sudo"
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout="${APT_LOCK_TIMEOUT:-900}" \
-        install -y -qq --no-install-recommends clang libclang-rt-14-dev
-fi
+# clang and its libFuzzer runtime (clang alone does not bring the runtime) beside the usual ones.
+"$root/scripts/install-deps.sh" clang libclang-rt-14-dev
 CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DPATTWICK_FUZZ=ON -DPATTWICK_TESTS=OFF -DPATTWICK_BENCH=OFF
 cmake --build "$build" -j "${JOBS:-$(nproc)}"
