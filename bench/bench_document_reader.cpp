@@ -49,7 +49,7 @@ int main(int argc, char **argv)
     bool ok = true;
     std::printf("document of %.1f MB: read %.1f ms, attribute check %.2f ms\n", saved.size() / 1e6,
                 medianMs([&] { ok = DocumentReader::Read(saved).Document.has_value() && ok; }),
-                medianMs([&] { ok = M_XMLLimits::AttributesWithinLimit(saved) && ok; }));
+                medianMs([&] { ok = M_XMLLimits::WithinLimits(saved) && ok; }));
     for (const int attributes : {40000, 200000}) {
         const QByteArray crowded = crowdedRoot(attributes);
         std::printf("root with %d attributes (%.0f KB): refused in %.2f ms\n", attributes,

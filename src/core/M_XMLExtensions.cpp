@@ -126,7 +126,7 @@ QString ToPrettyString(const xmlDoc *document)
 QString ToPrettyString(const QByteArray &xml)
 {
     std::unique_ptr<xmlDoc, DocFree> document(
-        M_XMLLimits::AttributesWithinLimit(xml)
+        M_XMLLimits::WithinLimits(xml)
             ? xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr, kSafeParse)
             : nullptr);
     if (!document)

@@ -101,6 +101,25 @@ private:
     static char32_t fromEbcdic(unsigned char b)
     {
         switch (b) {
+        case 0x40:
+            return ' ';
+        case 0x05:
+            return '\t';
+        case 0x0D:
+            return '\r';
+        case 0x25:
+        case 0x15:
+            return '\n';
+        case 0x93:
+            return 'l';
+        case 0x94:
+            return 'm';
+        case 0x95:
+            return 'n';
+        case 0xA2:
+            return 's';
+        case 0xA7:
+            return 'x';
         case 0x4C:
             return '<';
         case 0x6E:
@@ -123,11 +142,17 @@ private:
     bool mEbcdic = false;
 };
 
+bool isSpace(char32_t c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
 } // namespace
 
-bool AttributesWithinLimit(const QByteArray &xml)
+bool WithinLimits(const QByteArray &xml)
 {
     const Units units(xml);
+    int declarations = 0;
     const qsizetype end = units.Count();
     qsizetype i = 0;
     while ((i = units.Find(i, "<")) < end) {
@@ -161,6 +186,9 @@ bool AttributesWithinLimit(const QByteArray &xml)
                 quote = c;
             } else if (c == '=') {
                 if (++attributes > kMostAttributesPerTag)
+                    return false;
+            } else if (isSpace(c) && units.At(i + 1, "xmlns")) {
+                if (++declarations > kMostNamespaceDeclarations)
                     return false;
             } else if (c == '>') {
                 ++i;

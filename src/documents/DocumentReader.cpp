@@ -73,8 +73,9 @@ DocPtr parse(const QByteArray &bytes, QString &reason)
     if (bytes.isEmpty() || bytes.size() > std::numeric_limits<int>::max())
         return nullptr;
     // Checked before the parser sees it, which would take minutes over a tag with very many
-    // attributes; no element of a document has more than a few.
-    if (!M_XMLLimits::AttributesWithinLimit(bytes)) {
+    // attributes or over very many namespaces; no element of a document has more than a few
+    // attributes, and no document declares a namespace.
+    if (!M_XMLLimits::WithinLimits(bytes)) {
         reason = kNotADocument;
         return nullptr;
     }

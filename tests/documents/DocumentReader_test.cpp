@@ -203,9 +203,10 @@ TEST(DocumentReader, ReasonsAndVersions)
               "Line 2: Opening and ending tag mismatch: Control line 2 and Window");
 }
 
-TEST(DocumentReader, ATagWithVeryManyAttributesIsRefusedBeforeParsing)
+TEST(DocumentReader, VeryManyAttributesOrNamespacesAreRefusedBeforeParsing)
 {
-    // The parser would compare these with each other for many minutes.
+    // The parser would compare these with each other, or look a prefix up through each of them,
+    // for many minutes.
     const QByteArray many = attributes(200000);
     const QString invalid = "This does not appear to be a valid document.";
     struct Case {
@@ -222,7 +223,13 @@ TEST(DocumentReader, ATagWithVeryManyAttributesIsRefusedBeforeParsing)
          document("<!-- ' --><Control name='fldSearch'><value><![CDATA[\"]]></value></Control><Window" +
                   many + "/>"),
          invalid},
+        {"namespaces declared around many prefixed elements",
+         document(QByteArray("<Window xmlns:p='urn:p'>").repeated(100000) +
+                  QByteArray("<p:Top/>").repeated(20000) + QByteArray("</Window>").repeated(100000)),
+         invalid},
         {"as many as a tag may have", document("<Window" + attributes(64) + "/>"), ""},
+        {"as many namespaces as a document may declare",
+         document(QByteArray("<Window xmlns:p='urn:p'><p:Top value='1'/></Window>").repeated(64)), ""},
         {"in UTF-16, as many as a tag may have", utf16(document("<Window" + attributes(64) + "/>")), ""},
         {"a text, a comment and a processing instruction holding such a tag",
          document("<Control name='fldSearch'><value><![CDATA[<a" + many + ">]]></value><!--<a" + many +
