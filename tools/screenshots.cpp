@@ -4,6 +4,7 @@
 #include "chart/LB_KV_VDL.h"
 #include "chart/Wnd_Character_Chart.h"
 #include "core/Pref_Pattwick.h"
+#include "dialogs/Wnd_Preferences.h"
 #include "editors/EF_RegEx_Replace_Pattern.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
@@ -11,6 +12,8 @@
 #include "mainwindow/LB_Special.h"
 #include "mainwindow/Wnd_Main.h"
 #include "platform/MenuDispatch.h"
+#include "widgets/Btn_Platform_Pushbutton.h"
+#include "widgets/ColorPicker_HVN.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -18,6 +21,7 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
@@ -140,6 +144,21 @@ int main(int argc, char *argv[])
     settle([&] { return chart->lbChart->ListIndexVDL() == 0xD7FC; });
     ok &= save(chart, dir, QStringLiteral("character-chart-surrogates.png"));
     chart->close();
+
+    // The preferences' Appearance page while its Defaults button marks what it changed.
+    {
+        Wnd_Preferences preferences;
+        preferences.show();
+        settle([&] { return preferences.isVisible(); });
+        preferences.TabPanel1->setCurrentIndex(1);
+        preferences.fldPatternFontSize->setText(QStringLiteral("16"));
+        preferences.fldTextFontSize->setText(QStringLiteral("9"));
+        preferences.cvsMatchTextColor1->SetValue(QColor(200, 0, 0));
+        preferences.cvsMatchTextColor2->SetValue(QColor(0, 140, 0));
+        preferences.btnDefaultsAppearance->click();
+        ok &= save(&preferences, dir, QStringLiteral("preferences-appearance-defaults.png"));
+        preferences.close();
+    }
 
     window->SetIsDirty(false);
     window->close();

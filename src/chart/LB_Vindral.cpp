@@ -3,6 +3,7 @@
 #include "core/M_Keyboard.h"
 #include "platform/MenuDispatch.h"
 #include "platform/RuntimeException.h"
+#include "platform/UnhandledException.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -18,7 +19,6 @@
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QWheelEvent>
-#include <QtDebug>
 #include <algorithm>
 #include <limits>
 
@@ -52,25 +52,6 @@ constexpr qint64 kAlignDecimal = 4;
 constexpr qint64 kBorderThinDotted = 2;
 constexpr qint64 kBorderThickSolid = 4;
 constexpr qint64 kBorderDouble = 5;
-
-std::function<void(std::exception_ptr)> &exceptionHandler()
-{
-    static std::function<void(std::exception_ptr)> handler;
-    return handler;
-}
-
-void logException(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const RuntimeException &e) {
-        qWarning().noquote() << "LB_Vindral:" << e.ClassName() << e.Message();
-    } catch (const std::exception &e) {
-        qWarning().noquote() << "LB_Vindral:" << e.what();
-    } catch (...) {
-        qWarning() << "LB_Vindral: unknown exception";
-    }
-}
 
 [[noreturn]] void refuse(const char *message)
 {
@@ -197,24 +178,9 @@ LB_Vindral::~LB_Vindral()
         disconnect(mEditor, nullptr, this, nullptr);
 }
 
-void LB_Vindral::SetExceptionHandler(std::function<void(std::exception_ptr)> handler)
-{
-    exceptionHandler() = std::move(handler);
-}
-
 template <class Work> void LB_Vindral::pGuarded(Work &&work) noexcept
 {
-    try {
-        work();
-    } catch (...) {
-        try {
-            if (auto &handler = exceptionHandler())
-                handler(std::current_exception());
-            else
-                logException(std::current_exception());
-        } catch (...) {
-        }
-    }
+    UnhandledException::Guard(std::forward<Work>(work));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1073,6 +1039,16 @@ void LB_Vindral::startDrag(Qt::DropActions supportedActions)
         drag->setMimeData(data.release());
         drag->exec(supportedActions);
     });
+}
+
+void LB_Vindral::Event_ExpandRow(qint64 nativeRow)
+{
+    pGuarded([&] { mCore.Event_ExpandRow(nativeRow); });
+}
+
+void LB_Vindral::Event_CollapseRow(qint64 nativeRow)
+{
+    pGuarded([&] { mCore.Event_CollapseRow(nativeRow); });
 }
 
 bool LB_Vindral::pFilterHeader(QEvent *event)

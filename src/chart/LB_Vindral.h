@@ -10,8 +10,6 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QVariant>
-#include <exception>
-#include <functional>
 #include <vector>
 
 class QMimeData;
@@ -27,7 +25,7 @@ class QStyleOptionViewItem;
 //
 // The owner's events are the virtual hooks of VindralEvents and those declared below; a subclass
 // overrides the ones it needs. An exception that a hook raises leaves the list working and goes
-// to the exception handler (SetExceptionHandler), never through Qt's event dispatch.
+// to the application's handler (UnhandledException), never through Qt's event dispatch.
 class LB_Vindral : public QTableWidget, public VindralEvents, private VindralRows
 {
     Q_OBJECT
@@ -185,9 +183,6 @@ public:
     // Horizontally as the table likes; vertically the rows stay where the list put them.
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
-    // Where an exception from an owner's hook goes; the default logs it.
-    static void SetExceptionHandler(std::function<void(std::exception_ptr)> handler);
-
     // The owner's events that need the table (the others are those of VindralEvents).
     // Open hands back the external scroll bar, if any.
     virtual void Open(QScrollBar *&scrollBar) { Q_UNUSED(scrollBar) }
@@ -223,6 +218,12 @@ public:
         Q_UNUSED(row)
         return false;
     }
+
+    // The native list's row expand and collapse events, by native (visible) row: the owner's
+    // ExpandRow and CollapseRow hear them with the data row. The table has no expandable rows of
+    // its own, so these are the way in for whatever expands one.
+    void Event_ExpandRow(qint64 nativeRow);
+    void Event_CollapseRow(qint64 nativeRow);
 
     // Opens the table's editor on a cell, after scrolling its data row into view.
     void EditCell(qint64 row, qint64 column);
@@ -293,7 +294,7 @@ private:
     void pEditorCreated(QWidget *editor, const QModelIndex &index);
     void pQueueCellAction(qint64 visibleRow, qint64 column);
     QString pKeyString(const QKeyEvent *event) const;
-    // Runs a piece of an event handler; an owner's exception goes to the handler.
+    // Runs a piece of an event handler; an owner's exception goes to the application's handler.
     template <class Work> void pGuarded(Work &&work) noexcept;
 
     VindralCore mCore;

@@ -1201,6 +1201,16 @@ bool VindralCore::Event_CellClick(qint64 visibleRow, qint64 column, qint64 x, qi
     return mEvents.CellClick(VisibleRowToDataRow(visibleRow), column, x, y);
 }
 
+void VindralCore::Event_ExpandRow(qint64 visibleRow)
+{
+    mEvents.ExpandRow(VisibleRowToDataRow(visibleRow));
+}
+
+void VindralCore::Event_CollapseRow(qint64 visibleRow)
+{
+    mEvents.CollapseRow(VisibleRowToDataRow(visibleRow));
+}
+
 qint64 VindralCore::Event_DragRow(qint64 visibleRow)
 {
     // A click still waiting: on a selected row the whole selection is dragged as it is; on

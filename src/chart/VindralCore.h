@@ -150,6 +150,9 @@ public:
     bool Event_CellClick(qint64 visibleRow, qint64 column, qint64 x, qint64 y);
     // A row drag starts at a visible row: settles the waiting click and gives the dragged data row.
     qint64 Event_DragRow(qint64 visibleRow);
+    // A visible row expanded or collapsed: the owner hears it with the data row.
+    void Event_ExpandRow(qint64 visibleRow);
+    void Event_CollapseRow(qint64 visibleRow);
     // A key as a string (Home 1, End 4, Page Up 11, Page Down 12, Up 30, Down 31); true: handled.
     bool Event_KeyDown(const QString &key, bool shift, bool control);
     bool ExpectingMouseUp() const { return zExpectingMouseUp; }

@@ -34,6 +34,10 @@ public:
         return false;
     }
 
+    // A native row was expanded or collapsed.
+    virtual void ExpandRow(qint64 row) { Q_UNUSED(row) }
+    virtual void CollapseRow(qint64 row) { Q_UNUSED(row) }
+
     // Mouse and keyboard.
     virtual bool MouseDown(qint64 x, qint64 y)
     {

@@ -25,6 +25,7 @@
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QScrollBar>
+#include <algorithm>
 
 namespace
 {
@@ -497,10 +498,22 @@ bool Wnd_Character_Chart::lbChart_DragRow(LB_KV_VDL *list, QMimeData &drag, qint
     return true;
 }
 
+namespace
+{
+// Qt reports a list of files or addresses as text too (hasText, text()); only text that the drag
+// itself carries counts here.
+bool carriesText(const QMimeData &data)
+{
+    const QStringList formats = data.formats();
+    return std::any_of(formats.begin(), formats.end(),
+                       [](const QString &format) { return format.startsWith(QLatin1String("text/plain")); });
+}
+} // namespace
+
 void Wnd_Character_Chart::dragEnterEvent(QDragEnterEvent *event)
 {
     // Always a copy: a moving drop would have the source delete the text.
-    if (event->mimeData()->hasText() && (event->possibleActions() & Qt::CopyAction)) {
+    if (carriesText(*event->mimeData()) && (event->possibleActions() & Qt::CopyAction)) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     }
@@ -508,7 +521,7 @@ void Wnd_Character_Chart::dragEnterEvent(QDragEnterEvent *event)
 
 void Wnd_Character_Chart::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (event->mimeData()->hasText() && (event->possibleActions() & Qt::CopyAction)) {
+    if (carriesText(*event->mimeData()) && (event->possibleActions() & Qt::CopyAction)) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
     }
@@ -525,7 +538,7 @@ void Wnd_Character_Chart::dropEvent(QDropEvent *event)
 
 void Wnd_Character_Chart::Event_DropObject(const QMimeData &data)
 {
-    if (!data.hasText())
+    if (!carriesText(data))
         return;
     // An empty text has no first character: nothing to jump to.
     if (const std::optional<qint64> codePoint = M_CharacterChart::FirstCodePoint(data.text()))

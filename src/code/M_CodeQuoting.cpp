@@ -2,6 +2,7 @@
 
 #include "core/M_Escaping.h"
 #include "core/M_TextUtils.h"
+#include "platform/Utf8.h"
 
 #include <QStringList>
 
@@ -137,52 +138,328 @@ QString Search::FixStringForRuby(const QString &text)
 
 // ---- Replace ------------------------------------------------------------------------------------
 
+namespace
+{
+
+// One unit of the workbench's replacement notation, read as the engine reads it: a character
+// (typed, or written as an escape), a backslash that stands for itself because no escape follows,
+// a group reference, or the text before or after the match.
+struct TemplateAtom {
+    enum Kind { Character, Backslash, Group, Before, After };
+    Kind kind = Character;
+    char32_t value = 0; // Character: the character the replacement holds
+    int group = 0;
+    QString source; // as written
+    bool escaped() const { return kind == Character && source.size() > 1 && source.at(0) == kBackslash; }
+};
+
+bool isAsciiDigit(char32_t c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isHexDigit(char32_t c)
+{
+    return isAsciiDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+int hexValue(char32_t c)
+{
+    return isAsciiDigit(c) ? int(c - '0') : int((c | 0x20) - 'a' + 10);
+}
+
+// The engine's notation: $` $' $& $n, and \\ \f \n \cX \xH \xHH, \n or \nn (a group), \nnn (octal);
+// a backslash before anything else stands for itself. A group number here does not depend on how
+// many groups the pattern has: the copied code cannot know it.
+std::vector<TemplateAtom> templateAtoms(const QString &text)
+{
+    const QList<uint> c = text.toUcs4();
+    const qsizetype k = c.size();
+    auto at = [&](qsizetype i) -> char32_t { return i < k ? c[i] : 0; };
+    auto source = [&](qsizetype from, qsizetype length) {
+        QString out;
+        for (qsizetype i = from; i < from + length; ++i)
+            out += Utf8::fromCodePoint(c[i]);
+        return out;
+    };
+    auto digitsFrom = [&](qsizetype i, qsizetype most) {
+        qsizetype j = i;
+        while (j < k && j - i < most && isAsciiDigit(c[j]))
+            ++j;
+        return j - i;
+    };
+    std::vector<TemplateAtom> atoms;
+    qsizetype i = 0;
+    while (i < k) {
+        const char32_t r = c[i];
+        const char32_t n = at(i + 1);
+        TemplateAtom atom;
+        qsizetype length = 1;
+        atom.value = r;
+        if (r == '$' && (n == '`' || n == '\'' || n == '&')) {
+            atom.kind = n == '`'    ? TemplateAtom::Before
+                        : n == '\'' ? TemplateAtom::After
+                                    : TemplateAtom::Group;
+            length = 2;
+        } else if (r == '$' && isAsciiDigit(n)) {
+            length = 1 + digitsFrom(i + 1, k);
+            atom.kind = TemplateAtom::Group;
+            for (qsizetype d = i + 1; d < i + length; ++d)
+                atom.group = qMin(atom.group * 10 + int(c[d] - '0'), 0x10FFFF);
+        } else if (r != '\\') {
+            // A plain character, "$" included.
+        } else if (n == '\\' || n == 'f' || n == 'n') {
+            atom.value = n == '\\' ? U'\\' : n == 'f' ? U'\f' : U'\n';
+            length = 2;
+        } else if (n == 'c' && i + 2 < k) {
+            const char32_t a = c[i + 2];
+            atom.value = a >= 64 ? a - 64 : a ^ 64;
+            length = 3;
+        } else if (n == 'x' && isHexDigit(at(i + 2))) {
+            length = isHexDigit(at(i + 3)) ? 4 : 3;
+            atom.value = 0;
+            for (qsizetype d = i + 2; d < i + length; ++d)
+                atom.value = atom.value * 16 + char32_t(hexValue(c[d]));
+        } else if (isAsciiDigit(n)) {
+            const qsizetype digits = digitsFrom(i + 1, 3);
+            int value = 0;
+            for (qsizetype d = i + 1; d <= i + digits; ++d)
+                value = value * (digits == 3 ? 8 : 10) + int(c[d] - '0');
+            length = 1 + digits;
+            if (digits < 3) {
+                atom.kind = TemplateAtom::Group;
+                atom.group = value;
+            } else {
+                atom.value = char32_t(value);
+            }
+        } else {
+            atom.kind = TemplateAtom::Backslash;
+        }
+        atom.source = source(i, length);
+        atoms.push_back(atom);
+        i += length;
+    }
+    return atoms;
+}
+
+// The character a plain character atom holds, or 0 for any other atom (and past the end).
+char32_t plainAt(const std::vector<TemplateAtom> &atoms, size_t i)
+{
+    if (i >= atoms.size() || atoms[i].kind != TemplateAtom::Character || atoms[i].escaped())
+        return 0;
+    return atoms[i].value;
+}
+
+bool isControl(char32_t c)
+{
+    return c < 0x20 || c == 0x7F;
+}
+
+// JavaScript's replace reads "$" before these (and before a reference we write) as its own syntax.
+bool jsReadsDollarBefore(const std::vector<TemplateAtom> &atoms, size_t i)
+{
+    if (i >= atoms.size())
+        return false;
+    const TemplateAtom &next = atoms[i];
+    if (next.kind != TemplateAtom::Character)
+        return next.kind != TemplateAtom::Backslash;
+    return isAsciiDigit(next.value) || QStringLiteral("$&`'<").contains(QChar(next.value));
+}
+
+// Escapes JavaScript reads as the same character the engine gives.
+bool jsReadsAlike(const TemplateAtom &atom)
+{
+    const QString &s = atom.source;
+    return s == QLatin1String("\\\\") || s == QLatin1String("\\n") || s == QLatin1String("\\f") ||
+           (s.size() == 4 && s.at(1) == QLatin1Char('x'));
+}
+
+QString jsCharacter(char32_t c)
+{
+    switch (c) {
+    case '\\':
+        return QStringLiteral("\\\\");
+    case '"':
+        return QStringLiteral("\\\"");
+    case '\r':
+    case '\n':
+        return QStringLiteral("\\n");
+    case '\t':
+        return QStringLiteral("\\t");
+    case '\f':
+        return QStringLiteral("\\f");
+    case 0x2028:
+    case 0x2029:
+        return QStringLiteral("\\u") + hex(c, 4);
+    default:
+        return isControl(c) ? QStringLiteral("\\x") + hex(c, 2) : Utf8::fromCodePoint(c);
+    }
+}
+
+// A backslash that stands for itself stays single (JavaScript then reads it with the character
+// after it), unless that pair would not be a valid escape in strict code, would swallow a
+// character the quoting escapes, or would end the literal.
+bool jsKeepsBackslashSingle(const std::vector<TemplateAtom> &atoms, size_t i)
+{
+    const char32_t next = plainAt(atoms, i + 1);
+    if (next == 0 || next == '"' || next == 'x' || isControl(next) || next == 0x2028 || next == 0x2029)
+        return false;
+    if (next != 'u')
+        return true;
+    for (size_t d = i + 2; d < i + 6; ++d)
+        if (!isHexDigit(plainAt(atoms, d)))
+            return false;
+    return true;
+}
+
+// Ruby reads these escapes of a double-quoted string as the engine does.
+bool rubyReadsAlike(const TemplateAtom &atom)
+{
+    const QString &s = atom.source;
+    return s == QLatin1String("\\n") || s == QLatin1String("\\f") || s.at(1) == QLatin1Char('x');
+}
+
+// As in JavaScript; Ruby also rejects \C and \M without their dash forms and \c at the end, and a
+// backslash before a line break continues the line.
+bool rubyKeepsBackslashSingle(const std::vector<TemplateAtom> &atoms, size_t i)
+{
+    const char32_t next = plainAt(atoms, i + 1);
+    if (next == 0 || isControl(next) || QStringLiteral("\"xuCMc").contains(QChar(next)))
+        return false;
+    return true;
+}
+
+bool rubyInterpolationStart(char32_t c)
+{
+    return c == '{' || c == '@' || c == '$';
+}
+
+} // namespace
+
+// The template's own escapes stay escapes of the string; the engine's references become those of
+// String.replace, and what JavaScript would read otherwise is written so that it gives the
+// engine's text.
 QString Replace::FixStringForJavaScript(const QString &text)
 {
+    const std::vector<TemplateAtom> atoms = templateAtoms(text);
     QString out;
     out.reserve(text.size() + 8);
-    for (const QChar c : text) {
-        const ushort u = c.unicode();
-        switch (u) {
-        case '\\':
-            out += QStringLiteral("\\\\");
-            break;
-        case '"':
-            out += QStringLiteral("\\\"");
-            break;
-        case '\r':
-        case '\n':
-            out += QStringLiteral("\\n");
-            break;
-        case '\t':
-            out += QStringLiteral("\\t");
-            break;
-        case '\f':
-            out += QStringLiteral("\\f");
-            break;
-        default:
-            if (u < 0x20 || u == 0x7F)
-                out += QStringLiteral("\\x") + hex(u, 2);
-            else if (u == 0x2028 || u == 0x2029)
-                out += QStringLiteral("\\u") + hex(u, 4);
+    for (size_t i = 0; i < atoms.size(); ++i) {
+        const TemplateAtom &atom = atoms[i];
+        switch (atom.kind) {
+        case TemplateAtom::Character:
+            if (atom.value == '$')
+                out += jsReadsDollarBefore(atoms, i + 1) ? QStringLiteral("$$") : QStringLiteral("$");
+            else if (atom.escaped() && jsReadsAlike(atom))
+                out += atom.source;
             else
-                out += c;
+                out += jsCharacter(atom.value);
+            break;
+        case TemplateAtom::Backslash:
+            out += jsKeepsBackslashSingle(atoms, i) ? QStringLiteral("\\") : QStringLiteral("\\\\");
+            break;
+        case TemplateAtom::Group:
+            out += atom.group == 0 ? QStringLiteral("$&") : QStringLiteral("$") + QString::number(atom.group);
+            break;
+        case TemplateAtom::Before:
+            out += QStringLiteral("$`");
+            break;
+        case TemplateAtom::After:
+            out += QStringLiteral("$'");
+            break;
         }
     }
     return out;
 }
 
+// gsub reads \0 to \9, \& and the like in the string's value: references are written that way, and
+// a backslash the replacement holds reaches gsub doubled.
 QString Replace::FixStringForRuby(const QString &text)
 {
+    const std::vector<TemplateAtom> atoms = templateAtoms(text);
     QString out;
     out.reserve(text.size() + 8);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == kBackslash || c == QLatin1Char('"') || rubyInterpolates(text, i))
-            out += kBackslash;
-        out += c;
+    for (size_t i = 0; i < atoms.size(); ++i) {
+        const TemplateAtom &atom = atoms[i];
+        switch (atom.kind) {
+        case TemplateAtom::Character:
+            if (atom.escaped() && rubyReadsAlike(atom))
+                out += atom.source;
+            else if (atom.value == '\\')
+                out += QStringLiteral("\\\\\\\\");
+            else if (atom.value == '"')
+                out += QStringLiteral("\\\"");
+            else if (atom.value == '#' && (atom.escaped() || rubyInterpolationStart(plainAt(atoms, i + 1))))
+                out += QStringLiteral("\\#");
+            else if (atom.escaped() && isControl(atom.value))
+                out += QStringLiteral("\\x") + hex(atom.value, 2);
+            else
+                out += Utf8::fromCodePoint(atom.value);
+            break;
+        case TemplateAtom::Backslash:
+            // Before a reference the backslash must reach gsub doubled, or it would escape it.
+            if (plainAt(atoms, i + 1) == 0 && i + 1 < atoms.size())
+                out += QStringLiteral("\\\\\\\\");
+            else
+                out += rubyKeepsBackslashSingle(atoms, i) ? QStringLiteral("\\") : QStringLiteral("\\\\");
+            break;
+        case TemplateAtom::Group:
+            out += QStringLiteral("\\\\") + QString::number(atom.group);
+            break;
+        case TemplateAtom::Before:
+            out += QStringLiteral("\\\\`");
+            break;
+        case TemplateAtom::After:
+            out += QStringLiteral("\\\\'");
+            break;
+        }
     }
     return out;
+}
+
+// preg_replace reads only references ($n, ${n}, \n) and a backslash before "\", "$" or a digit;
+// a single-quoted string has no escapes of its own, so the characters the template's escapes
+// stand for are written as themselves.
+QString Replace::FixStringForPHP(const QString &text)
+{
+    const std::vector<TemplateAtom> atoms = templateAtoms(text);
+    QStringList pieces;
+    for (const TemplateAtom &atom : atoms) {
+        switch (atom.kind) {
+        case TemplateAtom::Character:
+            pieces << (atom.value == '\\' ? QStringLiteral("\\\\") : Utf8::fromCodePoint(atom.value));
+            break;
+        case TemplateAtom::Backslash:
+            pieces << QStringLiteral("\\");
+            break;
+        case TemplateAtom::Group:
+            pieces << (atom.source.startsWith(kBackslash) ? QStringLiteral("\\") : QStringLiteral("$")) +
+                          QString::number(atom.group);
+            break;
+        case TemplateAtom::Before:
+        case TemplateAtom::After:
+            pieces << atom.source; // preg_replace has no such reference
+            break;
+        }
+    }
+    QString value;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const QString &piece = pieces.at(i);
+        const QChar next = i + 1 < pieces.size() ? pieces.at(i + 1).at(0) : QChar();
+        const bool nextIsDigit = next >= QLatin1Char('0') && next <= QLatin1Char('9');
+        const TemplateAtom &atom = atoms[size_t(i)];
+        if (atom.kind == TemplateAtom::Group && nextIsDigit)
+            value += QStringLiteral("${") + QString::number(atom.group) + QLatin1Char('}');
+        else if (atom.kind == TemplateAtom::Character && atom.value == '$' &&
+                 (nextIsDigit || next == QLatin1Char('{')))
+            value += QStringLiteral("\\$");
+        else if (atom.kind == TemplateAtom::Backslash &&
+                 (next == kBackslash || next == QLatin1Char('$') || nextIsDigit))
+            value += QStringLiteral("\\\\");
+        else
+            value += piece;
+    }
+    return Base::FixStringForPHP(value);
 }
 
 QString Replace::FixStringForXojo(const QString &text)

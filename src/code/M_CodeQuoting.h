@@ -44,12 +44,21 @@ QString FixStringForRuby(const QString &text);
 
 namespace Replace
 {
-// A JavaScript double-quoted string whose value is the text: backslashes doubled, quotes
-// escaped, CR and LF as \n, other invisible characters as JavaScript escapes. One line.
+// The three read the workbench's replacement notation ($1, $&, \1, \n, \x41, \\ ...) so that the
+// copied code gives the text the engine gives wherever the target can say it.
+//
+// A JavaScript double-quoted string for String.replace, on one line: the template's escapes stay
+// single-backslash escapes where JavaScript reads them alike, group references become "$n" or
+// "$&", quotes and invisible characters are escaped (CR and LF as \n).
 QString FixStringForJavaScript(const QString &text);
-// A Ruby double-quoted string whose value is the text: backslashes doubled, double quotes and
-// interpolation ("#{", "#@", "#$") escaped.
+// A Ruby double-quoted string for gsub: \n, \f and \xHH stay, references become "\\n", a
+// backslash the replacement holds reaches gsub doubled, quotes and interpolation ("#{", "#@",
+// "#$") are escaped.
 QString FixStringForRuby(const QString &text);
+// The body of a PHP single-quoted string for preg_replace: references as "$n" or "\\n", the
+// characters the template's escapes stand for written as themselves, then quoted as
+// Base::FixStringForPHP quotes.
+QString FixStringForPHP(const QString &text);
 // CR as \r, LF as \n, then double quotes doubled. One line.
 QString FixStringForXojo(const QString &text);
 } // namespace Replace

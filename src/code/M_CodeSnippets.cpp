@@ -147,7 +147,7 @@ QString ReplacementPerl(const CopyAsCodeState &state)
 
 QString ReplacementPHP(const CopyAsCodeState &state)
 {
-    return M_CodeQuoting::Base::FixStringForPHP(state.replacePattern);
+    return M_CodeQuoting::Replace::FixStringForPHP(state.replacePattern);
 }
 
 QString ReplacementRuby(const CopyAsCodeState &state)

@@ -31,10 +31,12 @@ void ShowMessage(const QString &message, const QString &buttonCaption, const QSt
     DialogSeams::ExecMessageBox(box);
 }
 
-bool AskYesNo(const QString &message, const QString &actionCaption, const QString &cancelCaption)
+bool AskYesNo(const QString &message, const QString &actionCaption, const QString &cancelCaption,
+              const QString &explanation)
 {
     QMessageBox box;
     prepare(box, message);
+    box.setInformativeText(explanation);
     QPushButton *action = box.addButton(actionCaption.isEmpty() ? QStringLiteral("Yes") : actionCaption,
                                         QMessageBox::AcceptRole);
     QPushButton *cancel = box.addButton(cancelCaption.isEmpty() ? QStringLiteral("No") : cancelCaption,

@@ -248,6 +248,17 @@ QString ReplaceLineEndings(const QString &text, const QString &lineEnding)
     return result;
 }
 
+QString ToPlatformLineBreaks(const QString &fieldText)
+{
+    QString text = fieldText;
+    const qsizetype length = text.size();
+    for (qsizetype i = text.indexOf(QLatin1Char('\r')); i >= 0; i = text.indexOf(QLatin1Char('\r'), i + 1)) {
+        if (i + 1 == length || text.at(i + 1) != QLatin1Char('\n'))
+            text[i] = QLatin1Char('\n');
+    }
+    return text;
+}
+
 qsizetype BytePosToCharPos(const QString &text, qsizetype bytePos)
 {
     if (bytePos <= 0)

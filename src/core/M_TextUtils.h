@@ -53,6 +53,9 @@ struct Span {
 Span LeadingNumberSpan(const QString &text);
 // Every line ending (CR LF, CR, LF) replaced by lineEnding.
 QString ReplaceLineEndings(const QString &text, const QString &lineEnding);
+// A field's text as a plain text file for the user holds it: each lone CR (the field's line
+// break) becomes the platform's line end, LF; CR LF pairs and LFs stay as they are.
+QString ToPlatformLineBreaks(const QString &fieldText);
 
 // 1-based UTF-8 byte position <-> 1-based character position. Positions of 0 or below come back
 // unchanged; past the end, each further byte counts as one character. Safe from any thread.

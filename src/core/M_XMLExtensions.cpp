@@ -1,10 +1,10 @@
 #include "core/M_XMLExtensions.h"
 
+#include "core/AtomicFileWriter.h"
 #include "core/M_XMLLimits.h"
 #include "platform/RuntimeException.h"
 #include "platform/Utf8.h"
 
-#include <QSaveFile>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxslt/security.h>
@@ -136,11 +136,7 @@ QString ToPrettyString(const QByteArray &xml)
 
 void SavePretty(const xmlDoc *document, const QString &file)
 {
-    const QByteArray bytes = ToPrettyString(document).toUtf8();
-    // The old file stays intact until the new content is complete.
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        throw IOException(QStringLiteral("Could not write %1: %2").arg(file, out.errorString()));
+    AtomicFileWriter::Save(file, ToPrettyString(document).toUtf8());
 }
 
 } // namespace M_XMLExtensions

@@ -1,5 +1,7 @@
 #include "core/M_Zip.h"
 
+#include "core/AtomicFileWriter.h"
+#include "platform/RuntimeException.h"
 #include "platform/Utf8.h"
 
 #include <QDir>
@@ -129,23 +131,25 @@ bool ExtractArchive(const QString &archivePath, const QString &destination, cons
         if (!in)
             return fail(QStringLiteral("cannot read %1: %2")
                             .arg(entry.path, QString::fromUtf8(zip_strerror(archive.get()))));
-        QFile out(entry.path);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return fail(QStringLiteral("cannot write %1").arg(entry.path));
-        char buffer[64 * 1024];
-        zip_uint64_t written = 0;
-        for (;;) {
-            const zip_int64_t read = zip_fread(in.get(), buffer, sizeof buffer);
-            if (read < 0)
-                return fail(QStringLiteral("damaged entry %1").arg(entry.path));
-            if (read == 0)
-                break;
-            // The sizes checked above are the archive's word; the data must keep to them.
-            written += zip_uint64_t(read);
-            if (written > entry.size)
-                return fail(QStringLiteral("damaged entry %1: more data than its size").arg(entry.path));
-            if (out.write(buffer, read) != read)
-                return fail(QStringLiteral("cannot write %1").arg(entry.path));
+        try {
+            AtomicFileWriter out(entry.path);
+            char buffer[64 * 1024];
+            zip_uint64_t written = 0;
+            for (;;) {
+                const zip_int64_t read = zip_fread(in.get(), buffer, sizeof buffer);
+                if (read < 0)
+                    return fail(QStringLiteral("damaged entry %1").arg(entry.path));
+                if (read == 0)
+                    break;
+                // The sizes checked above are the archive's word; the data must keep to them.
+                written += zip_uint64_t(read);
+                if (written > entry.size)
+                    return fail(QStringLiteral("damaged entry %1: more data than its size").arg(entry.path));
+                out.Write(QByteArray::fromRawData(buffer, qsizetype(read)));
+            }
+            out.Commit();
+        } catch (const IOException &error) {
+            return fail(error.Message());
         }
     }
     return true;

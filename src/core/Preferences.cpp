@@ -1,5 +1,6 @@
 #include "core/Preferences.h"
 
+#include "core/AtomicFileWriter.h"
 #include "core/M_Dialogs.h"
 #include "core/M_Encoding.h"
 #include "core/M_Escaping.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <algorithm>
 #include <charconv>
@@ -242,9 +242,11 @@ void Preferences::LoadPrefs()
 
 void Preferences::pParse(const QByteArray &content)
 {
-    const QString text = Utf8::decode(content);
+    // An outside editor may start the file with a byte-order mark; it is no part of the first key.
+    const QByteArray bytes = content.startsWith("\xEF\xBB\xBF") ? content.sliced(3) : content;
+    const QString text = Utf8::decode(bytes);
     // Bytes that are not UTF-8 would come back as U+FFFD.
-    bool lossy = text.toUtf8() != content;
+    bool lossy = text.toUtf8() != bytes;
     qsizetype start = 0;
     const qsizetype length = text.size();
     while (start < length) {
@@ -322,12 +324,9 @@ void Preferences::SavePrefs()
         content += '\n';
     }
     pBackUpBeforeRewrite(path);
-    // Written beside the old file and swapped in only when complete.
-    QSaveFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-        throw IOException(QStringLiteral("Could not write the settings file %1: %2")
-                              .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(path)), reasonOf(file)));
+    AtomicFileWriter::Save(path, content,
+                           QStringLiteral("the settings file %1")
+                               .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(path))));
     mChanged = false;
 }
 

@@ -3,6 +3,7 @@
 #include "core/M_TextFieldUtils.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLabel>
 
 namespace M_DialogControls
@@ -37,6 +38,16 @@ QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &text, con
     label->setWordWrap(multiLine);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
+}
+
+int BoldTextWidth(const QLabel *label)
+{
+    QFont bold = label->font();
+    bold.setBold(true);
+    const QRect text = QFontMetrics(bold).boundingRect(QRect(0, 0, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX),
+                                                       int(label->alignment()), label->text());
+    const QMargins margins = label->contentsMargins();
+    return text.width() + margins.left() + margins.right() + 2 * label->margin();
 }
 
 } // namespace M_DialogControls

@@ -20,4 +20,7 @@ QCheckBox *MakeCheckBox(QWidget *parent, const QString &name, const QString &cap
 QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &text, const QRect &frame,
                   const QString &fontName, bool multiLine = false);
 
+// The width a single-line label needs to show its whole text in bold.
+int BoldTextWidth(const QLabel *label);
+
 } // namespace M_DialogControls

@@ -1,11 +1,14 @@
 #include "dialogs/Wnd_About.h"
 
 #include "dialogs/M_DialogControls.h"
+#include "menus/MainMenuBar.h"
 #include "platform/MenuDispatch.h"
 #include "platform/RegExMBS.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -82,6 +85,12 @@ Wnd_About::Wnd_About()
     lblPCREVersion->setText(QStringLiteral("Using PCRE Version: ") + RegExMBS::Version());
 
     MenuDispatch::AddMenuHandler(this, QStringLiteral("FileClose"), [this] { return _FileClose_Action(); });
+    // File > Close is built disabled; without an enabler of the window its Ctrl+W never reaches
+    // the handler.
+    MenuDispatch::AddEnabler(this, [] {
+        if (QAction *close = MainMenuBar::Instance().Lookup(QStringLiteral("FileClose")))
+            close->setEnabled(true);
+    });
 
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         QRect frame(QPoint(), size());
@@ -116,6 +125,16 @@ bool Wnd_About::_FileClose_Action()
 {
     close();
     return true;
+}
+
+// Nothing in the window takes the focus, so its keys arrive here.
+void Wnd_About::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape && !(e->modifiers() & ~Qt::KeypadModifier)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 bool Wnd_About::eventFilter(QObject *watched, QEvent *e)

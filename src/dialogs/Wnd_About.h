@@ -30,6 +30,8 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *e) override;
+    // Escape closes the window, as Cancel would a dialog.
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     Wnd_About();

@@ -43,7 +43,7 @@ Wnd_Find::Wnd_Find() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Q
     fldFind->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fldFind->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fldFind->SetIsPattern(false);
-    // Return and Escape belong to the dialog, not to the field.
+    // Return belongs to the dialog, not to the field.
     fldFind->installEventFilter(this);
     pApplyFieldBackground();
 
@@ -145,18 +145,14 @@ void Wnd_Find::changeEvent(QEvent *e)
     fldFind->ColorizePattern();
 }
 
-// The field is single-line: Return presses Find and Escape presses Cancel, whatever the
-// field's mode. In pattern mode Return or Enter with Ctrl or Alt is the field's own escape
-// typing of a line break.
+// The field is single-line: Return presses Find whatever the field's mode (Escape goes on to the
+// button bar, as in every dialog). In pattern mode Return or Enter with Ctrl or Alt is the
+// field's own escape typing of a line break.
 bool Wnd_Find::eventFilter(QObject *watched, QEvent *e)
 {
     if (watched != fldFind || e->type() != QEvent::KeyPress)
         return QDialog::eventFilter(watched, e);
     const auto *key = static_cast<QKeyEvent *>(e);
-    if (key->key() == Qt::Key_Escape) {
-        CC_DialogButtons1->btnCancel()->click();
-        return true;
-    }
     if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
         const bool typed =
             fldFind->IsPattern() && (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));

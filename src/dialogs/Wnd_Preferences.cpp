@@ -9,6 +9,7 @@
 #include "dialogs/M_DialogControls.h"
 #include "dialogs/M_PrefsNumbers.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
+#include "menus/MNU_LineEndingsMenu.h"
 #include "menus/MainMenuBar.h"
 #include "platform/Appearance.h"
 #include "platform/RegExOptions.h"
@@ -45,6 +46,8 @@ const char *const kHelpTagProperty = "HelpTag";
 const QString kDigits = QStringLiteral("0123456789");
 const QString kSamplePattern = QStringLiteral("Type a sample pattern here .*? ([01234]56789){3}");
 const QString kTextSample = QStringLiteral("Some sample text: Match1 Match2");
+// The right edge of the pages' controls, in window coordinates.
+constexpr int kPageRight = 448;
 // The largest size a sample is drawn in; larger sizes only cost layout time.
 constexpr double kLargestSampleSize = 1000;
 
@@ -185,6 +188,7 @@ Wnd_Preferences::Wnd_Preferences(QWidget *parent) : QDialog(parent)
     settings();
     Layout();
     CreateControls();
+    pFitLabelsForBold();
     pOpenControls();
     pSetTabOrder();
     sCurrent = this;
@@ -194,10 +198,8 @@ Wnd_Preferences::~Wnd_Preferences() = default;
 
 QStringList Wnd_Preferences::LineEndTypeCaptions()
 {
-    // The platform's line end is a line feed. Row 3 names the Windows line end as it is.
-    return {QStringLiteral("Any Line Ending"), QStringLiteral("Default For Current Platform (linefeed)"),
-            QStringLiteral("Mac Default (return)"), QStringLiteral("Windows Default (cr+lf)"),
-            QStringLiteral("Unix Default (linefeed)")};
+    // The same rows as the options menu's Line End Type submenu.
+    return MNU_LineEndingsMenu().CaptionsArray;
 }
 
 QString Wnd_Preferences::HelpTag(const QWidget *control)
@@ -507,6 +509,37 @@ void Wnd_Preferences::_CreateControls1()
                                "want to save changes even if you made none."));
 }
 
+void Wnd_Preferences::pFitLabelsForBold()
+{
+    // The Defaults buttons mark these labels bold for a moment: each is as wide as its bold text
+    // (up to the page's right margin), and the control beside it starts after it, keeping its
+    // right edge.
+    const std::pair<QLabel *, QWidget *> rows[] = {
+        {lblRecursionLimit, nullptr},
+        {lblBacktrackingLimit, nullptr},
+        {lblPatternFontSize, fldPatternFontSize},
+        {lblTextFontSize, fldTextFontSize},
+        {lblMatchColor1, cvsMatchTextColor1},
+        {lblMatchColor2, cvsMatchTextColor2},
+    };
+    constexpr int kGap = 2;
+    for (const auto &[label, beside] : rows) {
+        const int wanted = M_DialogControls::BoldTextWidth(label);
+        if (wanted <= label->width())
+            continue;
+        const int left = mWindowPlaces.value(label).x();
+        const int right = beside ? mWindowPlaces.value(beside).x() + beside->width() : kPageRight;
+        const int width = std::min(wanted, right - left);
+        label->resize(width, label->height());
+        if (!beside || left + width + kGap <= mWindowPlaces.value(beside).x())
+            continue;
+        QPoint &besidePlace = mWindowPlaces[beside];
+        besidePlace.setX(left + width + kGap);
+        beside->resize(right - besidePlace.x(), beside->height());
+    }
+    pPlacePageControls();
+}
+
 void Wnd_Preferences::pOpenControls()
 {
     // Controls with an Open of their own open when polished; the others' Open handlers run here.
@@ -617,9 +650,10 @@ void Wnd_Preferences::fldRecursionLimit_Open()
 void Wnd_Preferences::mnuLineEndType_Open()
 {
     mnuLineEndType->addItems(LineEndTypeCaptions());
-    const qint64 stored = settings().DefaultRegExOptionLineEndType();
-    // A value from an edited settings file that names no line-end type shows the factory one.
-    mnuLineEndType->setCurrentIndex(stored >= 0 && stored <= 4 ? int(stored) : 4);
+    // A value from an edited settings file that names no line-end type shows what the document
+    // windows make of it.
+    mOpenedLineEndType = MNU_LineEndingsMenu::ValidLineEndType(settings().DefaultRegExOptionLineEndType());
+    mnuLineEndType->setCurrentIndex(mOpenedLineEndType);
 }
 
 void Wnd_Preferences::cbRegExOption_Open(QCheckBox *box)
@@ -809,8 +843,10 @@ void Wnd_Preferences::SavePrefs()
         if (const OptionRow *row = optionRowOf(box))
             (prefs.*(row->set))(box->isChecked());
     }
-    const int lineEndType = mnuLineEndType->currentIndex();
-    prefs.SetDefaultRegExOptionLineEndType(lineEndType >= 0 && lineEndType <= 4 ? lineEndType : 4);
+    // An untouched popup leaves the stored value alone, also one it could only show as row 0.
+    const int lineEndType = MNU_LineEndingsMenu::ValidLineEndType(mnuLineEndType->currentIndex());
+    if (lineEndType != mOpenedLineEndType)
+        prefs.SetDefaultRegExOptionLineEndType(lineEndType);
     prefs.SetCheckForUpdateOnStartup(cbCheckForUpdateAtStartup->isChecked());
     prefs.SetCheckForReleaseVersionOnly(cbCheckForReleaseVersionOnly->isChecked());
     prefs.SetDisableHelpTags(!cbEnableHelpTags->isChecked());

@@ -135,6 +135,7 @@ private:
     T *pMakeCaptioned(int page, const char *name, int left, int top, int width, int height,
                       const QString &caption, const QFont &font);
     void pPlacePageControls();
+    void pFitLabelsForBold();
     void pSetHelpTag(QWidget *control, const QString &text);
 
     // Open handlers.
@@ -174,6 +175,8 @@ private:
     void pOpenNumberField(QLineEdit *field, qint64 stored, qint64 factoryDefault);
 
     bool LastIsDarkMode = false;
+    // The line-end row the popup opened with.
+    int mOpenedLineEndType = 0;
     // Where each page control stands, in window coordinates.
     QHash<QWidget *, QPoint> mWindowPlaces;
     std::array<QWidget *, 2> mPages{};

@@ -10,6 +10,7 @@
 #include "platform/RuntimeException.h"
 #include "platform/WindowRegistry.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -81,8 +82,10 @@ int Save(DocumentWindow &window, const QString &file)
         return SaveAs(window);
     try {
         DocumentWriter::Save(window.ToDocument(), target);
-    } catch (const IOException &) {
-        // Not written: the window stays bound to what it was, and the user picks another place.
+    } catch (const IOException &error) {
+        // Not written (the old file is whole): the window stays bound to what it was, and the user
+        // picks another place.
+        qWarning().noquote() << error.Message();
         return SaveAs(window);
     }
     window.SetDocumentFolderItem(target);

@@ -157,4 +157,13 @@ void DropFile(DocumentWindow &window, const QString &file)
         ShowBadSourceDialog(window.DocumentWidget(), error);
 }
 
+void DropText(DocumentWindow &window, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    EF_Searchable *field = window.SourceField();
+    field->SaveUndoRecord(true);
+    field->Paste(text);
+}
+
 } // namespace M_SourceText

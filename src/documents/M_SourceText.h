@@ -34,6 +34,7 @@ bool LoadSourceCommand(DocumentWindow &window);
 bool ReloadSourceCommand(DocumentWindow &window);
 // A file dropped on the source field: asks before it replaces a source text, then loads it.
 void DropFile(DocumentWindow &window, const QString &file);
-
+// Text dropped on the source field: it replaces the selection, wherever it was dropped.
+void DropText(DocumentWindow &window, const QString &text);
 
 } // namespace M_SourceText

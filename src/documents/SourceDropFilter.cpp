@@ -5,14 +5,29 @@
 #include <QMimeData>
 #include <QUrl>
 
-SourceDropFilter::SourceDropFilter(QAbstractScrollArea *field, FileDropped onFile)
-    : QObject(field), mOnFile(std::move(onFile))
+SourceDropFilter::SourceDropFilter(QAbstractScrollArea *field, FileDropped onFile, TextDropped onText)
+    : QObject(field), mOnFile(std::move(onFile)), mOnText(std::move(onText))
 {
     field->setAcceptDrops(true);
     // Drags reach the viewport, or the field itself where the viewport takes no drops.
     field->installEventFilter(this);
     field->viewport()->installEventFilter(this);
 }
+
+namespace
+{
+
+void acceptAsCopy(QDropEvent *event)
+{
+    if (event->possibleActions().testFlag(Qt::CopyAction)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->acceptProposedAction();
+    }
+}
+
+} // namespace
 
 QString SourceDropFilter::DroppedFile(const QMimeData *data)
 {
@@ -28,20 +43,32 @@ bool SourceDropFilter::eventFilter(QObject *watched, QEvent *event)
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto *drag = static_cast<QDropEvent *>(event);
-        if (DroppedFile(drag->mimeData()).isEmpty())
+        const QMimeData *data = drag->mimeData();
+        if (!DroppedFile(data).isEmpty()) {
+            drag->acceptProposedAction();
+            return true;
+        }
+        if (!data || !data->hasText())
             break;
-        drag->acceptProposedAction();
+        // The text goes in place of the selection, not where it is dropped: the field draws no
+        // drop caret, and the drag's source keeps its text where it may.
+        acceptAsCopy(drag);
         return true;
     }
     case QEvent::Drop: {
         auto *drop = static_cast<QDropEvent *>(event);
-        const QString file = DroppedFile(drop->mimeData());
-        if (file.isEmpty())
+        const QMimeData *data = drop->mimeData();
+        if (const QString file = DroppedFile(data); !file.isEmpty()) {
+            drop->acceptProposedAction();
+            // After the drop has ended: the question it may ask must not hold the drag source.
+            QMetaObject::invokeMethod(
+                this, [this, file] { mOnFile(file); }, Qt::QueuedConnection);
+            return true;
+        }
+        if (!data || !data->hasText())
             break;
-        drop->acceptProposedAction();
-        // After the drop has ended: the question it may ask must not hold the drag source.
-        QMetaObject::invokeMethod(
-            this, [this, file] { mOnFile(file); }, Qt::QueuedConnection);
+        acceptAsCopy(drop);
+        mOnText(data->text());
         return true;
     }
     default:

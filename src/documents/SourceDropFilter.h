@@ -7,17 +7,19 @@
 class QAbstractScrollArea;
 class QMimeData;
 
-// Takes file drops on a text field (any kind of file; of several, the first): the drag is
-// accepted and, once the drop is over, the file is handed on. Drags without a file are left to
-// the field, which takes text.
+// Takes the drops on a text field: a file (any kind; of several, the first) is handed on once the
+// drop is over; text is handed on at once, in place of where it was dropped. A drag that carries
+// a file is a file drop even when it carries text as well; drags with neither are left to the
+// field, which refuses them.
 class SourceDropFilter : public QObject
 {
     Q_OBJECT
 public:
     using FileDropped = std::function<void(const QString &file)>;
+    using TextDropped = std::function<void(const QString &text)>;
 
     // Watches the field's drag events; owned by the field.
-    SourceDropFilter(QAbstractScrollArea *field, FileDropped onFile);
+    SourceDropFilter(QAbstractScrollArea *field, FileDropped onFile, TextDropped onText);
 
     // The local file a drag carries first; "" when it carries none.
     static QString DroppedFile(const QMimeData *data);
@@ -27,4 +29,5 @@ protected:
 
 private:
     FileDropped mOnFile;
+    TextDropped mOnText;
 };

@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDialog>
 #include <QDragEnterEvent>
 #include <QGuiApplication>
 #include <QMenu>
@@ -197,6 +198,9 @@ bool EF_Pattern::DoKeyDown(const QString &key)
     const Qt::KeyboardModifiers modifiers = KeyModifiers();
     if (answer)
         return true;
+    // In a dialog Escape is Cancel: the key goes on to the dialog instead of being typed.
+    if (M_Keyboard::CharCode(key) == M_Keyboard::KeyChar::Escape && qobject_cast<QDialog *>(window()))
+        return false;
     for (const int held : kHeldKeys) {
         if (M_Keyboard::AsyncKeyDown(held, this))
             return false;

@@ -12,6 +12,8 @@
 #include "platform/PositionMap.h"
 #include "platform/RuntimeException.h"
 
+#include <algorithm>
+
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
@@ -69,6 +71,17 @@ QString editKeyItem(const QKeyEvent *e)
     return QString();
 }
 
+// text as the field reads it back from its document: every line break a CR.
+QString withCrBreaks(QStringView text)
+{
+    QString out = text.toString();
+    for (QChar &ch : out) {
+        if (EF_Special_Styled::IsLineBreak(ch))
+            ch = QLatin1Char('\r');
+    }
+    return out;
+}
+
 } // namespace
 
 static_assert(EF_Special_Styled::kMaxUndoRecords == UndoHistory::kMaxRecords);
@@ -77,7 +90,7 @@ struct EF_Special_Styled::Private final : UndoHistory::Subject {
     explicit Private(EF_Special_Styled &editor) : q(editor) {}
 
     quint64 UndoTextRevision() const override { return mRevision; }
-    QString UndoText() const override { return mRawText; }
+    QString UndoText() const override { return q.Text(); }
     UndoHistory::Record UndoSnapshot() const override { return std::make_shared<Obj_Undo_Rec>(q); }
 
     EF_Special_Styled &q;
@@ -85,7 +98,14 @@ struct EF_Special_Styled::Private final : UndoHistory::Subject {
     // The undo and redo stacks, the selection's snapshot and the typing run.
     UndoHistory mHistory{*this};
     // The text as the program reads it (UTF-16, CR line ends), kept in step with the document.
+    // Empty while the text is the owner's.
     QString mRawText;
+    // The owner's text (shared, never copied), of which the first mOwnerLength units are in the
+    // document; its line breaks read as CR. Used while mOwned.
+    QString mOwnerText;
+    qsizetype mOwnerLength = 0;
+    qsizetype mOwnerAppending = 0; // units an append of the owner's text is putting in
+    bool mOwned = false;
     quint64 mRevision = 0;
     mutable PositionMap mPositions;
     mutable quint64 mPositionsRevision = 0;
@@ -141,7 +161,66 @@ void EF_Special_Styled::pRegisterMenuHandlers()
 
 QString EF_Special_Styled::Text() const
 {
-    return d->mRawText;
+    if (!d->mOwned)
+        return d->mRawText;
+    // Made when asked; the whole of an owner's text without other breaks is shared.
+    const QStringView text = pTextView();
+    if (text.size() == d->mOwnerText.size() && std::none_of(text.begin(), text.end(), [](QChar ch) {
+            return ch != QLatin1Char('\r') && IsLineBreak(ch);
+        }))
+        return d->mOwnerText;
+    return withCrBreaks(text);
+}
+
+bool EF_Special_Styled::IsLineBreak(QChar ch)
+{
+    return ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QChar::ParagraphSeparator ||
+           ch == QChar(0xFDD0) || ch == QChar(0xFDD1);
+}
+
+QStringView EF_Special_Styled::pTextView() const
+{
+    return d->mOwned ? QStringView(d->mOwnerText).left(d->mOwnerLength) : QStringView(d->mRawText);
+}
+
+bool EF_Special_Styled::SetOwnerText(const QString &text)
+{
+    // The document makes one break of a CR LF pair: its positions would no longer be the text's.
+    if (text.contains(QLatin1String("\r\n")))
+        return false;
+    SetText(QString());
+    d->mOwnerText = text;
+    d->mOwnerLength = 0;
+    d->mOwned = true;
+    return true;
+}
+
+void EF_Special_Styled::AppendOwnerText(qsizetype n)
+{
+    Q_ASSERT(d->mOwned && n >= 0 && d->mOwnerLength + n <= d->mOwnerText.size());
+    n = std::min(n, d->mOwnerText.size() - d->mOwnerLength);
+    if (!d->mOwned || n <= 0)
+        return;
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    d->mOwnerAppending = n;
+    const auto done = qScopeGuard([this] { d->mOwnerAppending = 0; });
+    end.insertText(d->mOwnerText.mid(d->mOwnerLength, n), QTextCharFormat());
+}
+
+bool EF_Special_Styled::KeepsOwnText() const
+{
+    return !d->mOwned;
+}
+
+void EF_Special_Styled::pKeepOwnText()
+{
+    if (!d->mOwned)
+        return;
+    d->mRawText = withCrBreaks(pTextView());
+    d->mOwned = false;
+    d->mOwnerText.clear();
+    d->mOwnerLength = 0;
 }
 
 quint64 EF_Special_Styled::TextRevision() const
@@ -183,7 +262,8 @@ int EF_Special_Styled::TextLength() const
 const PositionMap &EF_Special_Styled::Positions() const
 {
     if (d->mPositionsRevision != d->mRevision) {
-        d->mPositions = PositionMap(d->mRawText);
+        const QStringView text = pTextView();
+        d->mPositions = PositionMap(QString::fromRawData(text.data(), text.size()));
         d->mPositionsRevision = d->mRevision;
     }
     return d->mPositions;
@@ -208,6 +288,28 @@ void EF_Special_Styled::pOnContentsChange(int position, int removed, int added)
     if (d->mStylingDepth > 0 && removed == added)
         return;
     const int docLength = qMax(0, document()->characterCount() - 1);
+    if (d->mOwned) {
+        // The owner's text going in at the end is known: nothing to read back.
+        if (d->mOwnerAppending > 0 && docLength > d->mOwnerLength &&
+            docLength <= d->mOwnerLength + d->mOwnerAppending) {
+            d->mOwnerAppending -= docLength - d->mOwnerLength;
+            d->mOwnerLength = docLength;
+            pTextChanged();
+            return;
+        }
+        // Emptied: nothing to keep. Any other change: from now on the field keeps its own text.
+        if (docLength == 0) {
+            const bool hadText = d->mOwnerLength > 0;
+            d->mOwned = false;
+            d->mOwnerText.clear();
+            d->mOwnerLength = 0;
+            d->mRawText.clear();
+            if (hadText)
+                pTextChanged();
+            return;
+        }
+        pKeepOwnText();
+    }
     const int oldLength = int(d->mRawText.size());
     bool changed = true;
     if (position < 0 || position > oldLength) {
@@ -229,8 +331,12 @@ void EF_Special_Styled::pOnContentsChange(int position, int removed, int added)
             d->mRawText.replace(position, cutRemoved, inserted);
         }
     }
-    if (!changed)
-        return;
+    if (changed)
+        pTextChanged();
+}
+
+void EF_Special_Styled::pTextChanged()
+{
     d->mRevision = nextRevision();
     if (DisableTextChange())
         return;
@@ -302,6 +408,9 @@ void EF_Special_Styled::pSetTextSilently(const QString &text)
 
 void EF_Special_Styled::SetText(const QString &text)
 {
+    // Replacing it would drop the styles, and no TextChange would bring them back.
+    if (!d->mOwned && text == d->mRawText)
+        return;
     InChange([&] {
         pSetTextSilently(text);
         QTextCursor c = textCursor();
@@ -349,7 +458,8 @@ void EF_Special_Styled::SetSelLength(int length)
 QString EF_Special_Styled::SelText() const
 {
     const QTextCursor c = textCursor();
-    return d->mRawText.mid(c.selectionStart(), c.selectionEnd() - c.selectionStart());
+    const QStringView selected = pTextView().mid(c.selectionStart(), c.selectionEnd() - c.selectionStart());
+    return d->mOwned ? withCrBreaks(selected) : selected.toString();
 }
 
 void EF_Special_Styled::SetSelText(const QString &text)
@@ -615,7 +725,7 @@ bool EF_Special_Styled::Event_ConstructContextualMenu(QMenu *base, int x, int y)
         AppendMenuCloneIf(base, QStringLiteral("EditPasteSpecial"), clipboardText);
         AppendMenuCloneIf(base, QStringLiteral("EditClear"), hasSelection);
     }
-    const bool hasText = !d->mRawText.isEmpty();
+    const bool hasText = !pTextView().isEmpty();
     if (hasText && !base->actions().isEmpty() && !base->actions().constLast()->isSeparator())
         base->addSeparator();
     AppendMenuCloneIf(base, QStringLiteral("EditSelectAll"), hasText);
@@ -851,15 +961,15 @@ std::unique_ptr<QTextDocument> EF_Special_Styled::CloneOfStyledText() const
     QTextCharFormat look;
     look.setForeground(palette().text());
     QTextCursor c(clone.get());
-    c.insertText(d->mRawText, look);
+    c.insertText(Text(), look);
     return clone;
 }
 
 void EF_Special_Styled::ConvertLineEndingsTo(const QString &lineEnding)
 {
-    if (d->mRawText.isEmpty())
+    if (pTextView().isEmpty())
         return;
-    LoadTextWithLF(ReplaceLineEndings(d->mRawText, lineEnding));
+    LoadTextWithLF(ReplaceLineEndings(Text(), lineEnding));
 }
 
 void EF_Special_Styled::LoadTextWithLF(const QString &text)
@@ -897,7 +1007,9 @@ void EF_Special_Styled::Paste(const QString &text)
 
 QString EF_Special_Styled::Statistics() const
 {
-    return M_StatisticsLine::For(d->mRawText, Positions(), SelStart(), SelLength());
+    const QStringView text = pTextView();
+    return M_StatisticsLine::For(QString::fromRawData(text.data(), text.size()), Positions(), SelStart(),
+                                 SelLength());
 }
 
 void EF_Special_Styled::StyledTextColor(int start, int length, int textLength, const QColor &color)

@@ -31,6 +31,7 @@ public:
 
     // --- Text, selection, scrolling (code points) -------------------------------------------
     QString Text() const;
+    // The text it holds already leaves the field as it is: styles, selection, no TextChange.
     void SetText(const QString &text);
     // Number of characters of the text.
     int TextLength() const;
@@ -53,6 +54,22 @@ public:
     bool ReadOnly() const { return isReadOnly(); }
     // Changes whenever the text changes (never for styling); unique across editors.
     quint64 TextRevision() const;
+
+    // --- A text its owner keeps -------------------------------------------------------------
+    // Empties the field, whose text is then read from text (shared, never copied) as far as it
+    // has gone in with AppendOwnerText; the document is not read back. Any other change of the
+    // text makes the field keep a text of its own again. False (nothing done) for a text with a
+    // CR LF pair, which the document makes one line break.
+    bool SetOwnerText(const QString &text);
+    // Appends the next n UTF-16 units of the owner's text at the end.
+    void AppendOwnerText(qsizetype n);
+    // False while the text is the owner's.
+    bool KeepsOwnText() const;
+    // The text without a copy: as Text(), except that an owner's line breaks stay as it keeps
+    // them (LF, CR or a paragraph separator, where Text() reads each as CR).
+    QStringView TextView() const { return pTextView(); }
+    // Whether the document makes a line break of ch (which Text() reads as CR).
+    static bool IsLineBreak(QChar ch);
 
     // --- Switches ----------------------------------------------------------------------------
     // Nesting counters: true adds one, false removes one (never below 0), reading gives > 0.
@@ -213,6 +230,9 @@ private:
     friend class Obj_Undo_Rec;
 
     void pOnContentsChange(int position, int removed, int added);
+    void pTextChanged();
+    QStringView pTextView() const;
+    void pKeepOwnText();
     void pOnSelectionSignal();
     void pScheduleFlush();
     bool pNoteSelection();

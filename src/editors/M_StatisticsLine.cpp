@@ -29,7 +29,10 @@ QString For(const QString &text, const PositionMap &map, int selStart, int selLe
     const bool atCharacter = length >= 1 && selStart < length;
     if (atCharacter) {
         const int at = map.ToUtf16(selStart);
-        const char32_t code = Utf8::codePointAt(text, at);
+        char32_t code = Utf8::codePointAt(text, at);
+        // Every line break the field's document makes reads as a CR.
+        if (code == U'\n' || code == 0x2029 || code == 0xFDD0 || code == 0xFDD1)
+            code = U'\r';
         items << QStringLiteral("[");
         items << QLatin1Char('"') +
                      M_Escaping::EscapeInvisibles(Utf8::fromCodePoint(code), QStringLiteral("\\s"), {},

@@ -1,9 +1,9 @@
 #include "export/M_MatchListExport.h"
 
+#include "core/AtomicFileWriter.h"
 #include "core/M_Dialogs.h"
 #include "core/M_FolderItemExtensions.h"
 #include "core/M_TextUtils.h"
-#include "export/AtomicFileWriter.h"
 #include "export/FT_Export.h"
 #include "export/M_MatchListWorkbook.h"
 #include "export/MatchListView.h"
@@ -64,6 +64,10 @@ bool guarded(const std::function<void()> &body)
         qWarning().noquote() << error.Message();
         M_Dialogs::ShowMessage(QStringLiteral("The match list does not fit into an Excel worksheet."),
                                QString(), error.Message());
+    } catch (const IOException &error) {
+        // The old file is intact; the smaller text says why the new one is not there.
+        qWarning().noquote() << error.ClassName() + QStringLiteral(": ") + error.Message();
+        M_Dialogs::ShowMessage(QStringLiteral("An unknown error has occurred."), QString(), error.Message());
     } catch (const RuntimeException &error) {
         qWarning().noquote() << error.ClassName() + QStringLiteral(": ") + error.Message();
         M_Dialogs::ShowMessage(QStringLiteral("An unknown error has occurred."));
@@ -172,8 +176,10 @@ void WriteText(const MatchListView &matches, const QString &file)
     AtomicFileWriter out(file);
     const qsizetype count = matches.Count();
     for (qsizetype i = 0; i < count; ++i) {
-        QByteArray line =
-            matches.SubExpressionCount(i) > 0 ? matches.SubExpressionString(i, 0).toUtf8() : QByteArray();
+        // A line break inside a match is the field's CR; the file holds it as the platform's.
+        QByteArray line = matches.SubExpressionCount(i) > 0
+                              ? M_TextUtils::ToPlatformLineBreaks(matches.SubExpressionString(i, 0)).toUtf8()
+                              : QByteArray();
         line += '\n'; // the platform's line end
         out.Write(line);
     }

@@ -1,12 +1,14 @@
 #include "export/M_MatchListWorkbook.h"
 
-#include "export/AtomicFileWriter.h"
+#include "core/AtomicFileWriter.h"
 #include "export/MatchListView.h"
 
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <libxml/xmlreader.h>
 #include <memory>
 #include <xlsxwriter.h>
@@ -41,13 +43,18 @@ struct WorkbookGuard {
 
 // A reader decodes "_xHHHH_" in a cell text as the character HHHH (the writer escapes control
 // characters that way). The writer leaves such a sequence in the text itself alone, so Excel would
-// show "A" for a match "_x0041_": its underscore is escaped as "_x005F_".
+// show "A" for a match "_x0041_": its underscore is escaped as "_x005F_". The writer takes C
+// strings, so a NUL would end the cell: it goes in as its escape, "_x0000_".
 QByteArray xlsxString(const QString &text)
 {
     static const QRegularExpression escapeLike(QStringLiteral("_(?=x[0-9A-Fa-f]{4}_)"));
-    if (!text.contains(QLatin1String("_x")))
+    const bool hasNul = text.contains(QChar(0));
+    if (!hasNul && !text.contains(QLatin1String("_x")))
         return text.toUtf8();
-    return QString(text).replace(escapeLike, QStringLiteral("_x005F_")).toUtf8();
+    QString written = QString(text).replace(escapeLike, QStringLiteral("_x005F_"));
+    if (hasNul)
+        written.replace(QChar(0), QStringLiteral("_x0000_"));
+    return written.toUtf8();
 }
 
 class Sheet
@@ -207,11 +214,17 @@ void Write(const MatchListView &matches, const QStringList &groupNames,
                        QStringLiteral("the replacement of %1").arg(matchName(j)));
     }
 
+    errno = 0;
     const lxw_error closed = workbook_close(guard.workbook);
+    const int systemError = errno;
     guard.workbook = nullptr; // workbook_close frees it, whatever its result
-    if (closed != LXW_NO_ERROR)
-        throw IOException(
-            QStringLiteral("The workbook could not be written: %1").arg(QLatin1String(lxw_strerror(closed))));
+    if (closed != LXW_NO_ERROR) {
+        // The library's own text does not say what the system said (a full disk, say).
+        QString reason = QLatin1String(lxw_strerror(closed));
+        if (systemError != 0)
+            reason += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(systemError)));
+        throw IOException(QStringLiteral("The workbook could not be written: %1").arg(reason));
+    }
     verifyPackage(temporary);
     copyInto(temporary, file);
 }

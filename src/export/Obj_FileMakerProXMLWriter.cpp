@@ -1,7 +1,7 @@
 #include "export/Obj_FileMakerProXMLWriter.h"
 
+#include "core/AtomicFileWriter.h"
 #include "core/M_XMLExtensions.h"
-#include "export/AtomicFileWriter.h"
 #include "export/Obj_FileMakerProXMLRecord.h"
 #include "platform/RuntimeException.h"
 

@@ -11,6 +11,8 @@ using P = LayoutGeometry::Prop;
 
 constexpr int kSourceAboveLabel = 10; // the source ends this far above "Replaced Text:"
 constexpr int kSourceLeast = 75;
+// The controls a switch moves to targets fixed when it starts.
+constexpr Ctl kMoved[] = {Ctl::fldSearch, Ctl::fldSource, Ctl::btnOptions};
 
 Moves toSearch(LayoutGeometry &g, int fullWidth, int fieldDistance)
 {
@@ -77,9 +79,29 @@ std::optional<Moves> Begin(LayoutGeometry &g, int mode, bool controlDown, int fi
         return std::nullopt;
     const int fullWidth = g.WindowWidth() - fieldDistanceFromRightEdge - g.Left(Ctl::fldSource);
     Moves m = mode == 0 ? toSearch(g, fullWidth, fieldDistanceFromRightEdge) : toReplace(g, fullWidth);
+    m.WindowSize = QSize(g.WindowWidth(), g.WindowHeight());
     m.FieldSeconds = controlDown ? kSlowFieldSeconds : kFieldSeconds;
     m.OptionsSeconds = m.FieldSeconds + kOptionsExtraSeconds;
     return m;
+}
+
+void FitMovedToWindow(LayoutGeometry &g, const QSize &targetsFor)
+{
+    const QSize now(g.WindowWidth(), g.WindowHeight());
+    if (now == targetsFor)
+        return;
+    for (const Ctl c : kMoved) {
+        const QRect frame(g.Left(c), g.Top(c), g.Width(c), g.Height(c));
+        const QRect fitted = M_LockAnchoring::Anchor(frame, g.Locks(c), targetsFor, now);
+        if (fitted.left() != frame.left())
+            g.SetLeft(c, fitted.left());
+        if (fitted.top() != frame.top())
+            g.SetTop(c, fitted.top());
+        if (fitted.width() != frame.width())
+            g.SetWidth(c, fitted.width());
+        if (fitted.height() != frame.height())
+            g.SetHeight(c, fitted.height());
+    }
 }
 
 void ShowReplaceOnly(LayoutGeometry &g)

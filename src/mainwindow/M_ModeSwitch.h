@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QRect>
+#include <QSize>
 #include <optional>
 
 class LayoutGeometry;
@@ -24,6 +25,8 @@ struct Moves {
     QRect Options;
     double FieldSeconds = kFieldSeconds;
     double OptionsSeconds = kFieldSeconds + kOptionsExtraSeconds;
+    // The client area's size the targets were worked out for.
+    QSize WindowSize;
 };
 
 // The mode a switch applies: 0 and 1 as asked, any other request the current mode.
@@ -32,6 +35,10 @@ int Resolve(int requested, int current);
 // The immediate steps of a switch to `mode` and the targets of its moves. A mode other than 0 and
 // 1 changes nothing and has no moves.
 std::optional<Moves> Begin(LayoutGeometry &g, int mode, bool controlDown, int fieldDistanceFromRightEdge);
+
+// The completion of every switch, before its relayout: a window resized while the controls moved
+// fits them by their lock flags, as the resize would have fitted them after the moves.
+void FitMovedToWindow(LayoutGeometry &g, const QSize &targetsFor);
 
 // The completion of a switch to the replace layout: the replace-only controls shown again, the
 // two parked ones back in the window (their other values are left to the relayout).

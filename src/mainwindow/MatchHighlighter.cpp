@@ -135,7 +135,8 @@ int MatchHighlighter::ColourOf(qint64 i) const
 const PositionMap &MatchHighlighter::pPositions() const
 {
     if (mPositionsRevision != mField->TextRevision()) {
-        mPositions = PositionMap(mField->Text());
+        const QStringView text = mField->TextView();
+        mPositions = PositionMap(QString::fromRawData(text.data(), text.size()));
         mPositionsRevision = mField->TextRevision();
     }
     return mPositions;
@@ -147,17 +148,24 @@ QList<MatchHighlighter::Run> MatchHighlighter::RunsIn(qint64 from, qint64 to) co
     if (to <= from)
         return runs;
     if (mMarkers) {
-        // Markers first, so that a match over one is drawn over it.
+        // Markers first, so that a match over one is drawn over it. The text is read without a
+        // copy, so the marker's closing line break may be any break the document makes.
         const QString &marker = Thd_Matcher::SplitMarker();
-        const QString text = mField->Text();
+        const QStringView text = mField->TextView();
+        const QStringView markerText = QStringView(marker).chopped(1);
         const PositionMap &map = pPositions();
         const int markerLength = int(marker.size());
         qsizetype at = map.ToUtf16(int(std::max<qint64>(0, from - markerLength + 1)));
         const qsizetype end = map.ToUtf16(int(to));
         const QColor disabled = mField->palette().color(QPalette::Disabled, QPalette::Text);
-        while ((at = text.indexOf(marker, at)) >= 0 && at < end) {
+        // Only markers that start before the stretch's end: the search never runs on to the
+        // end of a long text.
+        const QStringView searched = text.first(std::min(text.size(), end + markerText.size()));
+        while ((at = searched.indexOf(markerText, at)) >= 0 && at < end) {
             const qint64 start = map.ToCodePoint(int(at));
-            if (!mBreakIsCR || mBreakIsCR(start + markerLength - 1)) {
+            const qsizetype breakAt = at + markerText.size();
+            if (breakAt < text.size() && EF_Special_Styled::IsLineBreak(text.at(breakAt)) &&
+                (!mBreakIsCR || mBreakIsCR(start + markerLength - 1))) {
                 const qint64 a = std::max(start, from);
                 const qint64 b = std::min<qint64>(start + markerLength, to);
                 if (b > a)

@@ -2,6 +2,7 @@
 
 #include "editors/EF_Special_Styled.h"
 #include "platform/Clock.h"
+#include "platform/SliceScheduler.h"
 
 #include <QTextCursor>
 #include <QTextDocument>
@@ -20,7 +21,7 @@ SlicedTextFill::SlicedTextFill(EF_Special_Styled *field)
 {
     mTimer->setSingleShot(true);
     mTimer->setInterval(1);
-    connect(mTimer, &QTimer::timeout, this, [this] { pSlice(false); });
+    SliceScheduler::Connect(mTimer, this, [this] { pSlice(false); });
 }
 
 void SlicedTextFill::Start(const QString &text)
@@ -34,6 +35,8 @@ void SlicedTextFill::Start(const QString &text)
     mText = text;
     mAt = 0;
     mFilling = true;
+    // The field reads the text from here rather than keeping a copy of its own.
+    mOwnerText = mField->SetOwnerText(text);
     // A piece now: a short text is in at once, a long one follows from the timer.
     pSlice(true);
 }
@@ -50,6 +53,7 @@ void SlicedTextFill::pSlice(bool onePiece)
 {
     if (!mFilling)
         return;
+    SliceScheduler::Instance().NoteSliceRan();
     const long long started = Clock::Ticks();
     // The pieces are one change for the owner, told at the end. The field's caret stays where it
     // is, also when it stands at the end, where appended text would push it along.
@@ -67,8 +71,16 @@ void SlicedTextFill::pSlice(bool onePiece)
                 (mText.at(mAt + n - 1).isHighSurrogate() ||
                  (mText.at(mAt + n - 1) == QLatin1Char('\r') && mText.at(mAt + n) == QLatin1Char('\n'))))
                 --n;
-            end.movePosition(QTextCursor::End);
-            end.insertText(mText.mid(mAt, n), QTextCharFormat());
+            // A change of the field's own meanwhile ends the reading from here: the rest goes
+            // in as text.
+            if (mOwnerText && mField->KeepsOwnText())
+                mOwnerText = false;
+            if (mOwnerText) {
+                mField->AppendOwnerText(n);
+            } else {
+                end.movePosition(QTextCursor::End);
+                end.insertText(mText.mid(mAt, n), QTextCharFormat());
+            }
             mAt += n;
             if (onePiece || Clock::Ticks() - started > 3)
                 break;

@@ -35,4 +35,5 @@ private:
     QString mText;
     qsizetype mAt = 0;
     bool mFilling = false;
+    bool mOwnerText = false; // the field reads its text from mText
 };

@@ -3,6 +3,7 @@
 #include "app/M_AppState.h"
 #include "code/M_CodeLiterals.h"
 #include "code/M_CopyAsCode.h"
+#include "core/AtomicFileWriter.h"
 #include "core/M_AppFolders.h"
 #include "core/M_Dialogs.h"
 #include "core/M_HelpTags.h"
@@ -53,6 +54,7 @@
 #include "platform/MenuDispatch.h"
 #include "platform/RegExMBS.h"
 #include "platform/RuntimeException.h"
+#include "platform/SliceScheduler.h"
 #include "platform/WindowRegistry.h"
 #include "widgets/Lbl_ThreadSafeLabel.h"
 #include "widgets/bevelButtonReplacement.h"
@@ -69,7 +71,6 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTimer>
 #include <algorithm>
 
@@ -712,7 +713,11 @@ bool Wnd_Main::HasMatcherThread() const
 
 void Wnd_Main::Open()
 {
-    move(x(), y() + 10);
+    // Only a window already placed goes down: moving one that was never placed would pin it at
+    // Qt's default corner, with its title bar off the screen, instead of letting the window
+    // system place it.
+    if (testAttribute(Qt::WA_Moved))
+        move(x(), y() + 10);
 
     zIsDoubleBuffered = M_Windows::CompositionEnabled();
     if (zIsDoubleBuffered) {
@@ -1059,9 +1064,14 @@ void Wnd_Main::pSwitchMode(int mode)
     if (const auto moves = M_ModeSwitch::Begin(Geometry(), mode, controlDown, zFieldDistanceFromRightEdge)) {
         // Closing the window drops its queued moves, so the completion never outlives it.
         QPointer<Wnd_Main> self(this);
-        mGeometry->AnimateSwitch(*moves, [self](const std::shared_ptr<AKTask> &task) {
-            if (self)
-                self->pAfterAnimation(task);
+        const QSize targetsFor = moves->WindowSize;
+        mGeometry->AnimateSwitch(*moves, [self, targetsFor](const std::shared_ptr<AKTask> &task) {
+            if (!self)
+                return;
+            // The frames overrode any resize made while they ran, and the relayout never sets
+            // the source's width.
+            M_ModeSwitch::FitMovedToWindow(self->Geometry(), targetsFor);
+            self->pAfterAnimation(task);
         });
         zDoReplace = mode == 1;
     }
@@ -1309,6 +1319,7 @@ void Wnd_Main::pBuildReplacedTextSlice()
 {
     if (!mReplacedBuild)
         return;
+    SliceScheduler::Instance().NoteSliceRan();
     const long long started = Clock::Ticks();
     bool complete = false;
     try {
@@ -1422,11 +1433,12 @@ bool Wnd_Main::_FileSaveReplacedTextAs_Action()
             return true;
         }
         zReplacedTextFileName = path;
-        // The old file stays as it was until the new one is complete.
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(zReplacedText.Exact().toUtf8()) < 0 ||
-            !file.commit())
-            throw IOException(file.errorString());
+        AtomicFileWriter::Save(path, M_TextUtils::ToPlatformLineBreaks(zReplacedText.Exact()).toUtf8());
+    } catch (const RuntimeException &e) {
+        qWarning("Saving the replaced text failed: %s", e.what());
+        // The old file is intact; the message says why the new one is not there.
+        M_Dialogs::ShowMessage(QStringLiteral("An unknown error has occurred."), QStringLiteral("OK"),
+                               e.Message());
     } catch (const std::exception &e) {
         qWarning("Saving the replaced text failed: %s", e.what());
         M_Dialogs::ShowMessage(QStringLiteral("An unknown error has occurred."), QStringLiteral("OK"));
@@ -1798,7 +1810,9 @@ void Wnd_Main::pAddDocumentHandlers()
     for (const auto &c : commands)
         MenuDispatch::AddMenuHandler(this, QString::fromLatin1(c.item),
                                      [this, c] { return (this->*c.handler)(); });
-    new SourceDropFilter(fldSource, [this](const QString &file) { fldSource_DropObject(file); });
+    new SourceDropFilter(
+        fldSource, [this](const QString &file) { fldSource_DropObject(file); },
+        [this](const QString &text) { fldSource_DropText(text); });
 }
 
 QRect Wnd_Main::ScreenClientFrame() const
@@ -1809,6 +1823,11 @@ QRect Wnd_Main::ScreenClientFrame() const
 void Wnd_Main::SetScreenClientFrame(const QRect &frame)
 {
     const int bar = contentsMargins().top();
+    // Where the window system has yet to place the window, an unchanged place stays its choice.
+    if (!testAttribute(Qt::WA_Moved) && frame.topLeft() == ScreenClientFrame().topLeft()) {
+        resize(frame.width(), frame.height() + bar);
+        return;
+    }
     setGeometry(frame.x(), frame.y() - bar, frame.width(), frame.height() + bar);
 }
 
@@ -1941,6 +1960,11 @@ void Wnd_Main::fldSource_DropObject(const QString &file)
     M_SourceText::DropFile(*this, file);
 }
 
+void Wnd_Main::fldSource_DropText(const QString &text)
+{
+    M_SourceText::DropText(*this, text);
+}
+
 // ---- The match list, the highlighting and the selection sync ------------------------------------
 
 namespace
@@ -1970,11 +1994,12 @@ void Wnd_Main::pWireMatchList()
     connect(lbMatchList, &LB_Special::Change, this, &Wnd_Main::lbMatchList_Change);
     connect(lbMatchList, &LB_Special::ExpandRow, this, &Wnd_Main::lbMatchList_ExpandRow);
     connect(lbMatchList, &LB_Special::CollapseRow, this, &Wnd_Main::lbMatchList_CollapseRow);
-    connect(tmrPopulateListBox, &QTimer::timeout, this, &Wnd_Main::tmrPopulateListBox_Action);
-    connect(tmrUpdateSourceHighlighting, &QTimer::timeout, this,
-            &Wnd_Main::tmrUpdateSourceHighlighting_Action);
-    connect(tmrUpdateReplacedHighlighting, &QTimer::timeout, this,
-            &Wnd_Main::tmrUpdateReplacedHighlighting_Action);
+    // The sliced jobs take turns, one slice a pass of the event loop.
+    SliceScheduler::Connect(tmrPopulateListBox, this, [this] { tmrPopulateListBox_Action(); });
+    SliceScheduler::Connect(tmrUpdateSourceHighlighting, this,
+                            [this] { tmrUpdateSourceHighlighting_Action(); });
+    SliceScheduler::Connect(tmrUpdateReplacedHighlighting, this,
+                            [this] { tmrUpdateReplacedHighlighting_Action(); });
     connect(fldSearch, &EF_RegEx_Search_Pattern::colorizationFinished, this,
             [this] { mLastFinishedGroupNames = fldSearch->GroupNames(); });
     M_Keyboard::TrackKeys(fldReplaced);
@@ -1997,7 +2022,7 @@ void Wnd_Main::pWireMatchList()
     tmrBuildReplacedText->setObjectName(QStringLiteral("tmrBuildReplacedText"));
     tmrBuildReplacedText->setInterval(1);
     tmrBuildReplacedText->setSingleShot(true);
-    connect(tmrBuildReplacedText, &QTimer::timeout, this, &Wnd_Main::tmrBuildReplacedText_Action);
+    SliceScheduler::Connect(tmrBuildReplacedText, this, [this] { tmrBuildReplacedText_Action(); });
     connect(mReplacedFill, &SlicedTextFill::Finished, this, &Wnd_Main::pReplacedTextFilled);
 }
 

@@ -167,6 +167,7 @@ public:
     bool _FileLoadSource_Action();
     bool _FileReloadSource_Action();
     void fldSource_DropObject(const QString &file);
+    void fldSource_DropText(const QString &text);
     // The client area's frame on the screen.
     QRect ScreenClientFrame() const;
     void SetScreenClientFrame(const QRect &frame);

@@ -237,6 +237,12 @@ void MainMenuBar::ApplyAutomaticEnabling()
         // Titles stay available; the levels' enablers disable the ones they serve.
         entry->setEnabled(entry->menu() || AutoEnable(entry));
     }
+    // As the toolkit does for its text fields: Cut, Copy and Delete follow the focused field.
+    for (const char *name : {"EditCut", "EditCopy", "EditClear"}) {
+        QAction *entry = Lookup(QString::fromLatin1(name));
+        if (entry && AutoEnable(entry))
+            entry->setEnabled(MenuDispatch::StandardEditAvailable(QString::fromLatin1(name)));
+    }
     // The Templates menu refills itself only as it is about to show; its entries follow their
     // files at every update.
     QList<QPointer<MNU_TemplateItem>> templateItems;

@@ -81,7 +81,9 @@ public:
     static QAction *CloneForContextMenu(const QAction *entry, QWidget *owner, QObject *origin = nullptr);
 
     // Enables every entry whose AutoEnable is on, disables those where it is off, and lets each
-    // Templates-menu entry follow its file. MenuDispatch::EnableMenuItems calls it first.
+    // Templates-menu entry follow its file. Cut, Copy and Delete are on only where the focused
+    // text field can do them (MenuDispatch::StandardEditAvailable). MenuDispatch::EnableMenuItems
+    // calls it first.
     void ApplyAutomaticEnabling();
 
 protected:

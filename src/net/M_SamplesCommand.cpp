@@ -55,6 +55,7 @@ bool Run()
     DialogSeams::FileDialogRequest folderDialog;
     folderDialog.kind = DialogSeams::FileDialogRequest::Folder;
     folderDialog.caption = QStringLiteral("Save Samples");
+    folderDialog.prompt = QStringLiteral("Choose a folder to save the Samples:");
     folderDialog.directory = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString overwrite = QStringLiteral("The folder ") +
                               M_Escaping::DoubleQuoted(M_WebServices::SamplesFolderName()) +

@@ -76,11 +76,18 @@ bool isRealFolder(const QString &path)
     return info.isDir() && !info.isSymLink();
 }
 
-// Fetches, unpacks and installs; true when the samples are in place.
-bool fetchAndInstall(const QString &archive, const QString &destination)
+// Fetches, unpacks and installs; true when the samples are in place. A request that got no
+// reply (no host, no connection, the time-out, a failed certificate check) is a failed download
+// like any other, its reason in failure.
+bool fetchAndInstall(const QString &archive, const QString &destination, QString &failure)
 {
-    const M_Http::Reply reply =
-        M_Http::Download(M_WebSite::SamplesURL(), archive, kSamplesTimeoutMs, kMaxSamplesBytes);
+    M_Http::Reply reply;
+    try {
+        reply = M_Http::Download(M_WebSite::SamplesURL(), archive, kSamplesTimeoutMs, kMaxSamplesBytes);
+    } catch (const NetworkException &error) {
+        failure = error.Message();
+        return false;
+    }
     if (reply.status != 200 || reply.tooLarge || reply.writeFailed)
         return false;
     const QString unpacked = M_AppFolders::UnzipToSiblingFolder(archive);
@@ -167,14 +174,16 @@ void DownloadSamples(const QString &destination)
         throw NilObjectException(QStringLiteral("No temporary folder could be made."));
 
     bool installed = false;
+    QString failure;
     {
         DownloadLeftovers leftovers(QDir(temporary).filePath(QStringLiteral("samples.zip")));
-        installed = fetchAndInstall(QDir(temporary).filePath(QStringLiteral("samples.zip")), destination);
+        installed =
+            fetchAndInstall(QDir(temporary).filePath(QStringLiteral("samples.zip")), destination, failure);
     }
     if (!installed) {
         if (M_Dialogs::AskYesNo(QStringLiteral("There was a problem downloading the Samples file. Would you "
                                                "like to try through your browser instead?"),
-                                QStringLiteral("Yes"), QStringLiteral("No")))
+                                QStringLiteral("Yes"), QStringLiteral("No"), failure))
             M_Links::Open(M_WebSite::SamplesURL());
         return;
     }

@@ -19,8 +19,8 @@ void ShowNewVersionAvailable(const QString &thisVersion, const QString &newestVe
 
 // Downloads the samples archive and installs its "Pattwick Samples" folder in the destination
 // folder, replacing an older copy. "" opens the archive's address in the browser instead; a path
-// that is not an existing folder does nothing. Failures offer the browser; a request that gets no
-// reply raises NetworkException.
+// that is not an existing folder does nothing. Failures offer the browser, a request that gets no
+// reply among them, with its reason below the question.
 void DownloadSamples(const QString &destination);
 // The name the samples are installed under.
 QString SamplesFolderName();

@@ -5,11 +5,11 @@ namespace M_WebSite
 namespace
 {
 
-QString gLoopbackBase;
+QString gTestSiteBase;
 
 QString siteBase()
 {
-    return gLoopbackBase.isEmpty() ? QString::fromLatin1(kSiteBase) : gLoopbackBase;
+    return gTestSiteBase.isEmpty() ? QString::fromLatin1(kSiteBase) : gTestSiteBase;
 }
 
 QUrl onSite(const char *pathAndQuery)
@@ -56,7 +56,7 @@ bool IsAllowedWebURL(const QUrl &url)
         return false;
     if (url.scheme() == QLatin1String("https"))
         return true;
-    return url.scheme() == QLatin1String("http") && !gLoopbackBase.isEmpty() && isLoopback(url);
+    return url.scheme() == QLatin1String("http") && !gTestSiteBase.isEmpty() && isLoopback(url);
 }
 
 namespace TestOnly
@@ -67,13 +67,18 @@ bool UseLoopbackSite(const QUrl &base)
     const bool webScheme = base.scheme() == QLatin1String("http") || base.scheme() == QLatin1String("https");
     if (!base.isValid() || !webScheme || !isLoopback(base) || !base.path().isEmpty() || base.hasQuery())
         return false;
-    gLoopbackBase = base.toString(QUrl::FullyEncoded);
+    gTestSiteBase = base.toString(QUrl::FullyEncoded);
     return true;
+}
+
+void UseUnresolvableSite()
+{
+    gTestSiteBase = QStringLiteral("https://pattwick.invalid");
 }
 
 void UseRealSite()
 {
-    gLoopbackBase.clear();
+    gTestSiteBase.clear();
 }
 
 } // namespace TestOnly

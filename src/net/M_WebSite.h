@@ -34,6 +34,8 @@ bool IsAllowedWebURL(const QUrl &url);
 namespace TestOnly
 {
 bool UseLoopbackSite(const QUrl &base);
+// Points the site at https://pattwick.invalid, a name that never resolves.
+void UseUnresolvableSite();
 void UseRealSite();
 } // namespace TestOnly
 

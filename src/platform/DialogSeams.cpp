@@ -40,8 +40,14 @@ QString ExecFileDialog(const FileDialogRequest &request)
         dialog.setDefaultSuffix(request.defaultSuffix);
         return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
     }
-    case FileDialogRequest::Folder:
-        return QFileDialog::getExistingDirectory(request.parent, request.caption, request.directory);
+    case FileDialogRequest::Folder: {
+        QFileDialog dialog(request.parent, request.caption, request.directory);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        if (!request.prompt.isEmpty())
+            dialog.setLabelText(QFileDialog::LookIn, request.prompt);
+        return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+    }
     }
     return {};
 }

@@ -25,6 +25,9 @@ struct FileDialogRequest
     Kind kind = Open;
     QWidget *parent = nullptr;
     QString caption;
+    // Folder only: what the user is asked to choose. Qt's own folder dialog shows it as the label
+    // above its folder list; a native dialog without such a place shows the caption alone.
+    QString prompt;
     QString directory; // the starting folder, or for Save the suggested path
     QString filter;    // Qt name filter, e.g. "Pattwick Document (*.pattwick)"
     // Save only: the extension (without its dot) the dialog adds to a name typed without one,

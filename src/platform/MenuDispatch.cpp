@@ -300,7 +300,36 @@ bool standardEdit(QObject *focus, const QString &lowerName)
     return QMetaObject::invokeMethod(focus, *it);
 }
 
+// The selection and the read-only flag of the text fields the standard edits serve.
+struct TextFieldState {
+    bool isTextField = false;
+    bool readOnly = false;
+    bool hasSelection = false;
+};
+
+TextFieldState textFieldState(const QObject *focus)
+{
+    if (const auto *line = qobject_cast<const QLineEdit *>(focus))
+        return {true, line->isReadOnly(), line->hasSelectedText()};
+    if (const auto *text = qobject_cast<const QTextEdit *>(focus))
+        return {true, text->isReadOnly(), text->textCursor().hasSelection()};
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(focus))
+        return {true, plain->isReadOnly(), plain->textCursor().hasSelection()};
+    return {};
+}
+
 } // namespace
+
+bool StandardEditAvailable(const QString &itemName)
+{
+    const QString name = key(itemName);
+    const TextFieldState field = textFieldState(commandFocus());
+    if (name == QLatin1String("editcopy"))
+        return field.isTextField && field.hasSelection;
+    if (name == QLatin1String("editcut") || name == QLatin1String("editclear"))
+        return field.isTextField && !field.readOnly && field.hasSelection;
+    return false;
+}
 
 void AddMenuHandler(QObject *level, const QString &itemName, Handler handler)
 {

@@ -60,6 +60,10 @@ QObject *AppLevel();
 bool Dispatch(const QString &itemName);
 // The same, with the levels taken from the given widget instead of the focus.
 bool DispatchFrom(QObject *focus, const QString &itemName);
+// Whether the focused text field's own operation for a standard edit command can act: Cut and
+// Delete need a field that can change and has a selection, Copy a selection. False for other
+// commands and when no text field has the focus.
+bool StandardEditAvailable(const QString &itemName);
 
 // Registers an EnableMenuItems hook of a level; all of them end when the object is destroyed.
 void AddEnabler(QObject *level, Enabler enabler);

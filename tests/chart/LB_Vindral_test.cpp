@@ -1,13 +1,18 @@
+#include "app/App.h"
+#include "app/M_AppState.h"
 #include "chart/LB_Vindral.h"
 #include "platform/Clock.h"
+#include "platform/DialogSeams.h"
 #include "platform/MenuDispatch.h"
 #include "platform/RuntimeException.h"
+#include "platform/UnhandledException.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
@@ -68,6 +73,8 @@ public:
             onRequest(row);
     }
     void Change() override { log << "Change"; }
+    void ExpandRow(qint64 row) override { log << QStringLiteral("ExpandRow %1").arg(row); }
+    void CollapseRow(qint64 row) override { log << QStringLiteral("CollapseRow %1").arg(row); }
     void DoubleClick(qint64 x, qint64 y) override
     {
         log << QStringLiteral("DoubleClick %1 %2").arg(x).arg(y);
@@ -176,22 +183,20 @@ struct StillClock {
     void advanceTicks(long long ticks) { clock.AdvanceTicks(ticks); }
 };
 
-// Collects the messages of the exceptions that the list hands to its handler.
+// Collects the messages of the exceptions that reach the application's handler hook.
 struct CaughtExceptions {
     QStringList messages;
     CaughtExceptions()
     {
-        LB_Vindral::SetExceptionHandler([this](std::exception_ptr error) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const RuntimeException &e) {
-                messages << e.Message();
-            } catch (...) {
-                messages << "?";
-            }
+        UnhandledException::SetHandler(
+            [this](const RuntimeException &error) { messages << error.Message(); });
+    }
+    ~CaughtExceptions()
+    {
+        UnhandledException::SetHandler([](const RuntimeException &error) {
+            static_cast<App *>(QCoreApplication::instance())->Event_UnhandledException(error);
         });
     }
-    ~CaughtExceptions() { LB_Vindral::SetExceptionHandler(nullptr); }
 };
 
 // The call raises the toolkit's RuntimeException with exactly this message and no number.
@@ -541,9 +546,15 @@ TEST(LB_Vindral, RefusedRowOperations)
     EXPECT_EQ(list.Version(), 2.43);
 }
 
-TEST(LB_Vindral, AnOwnersExceptionLeavesTheListWorking)
+TEST(LB_Vindral, AnOwnersExceptionReachesTheApplicationAndLeavesTheListWorking)
 {
-    CaughtExceptions caught;
+    ExpectUnhandledExceptions expected;
+    QStringList boxes;
+    DialogSeams::SetMessageBoxResponder([&boxes](QMessageBox &box) {
+        boxes << box.text();
+        return box.buttons().value(0);
+    });
+    M_AppState::gLastExceptionMessage.clear();
     ChartWindow w(1000);
     w.show();
     ChartList &list = *w.list;
@@ -552,12 +563,19 @@ TEST(LB_Vindral, AnOwnersExceptionLeavesTheListWorking)
         if (fail)
             throw RuntimeException(QStringLiteral("owner failed"));
     };
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(10, 5));
     QWheelEvent wheel(QPointF(10, 10), list.viewport()->mapToGlobal(QPointF(10, 10)), QPoint(),
                       QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(list.viewport(), &wheel);
-    EXPECT_FALSE(caught.messages.isEmpty());
-    EXPECT_TRUE(caught.messages.contains("owner failed"));
+    DialogSeams::SetMessageBoxResponder({});
+    EXPECT_EQ(boxes.size(), 1) << "the unexpected-error box";
+    EXPECT_EQ(M_AppState::gLastExceptionMessage, "owner failed");
+
+    {
+        // Every guarded handler hands it on: a key too.
+        CaughtExceptions caught;
+        QTest::keyClick(&list, Qt::Key_PageDown);
+        EXPECT_EQ(caught.messages, QStringList{"owner failed"});
+    }
 
     fail = false;
     list.log.clear();
@@ -566,6 +584,30 @@ TEST(LB_Vindral, AnOwnersExceptionLeavesTheListWorking)
     EXPECT_EQ(list.CellValueAt(0, 1), "500");
     list.SetSelected(501, true);
     EXPECT_EQ(list.log.count("Change"), 1);
+}
+
+// Expanding and collapsing a native row reach the owner with its data row.
+TEST(LB_Vindral, ExpandAndCollapseReachTheOwnerAsDataRows)
+{
+    ChartWindow w(1000);
+    w.show();
+    ChartList &list = *w.list;
+    list.SetScrollPosition(40);
+    ASSERT_EQ(list.ScrollPosition(), 40);
+    list.log.clear();
+    list.Event_ExpandRow(2);
+    list.Event_CollapseRow(2);
+    list.Event_CollapseRow(0);
+    EXPECT_EQ(list.log, QStringList({"ExpandRow 42", "CollapseRow 42", "CollapseRow 40"}));
+
+    // Sorted the other way round, the same native row is another data row.
+    list.SetColumnSortDirection(1, -1);
+    list.SetHeadingIndex(1);
+    list.Sort();
+    list.SetScrollPosition(0);
+    list.log.clear();
+    list.Event_ExpandRow(2);
+    EXPECT_EQ(list.log.filter("ExpandRow"), QStringList{"ExpandRow 997"});
 }
 
 TEST(LB_Vindral, SelectAllFromTheEditMenu)

@@ -508,6 +508,21 @@ TEST_F(ChartTest, DraggingOutAndDroppingIn)
     empty.setText("");
     drop(empty, Qt::CopyAction);
     EXPECT_EQ(list->ListIndexVDL(), 9);
+
+    // Files and addresses carry no text of their own, though Qt offers them as text; a drag that
+    // carries both is read by its text.
+    for (const QUrl &url : {QUrl::fromLocalFile("/tmp/dropped.txt"), QUrl("https://example.com/")}) {
+        QMimeData urls;
+        urls.setUrls({url});
+        ASSERT_TRUE(urls.hasText());
+        EXPECT_FALSE(drop(urls, Qt::CopyAction).first) << url.toString().toStdString();
+        EXPECT_EQ(list->ListIndexVDL(), 9) << url.toString().toStdString();
+    }
+    QMimeData link;
+    link.setUrls({QUrl("https://example.com/")});
+    link.setText("H");
+    EXPECT_TRUE(drop(link, Qt::CopyAction).first);
+    EXPECT_EQ(list->ListIndexVDL(), 72);
 }
 
 TEST_F(ChartTest, PlacedBesideTheFrontDocumentWindow)
@@ -563,7 +578,9 @@ TEST_F(ChartTest, ClosingKeepsTheFrameAndEndsShowing)
     EXPECT_EQ(c->lbChart->geometry(), QRect(0, 48, 337, 450 - 68));
     EXPECT_EQ(c->sbChart->geometry(), QRect(337, 48, 16, 450 - 68));
     EXPECT_EQ(c->fldFindOctal->geometry(), QRect(257, 18, 80, 22));
-    EXPECT_EQ(c->lbChart->VisibleRowCount(), (450 - 68 - c->lbChart->horizontalHeader()->height()) / 20);
+    // A row shown to more than four fifths counts; the header's height depends on the font.
+    const int rowSpace = 450 - 68 - c->lbChart->horizontalHeader()->height();
+    EXPECT_EQ(c->lbChart->VisibleRowCount(), rowSpace / 20 + (rowSpace % 20 > 16 ? 1 : 0));
 
     // Showing again: brought forward, no second chart.
     EXPECT_EQ(Wnd_Character_Chart::ShowChart(), c);

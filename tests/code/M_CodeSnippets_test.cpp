@@ -1,6 +1,7 @@
 #include "code/M_CodeSnippets.h"
 
 #include "code/CopyStateFixture.h"
+#include "engine/RegExMBS_HVN.h"
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -175,7 +176,7 @@ TEST(M_CodeSnippets, PerlPHPRuby)
     s.replacePattern = QStringLiteral(R"(it's "$1" \1)");
     EXPECT_EQ(M_CodeSnippets::CodePHP(s),
               R"(preg_replace( '|(?mi-Us)a/b|', 'it\'s "$1" \\1', $sourceText, $limit, $count) ;)");
-    EXPECT_EQ(M_CodeSnippets::CodeRuby(s), R"(sourceText.gsub!( /(?i)a\/b/, "it's \"$1\" \\1" ))");
+    EXPECT_EQ(M_CodeSnippets::CodeRuby(s), R"(sourceText.gsub!( /(?i)a\/b/, "it's \"\\1\" \\1" ))");
     EXPECT_EQ(M_CodeSnippets::CodePerl(s), R"(s/(?mi-s)a\/b/it's "$1" \1/g)");
     // String Begin/End Is Line Begin/End add no PHP modifiers: "A" and "D" mean something else.
     for (const bool begin : {false, true}) {
@@ -376,5 +377,52 @@ TEST(M_CodeSnippets, JavaScriptCodeRunsAndStaysData)
         const QString code = M_CodeSnippets::CodeJavaScript(stateWith(h.pattern, h.replace, true));
         const auto checked = runScript("node", {"--check"}, "'use strict';\n" + code + "\n", ".js");
         EXPECT_EQ(checked->exitCode, 0) << code.toStdString() << checked->err.toStdString();
+    }
+}
+
+// Each language's replace snippet, run over "abc" with the pattern (b), gives the engine's own
+// replaced text for the workbench's notation.
+TEST(M_CodeSnippets, ReplaceSnippetsGiveTheEnginesText)
+{
+    const QStringList templates = {
+        "$1", "\\n", "\\\\", "\\x41", "$&", "\\1", "\\cA", "\\x4", "$$1", "#$1", "x\\", "\\\\1", "<\"'#{x}>",
+    };
+    RegExMBS_HVN engine;
+    ASSERT_TRUE(engine.Compile("(b)"));
+    const QChar separator(0x1E);
+
+    struct Language {
+        const char *program;
+        const char *suffix;
+        QString (*code)(const CopyAsCodeState &);
+        QString before, after;
+    };
+    const Language languages[] = {
+        {"node", ".js", M_CodeSnippets::CodeJavaScript, "var sourceText = 'abc';\n",
+         "\nprocess.stdout.write(replacedText + '\\x1E');\n"},
+        {"ruby", ".rb", M_CodeSnippets::CodeRuby, "sourceText = 'abc'\n", "\nprint sourceText, \"\\x1E\"\n"},
+        {"php", ".php", M_CodeSnippets::CodePHP,
+         "$sourceText = 'abc'; $limit = -1; $count = 0;\n$r = ", "\necho $r, \"\\x1E\";\n"},
+        {"perl", ".pl", M_CodeSnippets::CodePerl, "$_ = 'abc';\n", ";\nprint $_, \"\\x1E\";\n"},
+    };
+    for (const Language &language : languages) {
+        // One script per language runs every template, strict where the language has it.
+        QString script = language.suffix == QLatin1String(".php")  ? "<?php\n"
+                         : language.suffix == QLatin1String(".js") ? "'use strict';\n"
+                                                                   : "";
+        for (const QString &tmpl : templates)
+            script += language.before + language.code(stateWith("(b)", tmpl, true)) + language.after;
+        const auto ran = runScript(language.program, {}, script, language.suffix);
+        if (!ran) {
+            ADD_FAILURE() << language.program << " is not installed";
+            continue;
+        }
+        ASSERT_EQ(ran->exitCode, 0) << language.program << "\n"
+                                    << ran->err.toStdString() << script.toStdString();
+        const QStringList results = ran->out.split(separator);
+        ASSERT_EQ(results.size(), templates.size() + 1) << language.program << ": " << ran->out.toStdString();
+        for (qsizetype i = 0; i < templates.size(); ++i)
+            EXPECT_EQ(results[i], engine.ReplaceAll("abc", templates[i]))
+                << language.program << " with " << templates[i].toStdString();
     }
 }

@@ -45,7 +45,7 @@ TEST(M_CopyAsCode, RawAndEscapedForms)
         {"CopyAsReplacePatternRaw", "p q\n\\1"},
         {"CopyAsReplacePatternEscapedDoubleQuote", R"(p\\sq\\n\\1)"},
         {"CopyAsReplacePatternEscapedSingleQuote", R"(p\\sq\\n\\1)"},
-        {"CopyAsJavaScriptReplacePattern", R"("p q\n\\1")"},
+        {"CopyAsJavaScriptReplacePattern", R"("p q\n$1")"},
         {"CopyAsPerlReplacePattern", "p q\n\\1"},
         {"CopyAsPHPReplacePattern", "p q\n\\\\1"},
         {"CopyAsRubyReplacePattern", "\"p q\n\\\\1\""},

@@ -187,6 +187,17 @@ TEST_F(M_AppFoldersTest, UnzipToSiblingFolderExtractsARealArchive)
     EXPECT_FALSE(QFileInfo::exists(corrupted + QStringLiteral("_unzipped"))) << "no half-made folder is left";
 }
 
+TEST_F(M_AppFoldersTest, UnzipOnAFullDiskFailsWithTheReasonAndLeavesNoShortFile)
+{
+    FileFixtures::FullFolder folder;
+    const QString archive = folder.filePath(QStringLiteral("samples.zip"));
+    makeZip(archive, {{"Samples/", ""}, {"Samples/one.pattwick", "<Pattwick_Document/>"}});
+    folder.Fill();
+    EXPECT_EQ(M_AppFolders::UnzipToSiblingFolder(archive), QString());
+    EXPECT_TRUE(M_Zip::lastError().contains(folder.reason())) << M_Zip::lastError().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(archive + QStringLiteral("_unzipped")));
+}
+
 TEST_F(M_AppFoldersTest, UnzipRefusesEntriesThatCouldEscape)
 {
     struct Case {

@@ -345,3 +345,19 @@ TEST(M_TextUtils, LeadingNumberSpan)
         EXPECT_EQ(span.end, c.end) << c.text.toStdString();
     }
 }
+
+TEST(M_TextUtils, ToPlatformLineBreaksTurnsOnlyLoneCarriageReturnsIntoLineFeeds)
+{
+    struct Case {
+        QString fieldText, expected;
+    };
+    const Case cases[] = {
+        {"a\rb\r", "a\nb\n"},
+        {"a\r\nb", "a\r\nb"},
+        {"\r\r\n\n\r", "\n\r\n\n\n"},
+        {"no break " + kEmoji, "no break " + kEmoji},
+        {"", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(M_TextUtils::ToPlatformLineBreaks(c.fieldText), c.expected) << c.fieldText.toStdString();
+}

@@ -483,6 +483,43 @@ TEST(Preferences, AFileWithLinesThatDoNotParseIsCopiedAsideOnceBeforeItIsRewritt
     EXPECT_TRUE(readFile(path).contains("\xEF\xBB\xBFmark=\xF0\x9F\x98\x80\n"));
 }
 
+TEST(Preferences, AByteOrderMarkAnOutsideEditorWroteIsNoPartOfTheFirstKey)
+{
+    TempConfigHome home;
+    const QString path = home.file(kName);
+    const QByteArray files[] = {"\xEF\xBB\xBF" "first=1\nsecond=2\n", "\xEF\xBB\xBF" "first=1\r\nsecond=2"};
+    for (const QByteArray &content : files) {
+        writeFile(path, content);
+        Preferences store(kName, QString());
+        EXPECT_EQ(store.Get(QStringLiteral("first")), QStringLiteral("1")) << content.toStdString();
+        EXPECT_EQ(store.Get(QStringLiteral("second")), QStringLiteral("2"));
+        store.Set(QStringLiteral("second"), QStringLiteral("3"));
+        store.SavePrefs();
+        EXPECT_EQ(readFile(path), "first=1\nsecond=3\n");
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral(".bak"))) << "nothing was lost, so nothing kept aside";
+    }
+}
+
+TEST(Preferences, AFullDiskKeepsTheOldFileAndSaysWhy)
+{
+    FileFixtures::FullFolder folder;
+    const QString path = folder.filePath(kName);
+    writeFile(path, "kept=as it was\n");
+    Preferences store(kName, QString());
+    store.SetPrefFile(path);
+    store.LoadPrefs();
+    store.Set(QStringLiteral("new"), QStringLiteral("value"));
+    folder.Fill();
+    try {
+        store.SavePrefs();
+        ADD_FAILURE() << "reported success";
+    } catch (const IOException &error) {
+        EXPECT_TRUE(error.Message().contains(folder.reason())) << error.what();
+    }
+    EXPECT_TRUE(store.Changed()) << "the values wait for the next save";
+    EXPECT_EQ(readFile(path), "kept=as it was\n");
+}
+
 TEST(Preferences, AnOversizedFileIsMovedAsideUnreadWithAMessage)
 {
     TempConfigHome home;

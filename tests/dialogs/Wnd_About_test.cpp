@@ -51,3 +51,18 @@ TEST(Wnd_About, ShowsTheVersionsAndIsOneWindowWhileOpen)
     again->close();
     QTRY_VERIFY(again.isNull());
 }
+
+// Nothing in the window takes the focus: its keys reach the window itself.
+TEST(Wnd_About, CtrlWAndEscapeClose)
+{
+    ensureMainMenuBar();
+    for (const QKeyCombination key :
+         {QKeyCombination(Qt::ControlModifier, Qt::Key_W), QKeyCombination(Qt::NoModifier, Qt::Key_Escape)}) {
+        QPointer<Wnd_About> about = Wnd_About::ShowAbout();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(about));
+        QTest::keyClick(about.data(), key.key(), key.keyboardModifiers());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return about.isNull(); })) << key.toCombined();
+        if (about)
+            about->close();
+    }
+}

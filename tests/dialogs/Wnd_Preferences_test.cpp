@@ -6,6 +6,7 @@
 #include "dialogs/M_PrefsNumbers.h"
 #include "dialogs/Wnd_Preferences.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
+#include "menus/MNU_LineEndingsMenu.h"
 #include "platform/DialogSeams.h"
 #include "platform/MenuDispatch.h"
 #include "platform/RegExOptions.h"
@@ -252,10 +253,7 @@ TEST_F(PrefsTest, ControlsStandAtTheirWindowCoordinates)
         {w.btnDefaultsAppearance, {40, 465, 80, 25}},
         {w.fldPatternSample, {40, 102, 408, 100}},
         {w.Separator3, {40, 233, 407, 4}},
-        {w.cvsMatchTextColor1, {131, 305, 100, 24}},
-        {w.cvsMatchTextColor2, {348, 305, 100, 24}},
-        {w.lblMatchColor1, {40, 305, 89, 20}}, // widened up to the pickers
-        {w.lblMatchColor2, {258, 305, 88, 20}},
+        // The match colour row is fitted to its bold captions (MarkedLabelsFitTheirBoldText).
         {w.fldTextSample, {40, 352, 407, 56}},
     };
     for (const Place &p : general) {
@@ -414,20 +412,35 @@ TEST_F(PrefsTest, LineEndTypeRowsNameTheWindowsLineEnd)
     EXPECT_EQ(Wnd_Preferences::LineEndTypeCaptions(), rows);
 }
 
-TEST_F(PrefsTest, LineEndTypeOutsideTheRangeShowsUnixAndNeverStoresMinusOne)
+// The popup shows a stored type as the document windows read it (outside 0 to 4: Any Line
+// Ending), and an untouched popup leaves the stored text as it is.
+TEST_F(PrefsTest, LineEndTypeOpensAsTheWindowsReadItAndAnUntouchedOKKeepsIt)
 {
     struct Case {
         QString stored;
         int shown;
-        qint64 saved;
+        int chosen; // -1: left alone
+        QString saved;
     };
-    const Case cases[] = {{"2", 2, 2}, {"3.9", 3, 3}, {"0", 0, 0}, {"7", 4, 4}, {"-1", 4, 4}, {"x", 0, 0}};
+    const Case cases[] = {
+        {"2", 2, -1, "2"},   {"3.9", 3, -1, "3.9"}, {"0", 0, -1, "0"}, {"4", 4, -1, "4"}, {"7", 0, -1, "7"},
+        {"-1", 0, -1, "-1"}, {"x", 0, -1, "x"},     {"7", 0, 4, "4"},  {"-1", 0, 2, "2"}, {"4", 4, 0, "0"},
+    };
     for (const Case &c : cases) {
+        const std::string name = c.stored.toStdString() + " " + std::to_string(c.chosen);
         prefs->Set("DefaultRegExOptionLineEndType", c.stored);
+        heard.clear();
         Wnd_Preferences &w = open();
-        EXPECT_EQ(w.mnuLineEndType->currentIndex(), c.shown) << c.stored.toStdString();
+        EXPECT_EQ(w.mnuLineEndType->currentIndex(), c.shown) << name;
+        EXPECT_EQ(w.mnuLineEndType->currentIndex(),
+                  MNU_LineEndingsMenu::ValidLineEndType(prefs->DefaultRegExOptionLineEndType()))
+            << name << ": as the document windows read it";
+        if (c.chosen >= 0)
+            w.mnuLineEndType->setCurrentIndex(c.chosen);
         clickOK();
-        EXPECT_EQ(prefs->DefaultRegExOptionLineEndType(), c.saved) << c.stored.toStdString();
+        EXPECT_EQ(prefs->Get("DefaultRegExOptionLineEndType"), c.saved) << name;
+        EXPECT_EQ(heard, c.chosen >= 0 ? QStringList{"DefaultRegExOptionLineEndType"} : QStringList{})
+            << name;
     }
 }
 
@@ -595,6 +608,29 @@ TEST_F(PrefsTest, CancelEscapeAndClosingStoreNothing)
     EXPECT_EQ(settingsFile(), before);
 }
 
+// The sample is a pattern field, which types special keys as escapes; in the dialog Escape is
+// still Cancel.
+TEST_F(PrefsTest, EscapeInThePatternSampleCancels)
+{
+    Wnd_Preferences &w = open();
+    ASSERT_WAIT(QApplication::focusWidget() == w.fldRecursionLimit); // the first focus is done
+    w.TabPanel1->setCurrentIndex(1);
+    ASSERT_WAIT(w.fldPatternSample->isVisible());
+    ASSERT_TRUE(w.fldPatternSample->IsPattern());
+    w.fldPatternSample->setFocus();
+    ASSERT_WAIT(QApplication::focusWidget() == w.fldPatternSample);
+    w.fldPatternSample->selectAll();
+    QTest::keyClicks(w.fldPatternSample, "a+");
+    QTest::keyClick(w.fldPatternSample, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(w.fldPatternSample->Text(), "a+\\r") << "special keys are typed as escapes";
+    w.fldRecursionLimit->setText("12345");
+    QTest::keyClick(w.fldPatternSample, Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.result(), QDialog::Rejected);
+    EXPECT_EQ(w.fldPatternSample->Text(), "a+\\r");
+    EXPECT_TRUE(heard.isEmpty());
+}
+
 TEST_F(PrefsTest, ReturnIsOK)
 {
     Wnd_Preferences &w = open();
@@ -691,6 +727,45 @@ TEST_F(PrefsTest, AppearanceDefaultsResetFontsSizesAndColours)
     EXPECT_EQ(formatAt(w.fldTextSample->document(), 18).foreground().color(), QColor(0, 0, 255));
     EXPECT_TRUE(w.cbTemplatesAreClean->isChecked()) << "the other page is left alone";
     EXPECT_EQ(w.zHighlighedControlList.size(), 3);
+}
+
+// While marked, a label shows its whole bold text and stays clear of the control beside it.
+TEST_F(PrefsTest, MarkedLabelsFitTheirBoldText)
+{
+    prefs->SetRecursionLimit(500);
+    prefs->SetBacktrackingLimit(5);
+    prefs->SetPatternFontSize(20);
+    prefs->SetTextFontSize(20);
+    prefs->SetMatchTextHighlightColor1(QColor(1, 1, 1));
+    prefs->SetMatchTextHighlightColor2(QColor(2, 2, 2));
+    Wnd_Preferences &w = open();
+    QTest::mouseClick(w.btnDefaultsGeneral, Qt::LeftButton);
+    w.TabPanel1->setCurrentIndex(1);
+    ASSERT_WAIT(w.btnDefaultsAppearance->isVisible());
+    QTest::mouseClick(w.btnDefaultsAppearance, Qt::LeftButton);
+
+    const std::pair<QLabel *, QWidget *> rows[] = {
+        {w.lblRecursionLimit, w.TabPanel1},           {w.lblBacktrackingLimit, w.TabPanel1},
+        {w.lblPatternFontSize, w.fldPatternFontSize}, {w.lblTextFontSize, w.fldTextFontSize},
+        {w.lblMatchColor1, w.cvsMatchTextColor1},     {w.lblMatchColor2, w.cvsMatchTextColor2},
+    };
+    for (const auto &[label, beside] : rows) {
+        const std::string name = label->objectName().toStdString();
+        ASSERT_TRUE(label->font().bold()) << name;
+        EXPECT_GE(label->width(), label->sizeHint().width()) << name;
+        const QRect place = placeOf(label, &w);
+        if (beside == w.TabPanel1)
+            EXPECT_LE(place.right(), placeOf(w.TabPanel1, &w).right()) << name;
+        else
+            EXPECT_LT(place.right(), placeOf(beside, &w).left()) << name;
+    }
+    // The match colour row as designed, apart from where the captions end and the pickers begin.
+    EXPECT_EQ(placeOf(w.lblMatchColor1, &w).topLeft(), QPoint(40, 305));
+    EXPECT_EQ(placeOf(w.lblMatchColor2, &w).topLeft(), QPoint(258, 305));
+    EXPECT_EQ(placeOf(w.cvsMatchTextColor1, &w).adjusted(0, 0, 1, 1).bottomRight(), QPoint(231, 329));
+    EXPECT_EQ(placeOf(w.cvsMatchTextColor2, &w).adjusted(0, 0, 1, 1).bottomRight(), QPoint(448, 329));
+    EXPECT_EQ(placeOf(w.cvsMatchTextColor1, &w).top(), 305);
+    EXPECT_EQ(placeOf(w.cvsMatchTextColor2, &w).top(), 305);
 }
 
 TEST_F(PrefsTest, DefaultsThenCancelChangesNothing)

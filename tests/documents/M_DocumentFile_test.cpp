@@ -9,10 +9,13 @@
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
 #include "mainwindow/Btn_ModeElement.h"
+#include "platform/PositionMap.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QTextBlock>
+#include <QTextDocument>
 
 namespace
 {
@@ -165,6 +168,26 @@ TEST_F(DocumentFileTest, AFileThatCannotBeWrittenKeepsItsContentAndIsNotBound)
     EXPECT_EQ(readFile(old), "the old document");
 }
 
+TEST_F(DocumentFileTest, AFullDiskKeepsTheSavedDocumentAndAsksForAnotherPlace)
+{
+    FileFixtures::FullFolder folder;
+    const QString file = folder.filePath("Full.pattwick");
+    Wnd_Main *w = newWindow();
+    w->fldSearch->SetText("saved " + kSmiley);
+    ASSERT_EQ(w->Save(file), 0);
+    const QByteArray saved = readFile(file);
+    ASSERT_TRUE(saved.contains("<"));
+
+    w->fldSearch->SetText("changed");
+    folder.Fill();
+    chosenFiles = {QString()};
+    EXPECT_EQ(w->Save(), 2) << "the dialog came again and was cancelled";
+    EXPECT_EQ(dialogs.size(), 1);
+    EXPECT_EQ(readFile(file), saved);
+    EXPECT_EQ(w->DocumentFolderItem(), file);
+    EXPECT_TRUE(w->IsDirty());
+}
+
 TEST_F(DocumentFileTest, OpeningTheShownFileAsksBeforeItReloads)
 {
     Wnd_Main *w = newWindow();
@@ -251,4 +274,52 @@ TEST_F(DocumentFileTest, ALineEndTypeOutsideTheMenuOpensAsAnyLineEnding)
     EXPECT_EQ(w->MyRegExOptions().LineEndType, 0);
     EXPECT_EQ(w->LineEndTypePref(), 0);
     EXPECT_TRUE(boxes.isEmpty());
+}
+
+TEST_F(DocumentFileTest, AReloadColoursBothPatternsWhicheverChanged)
+{
+    // The characters of the replace pattern painted as references or escapes.
+    const auto references = [](const EF_RegEx_Replace_Pattern *field) {
+        QString marks;
+        for (QTextBlock block = field->document()->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment f = it.fragment();
+                const bool painted =
+                    (f.charFormat().foreground().color().rgb() & 0xFFFFFF) == kReplaceReferenceColor;
+                marks += QString(PositionMap::CodePointLength(f.text()), painted ? 'R' : '.');
+            }
+        }
+        return marks;
+    };
+    Wnd_Main *w = newWindow();
+    w->btnMode(1)->Action();
+    QTRY_VERIFY(w->DoReplace() && w->fldReplaced->isVisible());
+    w->fldSearch->SetText("(\\w+) (\\w+)");
+    w->fldReplace->SetText(kSmiley + "<$2:$1>");
+    const QString file = path("Replace.pattwick");
+    ASSERT_EQ(w->Save(file), 0);
+    const QString painted = "..RR.RR."; // the references, not the smiley or the brackets
+    QTRY_COMPARE(references(w->fldReplace), painted);
+
+    M_Documents::SetOpenRequestHandler([](const QString &f) { M_Documents::OpenDocument(f, false); });
+    answerBoxesWith("Yes");
+    struct Case {
+        const char *edited;
+        EF_Pattern *field;
+        QString text;
+    };
+    const Case cases[] = {
+        {"the search pattern", w->fldSearch, "(\\w+)"},
+        {"the replace pattern", w->fldReplace, "$1"},
+        {"neither", nullptr, QString()},
+    };
+    for (const Case &c : cases) {
+        if (c.field)
+            c.field->SetText(c.text);
+        EXPECT_TRUE(MenuDispatch::DispatchFrom(w, "FileReload")) << c.edited;
+        EXPECT_EQ(w->fldSearch->Text(), "(\\w+) (\\w+)") << c.edited;
+        EXPECT_EQ(w->fldReplace->Text(), kSmiley + "<$2:$1>") << c.edited;
+        QTRY_COMPARE(references(w->fldReplace), painted);
+        EXPECT_FALSE(w->IsDirty()) << c.edited;
+    }
 }

@@ -7,6 +7,7 @@
 #include "documents/SourceDropFilter.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
+#include "platform/PositionMap.h"
 
 #include <QAction>
 #include <QDropEvent>
@@ -30,11 +31,16 @@ protected:
     static bool drop(EF_Searchable *field, QMimeData *data)
     {
         const QPoint at(20, 20);
-        QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(at, actions, data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(field->viewport(), &enter);
         if (!enter.isAccepted())
             return false;
-        QDropEvent dropped(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+        QDragMoveEvent move(at, actions, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field->viewport(), &move);
+        if (!move.isAccepted())
+            return false;
+        QDropEvent dropped(QPointF(at), actions, data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(field->viewport(), &dropped);
         QApplication::processEvents();
         return true;
@@ -272,10 +278,52 @@ TEST_F(SourceTextTest, DroppingAFile)
     EXPECT_EQ(boxes[3].text, "Could not load source from that file.");
     EXPECT_EQ(boxes[3].explanation, "This is not a regular file.");
 
-    // Text without a file is the field's own drop: no question, the reference stays.
+    // Text without a file asks nothing and leaves the reference.
     QMimeData text;
     text.setText("dropped");
-    drop(w->fldSource, &text);
+    ASSERT_TRUE(drop(w->fldSource, &text));
+    EXPECT_EQ(w->fldSource->Text(), "droppedsecond"); // at the caret, which the load left at the start
     EXPECT_EQ(boxes.size(), 4);
     EXPECT_EQ(w->SourceFolderItem(), second);
+}
+
+TEST_F(SourceTextTest, DroppedTextReplacesTheSelectionWhereverItIsDropped)
+{
+    Wnd_Main *w = newWindow();
+    struct Case {
+        QString text;
+        int selStart, selLength;
+        QString dropped, expected;
+    };
+    const Case cases[] = {
+        {"hello world", 0, 5, "X", "X world"},
+        {"hello world", 6, 0, "X", "hello Xworld"},
+        {"hello world", 0, 11, kSmiley, kSmiley},
+        {kSmiley + "ab", 1, 1, "Y" + kSmiley, kSmiley + "Y" + kSmiley + "b"},
+        {"ab", 1, 0, "1\n2\r\n3", "a1\r2\r3b"}, // the field reports its line ends as CR
+    };
+    for (const Case &c : cases) {
+        const std::string what = (c.text + " <- " + c.dropped).toStdString();
+        w->fldSource->SetText(c.text);
+        w->fldSource->Select(c.selStart, c.selLength);
+        QMimeData data;
+        data.setText(c.dropped);
+        ASSERT_TRUE(drop(w->fldSource, &data)) << what;
+        EXPECT_EQ(w->fldSource->Text(), c.expected) << what;
+        // The caret after the inserted text, as typing leaves it.
+        EXPECT_EQ(w->fldSource->SelStart(), c.selStart + PositionMap::CodePointLength(c.expected) -
+                                                PositionMap::CodePointLength(c.text) + c.selLength)
+            << what;
+        EXPECT_EQ(w->fldSource->SelLength(), 0) << what;
+    }
+    // One undo step takes the drop back.
+    w->fldSource->RestoreUndoRecord();
+    EXPECT_EQ(w->fldSource->Text(), "ab");
+    EXPECT_TRUE(boxes.isEmpty());
+
+    // A drag of neither a file nor text is refused as it enters.
+    QMimeData image;
+    image.setData("image/png", QByteArray("\x89PNG"));
+    EXPECT_FALSE(drop(w->fldSource, &image));
+    EXPECT_EQ(w->fldSource->Text(), "ab");
 }

@@ -1,4 +1,5 @@
 #include "editors/EF_Special_Styled.h"
+#include "editors/M_StatisticsLine.h"
 #include "menus/MainMenuBar.h"
 #include "platform/MenuDispatch.h"
 #include "platform/PositionMap.h"
@@ -389,4 +390,68 @@ TEST(EF_Special_Styled, Statistics)
     w.editor->Select(5, 0);
     EXPECT_EQ(w.editor->Statistics(), "Len: 5");
     QLocale::setDefault(QLocale::system());
+}
+
+TEST(EF_Special_Styled, ReadsAnOwnersTextWithoutACopyOfItsOwn)
+{
+    QLocale::setDefault(QLocale::c());
+    const auto restoreLocale = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
+    struct Case {
+        QString owner;   // as the owner keeps it
+        QString asField; // as the field reads it
+        QList<int> pieces;
+    };
+    const Case cases[] = {
+        {"ab" + kSmiley + "cd", "ab" + kSmiley + "cd", {2, 4}},
+        {"a\nb" + kSmiley + "\rc" + QChar(0x2029) + "d", "a\rb" + kSmiley + "\rc\rd", {1, 3, 3, 2}},
+        {"x\n\ny", "x\r\ry", {4}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.owner.toStdString());
+        Window w;
+        w.editor->SetText(QStringLiteral("old text"));
+        QSignalSpy changes(w.editor, &EF_Special_Styled::textChange);
+        ASSERT_TRUE(w.editor->SetOwnerText(c.owner));
+        qsizetype in = 0;
+        for (const int n : c.pieces) {
+            w.editor->AppendOwnerText(n);
+            in += n;
+            EXPECT_EQ(w.editor->Text(), c.asField.left(in));
+            EXPECT_EQ(w.editor->TextLength(), PositionMap::CodePointLength(c.owner.left(in)));
+        }
+        EXPECT_EQ(w.editor->document()->toRawText().replace(QChar::ParagraphSeparator, QLatin1Char('\r')),
+                  c.asField);
+        EXPECT_FALSE(w.editor->KeepsOwnText());
+        drainEvents();
+        EXPECT_GE(changes.count(), 1);
+        // Without line breaks to read as CR the field's text is the owner's string itself.
+        if (c.owner == c.asField)
+            EXPECT_EQ(w.editor->Text().constData(), c.owner.constData());
+
+        const int length = w.editor->TextLength();
+        w.editor->Select(1, length - 1);
+        EXPECT_EQ(w.editor->SelText(), c.asField.mid(1));
+        EXPECT_EQ(w.editor->Statistics(),
+                  M_StatisticsLine::For(c.asField, PositionMap(c.asField), 1, length - 1));
+        w.editor->Select(1, 0);
+        EXPECT_EQ(w.editor->Statistics(), M_StatisticsLine::For(c.asField, PositionMap(c.asField), 1, 0));
+
+        // A change of its own: the field keeps its text again, exactly.
+        w.editor->SetSelText(QStringLiteral("Z"));
+        EXPECT_TRUE(w.editor->KeepsOwnText());
+        EXPECT_EQ(w.editor->Text(), c.asField.left(1) + "Z" + c.asField.mid(1));
+    }
+    // The document makes one break of a CR LF pair: such a text is not taken.
+    Window w;
+    w.editor->SetText(QStringLiteral("kept"));
+    EXPECT_FALSE(w.editor->SetOwnerText(QStringLiteral("a\r\nb")));
+    EXPECT_EQ(w.editor->Text(), QStringLiteral("kept"));
+    EXPECT_TRUE(w.editor->KeepsOwnText());
+    // Emptied, the field keeps its own (empty) text.
+    ASSERT_TRUE(w.editor->SetOwnerText(QStringLiteral("abc")));
+    w.editor->AppendOwnerText(3);
+    w.editor->SetText(QString());
+    EXPECT_TRUE(w.editor->KeepsOwnText());
+    EXPECT_EQ(w.editor->Text(), QString());
+    EXPECT_EQ(w.editor->TextLength(), 0);
 }

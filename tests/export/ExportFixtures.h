@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FileFixtures.h"
 #include "export/M_MatchListExport.h"
 #include "export/MatchListView.h"
 #include "platform/DialogSeams.h"
@@ -103,29 +104,7 @@ struct Seams {
     }
 };
 
-// Limits the size of any file this process writes while it lives, so writes fail midway (EFBIG)
-// as on a full disk. Pipes (the test's output) are not files and stay unaffected.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &mOld);
-        mOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = mOld;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &mOld);
-        std::signal(SIGXFSZ, mOldHandler);
-    }
-
-private:
-    rlimit mOld{};
-    void (*mOldHandler)(int) = nullptr;
-};
+using FileFixtures::FileSizeLimit;
 
 // A text that does not compress, so a packed file is about as large as the text.
 inline QString noise(int length, unsigned seed = 1)

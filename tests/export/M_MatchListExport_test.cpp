@@ -18,9 +18,12 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace ExportFixtures;
+using FileFixtures::FullFolder;
 using FileFixtures::readFile;
 using FileFixtures::writeFile;
 
@@ -76,8 +79,10 @@ TEST(M_MatchListExport, TextExportWritesOneLinePerEntryWithLineFeeds)
              l.add({"x"}).absent().add({}).add({"y", "g"});
          },
          "x\n\n\ny\n"},
-        {"line breaks, tabs and backslashes unchanged",
+        {"CR LF pairs, tabs and backslashes unchanged",
          [](FakeList &l) { l.add({"1\r\n2"}).add({"a\\nb\t"}); }, "1\r\n2\na\\nb\t\n"},
+        {"the field's line break (CR) is the platform's",
+         [](FakeList &l) { l.add({"1\r2\r"}).add({"\r3\n4"}); }, "1\n2\n\n\n3\n4\n"},
         {"UTF-8 without mark", [](FakeList &l) { l.add({kEmoji + QStringLiteral("\u00e9")}); },
          "\xF0\x9F\x98\x80\xC3\xA9\n"},
     };
@@ -209,7 +214,9 @@ TEST(M_MatchListExport, FileThatCannotBeCreatedShowsTheErrorAndReturnsTrue)
         EXPECT_TRUE(e.run(window.source())) << e.name;
         EXPECT_EQ(seams.messages, QStringList{kUnknownError}) << e.name;
         EXPECT_EQ(seams.buttons, QStringList{"OK"});
-        EXPECT_EQ(seams.explanations, QStringList{""});
+        ASSERT_EQ(seams.explanations.size(), 1);
+        EXPECT_TRUE(seams.explanations.first().contains(QString::fromLocal8Bit(std::strerror(ENOTDIR))))
+            << e.name << ": " << seams.explanations.first().toStdString();
         EXPECT_EQ(window.exportName, "Results") << "the name is remembered before writing";
     }
     EXPECT_EQ(readFile(folder.filePath("plain")), "plain");
@@ -274,6 +281,31 @@ TEST(M_MatchListExport, WriteErrorMidwayKeepsTheOldFileIntact)
         EXPECT_TRUE(e.run(window.source()));
         EXPECT_TRUE(seams.messages.isEmpty()) << e.name;
         EXPECT_GT(QFileInfo(file).size(), 64 * 1024) << e.name;
+    }
+}
+
+TEST(M_MatchListExport, AFullDiskKeepsTheOldFileAndSaysWhy)
+{
+    // A short export waits in a buffer for the final flush; the larger one fails while writing.
+    for (const int length : {1, 4000}) {
+        for (const FileExport &e : kFileExports) {
+            FakeWindow window;
+            for (int i = 0; i < 300; ++i)
+                window.list.add({noise(length, unsigned(i + 1))});
+            FullFolder folder;
+            const QString file = folder.filePath("old" + e.type.Extension);
+            writeFile(file, "old content");
+            folder.Fill();
+            Seams seams;
+            seams.answer = file;
+            EXPECT_TRUE(e.run(window.source())) << e.name;
+            EXPECT_EQ(seams.messages, QStringList{kUnknownError}) << e.name << " " << length;
+            ASSERT_EQ(seams.explanations.size(), 1) << e.name;
+            EXPECT_TRUE(seams.explanations.first().contains(folder.reason()))
+                << e.name << " " << length << ": " << seams.explanations.first().toStdString();
+            EXPECT_EQ(readFile(file), "old content") << e.name << " " << length;
+            EXPECT_EQ(folder.entries(), QStringList{"old" + e.type.Extension}) << e.name << " " << length;
+        }
     }
 }
 

@@ -17,6 +17,7 @@ namespace
 {
 
 const QString kEmoji = QString::fromUcs4(U"\U0001F600");
+const QString kNul = QString(QChar(0));
 
 QByteArray zipEntry(const QString &archivePath, const char *name)
 {
@@ -181,7 +182,8 @@ TEST(M_MatchListWorkbook, ReplacementColumnFollowsTheHighestGroupColumn)
          [&](FakeList &l) {
              l.add({"12345", "=1+1"}, "0042")
                  .add({"a\r\nb", "c\nd\re"}, "x\\ny\t" + kEmoji)
-                 .add({QStringLiteral("\u0001_x0041_"), "__x00e9_x_"}, "_X0041_");
+                 .add({QStringLiteral("\u0001_x0041_"), "__x00e9_x_"}, "_X0041_")
+                 .add({kNul + "starts with NUL", "ab" + kNul + "cd"}, "_x" + kNul + kNul);
          },
          true,
          {{"A1", "Match"},
@@ -195,7 +197,10 @@ TEST(M_MatchListWorkbook, ReplacementColumnFollowsTheHighestGroupColumn)
           {"C3", "x\\ny\t" + kEmoji},
           {"A4", QStringLiteral("\u0001_x0041_")},
           {"B4", "__x00e9_x_"},
-          {"C4", "_X0041_"}}},
+          {"C4", "_X0041_"},
+          {"A5", kNul + "starts with NUL"},
+          {"B5", "ab" + kNul + "cd"},
+          {"C5", "_x" + kNul + kNul}}},
     };
     for (const Case &c : cases) {
         FakeWindow window;

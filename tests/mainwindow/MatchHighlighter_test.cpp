@@ -200,33 +200,47 @@ TEST(MatchHighlighter, OnlyTheBlocksOnScreenGetFormats)
 
 TEST(MatchHighlighter, SplitMarkersShowInTheDisabledColour)
 {
-    Field f;
-    EF_Searchable *field = f.field();
-    // A marker with its line break, one covered by a match, and one on the last line (no break).
-    const QString marker = "<<Pattwick_Split>>";
-    field->SetText(kSmiley + marker + "\r" + marker + "\rb" + marker);
-    VectorRanges ranges;
-    const qint64 second = 1 + marker.size() + 1;
-    ranges.spans = {{second, marker.size() + 1}};
-    MatchHighlighter h(field, false);
-    h.SetRanges(&ranges);
-    h.SetMarkersShown(true);
-    Clock::FakeClock clock;
-    qint64 index = 0;
-    h.RunSlice(index, field->TextLength(), kColours);
-    const QColor disabled = field->palette().color(QPalette::Disabled, QPalette::Text);
-    const QList<MatchHighlighter::Run> runs = h.RunsIn(0, field->TextLength());
-    ASSERT_EQ(runs.size(), 3);
-    EXPECT_EQ(runs.at(0), (MatchHighlighter::Run{1, marker.size() + 1, disabled, false}));
-    // The covered marker: its own colour first, the match's over it.
-    EXPECT_EQ(runs.at(1), (MatchHighlighter::Run{second, marker.size() + 1, disabled, false}));
-    EXPECT_EQ(runs.at(2), (MatchHighlighter::Run{second, marker.size() + 1, kFirst, true}));
+    // The field's own text, and an owner's text it reads with the owner's line breaks (LF).
+    for (const bool owned : {false, true}) {
+        SCOPED_TRACE(owned ? "owner's text" : "own text");
+        Field f;
+        EF_Searchable *field = f.field();
+        // A marker with its line break, one covered by a match, and one on the last line (no break).
+        const QString marker = "<<Pattwick_Split>>";
+        const QString lineBreak = owned ? "\n" : "\r";
+        const QString text = kSmiley + marker + lineBreak + marker + lineBreak + "b" + marker;
+        if (owned) {
+            ASSERT_TRUE(field->SetOwnerText(text));
+            field->AppendOwnerText(text.size());
+        } else {
+            field->SetText(text);
+        }
+        VectorRanges ranges;
+        const qint64 second = 1 + marker.size() + 1;
+        ranges.spans = {{second, marker.size() + 1}};
+        MatchHighlighter h(field, false);
+        h.SetRanges(&ranges);
+        h.SetMarkersShown(true);
+        Clock::FakeClock clock;
+        qint64 index = 0;
+        h.RunSlice(index, field->TextLength(), kColours);
+        const QColor disabled = field->palette().color(QPalette::Disabled, QPalette::Text);
+        const QList<MatchHighlighter::Run> runs = h.RunsIn(0, field->TextLength());
+        ASSERT_EQ(runs.size(), 3);
+        EXPECT_EQ(runs.at(0), (MatchHighlighter::Run{1, marker.size() + 1, disabled, false}));
+        // The covered marker: its own colour first, the match's over it.
+        EXPECT_EQ(runs.at(1), (MatchHighlighter::Run{second, marker.size() + 1, disabled, false}));
+        EXPECT_EQ(runs.at(2), (MatchHighlighter::Run{second, marker.size() + 1, kFirst, true}));
+        // A stretch that ends inside a marker sees it; one that ends before it does not.
+        EXPECT_EQ(h.RunsIn(0, 3).size(), 1);
+        EXPECT_TRUE(h.RunsIn(0, 1).isEmpty());
 
-    // A break that is not a carriage return (the replaced text's lone LF) makes no marker.
-    h.SetBreakIsCarriageReturn([&](qint64 p) { return p != marker.size() + 1; });
-    EXPECT_EQ(h.RunsIn(0, field->TextLength()).size(), 2);
+        // A break that is not a carriage return (the replaced text's lone LF) makes no marker.
+        h.SetBreakIsCarriageReturn([&](qint64 p) { return p != marker.size() + 1; });
+        EXPECT_EQ(h.RunsIn(0, field->TextLength()).size(), 2);
 
-    h.Clear();
-    EXPECT_FALSE(h.MarkersShown());
-    EXPECT_TRUE(h.RunsIn(0, field->TextLength()).isEmpty());
+        h.Clear();
+        EXPECT_FALSE(h.MarkersShown());
+        EXPECT_TRUE(h.RunsIn(0, field->TextLength()).isEmpty());
+    }
 }

@@ -410,3 +410,55 @@ TEST_F(WndMainResizeTest, ClosingAWindowBeforeItsSwitchStartsStartsNone)
     QTRY_VERIFY(gone.isNull());
     EXPECT_TRUE(AKCore::TaskQueue().empty());
 }
+
+TEST_F(WndMainResizeTest, AResizeDuringTheSwitchEndsAsOneAfterIt)
+{
+    // The window's size goes through the window system and the kit's own timer gives the frames;
+    // only the clock is the test's, so the resize lands half way through the moves.
+    const auto resizeTo = [](TestWindow *w, const QSize &size) {
+        w->SetScreenClientFrame(QRect(w->ScreenClientFrame().topLeft(), size));
+        QTRY_COMPARE(w->ClientSize(), size);
+    };
+    const auto runFor = [this](double seconds) {
+        for (double done = 0; done < seconds; done += 0.05) {
+            clock.AdvanceMicroseconds(0.05 * kSecond);
+            QTest::qWait(20);
+        }
+    };
+    const auto switchTo = [&](TestWindow *w, int mode, const std::function<void()> &halfWay) {
+        const int before = w->switches;
+        QTest::mouseClick(w->btnMode(mode), Qt::LeftButton);
+        QTRY_COMPARE(w->switches, before + 1);
+        runFor(0.1);
+        ASSERT_FALSE(AKCore::TaskQueue().empty()) << "still moving";
+        if (halfWay)
+            halfWay();
+        runFor(0.4);
+        QTRY_VERIFY(AKCore::TaskQueue().empty());
+    };
+    const QSize start(735, 670), larger(900, 700), largest(1000, 760);
+    for (const int mode : {1, 0}) {
+        const std::string what = mode == 1 ? "to replace" : "to search";
+        TestWindow *after = open();
+        TestWindow *during = open();
+        for (TestWindow *w : {after, during}) {
+            ASSERT_EQ(w->ClientSize(), start);
+            if (mode == 0)
+                switchTo(w, 1, nullptr);
+        }
+        switchTo(after, mode, nullptr);
+        resizeTo(after, larger);
+        switchTo(during, mode, [&] { resizeTo(during, larger); });
+
+        EXPECT_EQ(during->ClientGeometry(during->fldSource).right() + 1, larger.width() - 18) << what;
+        EXPECT_TRUE(changed(frames(after), frames(during)).isEmpty())
+            << what << ": " << describe(changed(frames(after), frames(during)));
+        // And they stay alike through later resizes.
+        resizeTo(after, largest);
+        resizeTo(during, largest);
+        EXPECT_TRUE(changed(frames(after), frames(during)).isEmpty())
+            << what << ": " << describe(changed(frames(after), frames(during)));
+        after->close();
+        during->close();
+    }
+}

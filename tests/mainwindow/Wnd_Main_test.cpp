@@ -1,6 +1,8 @@
+#include "core/FileFixtures.h"
 #include "core/M_FindOptions.h"
 #include "core/M_HelpTags.h"
 #include "core/Pref_Pattwick.h"
+#include "documents/PattwickDocument.h"
 #include "editors/EF_RegEx_Replace_Pattern.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
@@ -11,6 +13,7 @@
 #include "mainwindow/M_MainWindowLayout.h"
 #include "mainwindow/MainWindowFixture.h"
 #include "mainwindow/RoundRectangle.h"
+#include "mainwindow/SlicedTextFill.h"
 #include "mainwindow/WindowSplitter.h"
 #include "mainwindow/Wnd_Main.h"
 #include "menus/MainMenuBar.h"
@@ -105,6 +108,7 @@ protected:
     {
         DialogSeams::SetMessageBoxResponder([this, caption](QMessageBox &box) -> QAbstractButton * {
             boxes << box.text();
+            explanations << box.informativeText();
             for (QAbstractButton *b : box.buttons()) {
                 if (b->text() == caption ||
                     (caption == "Cancel" && box.buttonRole(b) == QMessageBox::RejectRole))
@@ -115,6 +119,7 @@ protected:
     }
 
     QStringList boxes;
+    QStringList explanations;
 };
 
 QWidget *control(Wnd_Main *w, const M_MainWindowLayout::ControlEntry &entry)
@@ -490,6 +495,39 @@ TEST_F(WndMainTest, TheReplacedTextDeclinesEveryCommandThatWouldChangeIt)
     EXPECT_EQ(w->fldReplaced->SelStart(), 10);
     EXPECT_EQ(w->fldReplaced->SelText(), "two");
     EXPECT_EQ(w->fldReplaced->Text(), text);
+}
+
+// Cut and Delete, like Copy, need a selection; the match list offers none of the three.
+TEST_F(WndMainTest, CutAndDeleteNeedASelectionLikeCopy)
+{
+    TestWindow *w = open();
+    w->fldSource->SetText("one " + kSmiley + " two");
+    const auto shown = [](const char *name) {
+        QMenu *edit = MainMenuBar::Instance().LookupMenu("EditMenu");
+        edit->popup(QPoint(0, 0));
+        const bool enabled = MainMenuBar::Instance().Lookup(QString::fromLatin1(name))->isEnabled();
+        edit->hide();
+        return enabled;
+    };
+    struct Case {
+        QWidget *focus;
+        int selLength;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {w->fldSource, 0, false},
+        {w->fldSource, 2, true},
+        {w->fldSearch, 0, false},
+        {w->lbMatchList, 0, false},
+    };
+    for (const Case &c : cases) {
+        c.focus->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), c.focus);
+        if (c.focus == w->fldSource)
+            w->fldSource->Select(4, c.selLength);
+        for (const char *item : {"EditCut", "EditCopy", "EditClear"})
+            EXPECT_EQ(shown(item), c.enabled) << c.focus->objectName().toStdString() << " " << item;
+    }
 }
 
 TEST_F(WndMainTest, StatusLineAndLabelsFollowTheAppearance)
@@ -903,17 +941,70 @@ TEST_F(WndMainTest, ReplaceBuildsTheReplacedTextAndItsPositions)
     EXPECT_EQ(w->stxtReplacedStats->text(), w->fldReplaced->Statistics());
 }
 
-TEST_F(WndMainTest, TheReplacedTextKeepsItsCrLfPairsAndIsSavedExactly)
+TEST_F(WndMainTest, TheReplacedTextFieldReadsTheWindowsTextWithoutACopy)
 {
     TestWindow *w = open();
     toReplaceMode(w);
-    w->fldSource->SetText("a1" + kSmiley + "2b");
+    w->fldSource->SetText("one 1\rtwo " + kSmiley + " 2\rthree");
+    w->fldSearch->SetText("\\d");
+    w->fldReplace->SetText("<$0\\x0A>");
+    runSearch(w);
+    QTRY_VERIFY(!w->ReplacedTextFill()->IsFilling());
+    // o0 n1 e2 _3 <4 1 5 LF6 >7 CR8 t9 w10 o11 _12 smiley13 _14 <15 2 16 LF17 >18 CR19 ...
+    const QString exact = "one <1\n>\rtwo " + kSmiley + " <2\n>\rthree";
+    ASSERT_EQ(w->ReplacedText().Exact(), exact);
+    // The field reads the window's text (no copy of its own), as an ordinary field would show it.
+    EXPECT_FALSE(w->fldReplaced->KeepsOwnText());
+    EF_Searchable ordinary;
+    ordinary.SetText(exact);
+    EXPECT_EQ(w->fldReplaced->Text(), ordinary.Text());
+    for (const int at : {0, 6, 8, 13, 16}) {
+        w->fldReplaced->Select(at, 2);
+        ordinary.Select(at, 2);
+        EXPECT_EQ(w->fldReplaced->Statistics(), ordinary.Statistics()) << at;
+        EXPECT_EQ(w->stxtReplacedStats->text(), w->fldReplaced->Statistics()) << at;
+        EXPECT_EQ(w->fldReplaced->SelText(), ordinary.SelText()) << at;
+    }
+
+    // Selection sync from the source, Copy and Find Again over it.
+    w->fldSource->setFocus();
+    QTRY_VERIFY(w->fldSource->HasFocus());
+    w->fldSource->Select(4, 0);
+    EXPECT_EQ(w->fldReplaced->SelStart(), 4);
+    EXPECT_EQ(w->fldReplaced->SelLength(), 4);
+    w->fldReplaced->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), w->fldReplaced);
+    w->fldReplaced->Select(6, 3);
+    EXPECT_TRUE(MenuDispatch::Dispatch("EditCopy"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "\n>\n");
+    M_FindOptions::gFindText = "<2";
+    M_FindOptions::gUseRegEx = false;
+    M_FindOptions::gWrapAround = true;
+    M_FindOptions::gStartAtTop = false;
+    EXPECT_TRUE(MenuDispatch::Dispatch("EditFindAgain"));
+    EXPECT_EQ(w->fldReplaced->SelStart(), 15);
+    EXPECT_EQ(w->fldReplaced->SelText(), "<2");
+    EXPECT_FALSE(w->fldReplaced->KeepsOwnText());
+
+    // A new search's text is read from the window as well.
+    w->fldReplace->SetText("#");
+    runSearch(w);
+    QTRY_VERIFY(!w->ReplacedTextFill()->IsFilling());
+    EXPECT_EQ(w->fldReplaced->Text(), "one #\rtwo " + kSmiley + " #\rthree");
+    EXPECT_FALSE(w->fldReplaced->KeepsOwnText());
+}
+
+TEST_F(WndMainTest, TheReplacedTextKeepsItsCrLfPairsAndIsSavedWithTheseAndLineFeeds)
+{
+    TestWindow *w = open();
+    toReplaceMode(w);
+    w->fldSource->SetText("a1" + kSmiley + "2b\rc");
     w->fldSearch->SetText("\\d");
     w->fldReplace->SetText("\\x0D\\x0A");
     runSearch(w);
-    const QString exact = "a\r\n" + kSmiley + "\r\nb";
+    const QString exact = "a\r\n" + kSmiley + "\r\nb\rc";
     EXPECT_EQ(w->ReplacedText().Exact(), exact);
-    EXPECT_EQ(w->fldReplaced->Text(), "a\r" + kSmiley + "\rb"); // one break per pair
+    EXPECT_EQ(w->fldReplaced->Text(), "a\r" + kSmiley + "\rb\rc"); // one break per pair
 
     QTemporaryDir dir;
     const QString path = dir.filePath("replaced.txt");
@@ -933,7 +1024,8 @@ TEST_F(WndMainTest, TheReplacedTextKeepsItsCrLfPairsAndIsSavedExactly)
     EXPECT_TRUE(MenuDispatch::DispatchFrom(w->fldSearch, "FileSaveReplacedTextAs"));
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.readAll(), exact.toUtf8());
+    // The pairs the text holds stay; the field's own line break is the platform's.
+    EXPECT_EQ(saved.readAll(), QString("a\r\n" + kSmiley + "\r\nb\nc").toUtf8());
     saved.close();
 
     // The next save offers the last name; a folder is refused and nothing is written.
@@ -948,6 +1040,39 @@ TEST_F(WndMainTest, TheReplacedTextKeepsItsCrLfPairsAndIsSavedExactly)
     // Cancelled: nothing written, handled.
     DialogSeams::SetFileDialogResponder([](const DialogSeams::FileDialogRequest &) { return QString(); });
     EXPECT_TRUE(w->_FileSaveReplacedTextAs_Action());
+    DialogSeams::SetFileDialogResponder({});
+}
+
+TEST_F(WndMainTest, SavingTheReplacedTextOnAFullDiskKeepsTheOldFileAndSaysWhy)
+{
+    TestWindow *w = open();
+    toReplaceMode(w);
+    w->fldSearch->SetText("^x");
+    w->fldReplace->SetText("y");
+    // Short enough to wait in a buffer for the final flush, and larger than the whole disk.
+    for (const int length : {10, 1500000}) {
+        // Lines of 100 characters: one long line would make the field's layout the slow part.
+        QString source;
+        for (int at = 0; at < length; at += 100)
+            source += QString(std::min(99, length - at), QLatin1Char('x')) + QLatin1Char('\r');
+        w->fldSource->SetText(source.left(length));
+        runSearch(w);
+        ASSERT_EQ(w->ReplacedText().Exact().size(), length);
+        FileFixtures::FullFolder folder;
+        const QString path = folder.filePath("replaced.txt");
+        FileFixtures::writeFile(path, "the old text");
+        folder.Fill();
+        DialogSeams::SetFileDialogResponder([&](const DialogSeams::FileDialogRequest &) { return path; });
+        boxes.clear();
+        explanations.clear();
+        answerWith("OK");
+        EXPECT_TRUE(w->_FileSaveReplacedTextAs_Action());
+        EXPECT_EQ(boxes, QStringList{"An unknown error has occurred."}) << length;
+        ASSERT_EQ(explanations.size(), 1) << length;
+        EXPECT_TRUE(explanations.first().contains(folder.reason())) << explanations.first().toStdString();
+        EXPECT_EQ(FileFixtures::readFile(path), "the old text") << length;
+        EXPECT_EQ(folder.entries(), QStringList{"replaced.txt"}) << length;
+    }
     DialogSeams::SetFileDialogResponder({});
 }
 
@@ -1197,4 +1322,35 @@ TEST_F(WndMainTest, SwitchingToReplaceKeepsAPendingFullSearch)
     runSearch(w);
     EXPECT_EQ(w->MatchList().size(), 1u);
     EXPECT_EQ(w->sourceColourings, colourings + 1);
+}
+
+TEST_F(WndMainTest, TheWindowSystemPlacesANewWindowAndAPlacedOneGoesTenDown)
+{
+    // A position of ours would pin each new window on the one before, its title bar off the screen.
+    QList<QPointer<Wnd_Main>> made;
+    for (int i = 0; i < 2; ++i) {
+        Wnd_Main *w = Wnd_Main::NewDocumentWindow();
+        made << w;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+        EXPECT_FALSE(w->testAttribute(Qt::WA_Moved)) << "window " << i;
+    }
+    // A document that stores only a size leaves the place to the window system as well.
+    PattwickDocument sized;
+    sized.Width = 800;
+    sized.Height = 700;
+    made.constLast()->FromDocument(sized, false);
+    EXPECT_FALSE(made.constLast()->testAttribute(Qt::WA_Moved));
+    QTRY_COMPARE(made.constLast()->ClientSize(), QSize(800, 700));
+
+    // A window placed before it opens goes 10 down.
+    TestWindow *placed = build();
+    placed->SetScreenClientFrame(QRect(120, 200, 735, 670));
+    placed->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(placed));
+    QTRY_COMPARE(placed->ScreenClientFrame(), QRect(120, 210, 735, 670));
+
+    for (const QPointer<Wnd_Main> &w : made) {
+        if (w)
+            w->close();
+    }
 }

@@ -9,14 +9,17 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QShortcut>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <memory>
@@ -225,13 +228,78 @@ TEST(MenuCommands, WindowBarsShowTheSharedMenusAndUpdateThemBeforeShowing)
     QMenu *edit = MainMenuBar::Instance().LookupMenu("EditMenu");
     edit->popup(scene.window->geometry().center());
     EXPECT_GE(enablings, 1);
-    // AutoEnable decides before the enablers: Find is off, Cut on, the Copy Pattern As title
-    // stays available for its leaves.
+    // AutoEnable decides before the enablers: Find is off, Select All on, the Copy Pattern As
+    // title stays available for its leaves.
     EXPECT_FALSE(entry("EditFind")->isEnabled());
-    EXPECT_TRUE(entry("EditCut")->isEnabled());
+    EXPECT_TRUE(entry("EditSelectAll")->isEnabled());
     EXPECT_TRUE(entry("EditCopyPatternAs")->isEnabled());
     EXPECT_FALSE(entry("CopyAsPerlCode")->isEnabled());
     edit->hide();
+}
+
+// Cut, Copy and Delete follow the focused text field, in any window: Cut and Delete need a field
+// that can change and has a selection, Copy a selection; anything else in focus disables them.
+TEST(MenuCommands, CutCopyAndDeleteFollowTheFocusedField)
+{
+    Scene scene;
+    auto *plain = new QPlainTextEdit;
+    auto *rich = new QTextEdit;
+    auto *box = new QCheckBox("box");
+    for (QWidget *widget :
+         {static_cast<QWidget *>(plain), static_cast<QWidget *>(rich), static_cast<QWidget *>(box)})
+        scene.window->layout()->addWidget(widget);
+    const QString text = QStringLiteral("ab") + QString::fromUcs4(U"\U0001F600");
+    struct Case {
+        QWidget *field;
+        bool readOnly;
+        bool selected;
+        bool cut, copy, clear;
+    };
+    const Case cases[] = {
+        {scene.field, false, false, false, false, false},
+        {scene.field, false, true, true, true, true},
+        {scene.field, true, true, false, true, false},
+        {plain, false, false, false, false, false},
+        {plain, false, true, true, true, true},
+        {plain, true, true, false, true, false},
+        {rich, false, true, true, true, true},
+        {rich, true, false, false, false, false},
+        {box, false, false, false, false, false},
+    };
+    // The text, characters 2 and 3 (the smiley) selected or the caret before them.
+    const auto selectInArea = [&text](auto *area, bool readOnly, bool selected) {
+        area->setPlainText(text);
+        area->setReadOnly(readOnly);
+        QTextCursor cursor(area->document());
+        cursor.setPosition(2);
+        cursor.setPosition(selected ? 4 : 2, QTextCursor::KeepAnchor);
+        area->setTextCursor(cursor);
+    };
+    for (const Case &c : cases) {
+        const std::string name = c.field->metaObject()->className() +
+                                 std::string(c.readOnly ? " read-only" : "") +
+                                 (c.selected ? " selected" : "");
+        if (auto *line = qobject_cast<QLineEdit *>(c.field)) {
+            line->setText(text);
+            line->setReadOnly(c.readOnly);
+            line->setSelection(2, c.selected ? 2 : 0);
+        } else if (auto *edit = qobject_cast<QPlainTextEdit *>(c.field)) {
+            selectInArea(edit, c.readOnly, c.selected);
+        } else if (auto *edit = qobject_cast<QTextEdit *>(c.field)) {
+            selectInArea(edit, c.readOnly, c.selected);
+        }
+        // The offscreen platform gives the focus back to no one after a popup.
+        scene.window->activateWindow();
+        c.field->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == c.field; })) << name;
+        // What the Edit menu shows as it opens.
+        QMenu *edit = MainMenuBar::Instance().LookupMenu("EditMenu");
+        edit->popup(scene.window->geometry().center());
+        EXPECT_EQ(entry("EditCut")->isEnabled(), c.cut) << name;
+        EXPECT_EQ(entry("EditCopy")->isEnabled(), c.copy) << name;
+        EXPECT_EQ(entry("EditClear")->isEnabled(), c.clear) << name;
+        edit->hide();
+    }
 }
 
 TEST(MenuCommands, ContextMenuCopyKeepsNamesAndKindsAndDispatchesFromItsControl)

@@ -120,6 +120,7 @@ TEST_F(SamplesCommand, APickedFolderIsAskedAboutOnlyWhenItHoldsSamples)
         ASSERT_EQ(folderDialogs.size(), 1u);
         EXPECT_EQ(folderDialogs[0].kind, DialogSeams::FileDialogRequest::Folder);
         EXPECT_EQ(folderDialogs[0].caption, "Save Samples");
+        EXPECT_EQ(folderDialogs[0].prompt, "Choose a folder to save the Samples:");
         EXPECT_EQ(folderDialogs[0].directory,
                   QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
         EXPECT_TRUE(server.requests.isEmpty());
@@ -143,6 +144,7 @@ TEST_F(SamplesCommand, APickedFolderIsAskedAboutOnlyWhenItHoldsSamples)
         EXPECT_EQ(answers.boxes[1].buttons, (QStringList{"No", "Yes"}));
         ASSERT_EQ(folderDialogs.size(), 2u);
         EXPECT_EQ(folderDialogs[1].caption, folderDialogs[0].caption);
+        EXPECT_EQ(folderDialogs[1].prompt, folderDialogs[0].prompt);
         EXPECT_EQ(server.requests.size(), 2);
         EXPECT_TRUE(installedIn(picked.path()));
         EXPECT_FALSE(QFileInfo::exists(picked.path() + "/Pattwick Samples/Pattwick Samples"));

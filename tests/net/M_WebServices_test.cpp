@@ -450,15 +450,33 @@ TEST_F(Samples, DestinationsThatAreNotFoldersAndNoDestination)
     EXPECT_TRUE(server.requests.isEmpty());
 }
 
-TEST_F(Samples, ARequestWithoutReplyRaisesAndLeavesNothingBehind)
+// No host, no connection: the same question as any failed download, with the request's reason.
+TEST_F(Samples, ARequestWithoutReplyOffersTheBrowserWithItsReason)
 {
-    M_WebSite::TestOnly::UseLoopbackSite(QUrl("http://127.0.0.1:1"));
-    BoxAnswers answers;
-    EXPECT_THROW(M_WebServices::DownloadSamples(destination.path()), NetworkException);
-    EXPECT_TRUE(answers.boxes.empty());
-    EXPECT_EQ(installed(), QStringList{"old.pattwick"});
-    EXPECT_TRUE(leftovers().isEmpty());
-    EXPECT_FALSE(M_WebServices::IsBusy());
+    struct Case {
+        const char *what;
+        std::function<void()> pointTheSite;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"refused", [] { M_WebSite::TestOnly::UseLoopbackSite(QUrl("http://127.0.0.1:1")); }, "refused"},
+        {"no such host", [] { M_WebSite::TestOnly::UseUnresolvableSite(); }, "pattwick.invalid"},
+    };
+    for (const Case &c : cases) {
+        c.pointTheSite();
+        BoxAnswers answers({"Yes"});
+        opened.links.clear();
+        EXPECT_NO_THROW(M_WebServices::DownloadSamples(destination.path())) << c.what;
+        ASSERT_EQ(answers.boxes.size(), 1u) << c.what;
+        EXPECT_EQ(answers.boxes[0].text, kBrowserQuestion) << c.what;
+        EXPECT_TRUE(answers.boxes[0].explanation.contains(c.reason, Qt::CaseInsensitive))
+            << c.what << ": " << answers.boxes[0].explanation.toStdString();
+        EXPECT_EQ(opened.links, QStringList{QString::fromLatin1(M_WebSite::SamplesURL().toEncoded())})
+            << c.what;
+        EXPECT_EQ(installed(), QStringList{"old.pattwick"}) << c.what;
+        EXPECT_TRUE(leftovers().isEmpty()) << c.what;
+        EXPECT_FALSE(M_WebServices::IsBusy()) << c.what;
+    }
 }
 
 TEST_F(Samples, TheTemporaryFolderOnAnotherFileSystem)

@@ -5,9 +5,13 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 TEST(RuntimeException, CarriesMessageNumberAndClass)
@@ -81,4 +85,35 @@ TEST(DialogSeams, ResponderAnswersInsteadOfAPerson)
     DialogSeams::SetColorDialogResponder([](const QColor &, const QString &) { return QColor(Qt::red); });
     EXPECT_EQ(DialogSeams::ExecColorDialog(Qt::blue, nullptr, QStringLiteral("Pick")), QColor(Qt::red));
     DialogSeams::SetColorDialogResponder({});
+}
+
+// The real folder dialog: the caption is its title and the prompt the label above its folder list.
+TEST(DialogSeams, TheFolderDialogShowsItsPrompt)
+{
+    DialogSeams::FileDialogRequest request;
+    request.kind = DialogSeams::FileDialogRequest::Folder;
+    request.caption = QStringLiteral("Save Samples");
+    request.prompt = QStringLiteral("Choose a folder to save the Samples:");
+    request.directory = QDir::homePath();
+    QString title, prompt;
+    bool foldersOnly = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        title = dialog->windowTitle();
+        if (auto *label = dialog->findChild<QLabel *>(QStringLiteral("lookInLabel"));
+            label && label->isVisible())
+            prompt = label->text();
+        foldersOnly =
+            dialog->fileMode() == QFileDialog::Directory && dialog->testOption(QFileDialog::ShowDirsOnly);
+        dialog->reject();
+    });
+    poll.start(10);
+    EXPECT_TRUE(DialogSeams::ExecFileDialog(request).isEmpty());
+    EXPECT_EQ(title, request.caption);
+    EXPECT_EQ(prompt, request.prompt);
+    EXPECT_TRUE(foldersOnly);
 }

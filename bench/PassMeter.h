@@ -1,0 +1,100 @@
+#pragma once
+
+// Times the passes of the GUI thread's event loop. A pass starts with the first event the
+// dispatcher hands out after it woke (QAbstractEventDispatcher::awake or aboutToBlock, whichever
+// came last) and ends at its next awake or aboutToBlock; time spent waiting is never counted.
+// Everything delivered in between (timers that were due together, posted calls) is one block of
+// the user's input, which is what a single event's time hides.
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+class PassMeter : public QObject
+{
+public:
+    explicit PassMeter(QObject *parent = nullptr) : QObject(parent)
+    {
+        mClock.start();
+        QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+        connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { pEndPass(); });
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, [this] { pEndPass(); });
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~PassMeter() override
+    {
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->removeEventFilter(this);
+    }
+
+    void Start()
+    {
+        mMeasuring = true;
+        mInPass = false;
+        mLongest = 0;
+        mPasses = 0;
+        mLongestWhat.clear();
+    }
+    void Stop()
+    {
+        pEndPass();
+        mMeasuring = false;
+    }
+    // The longest pass in milliseconds, and what ran in it (the timers that fired, the receiver
+    // of its first event).
+    double Longest() const { return mLongest; }
+    QString LongestWhat() const { return mLongestWhat; }
+    int Passes() const { return mPasses; }
+
+protected:
+    bool eventFilter(QObject *receiver, QEvent *event) override
+    {
+        if (!mMeasuring)
+            return false;
+        if (!mInPass) {
+            mInPass = true;
+            mPassStart = mClock.nsecsElapsed();
+            mWhat.clear();
+            mWhat << pName(receiver, event);
+        } else if (event->type() == QEvent::Timer && mWhat.size() < 6) {
+            const QString name = pName(receiver, event);
+            if (!mWhat.contains(name))
+                mWhat << name;
+        }
+        return false;
+    }
+
+private:
+    static QString pName(QObject *receiver, QEvent *event)
+    {
+        const QString object = receiver->objectName().isEmpty()
+                                   ? QString::fromLatin1(receiver->metaObject()->className())
+                                   : receiver->objectName();
+        return object + QLatin1Char('/') + QString::number(int(event->type()));
+    }
+    void pEndPass()
+    {
+        if (!mInPass)
+            return;
+        mInPass = false;
+        ++mPasses;
+        const double ms = (mClock.nsecsElapsed() - mPassStart) / 1e6;
+        if (ms > mLongest) {
+            mLongest = ms;
+            mLongestWhat = mWhat.join(QStringLiteral(", "));
+        }
+    }
+
+    QElapsedTimer mClock;
+    bool mMeasuring = false;
+    bool mInPass = false;
+    qint64 mPassStart = 0;
+    double mLongest = 0;
+    int mPasses = 0;
+    QStringList mWhat;
+    QString mLongestWhat;
+};

@@ -1,0 +1,79 @@
+#include "editors/EF_Searchable.h"
+#include "mainwindow/SlicedTextFill.h"
+#include "platform/Clock.h"
+#include "platform/PositionMap.h"
+#include "support/TestSupport.h"
+#include "support/WidgetTestSupport.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+const QString kSmiley = QString::fromUcs4(U"\U0001F600");
+
+// Lines of text with a character outside the BMP, ending in lineEnd; about 300K UTF-16 units,
+// several pieces of the fill.
+QString longText(const QString &lineEnd)
+{
+    QString text;
+    for (int i = 0; i < 10000; ++i)
+        text += QStringLiteral("line ") + QString::number(i) + QLatin1Char(' ') + kSmiley + lineEnd;
+    return text;
+}
+
+QString withCrBreaks(QString text)
+{
+    return text.replace(QLatin1String("\r\n"), QLatin1String("\r"))
+        .replace(QLatin1Char('\n'), QLatin1Char('\r'));
+}
+
+} // namespace
+
+TEST(SlicedTextFill, FillsInSlicesReadingTheTextFromItsOwner)
+{
+    // LF line ends: the field reads the text from the fill. CR LF pairs: the document makes one
+    // break of each, so the text goes in as text of the field's own.
+    for (const QString lineEnd : {QStringLiteral("\n"), QStringLiteral("\r\n")}) {
+        SCOPED_TRACE(lineEnd == "\n" ? "LF" : "CR LF");
+        EditorWindow<EF_Searchable> w(true);
+        w.editor->SetText(QStringLiteral("old"));
+        w.editor->Select(1, 1);
+        SlicedTextFill fill(w.editor);
+        QSignalSpy finished(&fill, &SlicedTextFill::Finished);
+        QSignalSpy changes(w.editor, &EF_Special_Styled::textChange);
+        const QString text = longText(lineEnd);
+        {
+            Clock::AdvancingClock clock(1e6 / 60); // a tick a reading: a piece or two a slice
+            fill.Start(text);
+            EXPECT_TRUE(fill.IsFilling());
+            EXPECT_LT(w.editor->TextLength(), PositionMap::CodePointLength(text));
+            QTRY_VERIFY(!fill.IsFilling());
+        }
+        EXPECT_EQ(finished.count(), 1);
+        EXPECT_EQ(w.editor->Text(), withCrBreaks(text));
+        EXPECT_EQ(w.editor->KeepsOwnText(), lineEnd != "\n");
+        EXPECT_EQ(changes.count(), 1); // the emptying; the pieces raise none
+        EXPECT_EQ(w.editor->SelStart(), 0);
+    }
+}
+
+TEST(SlicedTextFill, AChangeOfTheFieldMidwayLetsTheRestGoInAsText)
+{
+    EditorWindow<EF_Searchable> w;
+    SlicedTextFill fill(w.editor);
+    const QString text = longText(QStringLiteral("\n"));
+    Clock::AdvancingClock clock(1e6 / 60);
+    fill.Start(text);
+    ASSERT_TRUE(fill.IsFilling());
+    EXPECT_FALSE(w.editor->KeepsOwnText());
+    const int in = w.editor->TextLength();
+    w.editor->Select(0, 0);
+    w.editor->SetSelText(QStringLiteral("X"));
+    EXPECT_TRUE(w.editor->KeepsOwnText());
+    QTRY_VERIFY(!fill.IsFilling());
+    EXPECT_GT(in, 0);
+    EXPECT_EQ(w.editor->Text(), "X" + withCrBreaks(text));
+}
