@@ -1,23 +1,23 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets of fuzz/ with clang into build-fuzz/ and runs them.
 #   bash scripts/fuzz.sh                 every target, 1,000,000 inputs each
+#   bash scripts/fuzz.sh all 20000       every target, 20,000 inputs each
 #   bash scripts/fuzz.sh Name_fuzz 5000  one target, 5,000 inputs
 # Seeds come from fuzz/corpus/<target>/; new inputs go to a scratch copy, crashes to build-fuzz/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build-fuzz}
-"$root/scripts/install-deps.sh"
-if ! command -v clang++ >/dev/null; then
-    sudo=""; [[ $(id -u) -ne 0 ]] && sudo="sudo"
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout="${APT_LOCK_TIMEOUT:-900}" \
-        install -y -qq --no-install-recommends clang libclang-rt-14-dev
-fi
+# clang and its libFuzzer runtime (clang alone does not bring the runtime) beside the usual ones.
+"$root/scripts/install-deps.sh" clang libclang-rt-14-dev
 CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DPATTWICK_FUZZ=ON -DPATTWICK_TESTS=OFF -DPATTWICK_BENCH=OFF
 cmake --build "$build" -j "${JOBS:-$(nproc)}"
 runs=${2:-1000000}
-targets=("$@")
-[[ $# -ge 1 ]] && targets=("$1") || mapfile -t targets < <(cd "$root/fuzz" && ls *_fuzz.cpp | sed 's/\.cpp$//')
+if [[ $# -ge 1 && $1 != all ]]; then
+    targets=("$1")
+else
+    mapfile -t targets < <(cd "$root/fuzz" && ls *_fuzz.cpp | sed 's/\.cpp$//')
+fi
 for t in "${targets[@]}"; do
     scratch=$(mktemp -d)
     [[ -d "$root/fuzz/corpus/$t" ]] && cp -r "$root/fuzz/corpus/$t/." "$scratch/"

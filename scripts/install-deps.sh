@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages listed in packages.txt that are not installed yet. When another
-# package manager holds the lock (the system's own updater at first boot), it waits for it.
+# Installs the Debian packages listed in packages.txt, and those named as arguments, that are not
+# installed yet. When another package manager holds the lock (the system's own updater at first
+# boot), it waits for it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 missing=()
@@ -9,7 +10,7 @@ while read -r pkg; do
     if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
         missing+=("$pkg")
     fi
-done < "$here/packages.txt"
+done < <(cat "$here/packages.txt"; printf '%s\n' "$@")
 if ((${#missing[@]})); then
     echo "Installing: ${missing[*]}"
     sudo=""

@@ -7,6 +7,7 @@
 #include "app/Tmr_UpdateMenu.h"
 #include "core/M_AppFolders.h"
 #include "menus/M_InsertMenus.h"
+#include "platform/IdleTimers.h"
 #include "platform/MenuDispatch.h"
 #include "platform/RuntimeException.h"
 
@@ -32,6 +33,10 @@ void Startup()
     M_AppFolders::TemplatesFolder();
     MenuDispatch::EnableMenuItems();
     app->mUpdateMenuTimer = std::make_unique<Tmr_UpdateMenu>(app);
+    // An inactive application does not wake up; a window hidden meanwhile may still end it.
+    IdleTimers::StopWhileInactive(app->mPostStartupTimer.get());
+    IdleTimers::StopWhileInactive(app->mQuitTimer.get(), app, QEvent::Hide);
+    IdleTimers::StopWhileInactive(app->mUpdateMenuTimer.get());
 }
 
 void Shutdown()

@@ -1,5 +1,6 @@
 #include "app/Tmr_UpdateMenu.h"
 
+#include "menus/M_MenuKeys.h"
 #include "platform/MenuDispatch.h"
 
 #include <QGuiApplication>
@@ -42,7 +43,9 @@ bool Tmr_UpdateMenu::AsyncAltKey()
 {
     if (altSource())
         return altSource()();
-    return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+    // From the application's key events: asking the display server four times a second would
+    // wake it and this program.
+    return M_MenuKeys::AltKey();
 }
 
 void Tmr_UpdateMenu::SetAsyncAltKeySource(std::function<bool()> source)

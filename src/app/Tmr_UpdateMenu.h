@@ -3,8 +3,8 @@
 #include <QTimer>
 #include <functional>
 
-// Polls the Alt key four times a second and brings the menus up to date whenever its state has
-// changed since the last refresh it made, so the captions that depend on it follow the key.
+// Looks at the Alt key four times a second and brings the menus up to date whenever its state
+// has changed since the last refresh it made, so the captions that depend on it follow the key.
 class Tmr_UpdateMenu : public QTimer
 {
     Q_OBJECT
@@ -17,8 +17,9 @@ public:
     bool AltKeyDown() const { return zAltKeyDown; }
     bool ControlKeyDown() const { return zControlKeyDown; }
 
-    // The Alt key as the keyboard has it now (not as an event recorded it): what the tick
-    // watches and what the application's menu enabling reads.
+    // The Alt key as it is now, as the application's key and mouse events have shown it (not
+    // as the current event recorded it): what the tick watches and what the application's menu
+    // enabling reads.
     static bool AsyncAltKey();
     // Tests give the key's state; an empty source asks the platform again.
     static void SetAsyncAltKeySource(std::function<bool()> source);

@@ -1,6 +1,7 @@
 #include "core/M_XMLExtensions.h"
 
 #include "core/AtomicFileWriter.h"
+#include "core/M_XMLLimits.h"
 #include "platform/RuntimeException.h"
 #include "platform/Utf8.h"
 
@@ -125,7 +126,9 @@ QString ToPrettyString(const xmlDoc *document)
 QString ToPrettyString(const QByteArray &xml)
 {
     std::unique_ptr<xmlDoc, DocFree> document(
-        xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr, kSafeParse));
+        M_XMLLimits::WithinLimits(xml)
+            ? xmlReadMemory(xml.constData(), int(xml.size()), nullptr, nullptr, kSafeParse)
+            : nullptr);
     if (!document)
         throw XMLException(QStringLiteral("The XML text could not be parsed."));
     return ToPrettyString(document.get());

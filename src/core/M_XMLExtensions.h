@@ -14,7 +14,7 @@ namespace M_XMLExtensions
 // when the transform fails. The transform may not read or write files or use the network.
 QString ToPrettyString(const xmlDoc *document);
 // The same for a document given as XML text (parsed without network access, entity substitution
-// or DTD loading).
+// or DTD loading; a tag with more attributes than M_XMLLimits allows is refused unparsed).
 QString ToPrettyString(const QByteArray &xml);
 // UTF-8 of the text for an XML node or attribute, with every character XML 1.0 forbids (most
 // control characters, U+FFFE, U+FFFF, unpaired surrogates) replaced by U+FFFD: libxml2 writes

@@ -318,6 +318,9 @@ void Preferences::SavePrefs()
     makeFolder(PrefParentFolder);
 
     QByteArray content;
+    // The reader skips one byte-order mark: a first key that begins with U+FEFF needs one before it.
+    if (PrefTable.firstKey().startsWith(QChar(0xFEFF)))
+        content += "\xEF\xBB\xBF";
     for (auto it = PrefTable.cbegin(); it != PrefTable.cend(); ++it) {
         const QString value = isHexKey(it.key()) ? HexEncode(it.value()) : it.value();
         content += (it.key() + QLatin1Char('=') + value).toUtf8();

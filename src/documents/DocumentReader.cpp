@@ -1,6 +1,7 @@
 #include "documents/DocumentReader.h"
 
 #include "core/M_Encoding.h"
+#include "core/M_XMLLimits.h"
 #include "core/Preferences.h"
 #include "platform/Utf8.h"
 
@@ -71,6 +72,13 @@ DocPtr parse(const QByteArray &bytes, QString &reason)
     reason = kCorrupted;
     if (bytes.isEmpty() || bytes.size() > std::numeric_limits<int>::max())
         return nullptr;
+    // Checked before the parser sees it, which would take minutes over a tag with very many
+    // attributes or over very many namespaces; no element of a document has more than a few
+    // attributes, and no document declares a namespace.
+    if (!M_XMLLimits::WithinLimits(bytes)) {
+        reason = kNotADocument;
+        return nullptr;
+    }
     std::unique_ptr<xmlParserCtxt, ContextFree> ctxt(
         xmlCreateMemoryParserCtxt(bytes.constData(), int(bytes.size())));
     if (!ctxt || !ctxt->sax)

@@ -12,10 +12,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <algorithm>
 
 namespace
 {
 std::function<EF_Searchable::FindLimits()> gFindLimitsSource;
+
+// Backtracking steps one Find may take on the GUI thread, whatever the settings allow: about
+// 40 ms of work, so the window never waits for a pattern that backtracks without end.
+constexpr unsigned long kGuiThreadMatchLimit = 1000000;
 
 void showInvalidPattern(const RegExSearchPatternException &error)
 {
@@ -134,7 +139,10 @@ int EF_Searchable::pDoFindAgainRegEx(int start)
     engine.SetMatchLimitRecursion(limits.recursion > 0 && quint64(limits.recursion) < stackLimit
                                       ? static_cast<unsigned long>(limits.recursion)
                                       : stackLimit);
-    engine.SetMatchLimit(limits.backtracking > 0 ? static_cast<unsigned long>(limits.backtracking) : 0);
+    const unsigned long backtracking = limits.backtracking > 0
+                                           ? static_cast<unsigned long>(limits.backtracking)
+                                           : RegExMBS::ConfigMatchLimit();
+    engine.SetMatchLimit(std::min(backtracking, kGuiThreadMatchLimit));
     if (!engine.Compile(M_FindOptions::gFindText) || !engine.Study())
         throw RegExSearchPatternException(engine.ErrorMessage(), engine.Lasterror());
     const QString text = Text();

@@ -24,7 +24,8 @@ public:
 
     // The limits a regular-expression Find runs with: the settings' recursion and backtracking
     // limits (0 or less: the engine's own). The recursion limit is cut to what the GUI thread's
-    // stack holds; hitting a limit counts as no match.
+    // stack holds and the backtracking limit to a fraction of a second's work; hitting a limit
+    // counts as no match.
     struct FindLimits {
         qint64 recursion = 10000;
         qint64 backtracking = 0;

@@ -50,6 +50,7 @@
 #include "platform/Appearance.h"
 #include "platform/Clock.h"
 #include "platform/DialogSeams.h"
+#include "platform/IdleTimers.h"
 #include "platform/MenuDispatch.h"
 #include "platform/RegExMBS.h"
 #include "platform/RuntimeException.h"
@@ -496,6 +497,7 @@ void Wnd_Main::_CreateControls0()
 
     tmrCheckWindowSize = pNewTimer(QStringLiteral("tmrCheckWindowSize"));
     connect(tmrCheckWindowSize, &QTimer::timeout, this, &Wnd_Main::tmrCheckWindowSize_Action);
+    IdleTimers::StopWhileInactive(tmrCheckWindowSize, this, QEvent::Resize);
     tmrPopulateListBox = pNewTimer(QStringLiteral("tmrPopulateListBox"));
     tmrUpdateSourceHighlighting = pNewTimer(QStringLiteral("tmrUpdateSourceHighlighting"));
     tmrDispatch = pNewTimer(QStringLiteral("tmrDispatch"));
@@ -1733,9 +1735,10 @@ void Wnd_Main::pRegisterCopyAndExportHandlers()
         {"ExportMatchListToFMPXML", &Wnd_Main::_ExportMatchListToFMPXML_Action},
         {"ExportMatchListToClipboard", &Wnd_Main::_ExportMatchListToClipboard_Action},
     };
+    // Copied into the handler: clang 14 cannot capture a structured binding.
     for (const auto &[name, action] : exports)
         MenuDispatch::AddMenuHandler(this, QString::fromLatin1(name),
-                                     [this, action] { return (this->*action)(); });
+                                     [this, action = action] { return (this->*action)(); });
 }
 
 bool Wnd_Main::pCopyAsCodeAction(const QString &itemName)

@@ -53,7 +53,8 @@ protected:
             update(static_cast<QMouseEvent *>(event)->modifiers() & kWatched);
             break;
         case QEvent::ApplicationStateChange:
-            if (QGuiApplication::applicationState() == Qt::ApplicationActive)
+            if (static_cast<QApplicationStateChangeEvent *>(event)->applicationState() ==
+                Qt::ApplicationActive)
                 update(QGuiApplication::queryKeyboardModifiers() & kWatched);
             break;
         default:

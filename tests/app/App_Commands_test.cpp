@@ -20,10 +20,12 @@
 #include "platform/MenuDispatch.h"
 #include "platform/WindowRegistry.h"
 #include "support/TestSupport.h"
+#include "support/WidgetTestSupport.h"
 
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QScopeGuard>
@@ -190,6 +192,28 @@ TEST_F(CommandsTest, EnablingWithNoWindowFollowsTheAltKey)
     sPrefs->SetDisableHelpTags(false);
     MenuDispatch::EnableMenuItems();
     EXPECT_TRUE(item("HelpDisableHelpTags")->isChecked());
+}
+
+TEST_F(CommandsTest, TheAltKeyIsReadFromKeyEvents)
+{
+    // Not asked of the display server: as X11 sends it, the Alt key's own press does not carry
+    // the Alt modifier yet, its release still does. The captions are the application's while
+    // no window shows.
+    QLineEdit field;
+    showFocused(field);
+    QTest::keyPress(&field, Qt::Key_Alt);
+    field.hide();
+    Tmr_UpdateMenu timer;
+    for (const bool down : {true, false}) {
+        if (!down)
+            QTest::keyRelease(&field, Qt::Key_Alt, Qt::AltModifier);
+        MenuDispatch::EnableMenuItems();
+        EXPECT_EQ(item("FileClose")->text(), down ? "&Close All" : "&Close");
+        EXPECT_EQ(item("EditCopyPatternAs")->text(),
+                  down ? "Cop&y Pattern Without Comments As" : "Cop&y Pattern As");
+        timer.Event_Action();
+        EXPECT_EQ(Tmr_UpdateMenu::LastAsyncAltKey(), down);
+    }
 }
 
 TEST_F(CommandsTest, EnablingWithADocumentWindowOrAModalDialogInFront)

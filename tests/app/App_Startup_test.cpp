@@ -20,15 +20,26 @@
 #include "platform/WindowRegistry.h"
 #include "support/TestSupport.h"
 
+#include <QApplicationStateChangeEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <optional>
 
 namespace
 {
+
+// As Qt tells the application when the display gives the focus to another program, or back.
+void setApplicationState(Qt::ApplicationState state)
+{
+    QApplicationStateChangeEvent event(state);
+    QCoreApplication::sendEvent(qApp, &event);
+}
 
 QList<Wnd_Main *> mainWindows()
 {
@@ -183,6 +194,48 @@ TEST_F(StartupTest, TheStartUpUpdateCheckRunsOnceAboutASecondAfterStartUp)
     EXPECT_FALSE(timer->isActive());
     timer->Event_Action();
     EXPECT_EQ(sServer->requests.size(), 2);
+}
+
+TEST_F(StartupTest, WhileInactiveTheRepeatingTimersStopAndStartAgainOnActivation)
+{
+    App *app = App::instance();
+    Wnd_Main *window = mainWindows().first();
+    QTimer *quitCheck = app->QuitAfterLastWindowTimer();
+    QTimer *sizeCheck = window->tmrCheckWindowSize;
+    const QList<QTimer *> timers = {app->UpdateMenuTimer(), quitCheck, sizeCheck};
+    const auto running = [&timers] {
+        QStringList names;
+        for (const QTimer *timer : timers)
+            if (timer->isActive())
+                names << timer->objectName();
+        return names.join(' ').toStdString();
+    };
+
+    // Each stops after one more tick at most, and then none wakes the application.
+    setApplicationState(Qt::ApplicationInactive);
+    QTRY_VERIFY2(running().empty(), running().c_str());
+    std::vector<std::unique_ptr<QSignalSpy>> ticks;
+    for (QTimer *timer : timers)
+        ticks.push_back(std::make_unique<QSignalSpy>(timer, &QTimer::timeout));
+    QTest::qWait(1100);
+    for (size_t i = 0; i < ticks.size(); ++i)
+        EXPECT_EQ(ticks[i]->count(), 0) << timers[int(i)]->objectName().toStdString();
+
+    // A window resized meanwhile is laid out; a window hidden meanwhile is looked at by the
+    // quit check. Each timer stops again after that tick.
+    const QRect source = window->fldSource->geometry();
+    window->resize(window->width() + 40, window->height() + 30);
+    QTRY_VERIFY(window->fldSource->geometry() != source);
+    QWidget other;
+    other.show();
+    other.hide();
+    QTRY_COMPARE(ticks[1]->count(), 1);
+    QTRY_VERIFY2(running().empty(), running().c_str());
+    EXPECT_TRUE(window->isVisible());
+
+    setApplicationState(Qt::ApplicationActive);
+    for (const QTimer *timer : timers)
+        EXPECT_TRUE(timer->isActive()) << timer->objectName().toStdString();
 }
 
 TEST_F(StartupTest, QuittingAsksTheWindowsFirstAndEndsAboutASecondAfterTheLastWindowIsHidden)

@@ -51,6 +51,11 @@ TEST(M_XMLExtensions, TextInputIsParsedSafely)
     EXPECT_EQ(M_XMLExtensions::ToPrettyString(QByteArray("<a><b>x</b></a>")),
               QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a>\n  <b>x</b>\n</a>\n"));
     EXPECT_THROW(M_XMLExtensions::ToPrettyString(QByteArray("<a><b></a>")), XMLException);
+    // A tag with very many attributes would hold the parser for minutes.
+    QByteArray crowded = "<a";
+    for (int i = 0; i < 200000; ++i)
+        crowded += " a" + QByteArray::number(i) + "='x'";
+    EXPECT_THROW(M_XMLExtensions::ToPrettyString(crowded + "/>"), XMLException);
 
     // An external entity is neither loaded nor substituted.
     QTemporaryDir dir;

@@ -498,6 +498,19 @@ TEST(Preferences, AByteOrderMarkAnOutsideEditorWroteIsNoPartOfTheFirstKey)
         EXPECT_EQ(readFile(path), "first=1\nsecond=3\n");
         EXPECT_FALSE(QFile::exists(path + QStringLiteral(".bak"))) << "nothing was lost, so nothing kept aside";
     }
+
+    // A first key that begins with U+FEFF itself (a file with two marks) keeps it when written
+    // and read again.
+    writeFile(path, "\xEF\xBB\xBF\xEF\xBB\xBF" "first=1\n");
+    const QString marked = QChar(0xFEFF) + QStringLiteral("first");
+    {
+        Preferences store(kName, QString());
+        EXPECT_EQ(store.Get(marked), QStringLiteral("1"));
+        store.SetChanged(true);
+        store.SavePrefs();
+    }
+    Preferences again(kName, QString());
+    EXPECT_EQ(again.Get(marked), QStringLiteral("1"));
 }
 
 TEST(Preferences, AFullDiskKeepsTheOldFileAndSaysWhy)

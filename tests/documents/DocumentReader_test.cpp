@@ -32,6 +32,25 @@ QByteArray document(const QByteArray &body, const QByteArray &root = "Pattwick_D
     return "<" + root + " version=\"" + version + "\">" + body + "</" + root + ">";
 }
 
+QByteArray attributes(int count, const char *prefix = "a")
+{
+    QByteArray list;
+    for (int i = 0; i < count; ++i)
+        list += " " + QByteArray(prefix) + QByteArray::number(i) + "=\"x\"";
+    return list;
+}
+
+QByteArray utf16(const QByteArray &utf8)
+{
+    const QString text = QString::fromUtf8(utf8);
+    QByteArray bytes("\xFF\xFE");
+    for (const QChar c : text) {
+        bytes += char(c.unicode() & 0xFF);
+        bytes += char(c.unicode() >> 8);
+    }
+    return bytes;
+}
+
 } // namespace
 
 TEST(DocumentReader, WhatIsWrittenIsReadBack)
@@ -182,6 +201,46 @@ TEST(DocumentReader, ReasonsAndVersions)
     }
     EXPECT_EQ(DocumentReader::Read("<Pattwick_Document version='1'>\n<Control></Window>").Reason,
               "Line 2: Opening and ending tag mismatch: Control line 2 and Window");
+}
+
+TEST(DocumentReader, VeryManyAttributesOrNamespacesAreRefusedBeforeParsing)
+{
+    // The parser would compare these with each other, or look a prefix up through each of them,
+    // for many minutes.
+    const QByteArray many = attributes(200000);
+    const QString invalid = "This does not appear to be a valid document.";
+    struct Case {
+        const char *what;
+        QByteArray xml;
+        QString reason; // "" when the document is read
+    };
+    const Case cases[] = {
+        {"on the root", "<Pattwick_Document version='1'" + many + "/>", invalid},
+        {"on an element inside", document("<Window" + many + "/>"), invalid},
+        {"namespace declarations", document("<Window" + attributes(200000, "xmlns:p") + "/>"), invalid},
+        {"in UTF-16", utf16(document("<Window" + many + "/>")), invalid},
+        {"past a comment and a CDATA section holding quotes",
+         document("<!-- ' --><Control name='fldSearch'><value><![CDATA[\"]]></value></Control><Window" +
+                  many + "/>"),
+         invalid},
+        {"namespaces declared around many prefixed elements",
+         document(QByteArray("<Window xmlns:p='urn:p'>").repeated(100000) +
+                  QByteArray("<p:Top/>").repeated(20000) + QByteArray("</Window>").repeated(100000)),
+         invalid},
+        {"as many as a tag may have", document("<Window" + attributes(64) + "/>"), ""},
+        {"as many namespaces as a document may declare",
+         document(QByteArray("<Window xmlns:p='urn:p'><p:Top value='1'/></Window>").repeated(64)), ""},
+        {"in UTF-16, as many as a tag may have", utf16(document("<Window" + attributes(64) + "/>")), ""},
+        {"a text, a comment and a processing instruction holding such a tag",
+         document("<Control name='fldSearch'><value><![CDATA[<a" + many + ">]]></value><!--<a" + many +
+                  "--><?pi <a" + many + "?></Control>"),
+         ""},
+    };
+    for (const Case &c : cases) {
+        const DocumentReader::Result read = DocumentReader::Read(c.xml);
+        EXPECT_EQ(read.Reason, c.reason) << c.what;
+        EXPECT_EQ(bool(read.Document), c.reason.isEmpty()) << c.what;
+    }
 }
 
 TEST(DocumentReader, AnUndefinedEntityIsAnErrorNotAFetch)

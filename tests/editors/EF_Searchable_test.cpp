@@ -275,7 +275,8 @@ TEST(EF_Searchable, FindThroughTheDialogSelectsExactlyTheHit)
 }
 
 // On the GUI thread a pattern that recurses once per character used to overflow the stack
-// with the engine's own recursion limit; now it ends at a limit and counts as no match.
+// with the engine's own recursion limit, and one that backtracks without end held the window
+// as long as the settings' backtracking limit allowed; now both end at a limit, as no match.
 TEST(EF_Searchable, PathologicalPatternEndsAtALimitLikeNoMatch)
 {
     QString text = QStringLiteral("ab").repeated(4500) + kSmiley;
@@ -293,6 +294,22 @@ TEST(EF_Searchable, PathologicalPatternEndsAtALimitLikeNoMatch)
         EXPECT_EQ(w.editor->DoFindAgain(0), 0) << c.recursion << " " << c.backtracking;
         EXPECT_EQ(w.editor->SelStart(), 1);
         EXPECT_EQ(w.editor->SelLength(), 0);
+    }
+    {
+        // The second hit lies behind several million steps of backtracking, which the settings
+        // would allow but Find does not.
+        EF_Searchable::SetFindLimitsSource([] { return EF_Searchable::FindLimits{10000, 4000000000}; });
+        struct Backtracking {
+            QString pattern, text;
+        };
+        const Backtracking cases[] = {{"(x+x+)+[yz]", QString(5000, QLatin1Char('x'))},
+                                      {"(x+x+)+y", QString(22, QLatin1Char('x')) + "-xxy"}};
+        for (const Backtracking &c : cases) {
+            SearchWindow backtracking(c.text);
+            setOptions(c.pattern, true, false, true);
+            EXPECT_EQ(backtracking.editor->DoFindAgain(0), 0) << c.pattern.toStdString();
+            EXPECT_EQ(backtracking.editor->SelLength(), 0);
+        }
     }
     // A search that needs no deep recursion still finds its hit under the settings' defaults.
     EF_Searchable::SetFindLimitsSource({});
