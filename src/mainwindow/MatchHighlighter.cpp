@@ -1,6 +1,6 @@
 #include "mainwindow/MatchHighlighter.h"
 
-#include "editors/EF_Special_Styled.h"
+#include "editors/EF_OwnerTextView.h"
 #include "engine/Thd_Matcher.h"
 #include "platform/Clock.h"
 
@@ -45,6 +45,23 @@ MatchHighlighter::MatchHighlighter(EF_Special_Styled *field, bool colourEmptyRan
     connect(field, &QPlainTextEdit::updateRequest, this, [this] { pSchedule(); });
     connect(field->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { pSchedule(); });
     field->viewport()->installEventFilter(this);
+    // A field that draws its text itself asks for the colours of the lines it draws.
+    mView = qobject_cast<EF_OwnerTextView *>(field);
+    if (mView) {
+        mView->SetColourSource([this](qint64 from, qint64 to) {
+            QList<EF_OwnerTextView::ColourRun> runs;
+            for (const Run &run : RunsIn(from, to))
+                runs.append({run.start, run.length, run.colour, run.underline});
+            return runs;
+        });
+    }
+}
+
+void MatchHighlighter::pColoursChanged()
+{
+    if (mView)
+        mView->ColoursChanged();
+    pSchedule();
 }
 
 MatchHighlighter::~MatchHighlighter()
@@ -63,7 +80,7 @@ bool MatchHighlighter::eventFilter(QObject *watched, QEvent *event)
 void MatchHighlighter::SetRanges(const Ranges *ranges)
 {
     mRanges = ranges;
-    pSchedule();
+    pColoursChanged();
 }
 
 bool MatchHighlighter::RunSlice(qint64 &index, qint64 textLength, const QList<QColor> &colours)
@@ -98,7 +115,7 @@ bool MatchHighlighter::RunSlice(qint64 &index, qint64 textLength, const QList<QC
         if (Clock::Ticks() - started > 3)
             break;
     }
-    pSchedule();
+    pColoursChanged();
     return over;
 }
 
@@ -122,7 +139,7 @@ void MatchHighlighter::SetMarkersShown(bool shown)
     if (mMarkers == shown)
         return;
     mMarkers = shown;
-    pSchedule();
+    pColoursChanged();
 }
 
 int MatchHighlighter::ColourOf(qint64 i) const

@@ -7,6 +7,7 @@
 #include "documents/M_DocumentFile.h"
 #include "editors/EF_RegEx_Replace_Pattern.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
+#include "editors/EF_OwnerTextView.h"
 #include "editors/EF_Searchable.h"
 #include "mainwindow/Btn_ModeElement.h"
 #include "platform/PositionMap.h"

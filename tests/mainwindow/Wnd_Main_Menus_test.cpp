@@ -3,6 +3,7 @@
 #include "core/Pref_Pattwick.h"
 #include "editors/EF_RegEx_Replace_Pattern.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
+#include "editors/EF_OwnerTextView.h"
 #include "editors/EF_Searchable.h"
 #include "mainwindow/Btn_ModeElement.h"
 #include "mainwindow/MainWindowFixture.h"

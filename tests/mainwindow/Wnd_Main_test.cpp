@@ -5,6 +5,7 @@
 #include "documents/PattwickDocument.h"
 #include "editors/EF_RegEx_Replace_Pattern.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
+#include "editors/EF_OwnerTextView.h"
 #include "editors/EF_Searchable.h"
 #include "engine/RegExMBS_HVN.h"
 #include "engine/Thd_Matcher.h"
