@@ -160,8 +160,8 @@ qsizetype EF_OwnerTextView::pStep(qsizetype position, int direction) const
     }
     if (position <= 0)
         return 0;
-    const bool pair = position >= 2 && text.at(position - 1).isLowSurrogate() &&
-                      text.at(position - 2).isHighSurrogate();
+    const bool pair =
+        position >= 2 && text.at(position - 1).isLowSurrogate() && text.at(position - 2).isHighSurrogate();
     return position - (pair ? 2 : 1);
 }
 
@@ -351,8 +351,9 @@ void EF_OwnerTextView::paintEvent(QPaintEvent *e)
                 selections.append(range);
             // A selected line break shows as a space's width.
             if (selTo > end && layout->lineCount() > 0)
-                painter.fillRect(QRectF(origin.x() + layout->lineAt(0).naturalTextWidth(), origin.y(), space, height),
-                                 pal.highlight());
+                painter.fillRect(
+                    QRectF(origin.x() + layout->lineAt(0).naturalTextWidth(), origin.y(), space, height),
+                    pal.highlight());
         }
         layout->draw(&painter, origin, selections);
         if (hasFocus() && selTo == selFrom && m->position >= start && m->position <= end)
@@ -414,7 +415,9 @@ void EF_OwnerTextView::mouseDoubleClickEvent(QMouseEvent *e)
     // The word under the pointer: letters, digits and underscores around it.
     const qsizetype at = pHit(e->position().toPoint());
     const QStringView text = TextView();
-    const auto isWord = [](QChar ch) { return ch.isLetterOrNumber() || ch == QLatin1Char('_') || ch.isSurrogate(); };
+    const auto isWord = [](QChar ch) {
+        return ch.isLetterOrNumber() || ch == QLatin1Char('_') || ch.isSurrogate();
+    };
     qsizetype from = at;
     qsizetype to = at;
     while (from > 0 && isWord(text.at(from - 1)))

@@ -491,7 +491,8 @@ int EF_Special_Styled::SelLength() const
 {
     const Selection16 s = SelectionU16();
     const PositionMap &map = Positions();
-    return map.ToCodePoint(int(std::max(s.anchor, s.position))) - map.ToCodePoint(int(std::min(s.anchor, s.position)));
+    return map.ToCodePoint(int(std::max(s.anchor, s.position))) -
+           map.ToCodePoint(int(std::min(s.anchor, s.position)));
 }
 
 void EF_Special_Styled::Select(int start, int length)

@@ -1,8 +1,8 @@
 #include "editors/EF_OwnerTextView.h"
 #include "editors/M_StatisticsLine.h"
-#include "platform/PositionMap.h"
 #include "menus/MainMenuBar.h"
 #include "platform/MenuDispatch.h"
+#include "platform/PositionMap.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 
@@ -40,7 +40,8 @@ struct ViewWindow : EditorWindow<EF_OwnerTextView> {
     {
         const int height = int(std::ceil(QFontMetricsF(editor->font()).height()));
         const int margin = int(editor->document()->documentMargin());
-        return {int(margin + x), margin + (line - editor->verticalScrollBar()->value()) * height + height / 2};
+        return {int(margin + x),
+                margin + (line - editor->verticalScrollBar()->value()) * height + height / 2};
     }
     qreal advance(const QString &text) const { return QFontMetricsF(editor->font()).horizontalAdvance(text); }
 };
@@ -64,7 +65,7 @@ TEST(EF_OwnerTextView, DrawsTheOwnersTextWithoutADocumentOrACopy)
     EXPECT_TRUE(view->document()->isEmpty());
     EXPECT_EQ(view->TextView().data(), v.owned.constData()); // shared, not copied
     EXPECT_EQ(view->LineCount(), 5);
-    EXPECT_EQ(view->TextLength(), text.size() - 1);         // the smiley is one character
+    EXPECT_EQ(view->TextLength(), text.size() - 1); // the smiley is one character
     EXPECT_EQ(view->Text(), "one\r" + kSmiley + "two\r\rthree\rfour");
     view->viewport()->repaint();
     EXPECT_LE(view->KeptLayoutCount(), view->LineCount());
@@ -99,7 +100,8 @@ TEST(EF_OwnerTextView, TheMouseSelectsByCharacter)
     EXPECT_TRUE(view->HasFocus());
 
     // Shift+click extends to the second line; a drag selects from where it began.
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier, v.pointAt(1, v.advance("second") + 1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      v.pointAt(1, v.advance("second") + 1));
     EXPECT_EQ(view->SelStart(), 3);
     EXPECT_EQ(view->SelText(), "cd\rsecond");
     EXPECT_EQ(view->Statistics(), M_StatisticsLine::For(v.owned, PositionMap(v.owned), 3, 9));
@@ -125,20 +127,20 @@ TEST(EF_OwnerTextView, KeysMoveAndExtendByCharacterAndLine)
         int start, length;
     };
     const Step steps[] = {
-        {Qt::Key_Right, Qt::ShiftModifier, 2, 1},   // the smiley is one character
-        {Qt::Key_Right, Qt::NoModifier, 3, 0},      // a selection collapses to its end
+        {Qt::Key_Right, Qt::ShiftModifier, 2, 1}, // the smiley is one character
+        {Qt::Key_Right, Qt::NoModifier, 3, 0},    // a selection collapses to its end
         {Qt::Key_Left, Qt::ShiftModifier, 2, 1},
-        {Qt::Key_Left, Qt::NoModifier, 2, 0},       // and to its start
+        {Qt::Key_Left, Qt::NoModifier, 2, 0}, // and to its start
         {Qt::Key_Left, Qt::NoModifier, 1, 0},
-        {Qt::Key_Down, Qt::NoModifier, 6, 0},       // the same x on the next line: "d|efgh"
-        {Qt::Key_End, Qt::ShiftModifier, 6, 4},     // to the end of the line
+        {Qt::Key_Down, Qt::NoModifier, 6, 0},   // the same x on the next line: "d|efgh"
+        {Qt::Key_End, Qt::ShiftModifier, 6, 4}, // to the end of the line
         {Qt::Key_Left, Qt::NoModifier, 6, 0},
-        {Qt::Key_Down, Qt::ShiftModifier, 6, 5},    // an empty line: its only place
+        {Qt::Key_Down, Qt::ShiftModifier, 6, 5}, // an empty line: its only place
         {Qt::Key_Up, Qt::NoModifier, 5, 0},
         {Qt::Key_Home, Qt::NoModifier, 5, 0},
-        {Qt::Key_End, Qt::ControlModifier, 16, 0},  // the end of the text
+        {Qt::Key_End, Qt::ControlModifier, 16, 0}, // the end of the text
         {Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier, 0, 16},
-        {Qt::Key_Left, Qt::ShiftModifier, 0, 16},   // nothing before the start
+        {Qt::Key_Left, Qt::ShiftModifier, 0, 16}, // nothing before the start
     };
     for (const Step &s : steps) {
         v.key(s.key, s.modifiers);

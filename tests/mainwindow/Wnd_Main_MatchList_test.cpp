@@ -1,9 +1,9 @@
 // The document window's match list, highlighting and selection sync, in a real window.
 #include "app/M_AppState.h"
 #include "core/Pref_Pattwick.h"
+#include "editors/EF_OwnerTextView.h"
 #include "editors/EF_RegEx_Replace_Pattern.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
-#include "editors/EF_OwnerTextView.h"
 #include "editors/EF_Searchable.h"
 #include "mainwindow/Btn_ModeElement.h"
 #include "mainwindow/LB_Special.h"
