@@ -294,27 +294,42 @@ void EF_OwnerTextView::scrollContentsBy(int dx, int dy)
     viewport()->update();
 }
 
+// The base class sets the scroll bars from its empty document when it resizes or lays out; the
+// drawn text's place is put back afterwards.
+void EF_OwnerTextView::pKeepingPlace(const std::function<void()> &baseEvent)
+{
+    if (!IsDrawing()) {
+        baseEvent();
+        return;
+    }
+    const int top = verticalScrollBar()->value();
+    const int left = horizontalScrollBar()->value();
+    baseEvent();
+    pUpdateScrollBars();
+    verticalScrollBar()->setValue(top);
+    horizontalScrollBar()->setValue(left);
+}
+
 void EF_OwnerTextView::resizeEvent(QResizeEvent *e)
 {
-    EF_Searchable::resizeEvent(e);
-    pUpdateScrollBars();
+    pKeepingPlace([&] { EF_Searchable::resizeEvent(e); });
 }
 
 void EF_OwnerTextView::showEvent(QShowEvent *e)
 {
-    EF_Searchable::showEvent(e);
-    pUpdateScrollBars();
+    pKeepingPlace([&] { EF_Searchable::showEvent(e); });
 }
 
 void EF_OwnerTextView::changeEvent(QEvent *e)
 {
-    EF_Searchable::changeEvent(e);
-    if (e->type() == QEvent::FontChange || e->type() == QEvent::PaletteChange) {
-        m->widest = 0;
-        pDropLayouts();
-        pUpdateScrollBars();
-        viewport()->update();
-    }
+    pKeepingPlace([&] {
+        EF_Searchable::changeEvent(e);
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::PaletteChange) {
+            m->widest = 0;
+            pDropLayouts();
+            viewport()->update();
+        }
+    });
 }
 
 // ---- Painting ---------------------------------------------------------------------------------

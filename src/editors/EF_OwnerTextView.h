@@ -76,6 +76,7 @@ private:
     qsizetype pStep(qsizetype position, int direction) const;
     void pMoveTo(qsizetype position, bool extend);
     void pUpdateScrollBars();
+    void pKeepingPlace(const std::function<void()> &baseEvent);
     void pDropLayouts();
 
     std::unique_ptr<Lines> m;

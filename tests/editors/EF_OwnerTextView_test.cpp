@@ -210,6 +210,13 @@ TEST(EF_OwnerTextView, ScrollsToTheSelectionAndKeepsLayoutsOnlyForWhatIsOnScreen
     EXPECT_GT(top + view->verticalScrollBar()->pageStep(), 15000);
     view->viewport()->repaint();
     EXPECT_LE(view->KeptLayoutCount(), view->verticalScrollBar()->pageStep() + 2);
+    // A resize or a new font keeps the place.
+    v.window.resize(420, 360);
+    view->setFont(QFont(view->font().family(), view->font().pointSize() + 1));
+    QApplication::processEvents();
+    EXPECT_EQ(view->verticalScrollBar()->value(), top);
+    EXPECT_EQ(view->verticalScrollBar()->maximum(),
+              view->LineCount() - view->verticalScrollBar()->pageStep());
 
     // Ctrl+End brings the last line into view; Page Up moves the caret a page.
     v.key(Qt::Key_End, Qt::ControlModifier);
