@@ -17,11 +17,29 @@
 #include <map>
 #include <vector>
 
+namespace
+{
+
+// A line longer than this is laid out only around what is on screen, in pieces of this size: a
+// layout of a whole line of megabytes takes seconds.
+constexpr qsizetype kLongLine = 1 << 14;
+
+} // namespace
+
+// The laid-out part of a line: all of it, or for a long line a piece around the horizontal
+// scroll position, placed at the x its characters would have at the average character width.
+struct EF_OwnerTextView::Segment {
+    std::unique_ptr<QTextLayout> layout;
+    qsizetype from = 0; // UTF-16, in the text
+    qsizetype to = 0;
+    qreal x = 0; // from the line's origin
+};
+
 struct EF_OwnerTextView::Lines {
     // Where each line starts, in UTF-16 units of the text; a CR LF pair is one line break.
     std::vector<qsizetype> starts{0};
     // Layouts of the lines on screen only.
-    std::map<int, std::unique_ptr<QTextLayout>> layouts;
+    std::map<int, Segment> layouts;
     std::function<QList<ColourRun>(qint64, qint64)> colours;
     qsizetype anchor = 0;
     qsizetype position = 0;
@@ -63,6 +81,14 @@ int EF_OwnerTextView::LineCount() const
 int EF_OwnerTextView::KeptLayoutCount() const
 {
     return int(m->layouts.size());
+}
+
+qsizetype EF_OwnerTextView::LaidOutLength() const
+{
+    qsizetype n = 0;
+    for (const auto &[line, segment] : m->layouts)
+        n += segment.to - segment.from;
+    return n;
 }
 
 int EF_OwnerTextView::LineOf(qsizetype position16) const
@@ -201,26 +227,51 @@ void EF_OwnerTextView::pUpdateScrollBars()
     h->setSingleStep(20);
 }
 
-QTextLayout *EF_OwnerTextView::pLayout(int line)
+qreal EF_OwnerTextView::pAverageWidth() const
 {
-    std::unique_ptr<QTextLayout> &slot = m->layouts[line];
-    if (slot)
-        return slot.get();
+    return std::max(1.0, QFontMetricsF(font()).averageCharWidth());
+}
+
+EF_OwnerTextView::Segment &EF_OwnerTextView::pLayout(int line)
+{
     const qsizetype start = pLineStart(line);
     const qsizetype end = pLineEnd(line);
-    slot = std::make_unique<QTextLayout>(TextView().mid(start, end - start).toString(), font(), viewport());
+    qsizetype from = start;
+    qsizetype to = end;
+    const qreal average = pAverageWidth();
+    if (end - start > kLongLine) {
+        // The pieces before and after the one the view starts in.
+        const qsizetype visible = qsizetype(horizontalScrollBar()->value() / average);
+        const qsizetype piece = std::clamp<qsizetype>(visible / kLongLine, 0, (end - start) / kLongLine);
+        from = start + std::max<qsizetype>(0, piece - 1) * kLongLine;
+        to = std::min(end, start + (piece + 2) * kLongLine);
+        const QStringView text = TextView();
+        // Never between the halves of a character.
+        if (from > start && text.at(from).isLowSurrogate())
+            --from;
+        if (to < end && text.at(to).isLowSurrogate())
+            ++to;
+    }
+    Segment &slot = m->layouts[line];
+    if (slot.layout && slot.from == from && slot.to == to)
+        return slot;
+    slot.from = from;
+    slot.to = to;
+    slot.x = from == start ? 0 : qreal(from - start) * average;
+    slot.layout =
+        std::make_unique<QTextLayout>(TextView().mid(from, to - from).toString(), font(), viewport());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTabStopDistance(tabStopDistance());
-    slot->setTextOption(option);
+    slot.layout->setTextOption(option);
     if (m->colours) {
         const PositionMap &map = Positions();
-        const qint64 from = map.ToCodePoint(int(start));
-        const qint64 to = map.ToCodePoint(int(end));
+        const qint64 first = map.ToCodePoint(int(from));
+        const qint64 last = map.ToCodePoint(int(to));
         QList<QTextLayout::FormatRange> formats;
-        for (const ColourRun &run : m->colours(from, to)) {
-            const qsizetype a = map.ToUtf16(int(std::max(run.start, from))) - start;
-            const qsizetype b = map.ToUtf16(int(std::min(run.start + run.length, to))) - start;
+        for (const ColourRun &run : m->colours(first, last)) {
+            const qsizetype a = map.ToUtf16(int(std::max(run.start, first))) - from;
+            const qsizetype b = map.ToUtf16(int(std::min(run.start + run.length, last))) - from;
             if (b <= a)
                 continue;
             QTextLayout::FormatRange range;
@@ -231,18 +282,44 @@ QTextLayout *EF_OwnerTextView::pLayout(int line)
                 range.format.setFontUnderline(true);
             formats.append(range);
         }
-        slot->setFormats(formats);
+        slot.layout->setFormats(formats);
     }
-    slot->beginLayout();
-    QTextLine textLine = slot->createLine();
+    slot.layout->beginLayout();
+    QTextLine textLine = slot.layout->createLine();
     if (textLine.isValid())
         textLine.setLineWidth(qreal(1 << 24));
-    slot->endLayout();
-    if (textLine.isValid() && textLine.naturalTextWidth() > m->widest) {
-        m->widest = textLine.naturalTextWidth();
+    slot.layout->endLayout();
+    const qreal width = from == start && to == end ? (textLine.isValid() ? textLine.naturalTextWidth() : 0)
+                                                   : qreal(end - start) * average;
+    if (width > m->widest) {
+        m->widest = width;
         pUpdateScrollBars();
     }
-    return slot.get();
+    return slot;
+}
+
+qreal EF_OwnerTextView::pXOf(int line, qsizetype position)
+{
+    const Segment &segment = pLayout(line);
+    if (position < segment.from || position > segment.to || segment.layout->lineCount() == 0)
+        return qreal(position - pLineStart(line)) * pAverageWidth();
+    return segment.x + segment.layout->lineAt(0).cursorToX(int(position - segment.from));
+}
+
+qsizetype EF_OwnerTextView::pCursorAt(int line, qreal x)
+{
+    const Segment &segment = pLayout(line);
+    const qsizetype start = pLineStart(line);
+    const qsizetype end = pLineEnd(line);
+    if (segment.layout->lineCount() == 0)
+        return start;
+    const qreal inside = x - segment.x;
+    if (inside < 0 && segment.from > start)
+        return std::clamp<qsizetype>(start + qsizetype(x / pAverageWidth()), start, segment.from);
+    if (inside > segment.layout->lineAt(0).naturalTextWidth() && segment.to < end)
+        return std::clamp<qsizetype>(start + qsizetype(x / pAverageWidth()), segment.to, end);
+    return segment.from +
+           std::clamp<qsizetype>(segment.layout->lineAt(0).xToCursor(inside), 0, segment.to - segment.from);
 }
 
 qsizetype EF_OwnerTextView::pHit(const QPoint &point)
@@ -250,10 +327,7 @@ qsizetype EF_OwnerTextView::pHit(const QPoint &point)
     const int margin = int(document()->documentMargin());
     const int row = int(std::floor(qreal(point.y() - margin) / pLineHeight()));
     const int line = std::clamp(verticalScrollBar()->value() + row, 0, LineCount() - 1);
-    QTextLayout *layout = pLayout(line);
-    const qreal x = point.x() - pLineOrigin(line).x();
-    const int at = layout->lineCount() > 0 ? layout->lineAt(0).xToCursor(x) : 0;
-    return pLineStart(line) + std::clamp<qsizetype>(at, 0, pLineEnd(line) - pLineStart(line));
+    return pCursorAt(line, point.x() - pLineOrigin(line).x());
 }
 
 // ---- Scrolling --------------------------------------------------------------------------------
@@ -270,10 +344,7 @@ void EF_OwnerTextView::ScrollSelectionIntoView()
     QScrollBar *v = verticalScrollBar();
     if (line < v->value() || line > v->value() + visible - 1)
         v->setValue(line - visible / 2);
-    QTextLayout *layout = pLayout(line);
-    if (layout->lineCount() == 0)
-        return;
-    const int x = int(layout->lineAt(0).cursorToX(int(start - pLineStart(line))));
+    const int x = int(pXOf(line, start));
     QScrollBar *h = horizontalScrollBar();
     const int width = viewport()->width() - 2 * int(document()->documentMargin());
     if (x < h->value() || x > h->value() + width)
@@ -351,10 +422,11 @@ void EF_OwnerTextView::paintEvent(QPaintEvent *e)
     const int height = pLineHeight();
     const qreal space = QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' '));
     for (int line = first; line <= last; ++line) {
-        QTextLayout *layout = pLayout(line);
-        const QPointF origin = pLineOrigin(line);
-        const qsizetype start = pLineStart(line);
-        const qsizetype end = pLineEnd(line);
+        const Segment &segment = pLayout(line);
+        QTextLayout *layout = segment.layout.get();
+        const QPointF origin = pLineOrigin(line) + QPointF(segment.x, 0);
+        const qsizetype start = segment.from;
+        const qsizetype end = segment.to;
         QList<QTextLayout::FormatRange> selections;
         if (selTo > selFrom && selFrom <= end && selTo >= start) {
             QTextLayout::FormatRange range;
@@ -365,7 +437,7 @@ void EF_OwnerTextView::paintEvent(QPaintEvent *e)
             if (range.length > 0)
                 selections.append(range);
             // A selected line break shows as a space's width.
-            if (selTo > end && layout->lineCount() > 0)
+            if (selTo > end && end == pLineEnd(line) && layout->lineCount() > 0)
                 painter.fillRect(
                     QRectF(origin.x() + layout->lineAt(0).naturalTextWidth(), origin.y(), space, height),
                     pal.highlight());
@@ -456,13 +528,7 @@ void EF_OwnerTextView::DefaultKeyAction(QKeyEvent *e)
     // The same x on another line.
     const auto onLine = [this, line](int target) {
         target = std::clamp(target, 0, LineCount() - 1);
-        QTextLayout *here = pLayout(line);
-        QTextLayout *there = pLayout(target);
-        if (here->lineCount() == 0 || there->lineCount() == 0)
-            return pLineStart(target);
-        const qreal x = here->lineAt(0).cursorToX(int(m->position - pLineStart(line)));
-        return pLineStart(target) +
-               std::clamp<qsizetype>(there->lineAt(0).xToCursor(x), 0, pLineEnd(target) - pLineStart(target));
+        return pCursorAt(target, pXOf(line, m->position));
     };
     qsizetype target = m->position;
     switch (e->key()) {

@@ -36,6 +36,8 @@ public:
     // Lines of the drawn text, and the line layouts it keeps (only those on screen).
     int LineCount() const;
     int KeptLayoutCount() const;
+    // Characters (UTF-16) those layouts hold: a long line is laid out only around the view.
+    qsizetype LaidOutLength() const;
     // The caret's or a character's line in the drawn text.
     int LineOf(qsizetype position16) const;
 
@@ -66,9 +68,14 @@ protected:
 
 private:
     struct Lines;
+    struct Segment;
     qsizetype pLineStart(int line) const;
     qsizetype pLineEnd(int line) const;
-    class QTextLayout *pLayout(int line);
+    Segment &pLayout(int line);
+    qreal pAverageWidth() const;
+    // The x of a position on its line, and the position nearest to an x (from the line's origin).
+    qreal pXOf(int line, qsizetype position);
+    qsizetype pCursorAt(int line, qreal x);
     int pLineHeight() const;
     int pVisibleLines() const;
     QPointF pLineOrigin(int line) const;

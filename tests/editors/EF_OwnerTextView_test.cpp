@@ -227,6 +227,41 @@ TEST(EF_OwnerTextView, ScrollsToTheSelectionAndKeepsLayoutsOnlyForWhatIsOnScreen
     EXPECT_LE(view->KeptLayoutCount(), view->verticalScrollBar()->pageStep() + 2);
 }
 
+TEST(EF_OwnerTextView, ALongLineIsLaidOutOnlyAroundWhatIsOnScreen)
+{
+    QString text = "start ";
+    while (text.size() < 2'000'000)
+        text += "word " + kSmiley + " ";
+    text += "end\rnext";
+    ViewWindow v(text, 1 << 16);
+    EF_OwnerTextView *view = v.editor;
+    view->viewport()->repaint();
+    EXPECT_EQ(view->LineCount(), 2);
+    EXPECT_LT(view->LaidOutLength(), 100'000);
+
+    // The end of the line: scrolled there, and a click there selects near it.
+    v.key(Qt::Key_Down);
+    v.key(Qt::Key_Up, Qt::ShiftModifier);
+    v.key(Qt::Key_End);
+    const int end = view->TextLength() - 5;
+    EXPECT_EQ(view->SelStart(), end);
+    view->ScrollSelectionIntoView();
+    view->viewport()->repaint();
+    EXPECT_GT(view->horizontalScrollBar()->value(), 0);
+    EXPECT_LT(view->LaidOutLength(), 100'000);
+    const int margin = int(view->document()->documentMargin());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, v.pointAt(0, -margin + 1));
+    EXPECT_GT(view->SelStart(), end - 5000);
+    EXPECT_LE(view->SelStart(), end);
+    // Home goes back to the start, drawn from a piece of its own.
+    v.key(Qt::Key_Home);
+    view->ScrollSelectionIntoView();
+    view->viewport()->repaint();
+    EXPECT_EQ(view->SelStart(), 0);
+    EXPECT_EQ(view->horizontalScrollBar()->value(), 0);
+    EXPECT_LT(view->LaidOutLength(), 100'000);
+}
+
 TEST(EF_OwnerTextView, PaintsTheColoursItIsGivenAndTheSelection)
 {
     ViewWindow v("red green\rplain");
