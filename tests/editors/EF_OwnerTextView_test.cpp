@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 namespace
@@ -217,6 +218,15 @@ TEST(EF_OwnerTextView, ScrollsToTheSelectionAndKeepsLayoutsOnlyForWhatIsOnScreen
     EXPECT_EQ(view->verticalScrollBar()->value(), top);
     EXPECT_EQ(view->verticalScrollBar()->maximum(),
               view->LineCount() - view->verticalScrollBar()->pageStep());
+
+    // A page down on the scroll bar and the wheel scroll the drawn lines.
+    view->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(view->verticalScrollBar()->value(), top + view->verticalScrollBar()->pageStep());
+    const int paged = view->verticalScrollBar()->value();
+    QWheelEvent wheel(QPointF(20, 20), view->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    EXPECT_GT(view->verticalScrollBar()->value(), paged);
 
     // Ctrl+End brings the last line into view; Page Up moves the caret a page.
     v.key(Qt::Key_End, Qt::ControlModifier);
