@@ -106,6 +106,7 @@ struct EF_Special_Styled::Private final : UndoHistory::Subject {
     qsizetype mOwnerLength = 0;
     qsizetype mOwnerAppending = 0; // units an append of the owner's text is putting in
     bool mOwned = false;
+    bool mOwnerDrawn = false; // the owner's text is drawn by the field, not in the document
     quint64 mRevision = 0;
     mutable PositionMap mPositions;
     mutable quint64 mPositionsRevision = 0;
@@ -192,6 +193,7 @@ bool EF_Special_Styled::SetOwnerText(const QString &text)
     d->mOwnerText = text;
     d->mOwnerLength = 0;
     d->mOwned = true;
+    d->mOwnerDrawn = DrawsOwnerText();
     return true;
 }
 
@@ -201,6 +203,13 @@ void EF_Special_Styled::AppendOwnerText(qsizetype n)
     n = std::min(n, d->mOwnerText.size() - d->mOwnerLength);
     if (!d->mOwned || n <= 0)
         return;
+    if (d->mOwnerDrawn) {
+        const qsizetype from = d->mOwnerLength;
+        d->mOwnerLength += n;
+        pTextChanged();
+        OwnerTextAppended(from, n);
+        return;
+    }
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
     d->mOwnerAppending = n;
@@ -213,10 +222,36 @@ bool EF_Special_Styled::KeepsOwnText() const
     return !d->mOwned;
 }
 
+bool EF_Special_Styled::OwnerTextDrawn() const
+{
+    return d->mOwnerDrawn;
+}
+
+void EF_Special_Styled::OwnerTextAppended(qsizetype, qsizetype) {}
+
+void EF_Special_Styled::OwnerTextDropped() {}
+
+// Leaves drawing the owner's text: the field is empty and keeps a text of its own from now on.
+void EF_Special_Styled::pDropDrawnText()
+{
+    if (!d->mOwnerDrawn)
+        return;
+    const bool hadText = d->mOwnerLength > 0;
+    d->mOwnerDrawn = false;
+    d->mOwned = false;
+    d->mOwnerText.clear();
+    d->mOwnerLength = 0;
+    d->mRawText.clear();
+    OwnerTextDropped();
+    if (hadText)
+        pTextChanged();
+}
+
 void EF_Special_Styled::pKeepOwnText()
 {
     if (!d->mOwned)
         return;
+    Q_ASSERT(!d->mOwnerDrawn);
     d->mRawText = withCrBreaks(pTextView());
     d->mOwned = false;
     d->mOwnerText.clear();
@@ -288,6 +323,12 @@ void EF_Special_Styled::pOnContentsChange(int position, int removed, int added)
     if (d->mStylingDepth > 0 && removed == added)
         return;
     const int docLength = qMax(0, document()->characterCount() - 1);
+    // Text put into the document of a field that draws its owner's text ends the drawing.
+    if (d->mOwnerDrawn) {
+        if (docLength == 0)
+            return;
+        pDropDrawnText();
+    }
     if (d->mOwned) {
         // The owner's text going in at the end is known: nothing to read back.
         if (d->mOwnerAppending > 0 && docLength > d->mOwnerLength &&
@@ -364,9 +405,9 @@ void EF_Special_Styled::pScheduleFlush()
 
 bool EF_Special_Styled::pNoteSelection()
 {
-    const QTextCursor c = textCursor();
-    const int start = c.selectionStart();
-    const int end = c.selectionEnd();
+    const Selection16 s = SelectionU16();
+    const int start = int(std::min(s.anchor, s.position));
+    const int end = int(std::max(s.anchor, s.position));
     if (start == d->mLastAnchorU16 && end == d->mLastPositionU16)
         return false;
     d->mLastAnchorU16 = start;
@@ -408,10 +449,11 @@ void EF_Special_Styled::pSetTextSilently(const QString &text)
 
 void EF_Special_Styled::SetText(const QString &text)
 {
-    // Replacing it would drop the styles, and no TextChange would bring them back.
-    if (!d->mOwned && text == d->mRawText)
-        return;
     InChange([&] {
+        pDropDrawnText();
+        // Replacing it would drop the styles, and no TextChange would bring them back.
+        if (!d->mOwned && text == d->mRawText)
+            return;
         pSetTextSilently(text);
         QTextCursor c = textCursor();
         if (c.position() > c.document()->characterCount() - 1)
@@ -420,16 +462,37 @@ void EF_Special_Styled::SetText(const QString &text)
     });
 }
 
+EF_Special_Styled::Selection16 EF_Special_Styled::SelectionU16() const
+{
+    const QTextCursor c = textCursor();
+    return {c.anchor(), c.position()};
+}
+
+void EF_Special_Styled::SetSelectionU16(qsizetype anchor, qsizetype position)
+{
+    QTextCursor c = textCursor();
+    c.setPosition(int(anchor));
+    c.setPosition(int(position), QTextCursor::KeepAnchor);
+    setTextCursor(c);
+}
+
+void EF_Special_Styled::NoteSelectionMoved()
+{
+    pOnSelectionSignal();
+}
+
 int EF_Special_Styled::SelStart() const
 {
-    return Positions().ToCodePoint(textCursor().selectionStart());
+    const Selection16 s = SelectionU16();
+    return Positions().ToCodePoint(int(std::min(s.anchor, s.position)));
 }
 
 int EF_Special_Styled::SelLength() const
 {
-    const QTextCursor c = textCursor();
+    const Selection16 s = SelectionU16();
     const PositionMap &map = Positions();
-    return map.ToCodePoint(c.selectionEnd()) - map.ToCodePoint(c.selectionStart());
+    return map.ToCodePoint(int(std::max(s.anchor, s.position))) -
+           map.ToCodePoint(int(std::min(s.anchor, s.position)));
 }
 
 void EF_Special_Styled::Select(int start, int length)
@@ -438,10 +501,7 @@ void EF_Special_Styled::Select(int start, int length)
         const PositionMap &map = Positions();
         const int from = qBound(0, start, map.Length());
         const int to = qBound(from, from + qMax(0, length), map.Length());
-        QTextCursor c = textCursor();
-        c.setPosition(map.ToUtf16(from));
-        c.setPosition(map.ToUtf16(to), QTextCursor::KeepAnchor);
-        setTextCursor(c);
+        SetSelectionU16(map.ToUtf16(from), map.ToUtf16(to));
     });
 }
 
@@ -457,14 +517,23 @@ void EF_Special_Styled::SetSelLength(int length)
 
 QString EF_Special_Styled::SelText() const
 {
-    const QTextCursor c = textCursor();
-    const QStringView selected = pTextView().mid(c.selectionStart(), c.selectionEnd() - c.selectionStart());
+    const Selection16 s = SelectionU16();
+    const qsizetype start = std::min(s.anchor, s.position);
+    const QStringView selected = pTextView().mid(start, std::max(s.anchor, s.position) - start);
     return d->mOwned ? withCrBreaks(selected) : selected.toString();
 }
 
 void EF_Special_Styled::SetSelText(const QString &text)
 {
     InChange([&] {
+        // A change puts a drawn text into the document first.
+        if (d->mOwnerDrawn) {
+            const Selection16 s = SelectionU16();
+            const QString whole = Text();
+            pDropDrawnText();
+            pSetTextSilently(whole);
+            SetSelectionU16(s.anchor, s.position);
+        }
         QTextCursor c = textCursor();
         c.insertText(text);
         setTextCursor(c);
@@ -921,7 +990,7 @@ void EF_Special_Styled::ApplyCharFormat(int start, int length, const QTextCharFo
     const PositionMap &map = Positions();
     const int from = qBound(0, start, map.Length());
     const int to = qBound(from, from + qMax(0, length), map.Length());
-    if (to == from)
+    if (to == from || d->mOwnerDrawn)
         return;
     BeginStyling();
     QTextCursor c(document());
@@ -1090,8 +1159,13 @@ void EF_Special_Styled::keyPressEvent(QKeyEvent *e)
             QPlainTextEdit::keyPressEvent(&plain);
             return;
         }
-        QPlainTextEdit::keyPressEvent(e);
+        DefaultKeyAction(e);
     });
+}
+
+void EF_Special_Styled::DefaultKeyAction(QKeyEvent *e)
+{
+    QPlainTextEdit::keyPressEvent(e);
 }
 
 void EF_Special_Styled::keyReleaseEvent(QKeyEvent *e)

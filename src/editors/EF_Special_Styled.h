@@ -61,7 +61,8 @@ public:
     // text makes the field keep a text of its own again. False (nothing done) for a text with a
     // CR LF pair, which the document makes one line break.
     bool SetOwnerText(const QString &text);
-    // Appends the next n UTF-16 units of the owner's text at the end.
+    // Appends the next n UTF-16 units of the owner's text at the end (into the document, or to
+    // what the field draws itself when DrawsOwnerText).
     void AppendOwnerText(qsizetype n);
     // False while the text is the owner's.
     bool KeepsOwnText() const;
@@ -144,6 +145,9 @@ public:
     // clone is enabled, has no shortcut and dispatches by name. nullptr when nothing was added.
     QAction *AppendMenuCloneIf(QMenu *menu, const QString &itemName, bool condition);
 
+    // Scrolls so the selection's line is visible.
+    virtual void ScrollSelectionIntoView();
+
     // Read-only views of the history, for the window and tests.
     int UndoCount() const;
     int RedoCount() const;
@@ -206,10 +210,27 @@ protected:
     void pFlushChanges();
     // The edit-menu item of that name in the menu bar; nullptr when there is none.
     static QAction *MenuItem(const QString &name);
-    // Scrolls so the selection's line is visible.
-    void ScrollSelectionIntoView();
     // Code point <-> UTF-16 positions of the current text.
     const PositionMap &Positions() const;
+
+    // A field that draws an owner's text itself (no document behind it) answers true; it keeps
+    // the selection then, and hears of the text through the two hooks below.
+    virtual bool DrawsOwnerText() const { return false; }
+    // True while the owner's text is drawn rather than in the document.
+    bool OwnerTextDrawn() const;
+    virtual void OwnerTextAppended(qsizetype from, qsizetype n);
+    virtual void OwnerTextDropped();
+    // The selection in UTF-16 units of TextView(): anchor and caret.
+    struct Selection16 {
+        qsizetype anchor = 0;
+        qsizetype position = 0;
+    };
+    virtual Selection16 SelectionU16() const;
+    virtual void SetSelectionU16(qsizetype anchor, qsizetype position);
+    // A field that keeps its own selection tells the base of a move through this.
+    void NoteSelectionMoved();
+    // What a key does once the editor's own rules have passed it on.
+    virtual void DefaultKeyAction(QKeyEvent *e);
 
     bool event(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
@@ -233,6 +254,7 @@ private:
     void pTextChanged();
     QStringView pTextView() const;
     void pKeepOwnText();
+    void pDropDrawnText();
     void pOnSelectionSignal();
     void pScheduleFlush();
     bool pNoteSelection();

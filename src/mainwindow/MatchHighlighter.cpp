@@ -1,6 +1,7 @@
 #include "mainwindow/MatchHighlighter.h"
 
 #include "editors/ColouredTextPainter.h"
+#include "editors/EF_OwnerTextView.h"
 #include "editors/EF_Special_Styled.h"
 #include "engine/Thd_Matcher.h"
 #include "platform/Clock.h"
@@ -48,6 +49,24 @@ MatchHighlighter::MatchHighlighter(EF_Special_Styled *field, bool colourEmptyRan
     connect(field, &QPlainTextEdit::updateRequest, this, [this] { pSchedule(); });
     connect(field->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { pSchedule(); });
     field->viewport()->installEventFilter(this);
+    // A field that draws its text itself asks for the colours of the lines it draws.
+    mView = qobject_cast<EF_OwnerTextView *>(field);
+    if (mView) {
+        mView->SetColourSource([this](qint64 from, qint64 to) {
+            QList<EF_OwnerTextView::ColourRun> runs;
+            for (const Run &run : RunsIn(from, to))
+                runs.append({run.start, run.length, run.colour, run.underline});
+            return runs;
+        });
+    }
+}
+
+void MatchHighlighter::pColoursChanged()
+{
+    if (mView)
+        mView->ColoursChanged();
+    pSchedule();
+    pRepaintLarge();
 }
 
 MatchHighlighter::~MatchHighlighter()
@@ -90,8 +109,7 @@ void MatchHighlighter::pRepaintLarge()
 void MatchHighlighter::SetRanges(const Ranges *ranges)
 {
     mRanges = ranges;
-    pSchedule();
-    pRepaintLarge();
+    pColoursChanged();
 }
 
 bool MatchHighlighter::RunSlice(qint64 &index, qint64 textLength, const QList<QColor> &colours)
@@ -126,8 +144,7 @@ bool MatchHighlighter::RunSlice(qint64 &index, qint64 textLength, const QList<QC
         if (Clock::Ticks() - started > 3)
             break;
     }
-    pSchedule();
-    pRepaintLarge();
+    pColoursChanged();
     return over;
 }
 
@@ -152,8 +169,7 @@ void MatchHighlighter::SetMarkersShown(bool shown)
     if (mMarkers == shown)
         return;
     mMarkers = shown;
-    pSchedule();
-    pRepaintLarge();
+    pColoursChanged();
 }
 
 int MatchHighlighter::ColourOf(qint64 i) const

@@ -10,6 +10,7 @@
 
 #include "platform/PositionMap.h"
 
+class EF_OwnerTextView;
 class EF_Special_Styled;
 class QPaintEvent;
 class QTextBlock;
@@ -85,6 +86,7 @@ private:
     class Marker;
     friend class Marker;
     void pSchedule();
+    void pColoursChanged();
     void pFormatBlock(const QTextBlock &block);
     bool pPaintViewport(QPaintEvent *event);
     void pRepaintLarge();
@@ -92,6 +94,7 @@ private:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     EF_Special_Styled *mField;
+    EF_OwnerTextView *mView = nullptr;
     bool mColourEmpty;
     const Ranges *mRanges = nullptr;
     std::vector<quint8> mColour; // per range: index into mColours, kNone when it has none

@@ -19,6 +19,7 @@
 #include "documents/M_SourceText.h"
 #include "documents/PattwickDocument.h"
 #include "documents/SourceDropFilter.h"
+#include "editors/EF_OwnerTextView.h"
 #include "editors/EF_RegEx_Replace_Pattern.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
@@ -426,7 +427,7 @@ void Wnd_Main::_CreateControls0()
     connect(fldSource, &EF_Special_Styled::contextualMenuAction, this,
             [this](QAction *item, bool *handled) { *handled = fldSource_ContextualMenuAction(item); });
 
-    fldReplaced = new EF_Searchable(this);
+    fldReplaced = new EF_OwnerTextView(this);
     pPlace(fldReplaced, QStringLiteral("fldReplaced"));
     setTextAreaDefaults(fldReplaced, Pref_Pattwick::kDefaultFontName(), 11);
     fldReplaced->setReadOnly(true);
@@ -2030,12 +2031,7 @@ namespace
 
 void scrollSelectionIntoView(EF_Special_Styled *field)
 {
-    try {
-        M_TextFieldUtils::ScrollSelectionIntoView(field);
-    } catch (const RuntimeException &) {
-        // A font sized in pixels has no point size to count lines with.
-        field->ensureCursorVisible();
-    }
+    field->ScrollSelectionIntoView();
 }
 
 } // namespace

@@ -29,6 +29,7 @@ class LayoutGeometry;
 class MainWindowGeometry;
 class EF_RegEx_Replace_Pattern;
 class EF_RegEx_Search_Pattern;
+class EF_OwnerTextView;
 class EF_Searchable;
 class EF_Special_Styled;
 class Lbl_ThreadSafeLabel;
@@ -95,7 +96,7 @@ public:
     WindowSplitter *sptrBetweenPatterns = nullptr;
     EF_RegEx_Replace_Pattern *fldReplace = nullptr;
     EF_Searchable *fldSource = nullptr;
-    EF_Searchable *fldReplaced = nullptr;
+    EF_OwnerTextView *fldReplaced = nullptr;
     Lbl_ThreadSafeLabel *fldStatus = nullptr;
     QLabel *stxtMatches = nullptr;
     QTimer *tmrModeSwitcher = nullptr;

@@ -6,6 +6,7 @@
 #include "documents/DocumentWriter.h"
 #include "documents/M_DocumentFile.h"
 #include "documents/M_RegularFile.h"
+#include "editors/EF_OwnerTextView.h"
 #include "editors/EF_RegEx_Replace_Pattern.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"

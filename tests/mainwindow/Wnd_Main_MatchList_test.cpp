@@ -1,6 +1,7 @@
 // The document window's match list, highlighting and selection sync, in a real window.
 #include "app/M_AppState.h"
 #include "core/Pref_Pattwick.h"
+#include "editors/EF_OwnerTextView.h"
 #include "editors/EF_RegEx_Replace_Pattern.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
@@ -407,7 +408,16 @@ TEST_F(MatchListTest, MatchesAreColouredWithoutTouchingTextSelectionOrVisibility
         w->ReplacedHighlighter()->RunsIn(0, w->fldReplaced->TextLength());
     ASSERT_EQ(replaced.size(), 4);
     EXPECT_EQ(replaced.at(0), (MatchHighlighter::Run{1, 3, colours.at(0), true}));
-    EXPECT_FALSE(w->fldReplaced->document()->firstBlock().layout()->formats().isEmpty());
+    // The replaced text's view draws them (an underline is a solid line in its colour).
+    ASSERT_TRUE(w->fldReplaced->IsDrawing());
+    const QImage drawn = w->fldReplaced->viewport()->grab().toImage();
+    for (const QColor &colour : colours) {
+        int pixels = 0;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                pixels += (drawn.pixel(x, y) & 0xFFFFFF) == (colour.rgb() & 0xFFFFFF);
+        EXPECT_GT(pixels, 0) << colour.name().toStdString();
+    }
 
     // Styling only: the same text, selection, undo, focus; never hidden, nothing marked changed,
     // no further search.

@@ -1,6 +1,7 @@
 // The document window's menus: the options menu, the enabling of its File and Edit items, and the
 // Copy Pattern As and export commands reached through the real menus.
 #include "core/Pref_Pattwick.h"
+#include "editors/EF_OwnerTextView.h"
 #include "editors/EF_RegEx_Replace_Pattern.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"

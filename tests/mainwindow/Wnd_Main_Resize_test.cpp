@@ -1,6 +1,7 @@
 #include "mainwindow/LB_Special.h"
 #include "editors/EF_RegEx_Replace_Pattern.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
+#include "editors/EF_OwnerTextView.h"
 #include "editors/EF_Searchable.h"
 #include "mainwindow/Btn_ModeElement.h"
 #include "mainwindow/LayoutGeometry.h"

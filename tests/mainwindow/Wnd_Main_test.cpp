@@ -3,6 +3,7 @@
 #include "core/M_HelpTags.h"
 #include "core/Pref_Pattwick.h"
 #include "documents/PattwickDocument.h"
+#include "editors/EF_OwnerTextView.h"
 #include "editors/EF_RegEx_Replace_Pattern.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
@@ -20,6 +21,7 @@
 #include "platform/Clock.h"
 #include "platform/DialogSeams.h"
 #include "platform/MenuDispatch.h"
+#include "platform/PositionMap.h"
 #include "platform/RuntimeException.h"
 #include "support/TestSupport.h"
 #include "widgets/AKCore.h"
@@ -37,6 +39,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -460,41 +463,51 @@ TEST_F(WndMainTest, TheReplacedTextDeclinesEveryCommandThatWouldChangeIt)
     w->btnMode(1)->Action();
     QTRY_VERIFY(w->fldReplaced->isVisible());
     const QString text = "one\rtwo " + kSmiley + " two";
-    w->fldReplaced->SetText(text);
-    w->fldReplaced->setFocus();
-    QTRY_COMPARE(QApplication::focusWidget(), w->fldReplaced);
-    w->fldReplaced->Select(8, 1); // the smiley
-    QGuiApplication::clipboard()->setText("pasted");
+    // As a text of its own and as the window's text it draws.
+    for (const bool drawn : {false, true}) {
+        if (drawn) {
+            ASSERT_TRUE(w->fldReplaced->SetOwnerText(text));
+            w->fldReplaced->AppendOwnerText(text.size());
+            ASSERT_TRUE(w->fldReplaced->IsDrawing());
+        } else {
+            w->fldReplaced->SetText(text);
+        }
+        w->fldReplaced->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), w->fldReplaced);
+        w->fldReplaced->Select(8, 1); // the smiley
+        QGuiApplication::clipboard()->setText("pasted");
 
-    for (const char *item :
-         {"EditPaste", "EditPasteSpecial", "ConvertLineEndingsToWindows", "ConvertLineEndingsToUnix",
-          "ConvertLineEndingsToMac", "EditUndoer", "EditRedoer", "EditCut", "EditClear"}) {
-        MenuDispatch::Dispatch(QString::fromLatin1(item));
-        EXPECT_EQ(w->fldReplaced->Text(), text) << item;
+        for (const char *item :
+             {"EditPaste", "EditPasteSpecial", "ConvertLineEndingsToWindows", "ConvertLineEndingsToUnix",
+              "ConvertLineEndingsToMac", "EditUndoer", "EditRedoer", "EditCut", "EditClear"}) {
+            MenuDispatch::Dispatch(QString::fromLatin1(item));
+            EXPECT_EQ(w->fldReplaced->Text(), text) << item;
+        }
+        QTest::keyClick(w->fldReplaced, Qt::Key_A);
+        QTest::keyClick(w->fldReplaced, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(w->fldReplaced->Text(), text);
+
+        // The menus say so too, while Copy, Find and Find Again stay.
+        MenuDispatch::EnableMenuItems();
+        for (const char *item :
+             {"EditPaste", "EditPasteSpecial", "ConvertLineEndingsToWindows", "EditUndoer", "EditCut"})
+            EXPECT_FALSE(MainMenuBar::Instance().Lookup(QString::fromLatin1(item))->isEnabled()) << item;
+        for (const char *item : {"EditCopy", "EditFind"})
+            EXPECT_TRUE(MainMenuBar::Instance().Lookup(QString::fromLatin1(item))->isEnabled()) << item;
+
+        EXPECT_TRUE(MenuDispatch::Dispatch("EditCopy"));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), kSmiley);
+
+        M_FindOptions::gFindText = "two";
+        M_FindOptions::gUseRegEx = false;
+        M_FindOptions::gWrapAround = true;
+        M_FindOptions::gStartAtTop = false;
+        EXPECT_TRUE(MenuDispatch::Dispatch("EditFindAgain"));
+        EXPECT_EQ(w->fldReplaced->SelStart(), 10);
+        EXPECT_EQ(w->fldReplaced->SelText(), "two");
+        EXPECT_EQ(w->fldReplaced->Text(), text);
+        EXPECT_EQ(w->fldReplaced->IsDrawing(), drawn);
     }
-    QTest::keyClick(w->fldReplaced, Qt::Key_A);
-    QTest::keyClick(w->fldReplaced, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(w->fldReplaced->Text(), text);
-
-    // The menus say so too, while Copy, Find and Find Again stay.
-    MenuDispatch::EnableMenuItems();
-    for (const char *item :
-         {"EditPaste", "EditPasteSpecial", "ConvertLineEndingsToWindows", "EditUndoer", "EditCut"})
-        EXPECT_FALSE(MainMenuBar::Instance().Lookup(QString::fromLatin1(item))->isEnabled()) << item;
-    for (const char *item : {"EditCopy", "EditFind"})
-        EXPECT_TRUE(MainMenuBar::Instance().Lookup(QString::fromLatin1(item))->isEnabled()) << item;
-
-    EXPECT_TRUE(MenuDispatch::Dispatch("EditCopy"));
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), kSmiley);
-
-    M_FindOptions::gFindText = "two";
-    M_FindOptions::gUseRegEx = false;
-    M_FindOptions::gWrapAround = true;
-    M_FindOptions::gStartAtTop = false;
-    EXPECT_TRUE(MenuDispatch::Dispatch("EditFindAgain"));
-    EXPECT_EQ(w->fldReplaced->SelStart(), 10);
-    EXPECT_EQ(w->fldReplaced->SelText(), "two");
-    EXPECT_EQ(w->fldReplaced->Text(), text);
 }
 
 // Cut and Delete, like Copy, need a selection; the match list offers none of the three.
@@ -992,6 +1005,62 @@ TEST_F(WndMainTest, TheReplacedTextFieldReadsTheWindowsTextWithoutACopy)
     QTRY_VERIFY(!w->ReplacedTextFill()->IsFilling());
     EXPECT_EQ(w->fldReplaced->Text(), "one #\rtwo " + kSmiley + " #\rthree");
     EXPECT_FALSE(w->fldReplaced->KeepsOwnText());
+}
+
+TEST_F(WndMainTest, TheReplacedTextViewIsSelectedByMouseAndKeysAndFollowsTheSource)
+{
+    TestWindow *w = open();
+    toReplaceMode(w);
+    QString source;
+    for (int i = 0; i < 3000; ++i)
+        source += QString("row %1 x").arg(i) + (i % 2 ? kSmiley : QString()) + '\r';
+    w->fldSource->SetText(source);
+    w->fldSearch->SetText("x");
+    w->fldReplace->SetText("YY");
+    runSearch(w);
+    QTRY_VERIFY(!w->ReplacedTextFill()->IsFilling());
+    EF_OwnerTextView *view = w->fldReplaced;
+    ASSERT_TRUE(view->IsDrawing());
+    EXPECT_TRUE(view->document()->isEmpty());
+    EXPECT_EQ(view->LineCount(), 3001);
+
+    // A click between the two Ys of the first line: the whole match in the source, its row, the
+    // statistics line.
+    const QFontMetricsF metrics(view->font());
+    const int margin = int(view->document()->documentMargin());
+    const int lineHeight = int(std::ceil(metrics.height()));
+    const QPoint between(margin + int(metrics.horizontalAdvance("row 0 Y")), margin + lineHeight / 2);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, between);
+    EXPECT_TRUE(view->HasFocus());
+    EXPECT_EQ(view->SelStart(), 7);
+    EXPECT_EQ(view->SelLength(), 1); // a caret shows as one character
+    EXPECT_EQ(w->fldSource->SelStart(), 6);
+    EXPECT_EQ(w->fldSource->SelLength(), 1);
+    EXPECT_EQ(w->lbMatchList->ListIndex(), 0);
+    EXPECT_EQ(w->stxtReplacedStats->text(), view->Statistics());
+
+    // Shift+arrows extend from the caret, the second line's smiley counting as one character.
+    const int second = int(QString("row 0 YY\r").size());
+    view->Select(second + 7, 0);
+    QTest::keyClick(view, Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(view->SelText(), "Y" + kSmiley);
+    EXPECT_EQ(w->stxtReplacedStats->text(), view->Statistics());
+    // Down from the end of the selection: the shorter third line's end.
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(view->SelStart(), second + 10 + 8);
+
+    // A match far down selected in the source: its replacement is selected and scrolled into view.
+    w->fldSource->setFocus();
+    QTRY_VERIFY(w->fldSource->HasFocus());
+    w->fldSource->Select(PositionMap(source).ToCodePoint(int(source.indexOf("row 2500 x") + 9)), 1);
+    const int line = view->LineOf(PositionMap(view->Text()).ToUtf16(view->SelStart()));
+    EXPECT_EQ(line, 2500);
+    EXPECT_EQ(view->SelText(), "YY");
+    const QScrollBar *bar = view->verticalScrollBar();
+    EXPECT_LE(bar->value(), line);
+    EXPECT_GT(bar->value() + bar->pageStep(), line);
+    view->viewport()->repaint();
+    EXPECT_LE(view->KeptLayoutCount(), bar->pageStep() + 2);
 }
 
 TEST_F(WndMainTest, TheReplacedTextKeepsItsCrLfPairsAndIsSavedWithTheseAndLineFeeds)
