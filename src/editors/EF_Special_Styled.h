@@ -54,6 +54,8 @@ public:
     bool ReadOnly() const { return isReadOnly(); }
     // Changes whenever the text changes (never for styling); unique across editors.
     quint64 TextRevision() const;
+    // Code point <-> UTF-16 positions of the current text, made once per revision.
+    const PositionMap &Positions() const;
 
     // --- A text its owner keeps -------------------------------------------------------------
     // Empties the field, whose text is then read from text (shared, never copied) as far as it
@@ -208,8 +210,6 @@ protected:
     static QAction *MenuItem(const QString &name);
     // Scrolls so the selection's line is visible.
     void ScrollSelectionIntoView();
-    // Code point <-> UTF-16 positions of the current text.
-    const PositionMap &Positions() const;
 
     bool event(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
