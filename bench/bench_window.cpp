@@ -167,20 +167,22 @@ Figures openDocument(PassMeter &meter, const QString &file, const QString &sourc
     const bool done = runUntil([&] {
         if (!w)
             return false;
-        if (textIn == 0 && w->fldSource->Text().size() == source.size() && !w->fldSource->isReadOnly()) {
+        // Read-only while the fill runs: the text (a copy made when asked) is read only after it.
+        if (textIn == 0 && !w->fldSource->isReadOnly() && w->fldSource->Text().size() == source.size()) {
             textIn = nowMs();
             longestLoading = meter.LongestNow();
         }
         return textIn > 0 && searchComplete(w);
     });
+    // Ended before the text is checked, which takes a pass-sized time of its own.
+    f["longest"] = meter.LongestNow();
     if (!done || w->fldSource->Text() != shown) {
         std::printf("  the document did not open with its text\n");
         closeWindow(w);
         return f;
     }
-    f["longest"] = meter.LongestNow();
     if (qEnvironmentVariableIsSet("BENCH_WHAT"))
-        std::printf("  longest pass: %.1f ms: %s\n", meter.LongestNow(), qPrintable(meter.LongestWhat()));
+        std::printf("  longest pass: %.1f ms: %s\n", f["longest"], qPrintable(meter.LongestWhat()));
     f["longestLoading"] = longestLoading;
     f["textIn"] = textIn - started;
     // Whether the field shows its text: pixels of another colour than its background.

@@ -34,6 +34,98 @@ QRectF blockRect(const QPlainTextEdit *editor, const QTextBlock &block)
 
 // Lines this long are drawn only where the paint event's area lies.
 constexpr int kNarrowLineLength = 256;
+// Qt works out the character attributes and script items of a whole block for any position or
+// glyph asked of one of its lines, again after every layout: the lines of a block this long are
+// shaped on their own, when short enough and without right-to-left text (ordered over the whole
+// paragraph) or tabs (whose widths the block's layout keeps from its own history).
+constexpr int kLongBlock = 1 << 12;
+constexpr int kLongestShapedLine = 1 << 12;
+
+// A line of a block, shaped: the block's own line, or one shaped on its own from the line's text.
+// Positions given to and taken from `line` are `base` less than those in the block.
+struct ShapedLine {
+    QTextLine line;
+    int base = 0;
+    QString text; // from base
+    std::unique_ptr<QTextLayout> own;
+};
+
+bool shapedInTheBlock(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text.at(i).unicode();
+        if (c == '\t')
+            return true;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            ++i;
+        }
+        switch (QChar::direction(c)) {
+        case QChar::DirR:
+        case QChar::DirAL:
+        case QChar::DirAN:
+        case QChar::DirRLE:
+        case QChar::DirRLO:
+        case QChar::DirRLI:
+        case QChar::DirLRE:
+        case QChar::DirLRO:
+        case QChar::DirLRI:
+        case QChar::DirFSI:
+        case QChar::DirPDF:
+        case QChar::DirPDI:
+            return true;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+// blockText: the block's text, or empty for a long block (read only if a line must be shaped in
+// the block after all).
+ShapedLine shapeLine(const QTextBlock &block, int lineIndex, const QString &blockText)
+{
+    const QTextLine line = block.layout()->lineAt(lineIndex);
+    const auto inBlock = [&] {
+        return ShapedLine{line, 0, block.length() > kLongBlock ? block.text() : blockText, nullptr};
+    };
+    if (block.length() <= kLongBlock || line.textLength() > kLongestShapedLine ||
+        block.textDirection() != Qt::LeftToRight)
+        return inBlock();
+    const QTextDocument *doc = block.document();
+    const int blockPos = block.position();
+    const int start = line.textStart();
+    const int end = start + line.textLength();
+    // Read a character at a time: a cursor placed in the block asks the block's layout for its x.
+    QString text(end - start, Qt::Uninitialized);
+    for (int k = start; k < end; ++k)
+        text[k - start] = doc->characterAt(blockPos + k);
+    if (shapedInTheBlock(text))
+        return inBlock();
+    auto own = std::make_unique<QTextLayout>(text, doc->defaultFont());
+    own->setCacheEnabled(true); // shaped once for all the positions asked of it
+    QTextOption option = doc->defaultTextOption();
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    own->setTextOption(option);
+    // The fonts of the characters' own formats.
+    QList<QTextLayout::FormatRange> formats;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const int a = std::max(fragment.position() - blockPos, start);
+        const int b = std::min(fragment.position() - blockPos + fragment.length(), end);
+        if (a < b)
+            formats.append({a - start, b - a, fragment.charFormat()});
+    }
+    own->setFormats(formats);
+    own->beginLayout();
+    QTextLine shaped = own->createLine();
+    shaped.setLeadingIncluded(true);
+    shaped.setLineWidth(line.width());
+    shaped.setPosition(line.position());
+    own->endLayout();
+    return {shaped, start, std::move(text), std::move(own)};
+}
 
 struct LinePainter {
     QPlainTextEdit *editor;
@@ -42,6 +134,7 @@ struct LinePainter {
     const Colourer &colourer;
     const std::vector<std::pair<int, int>> &selectionRanges;
     const std::vector<QTextCharFormat> &selectionFormats;
+    const QString &blockText; // empty for a long block, whose lines read their own
 
     void paint(const QTextBlock &block, int lineIndex, const QPointF &offset) const;
 };
@@ -49,26 +142,33 @@ struct LinePainter {
 void LinePainter::paint(const QTextBlock &block, int lineIndex, const QPointF &offset) const
 {
     const QTextLayout *layout = block.layout();
-    const QTextLine line = layout->lineAt(lineIndex);
-    const QRectF lineRect = line.rect().translated(offset);
+    const QTextLine blockLine = layout->lineAt(lineIndex);
+    const QRectF lineRect = blockLine.rect().translated(offset);
     if (lineRect.bottom() < clip.top() || lineRect.top() > clip.bottom())
         return;
+    const ShapedLine shaped = shapeLine(block, lineIndex, blockText);
+    const QTextLine &line = shaped.line;
+    const int base = shaped.base;
     const int blockPos = block.position();
-    int from = line.textStart();
-    int to = from + line.textLength();
+    const int lineStart = blockLine.textStart();
+    const int lineEnd = lineStart + blockLine.textLength();
+    int from = lineStart;
+    int to = lineEnd;
     if (to - from > kNarrowLineLength) {
         // A long unwrapped line: only the part within the area being painted, with a margin,
         // never cutting a surrogate pair.
         const QTextDocument *doc = block.document();
-        const int left = line.xToCursor(clip.left() - offset.x(), QTextLine::CursorBetweenCharacters);
-        const int right = line.xToCursor(clip.right() - offset.x(), QTextLine::CursorBetweenCharacters);
+        const int left = base + line.xToCursor(clip.left() - offset.x(), QTextLine::CursorBetweenCharacters);
+        const int right =
+            base + line.xToCursor(clip.right() - offset.x(), QTextLine::CursorBetweenCharacters);
         from = std::max(from, std::min(left, right) - 4);
         to = std::min(to, std::max(left, right) + 4);
-        if (from > line.textStart() && doc->characterAt(blockPos + from).isLowSurrogate())
+        if (from > lineStart && doc->characterAt(blockPos + from).isLowSurrogate())
             --from;
-        if (to < line.textStart() + line.textLength() && doc->characterAt(blockPos + to).isLowSurrogate())
+        if (to < lineEnd && doc->characterAt(blockPos + to).isLowSurrogate())
             ++to;
     }
+    const auto xOf = [&](int k) { return line.cursorToX(k - base); };
     const bool lastLine = lineIndex == layout->lineCount() - 1;
 
     // Backgrounds: character formats first, then the selections over them.
@@ -77,8 +177,8 @@ void LinePainter::paint(const QTextBlock &block, int lineIndex, const QPointF &o
         b = std::min(b, to);
         if (a > b || (a == b && !toLineEnd))
             return;
-        const qreal x1 = line.cursorToX(a);
-        qreal x2 = line.cursorToX(b);
+        const qreal x1 = xOf(a);
+        qreal x2 = xOf(b);
         if (toLineEnd)
             x2 += QFontMetricsF(editor->font()).horizontalAdvance(QLatin1Char(' '));
         painter.fillRect(QRectF(offset.x() + x1, lineRect.top(), x2 - x1, lineRect.height()), brush);
@@ -153,9 +253,9 @@ void LinePainter::paint(const QTextBlock &block, int lineIndex, const QPointF &o
         painter.drawGlyphRun(at, run);
     };
     const auto underline = [&](int k, int end, QRgb color) {
-        const qreal y = lineRect.top() + line.ascent() + metrics.underlinePos();
-        const qreal x1 = offset.x() + line.cursorToX(k);
-        const qreal x2 = offset.x() + line.cursorToX(end);
+        const qreal y = lineRect.top() + blockLine.ascent() + metrics.underlinePos();
+        const qreal x1 = offset.x() + xOf(k);
+        const qreal x2 = offset.x() + xOf(end);
         painter.fillRect(QRectF(std::min(x1, x2), y, std::abs(x2 - x1), std::max<qreal>(1, metrics.lineWidth())),
                          QColor::fromRgba(color));
     };
@@ -164,12 +264,12 @@ void LinePainter::paint(const QTextBlock &block, int lineIndex, const QPointF &o
     };
     // Qt shapes the line again for every glyphRuns call, so a stretch of printable ASCII (one
     // glyph a character, left to right) takes its runs once and splits them by colour.
-    const QStringView text = QStringView(block.text()).sliced(from, to - from);
+    const QStringView text = QStringView(shaped.text).sliced(from - base, to - from);
     const bool ascii = block.textDirection() == Qt::LeftToRight &&
                        std::all_of(text.begin(), text.end(),
                                    [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
     if (ascii && count > 0) {
-        const QList<QGlyphRun> runs = line.glyphRuns(from, to - from);
+        const QList<QGlyphRun> runs = line.glyphRuns(from - base, to - from);
         qsizetype glyphs = 0;
         for (const QGlyphRun &run : runs)
             glyphs += run.glyphIndexes().size();
@@ -203,7 +303,7 @@ void LinePainter::paint(const QTextBlock &block, int lineIndex, const QPointF &o
         while (end < to && sameRun(k - from, end - from))
             ++end;
         painter.setPen(QColor::fromRgba(color));
-        for (const QGlyphRun &run : line.glyphRuns(k, end - k))
+        for (const QGlyphRun &run : line.glyphRuns(k - base, end - k))
             draw(run);
         if (underlines[size_t(k - from)])
             underline(k, end, color);
@@ -294,15 +394,32 @@ bool PaintViewport(QPlainTextEdit *editor, QPaintEvent *event, const Colourer &c
                     formats.push_back(selection.format);
                 }
             }
-            const LinePainter linePainter{editor, painter, clip, colourer, ranges, formats};
+            const QString blockText = blockLength > kLongBlock ? QString() : block.text();
+            const LinePainter linePainter{editor, painter, clip, colourer, ranges, formats, blockText};
             for (int line = firstLine; line <= lastLine; ++line)
                 linePainter.paint(block, line, offset);
             if (cursorShown && context.cursorPosition >= blockPos &&
                 context.cursorPosition < blockPos + blockLength) {
                 // The cursor takes the pen's colour: the text colour, not the last line's.
                 painter.setPen(context.palette.color(QPalette::Text));
-                layout->drawCursor(&painter, offset, context.cursorPosition - blockPos,
-                                   editor->cursorWidth());
+                const int at = context.cursorPosition - blockPos;
+                // A long block's cursor is drawn on its line shaped on its own: on the line it
+                // starts, as Qt places it, the end on the last line.
+                int cursorLine = layout->lineCount() - 1;
+                for (int line = 0; blockLength > kLongBlock && line < layout->lineCount(); ++line) {
+                    const QTextLine textLine = layout->lineAt(line);
+                    if (textLine.textStart() + textLine.textLength() > at) {
+                        cursorLine = line;
+                        break;
+                    }
+                }
+                const ShapedLine shaped = blockLength > kLongBlock && cursorLine >= 0
+                                              ? shapeLine(block, cursorLine, blockText)
+                                              : ShapedLine{};
+                if (shaped.own)
+                    shaped.own->drawCursor(&painter, offset, at - shaped.base, editor->cursorWidth());
+                else
+                    layout->drawCursor(&painter, offset, at, editor->cursorWidth());
             }
         }
         offset.ry() += rect.height();

@@ -54,6 +54,8 @@ public:
     bool ReadOnly() const { return isReadOnly(); }
     // Changes whenever the text changes (never for styling); unique across editors.
     quint64 TextRevision() const;
+    // Code point <-> UTF-16 positions of the current text, made once per revision.
+    const PositionMap &Positions() const;
 
     // --- A text its owner keeps -------------------------------------------------------------
     // Empties the field, whose text is then read from text (shared, never copied) as far as it
@@ -210,8 +212,6 @@ protected:
     void pFlushChanges();
     // The edit-menu item of that name in the menu bar; nullptr when there is none.
     static QAction *MenuItem(const QString &name);
-    // Code point <-> UTF-16 positions of the current text.
-    const PositionMap &Positions() const;
 
     // A field that draws an owner's text itself (no document behind it) answers true; it keeps
     // the selection then, and hears of the text through the two hooks below.

@@ -79,7 +79,8 @@ bool MatchHighlighter::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
         pSchedule();
-    if (event->type() == QEvent::Paint && mLargeOnScreen && (mMarkers || mShownUpTo > 0))
+    // Also without colours: Qt would work out the whole of a long block for every paint.
+    if (event->type() == QEvent::Paint && mLargeOnScreen)
         return pPaintViewport(static_cast<QPaintEvent *>(event));
     return QObject::eventFilter(watched, event);
 }
@@ -181,12 +182,8 @@ int MatchHighlighter::ColourOf(qint64 i) const
 
 const PositionMap &MatchHighlighter::pPositions() const
 {
-    if (mPositionsRevision != mField->TextRevision()) {
-        const QStringView text = mField->TextView();
-        mPositions = PositionMap(QString::fromRawData(text.data(), text.size()));
-        mPositionsRevision = mField->TextRevision();
-    }
-    return mPositions;
+    // The field's own: one map per revision of the text, whoever asks first.
+    return mField->Positions();
 }
 
 QList<MatchHighlighter::Run> MatchHighlighter::RunsIn(qint64 from, qint64 to) const
@@ -270,16 +267,16 @@ void MatchHighlighter::pSchedule()
 
 void MatchHighlighter::FormatVisibleBlocks()
 {
-    // Nothing to show and nothing to take away: no need to find (and so lay out) what is on screen.
-    if (!mField->isVisible() || mField->document()->isEmpty() ||
-        (!mMarkers && mShownUpTo == 0 && mMarked.empty()))
+    if (!mField->isVisible() || mField->document()->isEmpty())
         return;
+    // With nothing to show and nothing to take away, only whether a long block is on screen.
+    const bool formatting = mMarkers || mShownUpTo > 0 || !mMarked.empty();
     const bool largeWasOnScreen = mLargeOnScreen;
     mLargeOnScreen = false;
-    ColouredTextPainter::ForEachVisibleBlock(mField, [this](const QTextBlock &block) {
+    ColouredTextPainter::ForEachVisibleBlock(mField, [&](const QTextBlock &block) {
         if (block.length() > kLargeBlock)
             mLargeOnScreen = true;
-        else
+        else if (formatting)
             pFormatBlock(block);
     });
     // A large block scrolled into view is drawn by this highlighter from now on.

@@ -21,7 +21,7 @@ class QTextBlock;
 // costs follows what is on screen. Each block looks up its ranges with a binary search by
 // position and gets them in their colour, underlined. Blocks too long to lay out again (a line of
 // megabytes) get no formats: while one is on screen the highlighter draws the viewport itself,
-// the same colours over the part of each line on screen.
+// the same colours (or none) over the part of each line on screen.
 //
 // Which range has which colour is decided by runs of time slices, as the window's timers drive
 // them (RunSlice): the colours take turns from one coloured range to the next, starting again
@@ -105,6 +105,4 @@ private:
     bool mScheduled = false;
     bool mLargeOnScreen = false;
     std::unordered_set<Marker *> mMarked;
-    mutable PositionMap mPositions;
-    mutable quint64 mPositionsRevision = 0;
 };

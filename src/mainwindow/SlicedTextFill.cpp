@@ -13,6 +13,8 @@ namespace
 
 // UTF-16 units appended at a time: a few milliseconds of the document's work.
 constexpr qsizetype kPiece = 1 << 16;
+// A slice's time: the pass it runs in keeps room for the paint and the window's own work.
+constexpr double kSliceMicroseconds = 20000;
 
 } // namespace
 
@@ -54,7 +56,7 @@ void SlicedTextFill::pSlice(bool onePiece)
     if (!mFilling)
         return;
     SliceScheduler::Instance().NoteSliceRan();
-    const long long started = Clock::Ticks();
+    const double started = Clock::Microseconds();
     // The pieces are one change for the owner, told at the end. The field's caret stays where it
     // is, also when it stands at the end, where appended text would push it along.
     const QTextCursor caret = mField->textCursor();
@@ -82,7 +84,7 @@ void SlicedTextFill::pSlice(bool onePiece)
                 end.insertText(mText.mid(mAt, n), QTextCharFormat());
             }
             mAt += n;
-            if (onePiece || Clock::Ticks() - started > 3)
+            if (onePiece || Clock::Microseconds() - started >= kSliceMicroseconds)
                 break;
         }
         const QTextCursor now = mField->textCursor();

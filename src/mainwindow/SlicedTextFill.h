@@ -7,8 +7,8 @@ class EF_Special_Styled;
 class QTimer;
 
 // Puts a long text into a text field in time slices on a 1 ms single-shot timer, so that the
-// window handles events while a text of megabytes goes in. A slice appends pieces until more
-// than 3 ticks have passed since it began. The field raises one TextChange when the text is
+// window handles events while a text of megabytes goes in. A slice appends pieces until 20 ms
+// have passed since it began. The field raises one TextChange when the text is
 // cleared and none while pieces go in; the owner hears Finished at the end.
 class SlicedTextFill : public QObject
 {

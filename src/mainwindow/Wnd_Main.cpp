@@ -1179,7 +1179,7 @@ void Wnd_Main::pStartSearch()
         tmrDispatch->stop();
         return;
     }
-    if (fldSource->Text().isEmpty() || fldSearch->Text().isEmpty()) {
+    if (fldSource->TextView().isEmpty() || fldSearch->Text().isEmpty()) {
         zDispatchMode = DispatchMode::Idle;
         pDeleteMatchRows();
         zMatchListMBS.clear();
@@ -1396,7 +1396,7 @@ void Wnd_Main::pUpdateStatusField(const QString &text, bool isError, bool refres
     } else {
         M_StatusText::Result result;
         result.HasSearchText = !fldSearch->Text().isEmpty();
-        result.HasSourceText = !fldSource->Text().isEmpty();
+        result.HasSourceText = !fldSource->TextView().isEmpty(); // no copy of a long text
         result.MatchCount = qint64(zMatchListMBS.size());
         result.Selected = pSelectedMatch();
         if (zMatcherThread) {

@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 
+#include <QImage>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -47,6 +48,21 @@ void runInSlicesOfTwo(MatchHighlighter &h, qint64 textLength)
 struct Field {
     EditorWindow<EF_Searchable> window;
     EF_Searchable *field() { return window.editor; }
+};
+
+// Counts the paints the field makes itself, as Qt draws its text.
+class CountingField : public EF_Searchable
+{
+public:
+    using EF_Searchable::EF_Searchable;
+    int ownPaints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        ++ownPaints;
+        EF_Searchable::paintEvent(event);
+    }
 };
 
 } // namespace
@@ -196,6 +212,37 @@ TEST(MatchHighlighter, OnlyTheBlocksOnScreenGetFormats)
     ASSERT_EQ(last.size(), 1);
     EXPECT_EQ(last.at(0).format.foreground().color(), 4999 % 2 == 0 ? kFirst : kSecond);
     EXPECT_LT(h.FormattedBlockCount(), 200);
+}
+
+TEST(MatchHighlighter, ABlockTooLongToFormatIsDrawnByTheHighlighterAlsoWithoutColours)
+{
+    // Qt works out the whole of a block for every paint of it: a line of megabytes takes tens
+    // of milliseconds. A short block is left to Qt.
+    struct Case {
+        int words;
+        bool drawnByHighlighter;
+    };
+    for (const Case c : {Case{12000, true}, Case{20, false}}) {
+        SCOPED_TRACE(c.words);
+        EditorWindow<CountingField> w;
+        QString line;
+        for (int i = 0; i < c.words; ++i)
+            line += QStringLiteral("w%1 ").arg(i % 10);
+        line += kSmiley;
+        MatchHighlighter h(w.editor, false);
+        w.editor->SetText(line);
+        QApplication::processEvents();
+        w.editor->ownPaints = 0;
+        const QImage image = w.editor->viewport()->grab().toImage();
+        EXPECT_EQ(w.editor->ownPaints == 0, c.drawnByHighlighter);
+        // The text is there either way.
+        const QRgb base = image.pixel(image.width() - 1, image.height() - 1);
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                inked += image.pixel(x, y) != base;
+        EXPECT_GT(inked, 100);
+    }
 }
 
 TEST(MatchHighlighter, SplitMarkersShowInTheDisabledColour)

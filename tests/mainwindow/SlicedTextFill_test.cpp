@@ -7,6 +7,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace
@@ -76,4 +77,23 @@ TEST(SlicedTextFill, AChangeOfTheFieldMidwayLetsTheRestGoInAsText)
     QTRY_VERIFY(!fill.IsFilling());
     EXPECT_GT(in, 0);
     EXPECT_EQ(w.editor->Text(), "X" + withCrBreaks(text));
+}
+
+TEST(SlicedTextFill, ASliceEndsOnceItsTwentyMillisecondsAreUp)
+{
+    EditorWindow<EF_Searchable> w;
+    SlicedTextFill fill(w.editor);
+    const QString text = longText(QStringLiteral("\n")).repeated(4); // eight pieces
+    // Ten milliseconds a reading of the clock: two 64K pieces a slice, so the pass a slice runs
+    // in keeps room for the window's other work.
+    Clock::AdvancingClock clock(10000);
+    QList<qsizetype> lengths;
+    QObject::connect(fill.Timer(), &QTimer::timeout, &fill, [&] { lengths << w.editor->TextView().size(); });
+    fill.Start(text);
+    lengths << w.editor->TextView().size();
+    QTRY_VERIFY(!fill.IsFilling());
+    ASSERT_GE(lengths.size(), 3);
+    for (qsizetype i = 1; i < lengths.size(); ++i)
+        EXPECT_LE(lengths.at(i) - lengths.at(i - 1), 2 * 65536) << "slice " << i;
+    EXPECT_EQ(w.editor->TextView().size(), text.size());
 }
