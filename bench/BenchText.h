@@ -6,6 +6,9 @@
 #include <QRandomGenerator>
 #include <QString>
 
+#include <algorithm>
+#include <vector>
+
 namespace BenchText
 {
 
@@ -61,6 +64,15 @@ inline long statusKiB(const char *key)
         if (line.startsWith(key))
             return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLong();
     return -1;
+}
+
+// The middle of the figures of several runs; 0 for none.
+inline double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 } // namespace BenchText

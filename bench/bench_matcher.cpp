@@ -25,6 +25,7 @@ namespace
 {
 
 using BenchText::generateText;
+using BenchText::median;
 using BenchText::resetPeakRss;
 
 double threadCpuMs()
@@ -43,12 +44,6 @@ long peakRssKiB()
         if (line.startsWith("VmHWM:"))
             return line.mid(6).trimmed().split(' ').first().toLong();
     return -1;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // The plain loop: offsets only, stepping as the matcher does for non-empty matches.

@@ -8,6 +8,7 @@
 // Cases: a 5 MB source with 100,000 matches, and the 10 MB text of the matcher benchmark with
 // \w+ (about 1.7 million matches).
 #include "BenchText.h"
+#include "BenchWindow.h"
 #include "PassMeter.h"
 #include "app/M_AppState.h"
 #include "core/Pref_Pattwick.h"
@@ -42,6 +43,7 @@ namespace
 {
 
 using BenchText::generateText;
+using BenchText::median;
 using BenchText::resetPeakRss;
 using BenchText::statusKiB;
 
@@ -154,14 +156,6 @@ struct Figures {
     double peakMB = 0;
     QString longestPassWhat;
 };
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 bool runCase(TimedApplication &app, PassMeter &passes, const Case &c, Figures &f)
 {
@@ -308,20 +302,10 @@ void printMedians(const Case &c, const std::vector<Figures> &runs)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Factory settings in a folder of their own.
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+    BenchWindow::PrepareEnvironment(home);
     TimedApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Pattwick"));
-    MainMenuBar::Instance();
-    Pref_Pattwick prefs;
-    M_AppState::gPrefs = &prefs;
-    QObject appLevel;
-    MenuDispatch::SetAppLevel(&appLevel);
-
+    const BenchWindow::Surroundings surroundings;
     const Case cases[] = {
         {"numbers", generateText(5 * 1024 * 1024, 8), QStringLiteral("(\\d+)"), QStringLiteral("<$1>")},
         {"words", generateText(10 * 1024 * 1024 + 1, 0), QStringLiteral("\\w+"), QStringLiteral("x")},
@@ -340,6 +324,5 @@ int main(int argc, char **argv)
         }
         printMedians(c, runs);
     }
-    M_AppState::gPrefs = nullptr;
     return 0;
 }

@@ -113,9 +113,8 @@ bool hasLineLongerThan(const QString &text, qsizetype length)
     qsizetype lineStart = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator) {
+        // The field's own blocks: a line separator stays within its block.
+        if (EF_Special_Styled::IsLineBreak(text.at(i))) {
             if (i - lineStart > length)
                 return true;
             lineStart = i + 1;

@@ -42,6 +42,9 @@ protected:
             if (mActive)
                 resumeAll();
         }
+        // Timers pause only while the application is inactive: an active one pays nothing here.
+        if (mActive)
+            return QObject::eventFilter(watched, event);
         for (Entry &entry : mEntries) {
             if (!entry.paused || entry.wakeOn != event->type() || !entry.timer)
                 continue;
