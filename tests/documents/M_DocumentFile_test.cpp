@@ -251,7 +251,12 @@ TEST_F(DocumentFileTest, ARejectedFileLeavesTheWindowAsItWas)
         QString reason;
     };
     QDir().mkdir(path("folder"));
+    // 1 GiB without a byte written: refused before it is read.
+    QFile huge(path("huge.pattwick"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(1) << 30));
+    huge.close();
     const Case cases[] = {
+        {huge.fileName(), "The file is too large: a document can have at most 576 MB."},
         {writeFile("other.xml", "<Other version='1'/>"), "This does not appear to be a valid document."},
         {writeFile("new.pattwick", "<Pattwick_Document version='2'/>"),
          "This file is too new for this version of Pattwick."},
