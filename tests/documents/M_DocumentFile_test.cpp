@@ -387,6 +387,24 @@ TEST_F(DocumentFileTest, ALargeDocumentGoesInWhileTheWindowRunsAndIsSearchedOnce
     QTRY_VERIFY(w->Dispatch() == Wnd_Main::DispatchMode::Idle);
 }
 
+TEST_F(DocumentFileTest, ClosingTheWindowEndsTheReadingOfALargeDocument)
+{
+    PattwickDocument document;
+    document.Source = QString("a\r").repeated(Wnd_Main::kSlicedSourceLength / 2 + 20000);
+    const QString file = path("large.pattwick");
+    DocumentWriter::Save(document, file);
+    const HeldReading reading;
+    QTimer::singleShot(0, [] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *window = qobject_cast<Wnd_Main *>(widget))
+                window->close();
+    });
+    EXPECT_EQ(M_Documents::OpenDocument(file, false), nullptr);
+    EXPECT_TRUE(reading.stopAsked);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(mainWindows().isEmpty());
+}
+
 TEST_F(DocumentFileTest, ClosingTheWindowWhileALargeDocumentGoesInIsSafe)
 {
     PattwickDocument document;

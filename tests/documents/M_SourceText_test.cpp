@@ -7,20 +7,16 @@
 #include "documents/SourceDropFilter.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
-#include "platform/OffThread.h"
 #include "platform/PositionMap.h"
 #include "support/WidgetTestSupport.h"
 
 #include <QAction>
-#include <QDeadlineTimer>
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
-#include <atomic>
 #include <sys/stat.h>
 
 namespace
@@ -491,15 +487,7 @@ TEST_F(SourceTextTest, ClosingTheWindowEndsTheReadingOfALargeFile)
     Wnd_Main *w = newWindow();
     focusSource(w);
     const QString file = writeFile("large.txt", largeText().toUtf8());
-    // The reading waits until it is asked to stop (at most 30 s).
-    std::atomic<bool> stopAsked = false;
-    OffThread::SetBeforeWorkForTests([&] {
-        const QDeadlineTimer deadline(30000);
-        while (!QThread::currentThread()->isInterruptionRequested() && !deadline.hasExpired())
-            QThread::msleep(1);
-        stopAsked = QThread::currentThread()->isInterruptionRequested();
-    });
-    const auto restore = qScopeGuard([] { OffThread::SetBeforeWorkForTests({}); });
+    const HeldReading reading;
     // Meanwhile the window is in use: loading another file is refused, and it is closed.
     bool loadEnabled = true;
     QTimer::singleShot(0, w, [&] {
@@ -511,7 +499,7 @@ TEST_F(SourceTextTest, ClosingTheWindowEndsTheReadingOfALargeFile)
     const QPointer<Wnd_Main> window = w;
     chosenFiles = {file};
     EXPECT_TRUE(MenuDispatch::DispatchFrom(w, "FileLoadSource"));
-    EXPECT_TRUE(stopAsked);
+    EXPECT_TRUE(reading.stopAsked);
     EXPECT_FALSE(loadEnabled);
     EXPECT_EQ(dialogs.size(), 1); // the second Load Source asked for no file
     EXPECT_TRUE(boxes.isEmpty());
