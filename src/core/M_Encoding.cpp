@@ -30,18 +30,21 @@ char32_t unit32(const unsigned char *p, bool littleEndian)
                : (char32_t(p[0]) << 24 | char32_t(p[1]) << 16 | char32_t(p[2]) << 8 | char32_t(p[3]));
 }
 
-bool validUtf16(const QByteArray &bytes, bool littleEndian)
+// cut: the bytes are the start of a longer text, so a pair may be cut after its first half.
+bool validUtf16(QByteArrayView bytes, bool littleEndian, bool cut = false)
 {
     if (bytes.size() % 2 != 0)
         return false;
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     const qsizetype units = bytes.size() / 2;
     for (qsizetype i = 0; i < units; ++i) {
         const char16_t u = unit16(p + 2 * i, littleEndian);
         if (QChar::isLowSurrogate(u))
             return false;
         if (QChar::isHighSurrogate(u)) {
-            if (i + 1 >= units || !QChar::isLowSurrogate(unit16(p + 2 * (i + 1), littleEndian)))
+            if (i + 1 >= units)
+                return cut;
+            if (!QChar::isLowSurrogate(unit16(p + 2 * (i + 1), littleEndian)))
                 return false;
             ++i;
         }
@@ -49,17 +52,30 @@ bool validUtf16(const QByteArray &bytes, bool littleEndian)
     return true;
 }
 
-bool validUtf32(const QByteArray &bytes, bool littleEndian)
+bool validUtf32(QByteArrayView bytes, bool littleEndian)
 {
     if (bytes.size() % 4 != 0)
         return false;
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
+    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
     for (qsizetype i = 0; i < bytes.size(); i += 4) {
         const char32_t u = unit32(p + i, littleEndian);
         if (u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF))
             return false;
     }
     return true;
+}
+
+// The start of a longer UTF-8 text without a character cut at its end.
+QByteArrayView wholeUtf8Characters(QByteArrayView bytes)
+{
+    qsizetype lead = bytes.size() - 1;
+    while (lead >= 0 && bytes.size() - lead < 4 && (static_cast<unsigned char>(bytes[lead]) & 0xC0) == 0x80)
+        --lead;
+    if (lead < 0)
+        return bytes;
+    const auto b = static_cast<unsigned char>(bytes[lead]);
+    const qsizetype length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    return bytes.size() - lead < length ? bytes.first(lead) : bytes;
 }
 
 // Windows-1252 at 0x80..0x9F; the five unassigned bytes keep their C1 control.
@@ -135,21 +151,26 @@ Encoding UTF32()
     return Encoding::UTF32;
 }
 
-Encoding GuessEncoding(const QByteArray &bytes, bool skipBOM)
+static_assert(kGuessBytes % 4 == 0);
+
+Encoding GuessEncoding(const QByteArray &whole, bool skipBOM)
 {
-    if (bytes.isEmpty())
+    if (whole.isEmpty())
         return kEmptyTextEncoding;
 
     Encoding result = Encoding::None;
     if (!skipBOM)
-        result = EncodingFromBOM(bytes);
+        result = EncodingFromBOM(whole);
 
     if (result == Encoding::None) {
+        // kGuessBytes is a multiple of 4: no UTF-32 unit is cut.
+        const bool cut = whole.size() > kGuessBytes;
+        const QByteArrayView bytes = QByteArrayView(whole).first(std::min(whole.size(), kGuessBytes));
         const bool utf32BE = validUtf32(bytes, false);
         const bool utf32LE = validUtf32(bytes, true);
-        const bool utf16BE = validUtf16(bytes, false);
-        const bool utf16LE = validUtf16(bytes, true);
-        const bool utf8 = Utf8::isValid(bytes);
+        const bool utf16BE = validUtf16(bytes, false, cut);
+        const bool utf16LE = validUtf16(bytes, true, cut);
+        const bool utf8 = Utf8::isValid(cut ? wholeUtf8Characters(bytes) : bytes);
         const int validCount = int(utf32BE) + int(utf32LE) + int(utf16BE) + int(utf16LE) + int(utf8);
 
         if (validCount == 1) {
@@ -163,7 +184,7 @@ Encoding GuessEncoding(const QByteArray &bytes, bool skipBOM)
             if (utf32BE || utf32LE || utf16BE || utf16LE) {
                 // Zero bytes sit in the high-order positions of ASCII-heavy UTF-16/32 text.
                 qint64 zerosAt[4] = {0, 0, 0, 0}; // by byte position modulo 4
-                const char *data = bytes.constData();
+                const char *data = bytes.data();
                 for (qint64 i = 0; i < size; ++i) {
                     if (data[i] == 0)
                         ++zerosAt[i % 4];

@@ -47,8 +47,10 @@ Encoding UTF8();
 Encoding UTF32();
 
 // Never fails: byte-order mark (unless skipped), then validity of the five Unicode forms, then
-// the positions of zero bytes decide.
+// the positions of zero bytes decide. Only the first kGuessBytes are looked at (a character cut
+// at their end counts as whole), so a guess costs the same for a file of any size.
 Encoding GuessEncoding(const QByteArray &bytes, bool skipBOM = false);
+constexpr qsizetype kGuessBytes = 1 << 20;
 // The bytes tagged with the guessed encoding, a leading mark of that encoding removed unless
 // skipBOM is set.
 EncodedText DecodeWithBOM(const QByteArray &bytes, bool skipBOM = false);

@@ -42,6 +42,9 @@ bool askReload(QWidget *window, const QString &file)
 
 QString OpenInWindow(DocumentWindow &window, const QString &file, bool openModified)
 {
+    // A file being read into the window meanwhile would go in after this one.
+    if (OffThread::IsRunningFor(window.DocumentWidget()))
+        return QString();
     bool reload = false;
     const QString current = window.DocumentFolderItem();
     if (!current.isEmpty() && QFileInfo::exists(current)) {
@@ -52,19 +55,26 @@ QString OpenInWindow(DocumentWindow &window, const QString &file, bool openModif
     }
 
     const QPointer<QWidget> widget = window.DocumentWidget();
+    // Closed while the file was read (which ends the reading).
+    const auto closed = [&] { return !widget || !widget->isVisible(); };
     DocumentReader::Result read;
     try {
-        const auto readFile = [&] { read = DocumentReader::Read(M_RegularFile::ReadAll(file)); };
+        const auto readFile = [&] {
+            read = DocumentReader::Read(
+                M_RegularFile::ReadAll(file, M_RegularFile::kMaxDocumentBytes, QStringLiteral("a document")));
+        };
         if (QFileInfo(file).size() < M_RegularFile::kOffThreadBytes)
             readFile();
         else
-            OffThread::Run(readFile);
+            OffThread::Run(readFile, widget);
     } catch (const std::exception &e) {
+        if (closed())
+            return QString();
         // Any file the queue is given may fail to read; the caller tells the user why.
         return QString::fromUtf8(e.what());
     }
-    if (!widget || !widget->isVisible())
-        return QString(); // closed while the file was read
+    if (closed())
+        return QString();
     if (!read.Document)
         return read.Reason;
 

@@ -87,7 +87,7 @@ DocumentWindow *OpenDocument(const QString &file, bool openModified)
     const QPointer<QWidget> widget = window->DocumentWidget();
     const QString reason = window->OpenDocument(path, openModified);
     if (reason.isEmpty()) {
-        if (!widget)
+        if (!widget || !widget->isVisible()) // closed while the file was read
             return nullptr;
         WindowRegistry::BringToFront(widget);
         return window;

@@ -3,6 +3,7 @@
 #include "platform/RuntimeException.h"
 
 #include <QFile>
+#include <QThread>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -53,7 +54,12 @@ private:
 
 } // namespace
 
-QByteArray ReadAll(const QString &path)
+QString TooLarge(const QString &what, qint64 maxBytes)
+{
+    return QStringLiteral("The file is too large: %1 can have at most %2 MB.").arg(what).arg(maxBytes >> 20);
+}
+
+QByteArray ReadAll(const QString &path, qint64 maxBytes, const QString &what)
 {
     if (path.isEmpty())
         fail(QStringLiteral("File does not exist."));
@@ -71,11 +77,20 @@ QByteArray ReadAll(const QString &path)
     if (::fstat(file.fd(), &info) != 0)
         failWithErrno(errno);
     requireRegular(info);
+    // Said before anything is read; a file that grows while it is read stops at the limit too.
+    const auto requireSize = [&](qint64 size) {
+        if (maxBytes >= 0 && size > maxBytes)
+            fail(TooLarge(what, maxBytes));
+    };
+    requireSize(qint64(info.st_size));
 
     QByteArray bytes;
     bytes.reserve(qsizetype(info.st_size));
     char buffer[65536];
+    const QThread *thread = QThread::currentThread();
     for (;;) {
+        if (thread->isInterruptionRequested())
+            fail(QStringLiteral("Reading was stopped."));
         const ssize_t n = ::read(file.fd(), buffer, sizeof buffer);
         if (n == 0)
             break;
@@ -84,6 +99,7 @@ QByteArray ReadAll(const QString &path)
                 continue;
             failWithErrno(errno);
         }
+        requireSize(bytes.size() + qint64(n));
         bytes.append(buffer, qsizetype(n));
     }
     return bytes;

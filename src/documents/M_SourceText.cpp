@@ -81,7 +81,16 @@ QString ResolveSaveInfo(const QByteArray &saveInfo)
 
 QString ReadSourceFile(const QString &file)
 {
-    return M_Encoding::Decode(M_Encoding::DecodeWithBOM(M_RegularFile::ReadAll(file)));
+    const QByteArray bytes =
+        M_RegularFile::ReadAll(file, M_RegularFile::kMaxSourceBytes, QStringLiteral("a source"));
+    M_Encoding::EncodedText text = M_Encoding::DecodeWithBOM(bytes);
+    // The guess saw only the start of a large file: UTF-8 that breaks further on is read as a
+    // guess over the whole text reads it.
+    if (text.encoding == M_Encoding::Encoding::UTF8 && bytes.size() > M_Encoding::kGuessBytes &&
+        !bytes.startsWith(M_Encoding::BOM_UTF8()) &&
+        !M_Encoding::IsValidData(bytes, M_Encoding::Encoding::UTF8))
+        text.encoding = M_Encoding::kFallbackEncoding;
+    return M_Encoding::Decode(text);
 }
 
 bool LoadSource(DocumentWindow &window, const QString &file, QString &error)
@@ -92,14 +101,17 @@ bool LoadSource(DocumentWindow &window, const QString &file, QString &error)
         window.SetSourceFolderItem(QString());
         return false;
     }
+    // Closed while the file was read (which ends the reading): nothing left to load or to tell.
+    const bool shown = widget->isVisible();
+    const auto closed = [&] { return !widget || (shown && !widget->isVisible()); };
     try {
         QString text;
         if (QFileInfo(file).size() < M_RegularFile::kOffThreadBytes)
             text = ReadSourceFile(file);
         else
-            OffThread::Run([&] { text = ReadSourceFile(file); });
-        if (!widget)
-            return true; // the window closed meanwhile: nothing left to load or to tell
+            OffThread::Run([&] { text = ReadSourceFile(file); }, widget);
+        if (closed())
+            return true;
         window.PutSourceText(text);
         EF_Searchable *field = window.SourceField();
         field->Select(0, 0);
@@ -107,9 +119,16 @@ bool LoadSource(DocumentWindow &window, const QString &file, QString &error)
         window.SetSourceFolderItem(file);
         return true;
     } catch (const std::exception &e) {
+        if (closed())
+            return true;
         error = QString::fromUtf8(e.what());
         return false;
     }
+}
+
+bool IsReadingFile(DocumentWindow &window)
+{
+    return OffThread::IsRunningFor(window.DocumentWidget());
 }
 
 void ShowBadSourceDialog(QWidget *parent, const QString &error)
@@ -119,6 +138,8 @@ void ShowBadSourceDialog(QWidget *parent, const QString &error)
 
 bool LoadSourceCommand(DocumentWindow &window)
 {
+    if (IsReadingFile(window))
+        return true;
     DialogSeams::FileDialogRequest request;
     request.kind = DialogSeams::FileDialogRequest::Open;
     request.parent = window.DocumentWidget();
@@ -134,6 +155,8 @@ bool LoadSourceCommand(DocumentWindow &window)
 
 bool ReloadSourceCommand(DocumentWindow &window)
 {
+    if (IsReadingFile(window))
+        return true;
     const QAction *item = MainMenuBar::Instance().Lookup(QStringLiteral("FileReloadSource"));
     if (item && item->text() == kDetachSource) {
         window.SetSourceFolderItem(QString());
@@ -156,6 +179,8 @@ bool ReloadSourceCommand(DocumentWindow &window)
 
 void DropFile(DocumentWindow &window, const QString &file)
 {
+    if (IsReadingFile(window))
+        return;
     if (!window.SourceField()->Text().isEmpty()) {
         WindowRegistry::BringToFront(window.DocumentWidget());
         if (!askReplaceSource(window.DocumentWidget()))
@@ -171,6 +196,9 @@ void DropText(DocumentWindow &window, const QString &text)
     if (text.isEmpty())
         return;
     EF_Searchable *field = window.SourceField();
+    // Read-only while a text goes in: a drop would land in a part of it.
+    if (field->ReadOnly())
+        return;
     field->SaveUndoRecord(true);
     field->Paste(text);
 }

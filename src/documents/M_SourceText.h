@@ -25,8 +25,13 @@ QString ReadSourceFile(const QString &file);
 // the file. A missing file (or "") makes the window forget its source file and gives false
 // with an empty error; any other failure gives false with its message in error. A large file is
 // read off the GUI thread and goes into the field in slices (see DocumentWindow::PutSourceText);
-// a window closed meanwhile gives true and must not be used any more.
+// a window closed meanwhile gives true and must not be used any more. A file of more than
+// M_RegularFile::kMaxSourceBytes is refused before it is read.
 bool LoadSource(DocumentWindow &window, const QString &file, QString &error);
+// Whether the window is reading a large file (a source or its document) off the GUI thread:
+// meanwhile the commands that would read another into it do nothing (the one read last would go
+// in first).
+bool IsReadingFile(DocumentWindow &window);
 // "Could not load source from that file.", with the error as explanation.
 void ShowBadSourceDialog(QWidget *parent, const QString &error);
 

@@ -3,10 +3,11 @@
 #include <QAbstractScrollArea>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QUrl>
 
 SourceDropFilter::SourceDropFilter(QAbstractScrollArea *field, FileDropped onFile, TextDropped onText)
-    : QObject(field), mOnFile(std::move(onFile)), mOnText(std::move(onText))
+    : QObject(field), mField(field), mOnFile(std::move(onFile)), mOnText(std::move(onText))
 {
     field->setAcceptDrops(true);
     // Drags reach the viewport, or the field itself where the viewport takes no drops.
@@ -50,6 +51,10 @@ bool SourceDropFilter::eventFilter(QObject *watched, QEvent *event)
         }
         if (!data || !data->hasText())
             break;
+        if (pReadOnly()) {
+            drag->ignore();
+            return true;
+        }
         // The text goes in place of the selection, not where it is dropped: the field draws no
         // drop caret, and the drag's source keeps its text where it may.
         acceptAsCopy(drag);
@@ -67,6 +72,10 @@ bool SourceDropFilter::eventFilter(QObject *watched, QEvent *event)
         }
         if (!data || !data->hasText())
             break;
+        if (pReadOnly()) {
+            drop->ignore();
+            return true;
+        }
         acceptAsCopy(drop);
         mOnText(data->text());
         return true;
@@ -75,4 +84,10 @@ bool SourceDropFilter::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool SourceDropFilter::pReadOnly() const
+{
+    const auto *text = qobject_cast<const QPlainTextEdit *>(mField);
+    return text && text->isReadOnly();
 }

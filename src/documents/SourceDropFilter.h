@@ -8,9 +8,9 @@ class QAbstractScrollArea;
 class QMimeData;
 
 // Takes the drops on a text field: a file (any kind; of several, the first) is handed on once the
-// drop is over; text is handed on at once, in place of where it was dropped. A drag that carries
-// a file is a file drop even when it carries text as well; drags with neither are left to the
-// field, which refuses them.
+// drop is over; text is handed on at once, in place of where it was dropped, and refused while the
+// field is read-only. A drag that carries a file is a file drop even when it carries text as well;
+// drags with neither are left to the field, which refuses them.
 class SourceDropFilter : public QObject
 {
     Q_OBJECT
@@ -28,6 +28,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    bool pReadOnly() const;
+
+    QAbstractScrollArea *mField;
     FileDropped mOnFile;
     TextDropped mOnText;
 };

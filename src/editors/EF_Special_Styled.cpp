@@ -217,6 +217,15 @@ void EF_Special_Styled::AppendOwnerText(qsizetype n)
     end.insertText(d->mOwnerText.mid(d->mOwnerLength, n), QTextCharFormat());
 }
 
+void EF_Special_Styled::EndHeldBackChange()
+{
+    InChange([this] {
+        if (!DisableTextChange())
+            d->mTextChangePending = true;
+    });
+    SaveUndoRecord(false);
+}
+
 bool EF_Special_Styled::KeepsOwnText() const
 {
     return !d->mOwned;

@@ -73,6 +73,10 @@ public:
     QStringView TextView() const { return pTextView(); }
     // Whether the document makes a line break of ch (which Text() reads as CR).
     static bool IsLineBreak(QChar ch);
+    // Ends a change of the text made with TextChange held back (a text put in piece by piece) as
+    // a change made at once ends: TextChange, the redo history cleared, the new text a step of
+    // the undo history.
+    void EndHeldBackChange();
 
     // --- Switches ----------------------------------------------------------------------------
     // Nesting counters: true adds one, false removes one (never below 0), reading gives > 0.

@@ -123,6 +123,25 @@ bool hasLineLongerThan(const QString &text, qsizetype length)
     return n - lineStart > length;
 }
 
+// Whether the field, holding held, would read text as it reads it now: every line break a CR,
+// a CR LF pair one break.
+bool holdsAsRead(QStringView held, QStringView text)
+{
+    qsizetype i = 0;
+    for (const QChar ch : held) {
+        if (i == text.size())
+            return false;
+        const bool heldBreak = EF_Special_Styled::IsLineBreak(ch);
+        if (heldBreak != EF_Special_Styled::IsLineBreak(text.at(i)) || (!heldBreak && ch != text.at(i)))
+            return false;
+        if (heldBreak && text.at(i) == QLatin1Char('\r') && i + 1 < text.size() &&
+            text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        ++i;
+    }
+    return i == text.size();
+}
+
 QLabel *newLabel(QWidget *window, const QString &text)
 {
     auto *label = new QLabel(text, window);
@@ -412,6 +431,7 @@ void Wnd_Main::_CreateControls0()
     setTextAreaDefaults(fldSource, Pref_Pattwick::kDefaultFontName(), 11);
     connect(fldSource, &EF_Special_Styled::textChange, this, &Wnd_Main::fldSource_TextChange);
     pRegisterReadOnlyHandlers(fldSource);
+    pRegisterSourceFillHandlers();
     fldSource->installEventFilter(this); // MouseEnter, MouseExit
     M_Keyboard::TrackKeys(fldSource);
     connect(fldSource, &EF_Special_Styled::keyDown, this,
@@ -604,6 +624,37 @@ void Wnd_Main::pRegisterReadOnlyHandlers(EF_Searchable *field)
         for (const char *name :
              {"EditCut", "EditClear", "EditPaste", "EditPasteSpecial", "EditUndoer", "EditRedoer",
               "ConvertLineEndingsToMac", "ConvertLineEndingsToUnix", "ConvertLineEndingsToWindows"}) {
+            if (QAction *entry = MainMenuBar::Instance().Lookup(QString::fromLatin1(name)))
+                entry->setEnabled(false);
+        }
+    });
+}
+
+namespace
+{
+// The commands that read the whole source: on a part of it, while it goes in, they would act on
+// less than the user sees coming.
+const char *const kWholeSourceCommands[] = {"EditSelectAll", "EditFind", "EditFindAgain"};
+} // namespace
+
+void Wnd_Main::pRegisterSourceFillHandlers()
+{
+    for (const char *name : kWholeSourceCommands) {
+        const QString item = QString::fromLatin1(name);
+        MenuDispatch::AddMenuHandler(fldSource, item, [this, item] {
+            if (mSourceFill->IsFilling())
+                return true;
+            if (item == QLatin1String("EditFind"))
+                return fldSource->_EditFind_Action();
+            if (item == QLatin1String("EditFindAgain"))
+                return fldSource->_EditFindAgain_Action();
+            return false; // the text control's own Select All
+        });
+    }
+    MenuDispatch::AddEnabler(fldSource, [this] {
+        if (!mSourceFill->IsFilling())
+            return;
+        for (const char *name : kWholeSourceCommands) {
             if (QAction *entry = MainMenuBar::Instance().Lookup(QString::fromLatin1(name)))
                 entry->setEnabled(false);
         }
@@ -952,6 +1003,12 @@ void Wnd_Main::EnableMenuItems()
     state.sourceFile = SourceFolderItem();
     state.documentFile = DocumentFolderItem();
     M_WindowMenuEnabling::Apply(state);
+    if (M_SourceText::IsReadingFile(*this)) {
+        for (const char *name : {"FileLoadSource", "FileReloadSource", "FileReload"}) {
+            if (QAction *item = MainMenuBar::Instance().Lookup(QString::fromLatin1(name)))
+                item->setEnabled(false);
+        }
+    }
     M_MatchListExport::EnableMenuItems(!zMatchListMBS.empty());
 }
 
@@ -1682,16 +1739,26 @@ QString Wnd_Main::SplitMarker()
 
 void Wnd_Main::fldSource_ModifyContextualMenu(QMenu *menu, int, int)
 {
+    if (mSourceFill->IsFilling()) {
+        for (QAction *entry : menu->actions()) {
+            if (std::any_of(std::begin(kWholeSourceCommands), std::end(kWholeSourceCommands),
+                            [entry](const char *name) { return entry->objectName() == QLatin1String(name); }))
+                entry->setEnabled(false);
+        }
+    }
     if (!menu->actions().isEmpty())
         menu->addSeparator();
     QAction *split = menu->addAction(SplitSourceCaption());
     split->setData(SplitMarker());
+    split->setEnabled(!fldSource->ReadOnly());
 }
 
 bool Wnd_Main::fldSource_ContextualMenuAction(QAction *item)
 {
     if (!item || item->text() != SplitSourceCaption())
         return false;
+    if (fldSource->ReadOnly())
+        return true;
     fldSource->Select(fldSource->SelStart(), 0);
     fldSource->SetSelText(item->data().toString());
     return true;
@@ -1939,6 +2006,14 @@ void Wnd_Main::PutSourceText(const QString &text)
         fldSource->LoadTextWithLF(text);
         return;
     }
+    // As a change made at once: the same text changes nothing ...
+    if (holdsAsRead(mSourceFill->IsFilling() ? QStringView(mSourceFill->Text()) : fldSource->TextView(),
+                    text))
+        return;
+    // ... another marks the document changed and leaves Redo nothing to put back, now; the
+    // field's own text-change step follows when all of it is in (pSourceTextFilled).
+    SetIsDirty(true);
+    fldSource->ResetRedoHistory();
     // Read-only until all of it is in, so that no edit lands in a text still growing.
     fldSource->setReadOnly(true);
     mSourceFill->Start(text);
@@ -1952,10 +2027,11 @@ bool Wnd_Main::SourceIsLoading() const
 void Wnd_Main::pSourceTextFilled()
 {
     fldSource->setReadOnly(false);
-    // The whole text is one change, as if set at once; putting it in changes the document no
-    // more than its first step did.
+    // The whole text is one change, as if set at once: its TextChange, an undo step of the whole
+    // text. The document's changed state is what the start of the fill and all since made it
+    // (a document read meanwhile is unchanged).
     const bool dirty = zIsDirty;
-    fldSource_TextChange();
+    fldSource->EndHeldBackChange();
     zIsDirty = dirty;
 }
 

@@ -357,6 +357,7 @@ private:
     void pWireSplitter(WindowSplitter *splitter, int minBefore, int minAfter,
                        void (Wnd_Main::*shareMove)(int), std::function<void()> registerControls);
     void pRegisterReadOnlyHandlers(EF_Searchable *field);
+    void pRegisterSourceFillHandlers();
     void pApplyFonts();
     void pLayOutMenuBar();
     void pStatusColor();

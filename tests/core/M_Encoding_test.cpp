@@ -58,6 +58,27 @@ TEST(M_Encoding, GuessEncoding)
         EXPECT_EQ(M_Encoding::GuessEncoding(c.bytes, c.skipBOM), c.expected) << c.why;
 }
 
+TEST(M_Encoding, GuessEncodingLooksAtTheStartOfALargeText)
+{
+    // The guess reads the first MiB only; a character cut at its end counts as whole. (UTF16 is
+    // the native little-endian form.)
+    const qsizetype prefix = 1 << 20;
+    const auto utf16LE = [](qsizetype units) { return hex("4100").repeated(units); };
+    struct Case {
+        QByteArray bytes;
+        Encoding expected;
+        const char *why;
+    };
+    const Case cases[] = {
+        {utf16LE(prefix) + hex("00DC") + utf16LE(8), Encoding::UTF16,
+         "a broken pair after the start does not count"},
+        {QByteArray(prefix - 1, 'a') + kEAcute.toUtf8() + "b", Encoding::UTF8, "a UTF-8 character cut"},
+        {utf16LE(prefix / 2 - 1) + hex("3DD800DE") + utf16LE(8), Encoding::UTF16, "a surrogate pair cut"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(M_Encoding::GuessEncoding(c.bytes), c.expected) << c.why;
+}
+
 TEST(M_Encoding, DecodeWithBOM)
 {
     struct Case {

@@ -7,16 +7,20 @@
 #include "menus/MainMenuBar.h"
 #include "platform/DialogSeams.h"
 #include "platform/MenuDispatch.h"
+#include "platform/OffThread.h"
 #include "platform/WindowRegistry.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
 
 // Document windows as the application makes them, message boxes and file dialogs answered and
@@ -126,6 +130,22 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         return window;
     }
+
+    // While it lives, a file read off the GUI thread waits until it is asked to stop (at most
+    // 30 s) before it is read.
+    struct HeldReading {
+        std::atomic<bool> stopAsked = false;
+        HeldReading()
+        {
+            OffThread::SetBeforeWorkForTests([this] {
+                const QDeadlineTimer deadline(30000);
+                while (!QThread::currentThread()->isInterruptionRequested() && !deadline.hasExpired())
+                    QThread::msleep(1);
+                stopAsked = QThread::currentThread()->isInterruptionRequested();
+            });
+        }
+        ~HeldReading() { OffThread::SetBeforeWorkForTests({}); }
+    };
 
     static Pref_Pattwick *sPrefs;
     QList<Box> boxes;

@@ -251,7 +251,12 @@ TEST_F(DocumentFileTest, ARejectedFileLeavesTheWindowAsItWas)
         QString reason;
     };
     QDir().mkdir(path("folder"));
+    // 1 GiB without a byte written: refused before it is read.
+    QFile huge(path("huge.pattwick"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(1) << 30));
+    huge.close();
     const Case cases[] = {
+        {huge.fileName(), "The file is too large: a document can have at most 576 MB."},
         {writeFile("other.xml", "<Other version='1'/>"), "This does not appear to be a valid document."},
         {writeFile("new.pattwick", "<Pattwick_Document version='2'/>"),
          "This file is too new for this version of Pattwick."},
@@ -380,6 +385,24 @@ TEST_F(DocumentFileTest, ALargeDocumentGoesInWhileTheWindowRunsAndIsSearchedOnce
     // The search starts once the text is in.
     QTRY_VERIFY_WITH_TIMEOUT(qsizetype(w->MatchList().size()) == digits, 30000);
     QTRY_VERIFY(w->Dispatch() == Wnd_Main::DispatchMode::Idle);
+}
+
+TEST_F(DocumentFileTest, ClosingTheWindowEndsTheReadingOfALargeDocument)
+{
+    PattwickDocument document;
+    document.Source = QString("a\r").repeated(Wnd_Main::kSlicedSourceLength / 2 + 20000);
+    const QString file = path("large.pattwick");
+    DocumentWriter::Save(document, file);
+    const HeldReading reading;
+    QTimer::singleShot(0, [] {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *window = qobject_cast<Wnd_Main *>(widget))
+                window->close();
+    });
+    EXPECT_EQ(M_Documents::OpenDocument(file, false), nullptr);
+    EXPECT_TRUE(reading.stopAsked);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(mainWindows().isEmpty());
 }
 
 TEST_F(DocumentFileTest, ClosingTheWindowWhileALargeDocumentGoesInIsSafe)

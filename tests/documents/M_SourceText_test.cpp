@@ -8,6 +8,7 @@
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
 #include "platform/PositionMap.h"
+#include "support/WidgetTestSupport.h"
 
 #include <QAction>
 #include <QDropEvent>
@@ -45,6 +46,34 @@ protected:
         QApplication::sendEvent(field->viewport(), &dropped);
         QApplication::processEvents();
         return true;
+    }
+    // Lines with a character outside the BMP: a text that goes in in slices.
+    static QString largeText()
+    {
+        QString text;
+        while (text.size() < 4 * Wnd_Main::kSlicedSourceLength)
+            text += QStringLiteral("line ") + QString::number(text.size()) + kSmiley + QLatin1Char('\n');
+        return text;
+    }
+    // The window active and its source field focused, as a user works in it.
+    static void focusSource(Wnd_Main *w)
+    {
+        w->activateWindow();
+        w->fldSource->setFocus();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        QTRY_VERIFY(w->fldSource->hasFocus());
+    }
+    // File > Load Source of the file; true when its text is now going in.
+    bool loadSourceCommand(Wnd_Main *w, const QString &file)
+    {
+        chosenFiles = {file};
+        EXPECT_TRUE(MenuDispatch::DispatchFrom(w, "FileLoadSource"));
+        return w->SourceIsLoading();
+    }
+    static bool itemEnabled(const char *name)
+    {
+        MenuDispatch::EnableMenuItems();
+        return MainMenuBar::Instance().Lookup(QString::fromLatin1(name))->isEnabled();
     }
     static std::unique_ptr<QMimeData> files(const QStringList &paths, const QString &text = QString())
     {
@@ -360,4 +389,119 @@ TEST_F(SourceTextTest, DroppedTextReplacesTheSelectionWhereverItIsDropped)
     image.setData("image/png", QByteArray("\x89PNG"));
     EXPECT_FALSE(drop(w->fldSource, &image));
     EXPECT_EQ(w->fldSource->Text(), "ab");
+}
+
+TEST_F(SourceTextTest, WhileALargeTextGoesInCommandsActOnTheWholeTextOrAreRefused)
+{
+    Wnd_Main *w = newWindow();
+    focusSource(w);
+    const QString text = largeText();
+    const QString asRead = QString(text).replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    const QString file = writeFile("large.txt", text.toUtf8());
+    ASSERT_TRUE(loadSourceCommand(w, file));
+
+    // Select All, Find and Find Again would see only a part: refused, in the menu and by key.
+    EXPECT_FALSE(itemEnabled("EditSelectAll"));
+    EXPECT_FALSE(itemEnabled("EditFind"));
+    QTest::keyClick(w->fldSource, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(w->fldSource->SelLength(), 0);
+    // Dropped text and the split marker would land in a part of it: refused too.
+    QMimeData dragged;
+    dragged.setText("dropped");
+    EXPECT_FALSE(drop(w->fldSource, &dragged));
+    QMenu menu;
+    w->fldSource_ModifyContextualMenu(&menu, 0, 0);
+    QAction *split = menu.actions().constLast();
+    EXPECT_FALSE(split->isEnabled());
+    EXPECT_TRUE(w->fldSource_ContextualMenuAction(split));
+    // A selection made meanwhile (with the mouse: the keys select nothing in a read-only field)
+    // is of what is in.
+    ASSERT_TRUE(w->SourceIsLoading());
+    w->fldSource->Select(0, w->fldSource->TextLength());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!w->SourceIsLoading(), 30000);
+    EXPECT_TRUE(w->fldSource->Text() == asRead);
+    EXPECT_TRUE(itemEnabled("EditSelectAll"));
+    // Cut after the fill, then Undo: the whole text is back.
+    QTest::keyClick(w->fldSource, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_LT(w->fldSource->Text().size(), asRead.size());
+    QTest::keyClick(w->fldSource, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(w->fldSource->Text() == asRead);
+}
+
+TEST_F(SourceTextTest, ALargeLoadChangesTheHistoryAndTheDocumentAsASmallOne)
+{
+    const QString large = writeFile("large.txt", largeText().toUtf8());
+    const QString small = writeFile("small.txt", QByteArray(1000, 'x'));
+    for (const QString &file : {small, large}) {
+        SCOPED_TRACE(QFileInfo(file).fileName().toStdString());
+        Wnd_Main *w = newWindow();
+        focusSource(w);
+        // Typed and taken back: Redo would put it back.
+        QTest::keyClicks(w->fldSource, "abc");
+        QTest::keyClick(w->fldSource, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_EQ(w->fldSource->Text(), QString());
+        ASSERT_TRUE(w->fldSource->EnableRedoMenu());
+        // The document clean, its source reference already the file.
+        w->SetSourceFolderItem(file);
+        w->SetIsDirty(false);
+
+        loadSourceCommand(w, file);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->SourceIsLoading(), 30000);
+        EXPECT_TRUE(w->IsDirty());
+        EXPECT_FALSE(w->fldSource->EnableRedoMenu());
+        const QString loaded = w->fldSource->Text();
+        QTest::keyClick(w->fldSource, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(w->fldSource->Text() == loaded);
+        w->SetIsDirty(false);
+        w->close();
+    }
+}
+
+TEST_F(SourceTextTest, ALargeFileIsRefusedBeforeItIsRead)
+{
+    Wnd_Main *w = newWindow();
+    w->fldSource->SetText("kept");
+    // 2 GiB without a byte written: reading it would hold gigabytes.
+    QFile huge(path("huge.txt"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(qint64(2) << 30));
+    huge.close();
+    EXPECT_FALSE(loadSourceCommand(w, huge.fileName()));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, "Could not load source from that file.");
+    EXPECT_EQ(boxes[0].explanation, "The file is too large: a source can have at most 256 MB.");
+    EXPECT_EQ(w->fldSource->Text(), "kept");
+    EXPECT_EQ(w->SourceFolderItem(), QString());
+
+    // Past the first MiB the guess looks at, text that breaks UTF-8 is read as the whole would be.
+    const QString latin = writeFile("latin.txt", QByteArray("abcdefghi\n").repeated(300000) + "\xE9");
+    QString error;
+    ASSERT_TRUE(w->LoadSource(latin, error));
+    QTRY_VERIFY_WITH_TIMEOUT(!w->SourceIsLoading(), 30000);
+    EXPECT_TRUE(w->fldSource->Text().endsWith(QString::fromUtf8("i\r\xC3\xA9")));
+}
+
+TEST_F(SourceTextTest, ClosingTheWindowEndsTheReadingOfALargeFile)
+{
+    Wnd_Main *w = newWindow();
+    focusSource(w);
+    const QString file = writeFile("large.txt", largeText().toUtf8());
+    const HeldReading reading;
+    // Meanwhile the window is in use: loading another file is refused, and it is closed.
+    bool loadEnabled = true;
+    QTimer::singleShot(0, w, [&] {
+        loadEnabled = itemEnabled("FileLoadSource");
+        chosenFiles = {file};
+        MenuDispatch::DispatchFrom(w, "FileLoadSource");
+        w->close();
+    });
+    const QPointer<Wnd_Main> window = w;
+    chosenFiles = {file};
+    EXPECT_TRUE(MenuDispatch::DispatchFrom(w, "FileLoadSource"));
+    EXPECT_TRUE(reading.stopAsked);
+    EXPECT_FALSE(loadEnabled);
+    EXPECT_EQ(dialogs.size(), 1); // the second Load Source asked for no file
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(!window || !window->isVisible());
 }
