@@ -9,12 +9,14 @@
 #include "platform/UnhandledException.h"
 
 #include <QFileInfo>
+#include <csignal>
 
 namespace M_Startup
 {
 
 int Main(int &argc, char **argv)
 {
+    IgnoreFileSizeSignal();
     std::unique_ptr<App> app;
     const bool created = UnhandledException::Guard([&] {
         RegisterFileTypes();
@@ -28,6 +30,15 @@ int Main(int &argc, char **argv)
     // The loop may have ended without the application's own quit.
     UnhandledException::Guard([&] { app->Event_Close(); });
     return code;
+}
+
+void IgnoreFileSizeSignal()
+{
+    struct sigaction ignore {
+    };
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 void RegisterFileTypes()

@@ -14,6 +14,9 @@ namespace M_Startup
 // before the loop is reported and ends the program with code 1.
 int Main(int &argc, char **argv);
 
+// A file-size limit (ulimit -f) kills a process by default when a write passes it, and every
+// window's unsaved work with it. Ignored, the write fails with EFBIG and the writer reports it.
+void IgnoreFileSizeSignal();
 // The document and export file types, before anything offers them.
 void RegisterFileTypes();
 // The application object, its menu bar, and the layers below connected to it.
