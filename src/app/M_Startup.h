@@ -23,10 +23,11 @@ void RegisterFileTypes();
 std::unique_ptr<App> CreateApp(int &argc, char **argv);
 void RegisterAppMenuHandlers(App &app);
 
-// What runs once the event loop has started: the application's Open, then a new window when no
-// documents were given, or each document queued for opening (relative paths against the working
-// folder). An Open that failed leaves the application unopened: the error has been shown, and the
-// event loop ends with code 1 rather than leave a program without windows running.
+// What runs once the event loop has started: the application's Open, then, once it has returned
+// (any message it showed answered), a new window when no documents were given, or each document
+// queued for opening (relative paths against the working folder). An Open that failed leaves the
+// application unopened: the error has been shown, and the event loop ends with code 1 rather than
+// leave a program without windows running.
 void Launch(App &app, const QStringList &documents);
 
 } // namespace M_Startup
