@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 
 using FileFixtures::readFile;
@@ -431,6 +432,18 @@ TEST(Preferences, AFileThatCannotBeReadIsNeverWrittenAndTheUserIsToldOnce)
     EXPECT_TRUE(QFileInfo(path).isDir());
     EXPECT_EQ(readFile(path + QStringLiteral("/inside")), "kept");
     QDir(path).removeRecursively();
+
+    // A pipe would hold the start-up until something writes into it.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    {
+        BoxRecorder boxes;
+        DefaultsStore store;
+        ASSERT_EQ(boxes.texts.size(), 1);
+        EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("not a regular file"))) << boxes.texts[0].toStdString();
+        store.SavePrefs();
+    }
+    EXPECT_TRUE(QFileInfo(path).exists() && !QFileInfo(path).isFile()) << "the pipe is left as it is";
+    QFile::remove(path);
 
     // A file the user may not read (root reads everything, so only where the test is not root).
     writeFile(path, "Mine=precious\n");
