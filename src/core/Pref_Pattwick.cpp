@@ -55,8 +55,8 @@ void Pref_Pattwick::LoadComplete()
     SetLaunchCount(count < std::numeric_limits<qint64>::max() ? count + 1 : count);
 }
 
-QString Pref_Pattwick::MergePreference(const QString &key, const QString &mine, const std::optional<QString> &saved,
-                                       const QString &onDisk)
+QString Pref_Pattwick::MergePreference(const QString &key, const QString &mine,
+                                       const std::optional<QString> &saved, const QString &onDisk)
 {
     if (key != QLatin1String("LaunchCount") || !saved)
         return mine;

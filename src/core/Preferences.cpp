@@ -61,7 +61,8 @@ std::optional<QByteArray> readSettingsFile(const QString &path, QString &reason)
     // Opening a pipe for reading would wait for a writer.
     const QFileInfo info(path);
     if (!info.isFile()) {
-        reason = info.isDir() ? QString::fromLocal8Bit(std::strerror(EISDIR)) : QStringLiteral("it is not a regular file");
+        reason = info.isDir() ? QString::fromLocal8Bit(std::strerror(EISDIR))
+                              : QStringLiteral("it is not a regular file");
         return std::nullopt;
     }
     QFile file(path);
@@ -252,9 +253,10 @@ void Preferences::LoadPrefs()
         if (!content) {
             // Writing over a file that could not be read would lose whatever it holds.
             mLoadFailed = true;
-            throw IOException(QStringLiteral("Pattwick could not read its settings file %1: %2. It runs on its "
-                                             "default settings and leaves the file as it is.")
-                                  .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(path)), reason));
+            throw IOException(
+                QStringLiteral("Pattwick could not read its settings file %1: %2. It runs on its "
+                               "default settings and leaves the file as it is.")
+                    .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(path)), reason));
         }
         mLoadFailed = false;
         bool lossy = false;
@@ -351,9 +353,9 @@ QMap<QString, QString> Preferences::pMergeWithFile(const QString &path, bool &lo
                 merged.insert(it.key(), it.value());
             } else {
                 const auto saved = mSaved.constFind(it.key());
-                there.value() = MergePreference(it.key(), it.value(),
-                                                saved == mSaved.cend() ? std::nullopt : std::optional(saved.value()),
-                                                there.value());
+                there.value() = MergePreference(
+                    it.key(), it.value(),
+                    saved == mSaved.cend() ? std::nullopt : std::optional(saved.value()), there.value());
             }
         } else if (there == merged.end() && !mSaved.contains(it.key())) {
             merged.insert(it.key(), it.value());

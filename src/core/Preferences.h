@@ -169,8 +169,8 @@ protected:
     // file holds one as well (onDisk, perhaps written by another instance meanwhile); saved is
     // the value as this store last read or wrote it, nullopt when it had none. Returns the value
     // to write; the default is mine.
-    virtual QString MergePreference(const QString &key, const QString &mine, const std::optional<QString> &saved,
-                                    const QString &onDisk);
+    virtual QString MergePreference(const QString &key, const QString &mine,
+                                    const std::optional<QString> &saved, const QString &onDisk);
 
     QString PrefFileName;
     QMap<QString, QString> PrefTable;

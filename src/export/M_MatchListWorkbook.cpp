@@ -65,7 +65,8 @@ QByteArray xlsxString(const QString &text)
     out.reserve(written.size() + 16);
     for (const QChar c : written) {
         if (unwritable(c))
-            out += QStringLiteral("_x") + QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper() +
+            out += QStringLiteral("_x") +
+                   QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper() +
                    QLatin1Char('_');
         else
             out += c;

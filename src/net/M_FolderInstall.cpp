@@ -40,7 +40,8 @@ QString quoted(const QString &path)
 
 [[noreturn]] void failWithErrno(const QString &what, const QString &path, int error)
 {
-    throw IOException(QStringLiteral("Could not %1 %2: %3").arg(what, quoted(path), QString::fromLocal8Bit(std::strerror(error))),
+    throw IOException(QStringLiteral("Could not %1 %2: %3")
+                          .arg(what, quoted(path), QString::fromLocal8Bit(std::strerror(error))),
                       error);
 }
 
@@ -97,7 +98,8 @@ void copyContents(const QString &from, const QString &to)
         const QFileInfo entry = entries.fileInfo();
         const QString target = QDir(to).filePath(entry.fileName());
         if (entry.isSymLink())
-            throw IOException(QStringLiteral("%1 is a link; the samples hold none.").arg(quoted(entry.filePath())));
+            throw IOException(
+                QStringLiteral("%1 is a link; the samples hold none.").arg(quoted(entry.filePath())));
         if (entry.isDir()) {
             makeFolder(target);
             copyContents(entry.filePath(), target);
@@ -134,8 +136,8 @@ void replace(const QString &source, const QString &destination, const QString &n
         }
         rename(staged, target);
     } catch (...) {
-        if (!setAside.isEmpty() && isThere(setAside) && ::rename(QFile::encodeName(setAside).constData(),
-                                                                 QFile::encodeName(target).constData()) != 0)
+        if (!setAside.isEmpty() && isThere(setAside) &&
+            ::rename(QFile::encodeName(setAside).constData(), QFile::encodeName(target).constData()) != 0)
             qWarning().noquote() << "The earlier copy was kept as" << setAside;
         M_AppFolders::DeleteRecursively(staged);
         throw;

@@ -88,7 +88,8 @@ QString unpack(const QString &archive, QString &failure)
     const QString folder = archive + QStringLiteral("_unzipped");
     // A new folder only: extracting into an existing one could follow links planted there.
     if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0) {
-        failure = QStringLiteral("The samples could not be unpacked: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        failure = QStringLiteral("The samples could not be unpacked: %1")
+                      .arg(QString::fromLocal8Bit(std::strerror(errno)));
         return QString();
     }
     if (!M_Zip::ExtractArchive(archive, folder)) {

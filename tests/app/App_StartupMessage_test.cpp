@@ -37,10 +37,11 @@ TEST(AppStartupMessage, ASettingsWarningIsAnsweredAndThenTheFirstWindowOpens)
     M_Startup::Launch(app, {});
 
     QTRY_COMPARE(M_WindowList::OpenMainWindows().size(), 1);
-    EXPECT_FALSE(exitCode.has_value()) << "ended with " << exitCode.value_or(0)
-                                       << (exitedUnderTheBox ? ", under the message" : "");
+    EXPECT_FALSE(exitCode.has_value())
+        << "ended with " << exitCode.value_or(0) << (exitedUnderTheBox ? ", under the message" : "");
     ASSERT_EQ(answers.shown.size(), 1);
-    EXPECT_TRUE(answers.shown[0].contains(QDir::toNativeSeparators(settings))) << answers.shown[0].toStdString();
+    EXPECT_TRUE(answers.shown[0].contains(QDir::toNativeSeparators(settings)))
+        << answers.shown[0].toStdString();
     EXPECT_TRUE(M_AppState::gAppOpened);
     ASSERT_NE(Pref_Pattwick::Current(), nullptr);
     EXPECT_TRUE(Pref_Pattwick::Current()->LoadFailed());

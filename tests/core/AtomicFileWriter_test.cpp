@@ -5,8 +5,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -121,8 +121,10 @@ TEST(AtomicFileWriter, WhatIsNotARegularFileIsRefusedAndNeverReplaced)
             AtomicFileWriter::Save(folder.filePath(c.name), "new");
             ADD_FAILURE() << c.name << ": replaced";
         } catch (const IOException &error) {
-            EXPECT_TRUE(error.Message().contains(QString::fromLatin1(c.why))) << c.name << ": " << error.what();
-            EXPECT_TRUE(error.Message().contains(QString::fromLatin1(c.name))) << c.name << ": " << error.what();
+            EXPECT_TRUE(error.Message().contains(QString::fromLatin1(c.why)))
+                << c.name << ": " << error.what();
+            EXPECT_TRUE(error.Message().contains(QString::fromLatin1(c.name)))
+                << c.name << ": " << error.what();
         }
         struct stat info {
         };
@@ -130,8 +132,11 @@ TEST(AtomicFileWriter, WhatIsNotARegularFileIsRefusedAndNeverReplaced)
         EXPECT_EQ(info.st_mode & S_IFMT, c.type) << c.name << ": the node is as it was";
     }
     ::close(socket);
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot).size(),
-              int(cases.size())) << "no temporary file left";
+    EXPECT_EQ(QDir(folder.path())
+                  .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)
+                  .size(),
+              int(cases.size()))
+        << "no temporary file left";
 
     // A link to a regular file is written through: the link stays, the file takes the content.
     writeFile(folder.filePath("target"), "old");

@@ -439,7 +439,8 @@ TEST(Preferences, AFileThatCannotBeReadIsNeverWrittenAndTheUserIsToldOnce)
         BoxRecorder boxes;
         DefaultsStore store;
         ASSERT_EQ(boxes.texts.size(), 1);
-        EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("not a regular file"))) << boxes.texts[0].toStdString();
+        EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("not a regular file")))
+            << boxes.texts[0].toStdString();
         store.SavePrefs();
     }
     EXPECT_TRUE(QFileInfo(path).exists() && !QFileInfo(path).isFile()) << "the pipe is left as it is";

@@ -389,7 +389,8 @@ TEST_F(Samples, AFailedDownloadOffersTheBrowserAndKeepsTheOldSamples)
     const Case cases[] = {
         {"404", plain(404, NetFixtures::makeZip(kGoodArchive)), "404"},
         {"204", plain(204, ""), "204"},
-        {"not an archive", plain(200, "<html>sorry</html>"), "could not be unpacked: cannot open the archive"},
+        {"not an archive", plain(200, "<html>sorry</html>"),
+         "could not be unpacked: cannot open the archive"},
         {"no samples folder", plain(200, NetFixtures::makeZip({{"Other/", {}}, {"Other/a.txt", "a"}})),
          "no folder \"Pattwick Samples\""},
         {"a file named like the folder", plain(200, NetFixtures::makeZip({{"Pattwick Samples", "file"}})),
@@ -429,7 +430,8 @@ TEST_F(Samples, AFullDiskAtTheDestinationOffersTheBrowserWithTheReason)
     M_WebServices::DownloadSamples(QFileInfo(full.filePath("filler")).absolutePath());
     ASSERT_EQ(answers.boxes.size(), 1u);
     EXPECT_EQ(answers.boxes[0].text, kBrowserQuestion);
-    EXPECT_TRUE(answers.boxes[0].explanation.contains(full.reason())) << answers.boxes[0].explanation.toStdString();
+    EXPECT_TRUE(answers.boxes[0].explanation.contains(full.reason()))
+        << answers.boxes[0].explanation.toStdString();
     EXPECT_EQ(full.entries(), QStringList{"Pattwick Samples"}) << "nothing staged is left";
     EXPECT_EQ(readFile(full.filePath("Pattwick Samples/old.pattwick")), "old");
     EXPECT_TRUE(leftovers().isEmpty());
