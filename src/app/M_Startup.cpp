@@ -9,12 +9,14 @@
 #include "platform/UnhandledException.h"
 
 #include <QFileInfo>
+#include <csignal>
 
 namespace M_Startup
 {
 
 int Main(int &argc, char **argv)
 {
+    IgnoreFileSizeSignal();
     std::unique_ptr<App> app;
     const bool created = UnhandledException::Guard([&] {
         RegisterFileTypes();
@@ -28,6 +30,15 @@ int Main(int &argc, char **argv)
     // The loop may have ended without the application's own quit.
     UnhandledException::Guard([&] { app->Event_Close(); });
     return code;
+}
+
+void IgnoreFileSizeSignal()
+{
+    struct sigaction ignore {
+    };
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 void RegisterFileTypes()
@@ -55,21 +66,29 @@ void RegisterAppMenuHandlers(App &app)
 
 void Launch(App &app, const QStringList &documents)
 {
-    QMetaObject::invokeMethod(
-        &app, [&app] { app.Event_Open(); }, Qt::QueuedConnection);
+    // The documents step is queued only once the Open has returned: a message the Open shows (a
+    // settings file that cannot be read, a failure reported by the guard) waits in a loop of its
+    // own, and a step queued beside it would run inside that loop, find the application not yet
+    // open and end the program under the message.
     QMetaObject::invokeMethod(
         &app,
         [&app, documents] {
-            if (!M_AppState::gAppOpened) {
-                App::ExitEventLoop(1);
-                return;
-            }
-            if (documents.isEmpty()) {
-                app.NewDocument();
-                return;
-            }
-            for (const QString &document : documents)
-                app.OpenDocument(QFileInfo(document).absoluteFilePath());
+            UnhandledException::Guard([&app] { app.Event_Open(); });
+            QMetaObject::invokeMethod(
+                &app,
+                [&app, documents] {
+                    if (!M_AppState::gAppOpened) {
+                        App::ExitEventLoop(1);
+                        return;
+                    }
+                    if (documents.isEmpty()) {
+                        app.NewDocument();
+                        return;
+                    }
+                    for (const QString &document : documents)
+                        app.OpenDocument(QFileInfo(document).absoluteFilePath());
+                },
+                Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
 }

@@ -8,7 +8,8 @@
 // new content is complete: the bytes go to a temporary file beside it, which takes the old file's
 // place only in Commit, after every byte has reached the disk. Every failure throws IOException
 // naming the system's reason ("No space left on device"); a writer dropped without Commit leaves
-// no trace.
+// no trace. An existing name that is not a regular file (a folder, a pipe, a device, a socket;
+// a link to a regular file is written through) is refused and never replaced.
 class AtomicFileWriter
 {
 public:
@@ -25,6 +26,7 @@ private:
     // code is the errno of the failed call, 0 to take the file's own error text.
     [[noreturn]] void fail(int code);
     [[noreturn]] void failInQt(int code);
+    [[noreturn]] void failBecause(const QString &reason, int code);
 
     QSaveFile mFile;
     QString mWhat;

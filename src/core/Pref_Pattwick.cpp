@@ -55,6 +55,22 @@ void Pref_Pattwick::LoadComplete()
     SetLaunchCount(count < std::numeric_limits<qint64>::max() ? count + 1 : count);
 }
 
+QString Pref_Pattwick::MergePreference(const QString &key, const QString &mine,
+                                       const std::optional<QString> &saved, const QString &onDisk)
+{
+    if (key != QLatin1String("LaunchCount") || !saved)
+        return mine;
+    const qint64 before = IntegerFromText(*saved);
+    const qint64 now = IntegerFromText(mine);
+    const qint64 there = IntegerFromText(onDisk);
+    // Only a count that went up here is added; anything else is this instance's value.
+    if (now <= before || there < 0)
+        return mine;
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    const quint64 added = quint64(now) - quint64(before);
+    return QString::number(added > quint64(largest - there) ? largest : there + qint64(added));
+}
+
 bool Pref_Pattwick::pBoolean(const QString &key)
 {
     return BooleanFromText(Get(key));

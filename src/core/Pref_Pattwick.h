@@ -81,6 +81,10 @@ public:
 protected:
     void LoadComplete() override;
     void SetDefaultPreferences() override;
+    // The launch count adds this instance's launches to the file's count, so that instances
+    // running side by side all count; every other value is this instance's.
+    QString MergePreference(const QString &key, const QString &mine, const std::optional<QString> &saved,
+                            const QString &onDisk) override;
 
 private:
     bool pBoolean(const QString &key);

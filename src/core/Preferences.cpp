@@ -54,6 +54,34 @@ QString reasonOf(const QFileDevice &file)
     return code != 0 ? QString::fromLocal8Bit(std::strerror(code)) : QStringLiteral("the reason is not known");
 }
 
+// The whole file, read in pieces so that one that grew after a size check stops at the bound;
+// nullopt with the reason when it cannot be read.
+std::optional<QByteArray> readSettingsFile(const QString &path, QString &reason)
+{
+    // Opening a pipe for reading would wait for a writer.
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        reason = info.isDir() ? QString::fromLocal8Bit(std::strerror(EISDIR))
+                              : QStringLiteral("it is not a regular file");
+        return std::nullopt;
+    }
+    QFile file(path);
+    QByteArray content;
+    bool read = file.open(QIODevice::ReadOnly);
+    if (read) {
+        char buffer[64 * 1024];
+        qint64 got = 0;
+        while (content.size() <= Preferences::kMaxFileSize && (got = file.read(buffer, sizeof buffer)) > 0)
+            content.append(buffer, qsizetype(got));
+        read = got >= 0 && content.size() <= Preferences::kMaxFileSize;
+    }
+    if (!read) {
+        reason = reasonOf(file);
+        return std::nullopt;
+    }
+    return content;
+}
+
 // A free name beside the file for a copy of it: "<file>.bak", then "<file>.bak.2" and so on.
 QString asidePath(const QString &path)
 {
@@ -149,6 +177,11 @@ void Preferences::pOpen()
         return;
     }
     SetDefaultPreferences();
+    {
+        // The defaults are no change: a value another instance saved wins over them.
+        QMutexLocker lock(&zFlag);
+        mChangedKeys.clear();
+    }
     if (!QFileInfo::exists(PrefFile()))
         return;
     try {
@@ -174,7 +207,9 @@ void Preferences::SetPrefFile(const QString &file)
 {
     QMutexLocker lock(&zFlag);
     mLoadFailed = false;
-    mBackupPending = false;
+    // Nothing is known of the new file: every value here counts as this store's own.
+    mSaved.clear();
+    mChangedKeys = QSet<QString>(PrefTable.keyBegin(), PrefTable.keyEnd());
     if (file.isEmpty()) {
         PrefFileName.clear();
         PrefParentFolder.clear();
@@ -206,7 +241,6 @@ void Preferences::LoadPrefs()
                                       .arg(info.size()));
             }
             mLoadFailed = false;
-            mBackupPending = false;
             throw IOException(QStringLiteral("The settings file %1 is too large to be read (%2 bytes). It was "
                                              "moved aside to %3; Pattwick starts with its default settings.")
                                   .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(path)))
@@ -214,39 +248,44 @@ void Preferences::LoadPrefs()
                                   .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(aside))));
         }
 
-        QFile file(path);
-        QByteArray content;
-        bool read = file.open(QIODevice::ReadOnly);
-        if (read) {
-            // Read in pieces, so a file that grew after the size check stops at the bound.
-            char buffer[64 * 1024];
-            qint64 got = 0;
-            while (content.size() <= kMaxFileSize && (got = file.read(buffer, sizeof buffer)) > 0)
-                content.append(buffer, qsizetype(got));
-            read = got >= 0 && content.size() <= kMaxFileSize;
-        }
-        if (!read) {
+        QString reason;
+        const std::optional<QByteArray> content = readSettingsFile(path, reason);
+        if (!content) {
             // Writing over a file that could not be read would lose whatever it holds.
             mLoadFailed = true;
-            throw IOException(QStringLiteral("Pattwick could not read its settings file %1: %2. It runs on its "
-                                             "default settings and leaves the file as it is.")
-                                  .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(path)),
-                                       reasonOf(file)));
+            throw IOException(
+                QStringLiteral("Pattwick could not read its settings file %1: %2. It runs on its "
+                               "default settings and leaves the file as it is.")
+                    .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(path)), reason));
         }
-        file.close();
         mLoadFailed = false;
-        pParse(content);
+        bool lossy = false;
+        mSaved.clear();
+        for (auto &[key, value] : pParse(*content, lossy)) {
+            if (LoadPreference(key, value))
+                continue;
+            PrefTable.insert(key, value);
+            mSaved.insert(key, value);
+            mChangedKeys.remove(key);
+        }
     }
     LoadComplete();
 }
 
-void Preferences::pParse(const QByteArray &content)
+std::vector<std::pair<QString, QString>> Preferences::pParse(const QByteArray &content, bool &lossy)
 {
-    // An outside editor may start the file with a byte-order mark; it is no part of the first key.
-    const QByteArray bytes = content.startsWith("\xEF\xBB\xBF") ? content.sliced(3) : content;
+    // An outside editor may start the file with a byte-order mark, and one that reads a mark and
+    // writes another leaves two; none of them is part of the first key. (A first key that begins
+    // with U+FEFF itself is written after an empty line.)
+    const QByteArrayView mark("\xEF\xBB\xBF");
+    qsizetype from = 0;
+    while (QByteArrayView(content).sliced(from).startsWith(mark))
+        from += mark.size();
+    const QByteArray bytes = content.sliced(from);
     const QString text = Utf8::decode(bytes);
     // Bytes that are not UTF-8 would come back as U+FFFD.
-    bool lossy = text.toUtf8() != bytes;
+    lossy = text.toUtf8() != bytes;
+    std::vector<std::pair<QString, QString>> entries;
     qsizetype start = 0;
     const qsizetype length = text.size();
     while (start < length) {
@@ -272,24 +311,60 @@ void Preferences::pParse(const QByteArray &content)
             lossy = lossy || !isHexText(value);
             value = HexDecode(value);
         }
-        if (LoadPreference(key, value))
-            continue;
-        PrefTable.insert(key, value);
+        entries.emplace_back(key, value);
     }
-    // Rewriting drops what did not parse; the user's original is kept beside it first.
-    mBackupPending = lossy;
+    return entries;
 }
 
-void Preferences::pBackUpBeforeRewrite(const QString &path)
+void Preferences::pBackUp(const QString &path)
 {
-    if (!mBackupPending || !QFileInfo::exists(path))
-        return;
     const QString aside = asidePath(path);
     QFile original(path);
     if (!original.copy(aside))
         throw IOException(QStringLiteral("Could not keep a copy of the settings file %1 before rewriting it: %2")
                               .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(path)), reasonOf(original)));
-    mBackupPending = false;
+}
+
+QMap<QString, QString> Preferences::pMergeWithFile(const QString &path, bool &lossy)
+{
+    // The file as it is now: another instance may have saved since this one read it. Where
+    // there is none, there is nothing to keep: the whole table is written.
+    lossy = false;
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return PrefTable;
+    const QFileInfo info(path);
+    QString reason;
+    const std::optional<QByteArray> content =
+        info.isFile() && info.size() > kMaxFileSize ? std::nullopt : readSettingsFile(path, reason);
+    if (!content)
+        throw IOException(QStringLiteral("Pattwick could not read its settings file %1 to save over it: %2")
+                              .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(path)),
+                                   reason.isEmpty() ? QStringLiteral("it is too large") : reason));
+    QMap<QString, QString> merged;
+    for (const auto &[key, value] : pParse(*content, lossy))
+        merged.insert(key, value);
+    // Over it only what this store changed; the rest stays as the file has it. A value the file
+    // never held (a default, a key this version adds) is written as well, unless the file held
+    // it when this store last saw it: then another instance removed it.
+    for (auto it = PrefTable.cbegin(); it != PrefTable.cend(); ++it) {
+        const auto there = merged.find(it.key());
+        if (mChangedKeys.contains(it.key())) {
+            if (there == merged.end()) {
+                merged.insert(it.key(), it.value());
+            } else {
+                const auto saved = mSaved.constFind(it.key());
+                there.value() = MergePreference(
+                    it.key(), it.value(),
+                    saved == mSaved.cend() ? std::nullopt : std::optional(saved.value()), there.value());
+            }
+        } else if (there == merged.end() && !mSaved.contains(it.key())) {
+            merged.insert(it.key(), it.value());
+        }
+    }
+    for (const QString &key : std::as_const(mChangedKeys))
+        if (!PrefTable.contains(key))
+            merged.remove(key);
+    return merged;
 }
 
 void Preferences::SavePrefs()
@@ -301,35 +376,44 @@ void Preferences::SavePrefs()
         return;
 
     const QString path = PrefFile();
-    if (PrefTable.isEmpty()) {
+    if (path.isEmpty()) {
+        if (!PrefTable.isEmpty())
+            throw NilObjectException(kAccessWarning);
+        mChanged = false;
+        return;
+    }
+    bool lossy = false;
+    const QMap<QString, QString> merged = pMergeWithFile(path, lossy);
+    // Rewriting drops what did not parse; the user's original is kept beside it first.
+    if (lossy)
+        pBackUp(path);
+    if (merged.isEmpty()) {
         // An empty table is no file at all.
-        if (!path.isEmpty() && QFileInfo::exists(path)) {
-            pBackUpBeforeRewrite(path);
+        if (QFileInfo::exists(path)) {
             QFile file(path);
             if (!file.remove())
                 throw IOException(QStringLiteral("Could not remove the settings file %1: %2")
                                       .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(path)), reasonOf(file)));
         }
-        mChanged = false;
-        return;
+    } else {
+        makeFolder(PrefParentFolder);
+        QByteArray content;
+        // The reader skips the byte-order marks a file starts with: a first key that begins with
+        // U+FEFF goes after an empty line, which the reader skips as well.
+        if (merged.firstKey().startsWith(QChar(0xFEFF)))
+            content += '\n';
+        for (auto it = merged.cbegin(); it != merged.cend(); ++it) {
+            const QString value = isHexKey(it.key()) ? HexEncode(it.value()) : it.value();
+            content += (it.key() + QLatin1Char('=') + value).toUtf8();
+            content += '\n';
+        }
+        AtomicFileWriter::Save(path, content,
+                               QStringLiteral("the settings file %1")
+                                   .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(path))));
     }
-    if (path.isEmpty())
-        throw NilObjectException(kAccessWarning);
-    makeFolder(PrefParentFolder);
-
-    QByteArray content;
-    // The reader skips one byte-order mark: a first key that begins with U+FEFF needs one before it.
-    if (PrefTable.firstKey().startsWith(QChar(0xFEFF)))
-        content += "\xEF\xBB\xBF";
-    for (auto it = PrefTable.cbegin(); it != PrefTable.cend(); ++it) {
-        const QString value = isHexKey(it.key()) ? HexEncode(it.value()) : it.value();
-        content += (it.key() + QLatin1Char('=') + value).toUtf8();
-        content += '\n';
-    }
-    pBackUpBeforeRewrite(path);
-    AtomicFileWriter::Save(path, content,
-                           QStringLiteral("the settings file %1")
-                               .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(path))));
+    // A key another instance removed stays listed, so that this store does not bring it back.
+    mSaved.insert(merged);
+    mChangedKeys.clear();
     mChanged = false;
 }
 
@@ -384,6 +468,7 @@ void Preferences::Set(const QString &key, const QVariant &value)
         QVariant finalValue = value;
         if (!SetPreference(finalKey, finalValue)) {
             PrefTable.insert(finalKey, TextOf(finalValue));
+            mChangedKeys.insert(finalKey);
             mChanged = true;
         }
         now = Get(finalKey);
@@ -398,8 +483,10 @@ void Preferences::Clear(const QString &key)
     if (ClearPreference(finalKey))
         return;
     QMutexLocker lock(&zFlag);
-    if (PrefTable.remove(finalKey) > 0)
+    if (PrefTable.remove(finalKey) > 0) {
+        mChangedKeys.insert(finalKey);
         mChanged = true;
+    }
 }
 
 bool Preferences::Exists(const QString &key)
@@ -495,6 +582,11 @@ bool Preferences::ClearPreference(QString &)
     return false;
 }
 void Preferences::LoadComplete() {}
+QString Preferences::MergePreference(const QString &, const QString &mine, const std::optional<QString> &,
+                                     const QString &)
+{
+    return mine;
+}
 bool Preferences::LoadPreference(const QString &, QString &)
 {
     return false;

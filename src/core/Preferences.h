@@ -6,11 +6,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QRecursiveMutex>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <functional>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 // The settings store: texts under text keys, one plain-text settings file ("key=value" lines; keys
@@ -24,6 +26,10 @@
 // A file that exists but cannot be read is never written: the store runs on its defaults and says
 // why once. A file with lines that do not parse is copied aside (a ".bak" beside it) before it is
 // first rewritten; one larger than kMaxFileSize is not read but moved aside with a message.
+//
+// Several instances may share the file: a save reads it again and writes over it only the keys
+// this store set or cleared since it last read or wrote it (MergePreference decides how), so no
+// instance undoes another's change. The defaults count as no change.
 //
 // The table, the Changed flag and the observer list are guarded by one re-entrant lock; Set reads
 // the old value and writes the new one under it. Hooks that Set and LoadPrefs raise run with the
@@ -95,7 +101,8 @@ public:
     // Stores the value's text when it differs (letter case ignored) from the current one and tells
     // the observers. An invalid QVariant is "nothing".
     virtual void Set(const QString &key, const QVariant &value);
-    // Writes the whole table (an empty table removes the file). The old file stays intact until
+    // Writes the file's current content with this store's changes over it (an empty result
+    // removes the file); see above. The old file stays intact until
     // the new one is complete. Throws IOException with the system's reason (NilObjectException
     // without a folder) on failure; Changed then keeps its value. Does nothing while the file
     // could not be read.
@@ -158,6 +165,12 @@ protected:
     virtual void LoadComplete();
     // Called with the lock held for each entry read. True: the entry is skipped.
     virtual bool LoadPreference(const QString &key, QString &value);
+    // Called by SavePrefs, with the lock held, for a value this store changed (mine) where the
+    // file holds one as well (onDisk, perhaps written by another instance meanwhile); saved is
+    // the value as this store last read or wrote it, nullopt when it had none. Returns the value
+    // to write; the default is mine.
+    virtual QString MergePreference(const QString &key, const QString &mine,
+                                    const std::optional<QString> &saved, const QString &onDisk);
 
     QString PrefFileName;
     QMap<QString, QString> PrefTable;
@@ -168,13 +181,21 @@ protected:
 private:
     void pChooseFolder();
     void pNotifyPrefChange(const QString &key, const QString &newValue, const QString &oldValue);
-    void pParse(const QByteArray &content);
-    void pBackUpBeforeRewrite(const QString &path);
+    // The file's entries in their order, hex values decoded; lossy: a line would not survive a
+    // rewrite.
+    std::vector<std::pair<QString, QString>> pParse(const QByteArray &content, bool &lossy);
+    // The table to write: the file's current content with this store's changes over it.
+    QMap<QString, QString> pMergeWithFile(const QString &path, bool &lossy);
+    void pBackUp(const QString &path);
 
     bool mChanged = false;
     // The file exists but could not be read: it is never written.
     bool mLoadFailed = false;
-    // The file held lines that do not parse: copied aside before its first rewrite.
-    bool mBackupPending = false;
+    // The file's entries as this store last read or wrote them (also those removed since by
+    // another instance), and the keys this store set or cleared since: a save writes over the
+    // file only these keys and those the file never held, so that it undoes no other instance's
+    // change.
+    QMap<QString, QString> mSaved;
+    QSet<QString> mChangedKeys;
     std::vector<PrefNotifier> zNotifiers;
 };

@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <libxml/xmlreader.h>
@@ -43,18 +44,34 @@ struct WorkbookGuard {
 
 // A reader decodes "_xHHHH_" in a cell text as the character HHHH (the writer escapes control
 // characters that way). The writer leaves such a sequence in the text itself alone, so Excel would
-// show "A" for a match "_x0041_": its underscore is escaped as "_x005F_". The writer takes C
-// strings, so a NUL would end the cell: it goes in as its escape, "_x0000_".
+// show "A" for a match "_x0041_": its underscore is escaped as "_x005F_". Characters the writer
+// cannot take go in as their escapes: a NUL would end its C string, and U+FFFE and U+FFFF cannot
+// stand in XML at all (the part would not read back).
+bool unwritable(QChar c)
+{
+    return c.unicode() == 0 || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF;
+}
+
 QByteArray xlsxString(const QString &text)
 {
     static const QRegularExpression escapeLike(QStringLiteral("_(?=x[0-9A-Fa-f]{4}_)"));
-    const bool hasNul = text.contains(QChar(0));
-    if (!hasNul && !text.contains(QLatin1String("_x")))
+    const bool hasUnwritable = std::any_of(text.cbegin(), text.cend(), unwritable);
+    if (!hasUnwritable && !text.contains(QLatin1String("_x")))
         return text.toUtf8();
-    QString written = QString(text).replace(escapeLike, QStringLiteral("_x005F_"));
-    if (hasNul)
-        written.replace(QChar(0), QStringLiteral("_x0000_"));
-    return written.toUtf8();
+    const QString written = QString(text).replace(escapeLike, QStringLiteral("_x005F_"));
+    if (!hasUnwritable)
+        return written.toUtf8();
+    QString out;
+    out.reserve(written.size() + 16);
+    for (const QChar c : written) {
+        if (unwritable(c))
+            out += QStringLiteral("_x") +
+                   QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper() +
+                   QLatin1Char('_');
+        else
+            out += c;
+    }
+    return out.toUtf8();
 }
 
 class Sheet

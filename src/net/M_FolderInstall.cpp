@@ -1,6 +1,9 @@
 #include "net/M_FolderInstall.h"
 
+#include "core/AtomicFileWriter.h"
 #include "core/M_AppFolders.h"
+#include "core/M_Escaping.h"
+#include "platform/RuntimeException.h"
 
 #include <QDebug>
 #include <QDir>
@@ -8,6 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace M_FolderInstall
 {
@@ -27,6 +33,30 @@ bool isRealFolder(const QString &path)
     return info.isDir() && !info.isSymLink();
 }
 
+QString quoted(const QString &path)
+{
+    return M_Escaping::DoubleQuoted(QDir::toNativeSeparators(path));
+}
+
+[[noreturn]] void failWithErrno(const QString &what, const QString &path, int error)
+{
+    throw IOException(QStringLiteral("Could not %1 %2: %3")
+                          .arg(what, quoted(path), QString::fromLocal8Bit(std::strerror(error))),
+                      error);
+}
+
+void makeFolder(const QString &path)
+{
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0)
+        failWithErrno(QStringLiteral("create the folder"), path, errno);
+}
+
+void rename(const QString &from, const QString &to)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        failWithErrno(QStringLiteral("rename"), from, errno);
+}
+
 // A hidden name beside the target that nothing uses yet.
 QString freshName(const QString &destination, const QString &name, const char *kind)
 {
@@ -39,12 +69,28 @@ QString freshName(const QString &destination, const QString &name, const char *k
         if (!isThere(candidate))
             return candidate;
     }
-    return QString();
+    throw IOException(QStringLiteral("Could not find a free name in %1.").arg(quoted(destination)));
+}
+
+// Through the file writer, so a full disk is named as the system names it.
+void copyFile(const QString &from, const QString &to)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly))
+        throw IOException(QStringLiteral("Could not read %1: %2").arg(quoted(from), in.errorString()));
+    AtomicFileWriter out(to);
+    char buffer[64 * 1024];
+    qint64 got = 0;
+    while ((got = in.read(buffer, sizeof buffer)) > 0)
+        out.Write(QByteArray::fromRawData(buffer, qsizetype(got)));
+    if (got < 0)
+        throw IOException(QStringLiteral("Could not read %1: %2").arg(quoted(from), in.errorString()));
+    out.Commit();
 }
 
 // Copies the contents of the folder from into the existing folder to. Only plain files and
 // folders are copied; a link or anything else stops the copy.
-bool copyContents(const QString &from, const QString &to)
+void copyContents(const QString &from, const QString &to)
 {
     QDirIterator entries(from, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (entries.hasNext()) {
@@ -52,53 +98,68 @@ bool copyContents(const QString &from, const QString &to)
         const QFileInfo entry = entries.fileInfo();
         const QString target = QDir(to).filePath(entry.fileName());
         if (entry.isSymLink())
-            return false;
+            throw IOException(
+                QStringLiteral("%1 is a link; the samples hold none.").arg(quoted(entry.filePath())));
         if (entry.isDir()) {
-            if (!QDir().mkdir(target) || !copyContents(entry.filePath(), target))
-                return false;
+            makeFolder(target);
+            copyContents(entry.filePath(), target);
         } else if (entry.isFile()) {
-            if (!QFile::copy(entry.filePath(), target))
-                return false;
+            copyFile(entry.filePath(), target);
         } else {
-            return false;
+            throw IOException(QStringLiteral("%1 is not a regular file.").arg(quoted(entry.filePath())));
         }
     }
-    return true;
 }
 
-} // namespace
-
-bool ReplaceFolder(const QString &source, const QString &destination, const QString &name)
+void replace(const QString &source, const QString &destination, const QString &name)
 {
-    if (!isRealFolder(source) || !QFileInfo(destination).isDir() || name.isEmpty())
-        return false;
+    if (!isRealFolder(source))
+        throw IOException(QStringLiteral("%1 is not a folder.").arg(quoted(source)));
+    if (!QFileInfo(destination).isDir())
+        throw IOException(QStringLiteral("%1 is not a folder.").arg(quoted(destination)));
 
     const QString staged = freshName(destination, name, "new");
-    if (staged.isEmpty() || !QDir().mkdir(staged))
-        return false;
-    if (!copyContents(source, staged)) {
+    makeFolder(staged);
+    try {
+        copyContents(source, staged);
+    } catch (...) {
         M_AppFolders::DeleteRecursively(staged);
-        return false;
+        throw;
     }
 
     const QString target = QDir(destination).filePath(name);
     QString setAside;
-    if (isThere(target)) {
-        setAside = freshName(destination, name, "old");
-        if (setAside.isEmpty() || !QDir().rename(target, setAside)) {
-            M_AppFolders::DeleteRecursively(staged);
-            return false;
+    try {
+        if (isThere(target)) {
+            setAside = freshName(destination, name, "old");
+            rename(target, setAside);
         }
-    }
-    if (!QDir().rename(staged, target)) {
-        if (!setAside.isEmpty() && !QDir().rename(setAside, target))
+        rename(staged, target);
+    } catch (...) {
+        if (!setAside.isEmpty() && isThere(setAside) &&
+            ::rename(QFile::encodeName(setAside).constData(), QFile::encodeName(target).constData()) != 0)
             qWarning().noquote() << "The earlier copy was kept as" << setAside;
         M_AppFolders::DeleteRecursively(staged);
-        return false;
+        throw;
     }
     if (!setAside.isEmpty() && !M_AppFolders::DeleteRecursively(setAside))
         qWarning().noquote() << "Could not remove all of" << setAside;
-    return true;
+}
+
+} // namespace
+
+bool ReplaceFolder(const QString &source, const QString &destination, const QString &name, QString *reason)
+{
+    try {
+        if (name.isEmpty())
+            throw IOException(QStringLiteral("No name to install the folder under."));
+        replace(source, destination, name);
+        return true;
+    } catch (const RuntimeException &error) {
+        if (reason)
+            *reason = error.Message();
+        return false;
+    }
 }
 
 } // namespace M_FolderInstall

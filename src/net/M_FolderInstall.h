@@ -10,7 +10,9 @@ namespace M_FolderInstall
 
 // Copies the folder source into the folder destination under name, replacing an item of that name
 // (a folder, a file or a link; a link is replaced itself, never followed). Links inside source are
-// refused. False when anything fails; the destination is then as it was.
-bool ReplaceFolder(const QString &source, const QString &destination, const QString &name);
+// refused. False when anything fails, with the reason (the system's, where it gave one) in reason;
+// the destination is then as it was.
+bool ReplaceFolder(const QString &source, const QString &destination, const QString &name,
+                   QString *reason = nullptr);
 
 } // namespace M_FolderInstall

@@ -141,6 +141,7 @@ Reply Download(const QUrl &url, const QString &path, int timeoutMs, qint64 maxBy
     Reply failed;
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         failed.writeFailed = true;
+        failed.writeError = file.errorString();
         return failed;
     }
     qint64 written = 0;
@@ -162,6 +163,8 @@ Reply Download(const QUrl &url, const QString &path, int timeoutMs, qint64 maxBy
         writeFailed = true;
     reply.tooLarge = reply.tooLarge || tooLarge;
     reply.writeFailed = writeFailed;
+    if (writeFailed)
+        reply.writeError = file.errorString();
     return reply;
 }
 

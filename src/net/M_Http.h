@@ -28,6 +28,7 @@ struct Reply {
     QByteArray body;          // Get only: the body, at most maxBytes of it
     bool tooLarge = false;    // the body was longer than maxBytes; the transfer was stopped
     bool writeFailed = false; // Download only: the file could not be written
+    QString writeError;       // Download only: why, as the system said it
 };
 
 // The reply whatever its status; raises NetworkException when no reply arrived.

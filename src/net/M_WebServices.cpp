@@ -2,6 +2,7 @@
 
 #include "core/M_AppFolders.h"
 #include "core/M_Dialogs.h"
+#include "core/M_Zip.h"
 #include "core/Pref_Pattwick.h"
 #include "net/M_FolderInstall.h"
 #include "net/M_Http.h"
@@ -12,9 +13,13 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace M_WebServices
 {
@@ -76,9 +81,28 @@ bool isRealFolder(const QString &path)
     return info.isDir() && !info.isSymLink();
 }
 
-// Fetches, unpacks and installs; true when the samples are in place. A request that got no
-// reply (no host, no connection, the time-out, a failed certificate check) is a failed download
-// like any other, its reason in failure.
+// Unpacks the archive into a new folder beside it; "" with the reason in failure when it cannot.
+// (Unpacked here rather than by M_AppFolders::UnzipToSiblingFolder, which gives no reason.)
+QString unpack(const QString &archive, QString &failure)
+{
+    const QString folder = archive + QStringLiteral("_unzipped");
+    // A new folder only: extracting into an existing one could follow links planted there.
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0) {
+        failure = QStringLiteral("The samples could not be unpacked: %1")
+                      .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return QString();
+    }
+    if (!M_Zip::ExtractArchive(archive, folder)) {
+        failure = QStringLiteral("The samples could not be unpacked: %1").arg(M_Zip::lastError());
+        return QString();
+    }
+    return folder;
+}
+
+// Fetches, unpacks and installs; true when the samples are in place. Every failure leaves its
+// reason in failure: a request that got no reply (no host, no connection, the time-out, a failed
+// certificate check), an answer that is not the archive, and whatever stops the unpacking or the
+// installation (a full disk among them).
 bool fetchAndInstall(const QString &archive, const QString &destination, QString &failure)
 {
     M_Http::Reply reply;
@@ -88,15 +112,33 @@ bool fetchAndInstall(const QString &archive, const QString &destination, QString
         failure = error.Message();
         return false;
     }
-    if (reply.status != 200 || reply.tooLarge || reply.writeFailed)
+    if (reply.writeFailed) {
+        failure = QStringLiteral("The download could not be written: %1").arg(reply.writeError);
         return false;
-    const QString unpacked = M_AppFolders::UnzipToSiblingFolder(archive);
-    if (unpacked.isEmpty() || !isRealFolder(unpacked))
+    }
+    if (reply.tooLarge) {
+        failure = QStringLiteral("The download is larger than %1 MB; it cannot be the samples.")
+                      .arg(kMaxSamplesBytes / (1024 * 1024));
+        return false;
+    }
+    if (reply.status != 200) {
+        failure = QStringLiteral("The web site answered with the status %1.").arg(reply.status);
+        return false;
+    }
+    const QString unpacked = unpack(archive, failure);
+    if (unpacked.isEmpty())
         return false;
     const QString samples = QDir(unpacked).filePath(SamplesFolderName());
-    if (!isRealFolder(samples))
+    if (!isRealFolder(samples)) {
+        failure = QStringLiteral("The archive holds no folder \"%1\".").arg(SamplesFolderName());
         return false;
-    return M_FolderInstall::ReplaceFolder(samples, destination, SamplesFolderName());
+    }
+    QString reason;
+    if (!M_FolderInstall::ReplaceFolder(samples, destination, SamplesFolderName(), &reason)) {
+        failure = QStringLiteral("The samples could not be installed: %1").arg(reason);
+        return false;
+    }
+    return true;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/App.h"
 #include "app/M_AppState.h"
 #include "app/M_Startup.h"
+#include "app/StartupFixtures.h"
 #include "menus/MainMenuBar.h"
 #include "platform/DialogSeams.h"
 #include "support/TestSupport.h"
@@ -16,12 +17,12 @@
 TEST(AppFailedStart, AnOpenThatFailsIsShownAndEndsTheProgramWithCodeOne)
 {
     std::optional<int> exitCode;
-    App::SetExitHandler([&exitCode](int code) { exitCode = code; });
-    QStringList shown;
+    bool exitedUnderTheBox = false;
     ExpectUnhandledExceptions expected;
-    DialogSeams::SetMessageBoxResponder([&shown](QMessageBox &box) -> QAbstractButton * {
-        shown << box.informativeText();
-        return nullptr;
+    AnsweredInTheBoxLoop answers;
+    App::SetExitHandler([&](int code) {
+        exitCode = code;
+        exitedUnderTheBox = answers.boxUp;
     });
     // Without its Edit menu the Open cannot run.
     QMenu *edit = MainMenuBar::Instance().LookupMenu("EditMenu");
@@ -34,8 +35,9 @@ TEST(AppFailedStart, AnOpenThatFailsIsShownAndEndsTheProgramWithCodeOne)
     M_Startup::Launch(app, {});
     QTRY_VERIFY(exitCode.has_value());
     EXPECT_EQ(*exitCode, 1);
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown[0].startsWith("No menu named EditMenu")) << shown[0].toStdString();
+    EXPECT_FALSE(exitedUnderTheBox) << "the error was answered first";
+    ASSERT_EQ(answers.shown.size(), 1);
+    EXPECT_TRUE(answers.shown[0].contains("\nNo menu named EditMenu")) << answers.shown[0].toStdString();
     EXPECT_FALSE(M_AppState::gAppOpened);
     EXPECT_EQ(M_AppState::gPrefs, nullptr) << "the start-up routine never ran";
     drainEvents();
@@ -43,6 +45,5 @@ TEST(AppFailedStart, AnOpenThatFailsIsShownAndEndsTheProgramWithCodeOne)
         EXPECT_FALSE(widget->isVisible()) << "no window opened";
 
     edit->menuAction()->setObjectName("EditMenu");
-    DialogSeams::SetMessageBoxResponder({});
     App::SetExitHandler({});
 }

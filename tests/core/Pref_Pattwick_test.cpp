@@ -122,6 +122,38 @@ TEST(Pref_Pattwick, FileValuesAreReadAsStoredAndMissingOnesKeepTheirDefaults)
     EXPECT_TRUE(savedKeys(home.file()).contains(QStringLiteral("Unknown")));
 }
 
+// Two instances with the same home: each quits with its own change, and both launches count.
+TEST(Pref_Pattwick, TwoInstancesKeepEachOthersChangesAndBothLaunchesCount)
+{
+    TempConfigHome home;
+    struct Case {
+        const char *label;
+        QByteArray file; // empty: no file at the start
+        qint64 launchesAfter;
+    };
+    const Case cases[] = {
+        {"a first start of both", "", 2},
+        {"a file with a count", "LaunchCount=5\nRecursionLimit=9000\n", 8},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(home.file());
+        if (!c.file.isEmpty())
+            writeFile(home.file(), c.file);
+        {
+            Pref_Pattwick first;
+            Pref_Pattwick second;
+            first.SetRecursionLimit(5000);
+            second.SetTextFontSize(20);
+            first.SavePrefs();
+            second.SavePrefs();
+        }
+        Pref_Pattwick after;
+        EXPECT_EQ(after.RecursionLimit(), 5000) << c.label;
+        EXPECT_EQ(after.TextFontSize(), 20) << c.label;
+        EXPECT_EQ(after.LaunchCount(), c.launchesAfter) << c.label;
+    }
+}
+
 TEST(Pref_Pattwick, TheLaunchCountStopsAtTheLargestNumber)
 {
     TempConfigHome home;

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <thread>
 
 using FileFixtures::readFile;
@@ -432,6 +433,19 @@ TEST(Preferences, AFileThatCannotBeReadIsNeverWrittenAndTheUserIsToldOnce)
     EXPECT_EQ(readFile(path + QStringLiteral("/inside")), "kept");
     QDir(path).removeRecursively();
 
+    // A pipe would hold the start-up until something writes into it.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    {
+        BoxRecorder boxes;
+        DefaultsStore store;
+        ASSERT_EQ(boxes.texts.size(), 1);
+        EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("not a regular file")))
+            << boxes.texts[0].toStdString();
+        store.SavePrefs();
+    }
+    EXPECT_TRUE(QFileInfo(path).exists() && !QFileInfo(path).isFile()) << "the pipe is left as it is";
+    QFile::remove(path);
+
     // A file the user may not read (root reads everything, so only where the test is not root).
     writeFile(path, "Mine=precious\n");
     QFile::setPermissions(path, QFileDevice::WriteOwner);
@@ -499,18 +513,57 @@ TEST(Preferences, AByteOrderMarkAnOutsideEditorWroteIsNoPartOfTheFirstKey)
         EXPECT_FALSE(QFile::exists(path + QStringLiteral(".bak"))) << "nothing was lost, so nothing kept aside";
     }
 
-    // A first key that begins with U+FEFF itself (a file with two marks) keeps it when written
-    // and read again.
+    // Two marks (an editor that read one and wrote one of its own) are no part of it either, and
+    // the save writes no key that begins with U+FEFF.
     writeFile(path, "\xEF\xBB\xBF\xEF\xBB\xBF" "first=1\n");
+    {
+        Preferences store(kName, QString());
+        EXPECT_EQ(store.Get(QStringLiteral("first")), QStringLiteral("1"));
+        store.Set(QStringLiteral("first"), QStringLiteral("2"));
+        store.SavePrefs();
+    }
+    EXPECT_EQ(readFile(path), "first=2\n");
+
+    // A first key that does begin with U+FEFF keeps it when written and read again.
+    QFile::remove(path);
     const QString marked = QChar(0xFEFF) + QStringLiteral("first");
     {
         Preferences store(kName, QString());
-        EXPECT_EQ(store.Get(marked), QStringLiteral("1"));
-        store.SetChanged(true);
+        store.Set(marked, QStringLiteral("1"));
         store.SavePrefs();
     }
     Preferences again(kName, QString());
     EXPECT_EQ(again.Get(marked), QStringLiteral("1"));
+    EXPECT_FALSE(again.Exists(QStringLiteral("first")));
+}
+
+TEST(Preferences, InstancesSharingTheFileKeepEachOthersChanges)
+{
+    TempConfigHome home;
+    const QString path = home.file(kName);
+    writeFile(path, "a=1\nb=1\ngone=x\nshared=1\n");
+    Preferences first(kName, QString());
+    Preferences second(kName, QString());
+    first.Set(QStringLiteral("a"), QStringLiteral("2"));
+    first.Clear(QStringLiteral("gone"));
+    second.Set(QStringLiteral("b"), QStringLiteral("2"));
+    second.Set(QStringLiteral("new#"), QStringLiteral("two\nlines"));
+    first.SavePrefs();
+    second.SavePrefs();
+    const QByteArray hex = M_Encoding::HexEncodeUTF8(QStringLiteral("two\nlines")).toUtf8();
+    EXPECT_EQ(readFile(path), "a=2\nb=2\nnew#=" + hex + "\nshared=1\n");
+
+    // Saved again, each writes only what it changed since its last save.
+    first.Set(QStringLiteral("shared"), QStringLiteral("3"));
+    first.SavePrefs();
+    second.Set(QStringLiteral("b"), QStringLiteral("1"));
+    second.SavePrefs();
+    EXPECT_EQ(readFile(path), "a=2\nb=1\nnew#=" + hex + "\nshared=3\n");
+
+    // A file removed meanwhile comes back with this store's values.
+    QFile::remove(path);
+    first.SavePrefs();
+    EXPECT_EQ(readFile(path), "a=2\nb=1\nshared=3\n");
 }
 
 TEST(Preferences, AFullDiskKeepsTheOldFileAndSaysWhy)

@@ -178,12 +178,15 @@ TEST(M_MatchListWorkbook, ReplacementColumnFollowsTheHighestGroupColumn)
          {{"A1", "Match"}, {"A2", "m1"}}},
         {"empty list", [](FakeList &) {}, false, {{"A1", "Match"}}},
         {"empty list in replace mode", [](FakeList &) {}, true, {{"A1", "Match"}, {"B1", "Replacement"}}},
-        {"texts stay texts: digits, formulas, line breaks, backslashes, control characters",
+        {"texts stay texts: digits, formulas, line breaks, backslashes, control characters, U+FFFE and "
+         "U+FFFF",
          [&](FakeList &l) {
              l.add({"12345", "=1+1"}, "0042")
                  .add({"a\r\nb", "c\nd\re"}, "x\\ny\t" + kEmoji)
                  .add({QStringLiteral("\u0001_x0041_"), "__x00e9_x_"}, "_X0041_")
-                 .add({kNul + "starts with NUL", "ab" + kNul + "cd"}, "_x" + kNul + kNul);
+                 .add({kNul + "starts with NUL", "ab" + kNul + "cd"}, "_x" + kNul + kNul)
+                 .add({QStringLiteral("\uFFFE"), QStringLiteral("a\uFFFF_x") + kEmoji},
+                      QStringLiteral("\uFFFF\uFFFE"));
          },
          true,
          {{"A1", "Match"},
@@ -200,7 +203,10 @@ TEST(M_MatchListWorkbook, ReplacementColumnFollowsTheHighestGroupColumn)
           {"C4", "_X0041_"},
           {"A5", kNul + "starts with NUL"},
           {"B5", "ab" + kNul + "cd"},
-          {"C5", "_x" + kNul + kNul}}},
+          {"C5", "_x" + kNul + kNul},
+          {"A6", QStringLiteral("\uFFFE")},
+          {"B6", QStringLiteral("a\uFFFF_x") + kEmoji},
+          {"C6", QStringLiteral("\uFFFF\uFFFE")}}},
     };
     for (const Case &c : cases) {
         FakeWindow window;

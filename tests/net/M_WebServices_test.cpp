@@ -378,6 +378,7 @@ TEST_F(Samples, AFailedDownloadOffersTheBrowserAndKeepsTheOldSamples)
     struct Case {
         const char *what;
         LocalHttpServer::Response response;
+        QString reason;
     };
     auto plain = [](int status, const QByteArray &body) {
         LocalHttpServer::Response response;
@@ -386,12 +387,15 @@ TEST_F(Samples, AFailedDownloadOffersTheBrowserAndKeepsTheOldSamples)
         return response;
     };
     const Case cases[] = {
-        {"404", plain(404, NetFixtures::makeZip(kGoodArchive))},
-        {"204", plain(204, "")},
-        {"not an archive", plain(200, "<html>sorry</html>")},
-        {"no samples folder", plain(200, NetFixtures::makeZip({{"Other/", {}}, {"Other/a.txt", "a"}}))},
-        {"a file named like the folder", plain(200, NetFixtures::makeZip({{"Pattwick Samples", "file"}}))},
-        {"over the size cap", huge},
+        {"404", plain(404, NetFixtures::makeZip(kGoodArchive)), "404"},
+        {"204", plain(204, ""), "204"},
+        {"not an archive", plain(200, "<html>sorry</html>"),
+         "could not be unpacked: cannot open the archive"},
+        {"no samples folder", plain(200, NetFixtures::makeZip({{"Other/", {}}, {"Other/a.txt", "a"}})),
+         "no folder \"Pattwick Samples\""},
+        {"a file named like the folder", plain(200, NetFixtures::makeZip({{"Pattwick Samples", "file"}})),
+         "no folder \"Pattwick Samples\""},
+        {"over the size cap", huge, "larger than 64 MB"},
     };
     for (const Case &c : cases) {
         server.respond(kSamples, c.response);
@@ -403,6 +407,8 @@ TEST_F(Samples, AFailedDownloadOffersTheBrowserAndKeepsTheOldSamples)
             EXPECT_EQ(answers.boxes[0].title, "Pattwick");
             EXPECT_EQ(answers.boxes[0].text, kBrowserQuestion);
             EXPECT_EQ(answers.boxes[0].buttons, (QStringList{"No", "Yes"}));
+            EXPECT_TRUE(answers.boxes[0].explanation.contains(c.reason))
+                << c.what << ": " << answers.boxes[0].explanation.toStdString();
             EXPECT_EQ(opened.links,
                       QString(answer) == "Yes" ? QStringList{onSite(kSamples.constData())} : QStringList())
                 << c.what;
@@ -410,6 +416,25 @@ TEST_F(Samples, AFailedDownloadOffersTheBrowserAndKeepsTheOldSamples)
             EXPECT_TRUE(leftovers().isEmpty()) << c.what;
         }
     }
+}
+
+// The transfer went through, the installing did not: the question names the system's reason.
+TEST_F(Samples, AFullDiskAtTheDestinationOffersTheBrowserWithTheReason)
+{
+    FileFixtures::FullFolder full;
+    QDir().mkpath(full.filePath("Pattwick Samples"));
+    writeFile(full.filePath("Pattwick Samples/old.pattwick"), "old");
+    full.Fill();
+    server.respond(kSamples, 200, NetFixtures::makeZip(kGoodArchive));
+    BoxAnswers answers({"No"});
+    M_WebServices::DownloadSamples(QFileInfo(full.filePath("filler")).absolutePath());
+    ASSERT_EQ(answers.boxes.size(), 1u);
+    EXPECT_EQ(answers.boxes[0].text, kBrowserQuestion);
+    EXPECT_TRUE(answers.boxes[0].explanation.contains(full.reason()))
+        << answers.boxes[0].explanation.toStdString();
+    EXPECT_EQ(full.entries(), QStringList{"Pattwick Samples"}) << "nothing staged is left";
+    EXPECT_EQ(readFile(full.filePath("Pattwick Samples/old.pattwick")), "old");
+    EXPECT_TRUE(leftovers().isEmpty());
 }
 
 TEST_F(Samples, AHostileArchiveWritesNothingOutside)
