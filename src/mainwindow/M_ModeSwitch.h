@@ -36,9 +36,12 @@ int Resolve(int requested, int current);
 // 1 changes nothing and has no moves.
 std::optional<Moves> Begin(LayoutGeometry &g, int mode, bool controlDown, int fieldDistanceFromRightEdge);
 
-// The completion of every switch, before its relayout: a window resized while the controls moved
-// fits them by their lock flags, as the resize would have fitted them after the moves.
-void FitMovedToWindow(LayoutGeometry &g, const QSize &targetsFor);
+// The completion of every switch, before its relayout: the moved controls go to their targets
+// fitted by their lock flags from the size the targets were worked out for to the window's size
+// now, as a resize after the moves would have fitted them. Taken from the targets, not from where
+// the controls stand, so it holds whatever resizes came during the moves, also those after a
+// control's last frame, which it has followed already.
+void FitMovedToWindow(LayoutGeometry &g, const Moves &moves);
 
 // The completion of a switch to the replace layout: the replace-only controls shown again, the
 // two parked ones back in the window (their other values are left to the relayout).

@@ -1084,13 +1084,12 @@ void Wnd_Main::pSwitchMode(int mode)
     if (const auto moves = M_ModeSwitch::Begin(Geometry(), mode, controlDown, zFieldDistanceFromRightEdge)) {
         // Closing the window drops its queued moves, so the completion never outlives it.
         QPointer<Wnd_Main> self(this);
-        const QSize targetsFor = moves->WindowSize;
-        mGeometry->AnimateSwitch(*moves, [self, targetsFor](const std::shared_ptr<AKTask> &task) {
+        mGeometry->AnimateSwitch(*moves, [self, targets = *moves](const std::shared_ptr<AKTask> &task) {
             if (!self)
                 return;
             // The frames overrode any resize made while they ran, and the relayout never sets
             // the source's width.
-            M_ModeSwitch::FitMovedToWindow(self->Geometry(), targetsFor);
+            M_ModeSwitch::FitMovedToWindow(self->Geometry(), targets);
             self->pAfterAnimation(task);
         });
         zDoReplace = mode == 1;
