@@ -73,6 +73,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 
 int Wnd_Main::zshNextWindowNumber = 1;
@@ -964,6 +965,10 @@ bool Wnd_Main::event(QEvent *event)
     case QEvent::WindowDeactivate:
         Event_Deactivate();
         break;
+    case QEvent::Move:
+        if (mFitFramePending)
+            QTimer::singleShot(0, this, [this] { pFitFrameWhenPlaced(false); });
+        break;
     case QEvent::PaletteChange:
         if (!mIsOpen)
             break;
@@ -990,6 +995,11 @@ bool Wnd_Main::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Leave:
         if (watched == fldSource || watched == fldReplaced || watched == lbMatchList)
             pMouseExit();
+        break;
+    case QEvent::Expose:
+        // Moved after the window system's event, not inside it.
+        if (mFitFramePending && watched == windowHandle())
+            QTimer::singleShot(0, this, [this] { pFitFrameWhenPlaced(false); });
         break;
     default:
         break;
@@ -1855,6 +1865,40 @@ void Wnd_Main::SetScreenClientFrame(const QRect &frame)
     setGeometry(frame.x(), frame.y() - bar, frame.width(), frame.height() + bar);
 }
 
+void Wnd_Main::pKeepFrameOnScreen()
+{
+    // The window system frames the window on its way to the screen, and may place it on its own
+    // before it takes the place asked for: the frame is fitted once the window is shown there.
+    mFramePlacedAt = geometry().topLeft();
+    if (!mFitFramePending) {
+        mFitFramePending = true;
+        if (QWindow *window = windowHandle())
+            window->installEventFilter(this);
+        // A window system that keeps the window elsewhere gets the frame fitted where it is.
+        QTimer::singleShot(kFramePlacementWait, this, [this] { pFitFrameWhenPlaced(true); });
+    }
+    pFitFrameWhenPlaced(false);
+}
+
+void Wnd_Main::pFitFrameWhenPlaced(bool anywhere)
+{
+    QWindow *window = windowHandle();
+    if (!mFitFramePending || !window)
+        return;
+    if (!anywhere && (!window->isExposed() || geometry().topLeft() != mFramePlacedAt))
+        return;
+    mFitFramePending = false;
+    window->removeEventFilter(this);
+    if (!window->isExposed() ||
+        windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        return;
+    const QRect frame = geometry().marginsAdded(window->frameMargins());
+    const QRect kept = M_DocumentPlacement::KeepFrameOnScreen(frame, ScreenClientFrame().topLeft(),
+                                                              M_DocumentPlacement::Screens());
+    if (kept != frame)
+        setGeometry(geometry().translated(kept.topLeft() - frame.topLeft()));
+}
+
 PattwickDocument Wnd_Main::ToDocument() const
 {
     PattwickDocument document;
@@ -1904,9 +1948,11 @@ void Wnd_Main::FromDocument(const PattwickDocument &document, bool reload)
         zLineEndTypePref = *document.LineEndType;
     }
     const bool hasGeometry = document.Left || document.Top || document.Width || document.Height;
-    if (hasGeometry && !reload)
+    if (hasGeometry && !reload) {
         SetScreenClientFrame(
             M_DocumentPlacement::Place(ScreenClientFrame(), document, M_DocumentPlacement::Screens()));
+        pKeepFrameOnScreen();
+    }
     // What the document says, also on a reload: one without a source file leaves none.
     zSourceFolderItemInfo = document.SourceSaveInfo;
 
