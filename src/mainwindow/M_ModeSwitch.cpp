@@ -86,12 +86,14 @@ std::optional<Moves> Begin(LayoutGeometry &g, int mode, bool controlDown, int fi
     return m;
 }
 
-void FitMovedToWindow(LayoutGeometry &g, const Moves &moves)
+void FitMovedToWindow(LayoutGeometry &g, const Moves &moves, const std::function<bool(Ctl)> &movedOn)
 {
     const QSize now(g.WindowWidth(), g.WindowHeight());
     const std::pair<Ctl, QRect> targets[] = {
         {Ctl::fldSearch, moves.Search}, {Ctl::fldSource, moves.Source}, {Ctl::btnOptions, moves.Options}};
     for (const auto &[c, target] : targets) {
+        if (movedOn && movedOn(c))
+            continue;
         // Where the last frame put the control: a widget has no negative size.
         const QRect last(target.topLeft(), QSize(std::max(0, target.width()), std::max(0, target.height())));
         const QRect fitted = M_LockAnchoring::Anchor(last, g.Locks(c), moves.WindowSize, now);

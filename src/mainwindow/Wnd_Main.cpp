@@ -24,14 +24,14 @@
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
 #include "engine/RegExMBS_HVN.h"
+#include "engine/Thd_Matcher.h"
 #include "export/M_MatchListExport.h"
 #include "export/MatchListView.h"
-#include "engine/Thd_Matcher.h"
 #include "mainwindow/Btn_ModeElement.h"
 #include "mainwindow/LB_Special.h"
 #include "mainwindow/M_MainWindowLayout.h"
-#include "mainwindow/M_ModeSwitch.h"
 #include "mainwindow/M_MatchRows.h"
+#include "mainwindow/M_ModeSwitch.h"
 #include "mainwindow/M_RegExOptionsMenu.h"
 #include "mainwindow/M_Relayout.h"
 #include "mainwindow/M_SplitterMoves.h"
@@ -57,6 +57,8 @@
 #include "platform/RuntimeException.h"
 #include "platform/SliceScheduler.h"
 #include "platform/WindowRegistry.h"
+#include "widgets/AKCore.h"
+#include "widgets/AKTask.h"
 #include "widgets/Lbl_ThreadSafeLabel.h"
 #include "widgets/bevelButtonReplacement.h"
 
@@ -1098,8 +1100,15 @@ void Wnd_Main::pSwitchMode(int mode)
             if (!self)
                 return;
             // The frames overrode any resize made while they ran, and the relayout never sets
-            // the source's width.
-            M_ModeSwitch::FitMovedToWindow(self->Geometry(), targets);
+            // the source's width. A control a later switch moves on is that switch's to fit.
+            const auto movedOn = [&geometry = *self->mGeometry](Ctl control) {
+                const QWidget *widget = geometry.Widget(control);
+                const auto &queue = AKCore::TaskQueue();
+                return std::any_of(
+                    queue.cbegin(), queue.cend(),
+                    [widget](const std::shared_ptr<AKTask> &queued) { return queued->Item() == widget; });
+            };
+            M_ModeSwitch::FitMovedToWindow(self->Geometry(), targets, movedOn);
             self->pAfterAnimation(task);
         });
         zDoReplace = mode == 1;

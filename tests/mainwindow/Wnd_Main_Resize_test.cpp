@@ -485,6 +485,7 @@ TEST_F(WndMainResizeTest, SeveralResizesInsideTheSwitchEndAsOneAfterIt)
         {{0.26, {900, 760}}, {0.28, {800, 760}}},
         {{0.1, {1100, 800}}, {0.27, {1200, 840}}},
         {{0.27, {900, 800}}, {0.29, {1100, 720}}},
+        {{0.1, {900, 700}}, {0.26, {800, 760}}, {0.28, {1000, 760}}},
     };
     for (const int mode : {1, 0}) {
         for (const QList<Resize> &resizes : sequences) {
