@@ -37,4 +37,16 @@ QRect Place(const QRect &current, const PattwickDocument &document, const QList<
     return frame;
 }
 
+QRect KeepFrameOnScreen(const QRect &frame, const QPoint &clientTopLeft, const QList<Screen> &screens)
+{
+    QList<QRect> bounds;
+    for (const Screen &screen : screens)
+        bounds.append(screen.Bounds);
+    const int index = M_WindowList::ScreenIndexForPoint(clientTopLeft.x(), clientTopLeft.y(), bounds);
+    if (index < 0)
+        return frame;
+    const QRect &area = screens[index].Available;
+    return QRect(QPoint(qMax(frame.x(), area.x()), qMax(frame.y(), area.y())), frame.size());
+}
+
 } // namespace M_DocumentPlacement

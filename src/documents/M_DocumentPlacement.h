@@ -25,4 +25,11 @@ QList<Screen> Screens();
 // stays where it is. Edges count as inside.
 QRect Place(const QRect &current, const PattwickDocument &document, const QList<Screen> &screens);
 
+// Where the frame of a shown window (title bar, menu bar and borders included) goes after a stored
+// place was applied: no further left or up than the available area of the first screen whose
+// bounds hold the client area's top-left corner, as Place keeps the client area, so the title and
+// menu bars stay in reach. The size is kept and the right and bottom edges are not limited; on no
+// screen the frame stays.
+QRect KeepFrameOnScreen(const QRect &frame, const QPoint &clientTopLeft, const QList<Screen> &screens);
+
 } // namespace M_DocumentPlacement

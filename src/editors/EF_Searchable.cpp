@@ -18,9 +18,19 @@ namespace
 {
 std::function<EF_Searchable::FindLimits()> gFindLimitsSource;
 
-// Backtracking steps one Find may take on the GUI thread, whatever the settings allow: about
-// 40 ms of work, so the window never waits for a pattern that backtracks without end.
+// Backtracking steps one Find may take on the GUI thread at one start position, whatever the
+// settings allow: about 40 ms of work, so the window never waits for a pattern that backtracks
+// without end.
 constexpr unsigned long kGuiThreadMatchLimit = 1000000;
+// The engine counts that limit per start position, so a text of many positions that each stay
+// under it could still hold the window for minutes. One Find, over all its start positions and
+// its wrap-around, takes at most these steps (about a quarter of a second) and this time.
+constexpr quint64 kFindStepBudget = 20000000;
+constexpr double kFindMicroseconds = 400000;
+
+// The engine's answers for its two limits.
+constexpr int kBacktrackingLimitReached = -8;
+constexpr int kRecursionLimitReached = -21;
 
 void showInvalidPattern(const RegExSearchPatternException &error)
 {
@@ -143,16 +153,18 @@ int EF_Searchable::pDoFindAgainRegEx(int start)
                                            ? static_cast<unsigned long>(limits.backtracking)
                                            : RegExMBS::ConfigMatchLimit();
     engine.SetMatchLimit(std::min(backtracking, kGuiThreadMatchLimit));
+    engine.SetStepBudget(kFindStepBudget, kFindMicroseconds);
     if (!engine.Compile(M_FindOptions::gFindText) || !engine.Study())
         throw RegExSearchPatternException(engine.ErrorMessage(), engine.Lasterror());
     const QString text = Text();
-    const int offset = int(M_TextUtils::LenBOfMid(text, 1, start - 1));
-    // No match, or a limit reached: both are "not found".
-    if (engine.Execute(text, offset) <= 0) {
-        if (start >= 2 && M_FindOptions::gWrapAround)
-            return pDoFindAgainRegEx(1);
+    // No match, or a limit reached: both are "not found". The wrap-around goes on with the same
+    // engine, so it spends what is left of the budget.
+    int rc = engine.Execute(text, int(M_TextUtils::LenBOfMid(text, 1, start - 1)));
+    if (rc <= 0 && start >= 2 && M_FindOptions::gWrapAround)
+        rc = engine.Execute(0);
+    mFindStoppedAtLimit = rc == kBacktrackingLimitReached || rc == kRecursionLimitReached;
+    if (rc <= 0)
         return 0;
-    }
     const int index = engine.OffsetCharacters(0);
     return pSelectHit(index, PositionMap::CodePointLength(engine.Substring(0)));
 }

@@ -24,8 +24,9 @@ public:
 
     // The limits a regular-expression Find runs with: the settings' recursion and backtracking
     // limits (0 or less: the engine's own). The recursion limit is cut to what the GUI thread's
-    // stack holds and the backtracking limit to a fraction of a second's work; hitting a limit
-    // counts as no match.
+    // stack holds and the backtracking limit to a fraction of a second's work at one start
+    // position, and the whole Find has a budget of steps and time over all its start positions;
+    // hitting a limit or the budget counts as no match.
     struct FindLimits {
         qint64 recursion = 10000;
         qint64 backtracking = 0;
@@ -33,6 +34,9 @@ public:
     // Where Find reads them, at every search; the application points it at its settings. Without
     // a source the settings' factory values apply.
     static void SetFindLimitsSource(std::function<FindLimits()> source);
+    // Whether the last regular-expression Find stopped at a limit instead of searching the whole
+    // text; it then found nothing.
+    bool FindStoppedAtLimit() const { return mFindStoppedAtLimit; }
 
 protected:
     void EnableMenuItems() override;
@@ -41,4 +45,6 @@ protected:
 private:
     int pDoFindAgainRegEx(int start);
     int pSelectHit(int index, int length);
+
+    bool mFindStoppedAtLimit = false;
 };

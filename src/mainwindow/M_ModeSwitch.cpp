@@ -2,6 +2,9 @@
 
 #include "mainwindow/LayoutGeometry.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace M_ModeSwitch
 {
 namespace
@@ -11,8 +14,6 @@ using P = LayoutGeometry::Prop;
 
 constexpr int kSourceAboveLabel = 10; // the source ends this far above "Replaced Text:"
 constexpr int kSourceLeast = 75;
-// The controls a switch moves to targets fixed when it starts.
-constexpr Ctl kMoved[] = {Ctl::fldSearch, Ctl::fldSource, Ctl::btnOptions};
 
 Moves toSearch(LayoutGeometry &g, int fullWidth, int fieldDistance)
 {
@@ -85,21 +86,24 @@ std::optional<Moves> Begin(LayoutGeometry &g, int mode, bool controlDown, int fi
     return m;
 }
 
-void FitMovedToWindow(LayoutGeometry &g, const QSize &targetsFor)
+void FitMovedToWindow(LayoutGeometry &g, const Moves &moves, const std::function<bool(Ctl)> &movedOn)
 {
     const QSize now(g.WindowWidth(), g.WindowHeight());
-    if (now == targetsFor)
-        return;
-    for (const Ctl c : kMoved) {
-        const QRect frame(g.Left(c), g.Top(c), g.Width(c), g.Height(c));
-        const QRect fitted = M_LockAnchoring::Anchor(frame, g.Locks(c), targetsFor, now);
-        if (fitted.left() != frame.left())
+    const std::pair<Ctl, QRect> targets[] = {
+        {Ctl::fldSearch, moves.Search}, {Ctl::fldSource, moves.Source}, {Ctl::btnOptions, moves.Options}};
+    for (const auto &[c, target] : targets) {
+        if (movedOn && movedOn(c))
+            continue;
+        // Where the last frame put the control: a widget has no negative size.
+        const QRect last(target.topLeft(), QSize(std::max(0, target.width()), std::max(0, target.height())));
+        const QRect fitted = M_LockAnchoring::Anchor(last, g.Locks(c), moves.WindowSize, now);
+        if (fitted.left() != g.Left(c))
             g.SetLeft(c, fitted.left());
-        if (fitted.top() != frame.top())
+        if (fitted.top() != g.Top(c))
             g.SetTop(c, fitted.top());
-        if (fitted.width() != frame.width())
+        if (fitted.width() != g.Width(c))
             g.SetWidth(c, fitted.width());
-        if (fitted.height() != frame.height())
+        if (fitted.height() != g.Height(c))
             g.SetHeight(c, fitted.height());
     }
 }

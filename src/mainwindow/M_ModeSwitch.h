@@ -2,9 +2,11 @@
 
 #include <QRect>
 #include <QSize>
+#include <functional>
 #include <optional>
 
 class LayoutGeometry;
+enum class Ctl;
 
 // The switch between the search layout (mode 0) and the replace layout (mode 1) as geometry: what
 // happens at once when a switch starts (lock flags, hiding and parking the replace-only controls,
@@ -36,9 +38,13 @@ int Resolve(int requested, int current);
 // 1 changes nothing and has no moves.
 std::optional<Moves> Begin(LayoutGeometry &g, int mode, bool controlDown, int fieldDistanceFromRightEdge);
 
-// The completion of every switch, before its relayout: a window resized while the controls moved
-// fits them by their lock flags, as the resize would have fitted them after the moves.
-void FitMovedToWindow(LayoutGeometry &g, const QSize &targetsFor);
+// The completion of every switch, before its relayout: the moved controls go to their targets
+// fitted by their lock flags from the size the targets were worked out for to the window's size
+// now, as a resize after the moves would have fitted them. Taken from the targets, not from where
+// the controls stand, so it holds whatever resizes came during the moves, also those after a
+// control's last frame, which it has followed already. A control for which movedOn answers true
+// (a later switch moves it on already) is left to that switch.
+void FitMovedToWindow(LayoutGeometry &g, const Moves &moves, const std::function<bool(Ctl)> &movedOn = {});
 
 // The completion of a switch to the replace layout: the replace-only controls shown again, the
 // two parked ones back in the window (their other values are left to the relayout).

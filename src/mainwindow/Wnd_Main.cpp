@@ -24,14 +24,14 @@
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
 #include "engine/RegExMBS_HVN.h"
+#include "engine/Thd_Matcher.h"
 #include "export/M_MatchListExport.h"
 #include "export/MatchListView.h"
-#include "engine/Thd_Matcher.h"
 #include "mainwindow/Btn_ModeElement.h"
 #include "mainwindow/LB_Special.h"
 #include "mainwindow/M_MainWindowLayout.h"
-#include "mainwindow/M_ModeSwitch.h"
 #include "mainwindow/M_MatchRows.h"
+#include "mainwindow/M_ModeSwitch.h"
 #include "mainwindow/M_RegExOptionsMenu.h"
 #include "mainwindow/M_Relayout.h"
 #include "mainwindow/M_SplitterMoves.h"
@@ -57,6 +57,8 @@
 #include "platform/RuntimeException.h"
 #include "platform/SliceScheduler.h"
 #include "platform/WindowRegistry.h"
+#include "widgets/AKCore.h"
+#include "widgets/AKTask.h"
 #include "widgets/Lbl_ThreadSafeLabel.h"
 #include "widgets/bevelButtonReplacement.h"
 
@@ -73,6 +75,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 
 int Wnd_Main::zshNextWindowNumber = 1;
@@ -1021,6 +1024,10 @@ bool Wnd_Main::event(QEvent *event)
     case QEvent::WindowDeactivate:
         Event_Deactivate();
         break;
+    case QEvent::Move:
+        if (mFitFramePending)
+            QTimer::singleShot(0, this, [this] { pFitFrameWhenPlaced(false); });
+        break;
     case QEvent::PaletteChange:
         if (!mIsOpen)
             break;
@@ -1047,6 +1054,11 @@ bool Wnd_Main::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Leave:
         if (watched == fldSource || watched == fldReplaced || watched == lbMatchList)
             pMouseExit();
+        break;
+    case QEvent::Expose:
+        // Moved after the window system's event, not inside it.
+        if (mFitFramePending && watched == windowHandle())
+            QTimer::singleShot(0, this, [this] { pFitFrameWhenPlaced(false); });
         break;
     default:
         break;
@@ -1141,13 +1153,19 @@ void Wnd_Main::pSwitchMode(int mode)
     if (const auto moves = M_ModeSwitch::Begin(Geometry(), mode, controlDown, zFieldDistanceFromRightEdge)) {
         // Closing the window drops its queued moves, so the completion never outlives it.
         QPointer<Wnd_Main> self(this);
-        const QSize targetsFor = moves->WindowSize;
-        mGeometry->AnimateSwitch(*moves, [self, targetsFor](const std::shared_ptr<AKTask> &task) {
+        mGeometry->AnimateSwitch(*moves, [self, targets = *moves](const std::shared_ptr<AKTask> &task) {
             if (!self)
                 return;
             // The frames overrode any resize made while they ran, and the relayout never sets
-            // the source's width.
-            M_ModeSwitch::FitMovedToWindow(self->Geometry(), targetsFor);
+            // the source's width. A control a later switch moves on is that switch's to fit.
+            const auto movedOn = [&geometry = *self->mGeometry](Ctl control) {
+                const QWidget *widget = geometry.Widget(control);
+                const auto &queue = AKCore::TaskQueue();
+                return std::any_of(
+                    queue.cbegin(), queue.cend(),
+                    [widget](const std::shared_ptr<AKTask> &queued) { return queued->Item() == widget; });
+            };
+            M_ModeSwitch::FitMovedToWindow(self->Geometry(), targets, movedOn);
             self->pAfterAnimation(task);
         });
         zDoReplace = mode == 1;
@@ -1923,6 +1941,40 @@ void Wnd_Main::SetScreenClientFrame(const QRect &frame)
     setGeometry(frame.x(), frame.y() - bar, frame.width(), frame.height() + bar);
 }
 
+void Wnd_Main::pKeepFrameOnScreen()
+{
+    // The window system frames the window on its way to the screen, and may place it on its own
+    // before it takes the place asked for: the frame is fitted once the window is shown there.
+    mFramePlacedAt = geometry().topLeft();
+    if (!mFitFramePending) {
+        mFitFramePending = true;
+        if (QWindow *window = windowHandle())
+            window->installEventFilter(this);
+        // A window system that keeps the window elsewhere gets the frame fitted where it is.
+        QTimer::singleShot(kFramePlacementWait, this, [this] { pFitFrameWhenPlaced(true); });
+    }
+    pFitFrameWhenPlaced(false);
+}
+
+void Wnd_Main::pFitFrameWhenPlaced(bool anywhere)
+{
+    QWindow *window = windowHandle();
+    if (!mFitFramePending || !window)
+        return;
+    if (!anywhere && (!window->isExposed() || geometry().topLeft() != mFramePlacedAt))
+        return;
+    mFitFramePending = false;
+    window->removeEventFilter(this);
+    if (!window->isExposed() ||
+        windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        return;
+    const QRect frame = geometry().marginsAdded(window->frameMargins());
+    const QRect kept = M_DocumentPlacement::KeepFrameOnScreen(frame, ScreenClientFrame().topLeft(),
+                                                              M_DocumentPlacement::Screens());
+    if (kept != frame)
+        setGeometry(geometry().translated(kept.topLeft() - frame.topLeft()));
+}
+
 PattwickDocument Wnd_Main::ToDocument() const
 {
     PattwickDocument document;
@@ -1972,9 +2024,11 @@ void Wnd_Main::FromDocument(const PattwickDocument &document, bool reload)
         zLineEndTypePref = *document.LineEndType;
     }
     const bool hasGeometry = document.Left || document.Top || document.Width || document.Height;
-    if (hasGeometry && !reload)
+    if (hasGeometry && !reload) {
         SetScreenClientFrame(
             M_DocumentPlacement::Place(ScreenClientFrame(), document, M_DocumentPlacement::Screens()));
+        pKeepFrameOnScreen();
+    }
     // What the document says, also on a reload: one without a source file leaves none.
     zSourceFolderItemInfo = document.SourceSaveInfo;
 

@@ -364,6 +364,12 @@ private:
     void pMouseEnter(QObject *control);
     void pMouseExit();
     void pAnchorTo(const QSize &clientSize);
+    // After a stored place is applied: once the window system shows the window there (or, after
+    // kFramePlacementWait, wherever it keeps it), when its frame is known, the frame goes where
+    // its title and menu bars are in reach.
+    void pKeepFrameOnScreen();
+    void pFitFrameWhenPlaced(bool anywhere);
+    static constexpr int kFramePlacementWait = 1000; // ms
     // The end of a switch's animation: the replace-only controls back, a relayout, a search.
     void pAfterAnimation(const std::shared_ptr<AKTask> &task);
     void pDispatchTick();
@@ -438,6 +444,8 @@ private:
     std::array<Btn_ModeElement *, 2> mBtnMode{};
     QHash<const QWidget *, M_LockAnchoring::Locks> mLocks;
     QSize mAnchoredSize; // the client size the lock flags were last applied for
+    bool mFitFramePending = false;
+    QPoint mFramePlacedAt; // where the window was asked to go
     std::unique_ptr<MainWindowGeometry> mGeometry;
     bool mStatusIsError = false;
     M_ReplaceText::FieldText zReplacedText;

@@ -1,14 +1,78 @@
 #include "platform/RegExMBS.h"
 
+#include "platform/Clock.h"
 #include "platform/Utf8.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <sys/resource.h>
 #include <pcre.h>
 
+// What an engine with a step budget has spent; the engine's callout data.
+struct RegExStepBudget {
+    quint64 limit = 0;
+    quint64 items = 0;
+    quint64 characters = 0;  // moved between two counting points
+    double deadline = 0;     // Clock microseconds; 0: none
+    unsigned clockEvery = 1; // counting points between two readings of the clock
+    unsigned untilClock = 1;
+    int position = 0; // where the engine stood at the last counting point
+    bool exhausted = false;
+
+    quint64 steps() const { return items + characters / 32; }
+};
+
 namespace
 {
+
+// PCRE calls this at every counting point of a pattern, and at a (?C) of any pattern. Without a
+// budget in the data (a pattern run elsewhere) it lets the match go on, as no function would.
+int countStep(pcre_callout_block *block)
+{
+    auto *budget = static_cast<RegExStepBudget *>(block->callout_data);
+    if (!budget)
+        return 0;
+    if (budget->exhausted)
+        return PCRE_ERROR_MATCHLIMIT;
+    budget->items += 1;
+    budget->characters += static_cast<quint64>(std::abs(block->current_position - budget->position));
+    budget->position = block->current_position;
+    bool over = budget->steps() > budget->limit;
+    if (!over && budget->deadline > 0 && --budget->untilClock == 0) {
+        budget->untilClock = budget->clockEvery;
+        over = Clock::Microseconds() > budget->deadline;
+    }
+    if (!over)
+        return 0;
+    budget->exhausted = true;
+    return PCRE_ERROR_MATCHLIMIT;
+}
+
+// Installed before any thread runs the engine, and never changed.
+[[maybe_unused]] const bool gCountStepInstalled = [] {
+    pcre_callout = countStep;
+    return true;
+}();
+
+// The pattern with a callout in front of it, after the settings that must open it ((*UTF8),
+// (*LF), (*LIMIT_MATCH=n), ...).
+QByteArray withCalloutAtStart(const QByteArray &pattern)
+{
+    const auto isNameByte = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '=';
+    };
+    qsizetype at = 0;
+    while (at + 1 < pattern.size() && pattern.at(at) == '(' && pattern.at(at + 1) == '*') {
+        qsizetype i = at + 2;
+        while (i < pattern.size() && isNameByte(pattern.at(i)))
+            ++i;
+        if (i == at + 2 || i >= pattern.size() || pattern.at(i) != ')')
+            break;
+        at = i + 1;
+    }
+    return pattern.left(at) + "(?C)" + pattern.mid(at);
+}
 
 bool isContinuationByte(char c)
 {
@@ -304,7 +368,29 @@ bool RegExMBS::compileBytes(const QByteArray &pattern, int byteOffset, bool know
     int offset = 0;
     // Bytes from elsewhere are checked whatever the options say: invalid UTF-8 unchecked is undefined.
     const int compileOptions = knownValid ? mCompileOptions : mCompileOptions & ~PCRE_NO_UTF8_CHECK;
-    mCode = pcre_compile2(text.constData(), compileOptions, &code, &message, &offset, nullptr);
+    mCounting = Counting::None;
+    if (mStepBudget) {
+        mCode = pcre_compile2(text.constData(), compileOptions | PCRE_AUTO_CALLOUT, &code, &message, &offset,
+                              nullptr);
+        if (mCode)
+            mCounting = Counting::EveryItem;
+    }
+    if (!mCode) {
+        // Without a budget, or with errors and offsets of the pattern as the user wrote it.
+        mCode = pcre_compile2(text.constData(), compileOptions, &code, &message, &offset, nullptr);
+        if (mCode && mStepBudget) {
+            // Too large to carry a counting point at every item.
+            int ignoredCode = 0;
+            const char *ignoredMessage = nullptr;
+            int ignoredOffset = 0;
+            if (real_pcre *counted = pcre_compile2(withCalloutAtStart(text).constData(), compileOptions,
+                                                   &ignoredCode, &ignoredMessage, &ignoredOffset, nullptr)) {
+                pcre_free(mCode);
+                mCode = counted;
+                mCounting = Counting::AtStart;
+            }
+        }
+    }
     if (!mCode) {
         mLastError = code != 0 ? code : 1;
         mErrorMessage = Utf8::decode(message ? message : "unknown compile error");
@@ -395,7 +481,13 @@ void RegExMBS::prepareExecution()
         mExtra = new pcre_extra{};
         mExtraFromStudy = false;
     }
-    mExtra->flags &= ~(PCRE_EXTRA_MATCH_LIMIT | PCRE_EXTRA_MATCH_LIMIT_RECURSION);
+    mExtra->flags &= ~(PCRE_EXTRA_MATCH_LIMIT | PCRE_EXTRA_MATCH_LIMIT_RECURSION | PCRE_EXTRA_CALLOUT_DATA);
+    if (mStepBudget && mCounting != Counting::None) {
+        mExtra->flags |= PCRE_EXTRA_CALLOUT_DATA;
+        mExtra->callout_data = mStepBudget.get();
+        mStepBudget->clockEvery = mCounting == Counting::EveryItem ? 256 : 1;
+        mStepBudget->untilClock = mStepBudget->clockEvery;
+    }
     if (mMatchLimit > 0) {
         mExtra->flags |= PCRE_EXTRA_MATCH_LIMIT;
         mExtra->match_limit = mMatchLimit;
@@ -425,6 +517,8 @@ int RegExMBS::exec(int start, int extraOptions)
     } else {
         if (Q_UNLIKELY(!mPrepared))
             prepareExecution();
+        if (Q_UNLIKELY(mStepBudget != nullptr))
+            mStepBudget->position = start;
         // Validating a subject once is enough; re-validating every call makes a search quadratic.
         int options = (mExecuteOptions | extraOptions) & ~PCRE_NO_UTF8_CHECK;
         if (mSubjectValidated)
@@ -848,6 +942,28 @@ unsigned long RegExMBS::ConfigMatchLimitRecursion()
 bool RegExMBS::ConfigStackRecurse()
 {
     return configInt(PCRE_CONFIG_STACKRECURSE) != 0;
+}
+
+void RegExMBS::SetStepBudget(quint64 steps, double microseconds)
+{
+    mStepBudget.reset();
+    if (steps > 0) {
+        mStepBudget = std::make_unique<RegExStepBudget>();
+        mStepBudget->limit = steps;
+        if (microseconds > 0)
+            mStepBudget->deadline = Clock::Microseconds() + microseconds;
+    }
+    mPrepared = false;
+}
+
+quint64 RegExMBS::StepsTaken() const
+{
+    return mStepBudget ? mStepBudget->steps() : 0;
+}
+
+bool RegExMBS::StepBudgetExhausted() const
+{
+    return mStepBudget && mStepBudget->exhausted;
 }
 
 unsigned long RegExMBS::GuiThreadRecursionLimit()

@@ -4,11 +4,13 @@
 #include <QString>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <vector>
 
 struct real_pcre;
 struct pcre_extra;
+struct RegExStepBudget;
 
 // One piece of a replacement: the text of a substring of the current match, the subject before or
 // after the match, or literal UTF-8 text. A list of pieces never needs re-reading, so a group
@@ -149,6 +151,20 @@ public:
     void SetMatchLimit(unsigned long limit);
     unsigned long MatchLimitRecursion() const;
     void SetMatchLimitRecursion(unsigned long limit);
+
+    // A budget over every execution from here on. The backtracking limit counts per start
+    // position, so an execution that fails at many positions can take minutes within it; the
+    // budget counts one step for each item of the pattern the engine tries and for each 32
+    // characters it moves between two items, over all start positions and executions. With
+    // microseconds above 0 the time since this call (by Clock) is a second bound, looked at every
+    // few hundred steps, for work between two items that the steps do not see. Exhausting either
+    // ends the execution with -8, as the backtracking limit does, and every later one at its first
+    // step. The compiled pattern carries the counting points: set the budget before Compile. A
+    // pattern too large for a point at every item gets one at its start: a step per start
+    // position, the time looked at each. 0 steps: no budget.
+    void SetStepBudget(quint64 steps, double microseconds = 0);
+    quint64 StepsTaken() const;
+    bool StepBudgetExhausted() const;
 
     // --- Replacement -----------------------------------------------------------------------
     // The binding's template notation: a backslash and decimal digits is that substring (all
@@ -366,6 +382,9 @@ private:
     int mExecuteOptions = 0;
     unsigned long mMatchLimit = 0; // 0: engine default
     unsigned long mMatchLimitRecursion = 0;
+    std::unique_ptr<RegExStepBudget> mStepBudget;
+    enum class Counting { None, EveryItem, AtStart };
+    Counting mCounting = Counting::None; // the counting points the compiled pattern carries
 
     int mLastError = 0;
     QString mErrorMessage;

@@ -432,3 +432,42 @@ TEST_F(DocumentFileTest, ClosingTheWindowWhileALargeDocumentGoesInIsSafe)
     QTest::qWait(20); // the fill's timer would have fired
     EXPECT_TRUE(boxes.isEmpty());
 }
+
+// A document whose stored place is the screen's top-left corner put its client area there and
+// its menu bar and title bar above the screen, out of reach. Once shown, the frame comes down
+// into the screen's available area; a place well inside it is kept as stored.
+TEST_F(DocumentFileTest, AStoredPlaceAtTheTopOfTheScreenKeepsTheTitleBarInReach)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char *what;
+        int left, top;
+    };
+    const Case cases[] = {{"zero geometry", 0, 0},
+                          {"at the available area's corner", available.x(), available.y()}};
+    for (const Case &c : cases) {
+        PattwickDocument document;
+        document.Left = c.left;
+        document.Top = c.top;
+        document.Width = 0;
+        document.Height = 0;
+        const QString file = path(QStringLiteral("corner.pattwick"));
+        DocumentWriter::Save(document, file);
+        Wnd_Main *w = asMain(M_Documents::OpenDocument(file, false));
+        ASSERT_NE(w, nullptr) << c.what;
+        QTRY_COMPARE_WITH_TIMEOUT(w->windowHandle()->frameGeometry().topLeft(), available.topLeft(), 5000);
+        EXPECT_GT(w->ScreenClientFrame().top(), available.top()) << c.what;
+        w->close();
+    }
+
+    PattwickDocument inside;
+    inside.Left = available.x() + 200;
+    inside.Top = available.y() + 150;
+    const QString file = path(QStringLiteral("inside.pattwick"));
+    DocumentWriter::Save(inside, file);
+    Wnd_Main *w = asMain(M_Documents::OpenDocument(file, false));
+    ASSERT_NE(w, nullptr);
+    QTRY_VERIFY(w->windowHandle()->isExposed());
+    QApplication::processEvents();
+    EXPECT_EQ(w->ScreenClientFrame().topLeft(), QPoint(available.x() + 200, available.y() + 150));
+}

@@ -54,6 +54,39 @@ TEST(M_DocumentPlacement, StoredGeometryAgainstTheScreens)
     }
 }
 
+// A stored place at the top of the screen keeps the client area there; the title bar above it
+// was out of reach until the frame was moved down.
+TEST(M_DocumentPlacement, TheFrameOfAShownWindowStaysInReach)
+{
+    const Screen hd{{0, 0, 1920, 1080}, {0, 40, 1920, 1040}};
+    const Screen bare{{0, 0, 1280, 1024}, {0, 0, 1280, 1024}};
+    const Screen second{{1920, 0, 1280, 720}, {2020, 0, 1180, 720}};
+    struct Case {
+        const char *what;
+        QList<Screen> screens;
+        QRect frame;
+        QPoint client;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"the client at the screen's top-left: title and menu bars above it",
+         {bare},
+         {-1, -39, 737, 710},
+         {0, 0},
+         {0, 0}},
+        {"the client at the available area's top", {hd}, {-1, 1, 737, 710}, {0, 40}, {0, 40}},
+        {"well inside", {hd}, {199, 111, 737, 710}, {200, 150}, {199, 111}},
+        {"the right and bottom edges are not limited", {bare}, {899, 600, 737, 710}, {900, 639}, {899, 600}},
+        {"the second screen's available area", {hd, second}, {2000, -20, 737, 710}, {2021, 19}, {2020, 0}},
+        {"the client on no screen", {hd}, {-5000, -39, 737, 710}, {-4999, 0}, {-5000, -39}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(M_DocumentPlacement::KeepFrameOnScreen(c.frame, c.client, c.screens),
+                  QRect(c.expected, c.frame.size()))
+            << c.what;
+    }
+}
+
 TEST(M_DocumentPlacement, TheScreensAreQtsLogicalOnes)
 {
     const QList<Screen> screens = M_DocumentPlacement::Screens();

@@ -111,3 +111,21 @@ TEST(M_ModeSwitch, TheCompletionShowsTheReplaceControlsBackInTheWindow)
     EXPECT_EQ(g.Left(Ctl::sptrBetweenOutput), 233); // the bar below the patterns
     EXPECT_EQ(g.Left(Ctl::fldReplaced), 30);
 }
+
+// The completion fits the moved controls from their targets, wherever resizes left them, and
+// leaves a control that a later switch moves on already to that switch.
+TEST(M_ModeSwitch, TheCompletionFitsTheMovedControlsFromTheirTargets)
+{
+    TableGeometry g(QSize(1000, 760));
+    const auto moves = M_ModeSwitch::Begin(g, 0, false, 18);
+    ASSERT_TRUE(moves);
+    // Where the frames and the resizes after some of them left the three in a window now 800 wide.
+    g.SetWindowSize(QSize(800, 740));
+    g.SetFrame(Ctl::fldSearch, 24, 65, 658, 56);
+    g.SetFrame(Ctl::fldSource, 24, 152, 500, 200);
+    g.SetFrame(Ctl::btnOptions, 500, 36, 70, 20);
+    M_ModeSwitch::FitMovedToWindow(g, *moves, [](Ctl c) { return c == Ctl::btnOptions; });
+    EXPECT_EQ(g.Frame(Ctl::fldSearch), moves->Search.adjusted(0, 0, -200, 0));
+    EXPECT_EQ(g.Frame(Ctl::fldSource), moves->Source.adjusted(0, 0, -200, -20));
+    EXPECT_EQ(g.Frame(Ctl::btnOptions), QRect(500, 36, 70, 20));
+}

@@ -463,3 +463,72 @@ TEST_F(WndMainResizeTest, AResizeDuringTheSwitchEndsAsOneAfterIt)
         during->close();
     }
 }
+
+// Resizes inside the switch's moves, also after the fields have had their final frames but
+// before the options button has, end like one resize after the switch. Each such resize used to
+// count twice: the fields followed it by their lock flags and the completion fitted them again
+// from the size the targets were worked out for.
+TEST_F(WndMainResizeTest, SeveralResizesInsideTheSwitchEndAsOneAfterIt)
+{
+    const auto resizeTo = [](TestWindow *w, const QSize &size) {
+        w->SetScreenClientFrame(QRect(w->ScreenClientFrame().topLeft(), size));
+        QTRY_COMPARE(w->ClientSize(), size);
+    };
+    struct Resize {
+        double at; // seconds after the moves started; the fields end at 0.25, the button at 0.3
+        QSize size;
+    };
+    const QSize start(1000, 760);
+    const QList<Resize> sequences[] = {
+        {{0.1, {900, 760}}, {0.27, {800, 760}}},
+        {{0.05, {950, 740}}, {0.26, {900, 720}}, {0.28, {800, 700}}},
+        {{0.26, {900, 760}}, {0.28, {800, 760}}},
+        {{0.1, {1100, 800}}, {0.27, {1200, 840}}},
+        {{0.27, {900, 800}}, {0.29, {1100, 720}}},
+        {{0.1, {900, 700}}, {0.26, {800, 760}}, {0.28, {1000, 760}}},
+    };
+    for (const int mode : {1, 0}) {
+        for (const QList<Resize> &resizes : sequences) {
+            const QSize last = resizes.constLast().size;
+            const std::string what = std::string(mode == 1 ? "to replace" : "to search") + " ending at " +
+                                     std::to_string(last.width()) + "x" + std::to_string(last.height());
+            TestWindow *after = open();
+            TestWindow *during = open();
+            for (TestWindow *w : {after, during}) {
+                resizeTo(w, start);
+                if (mode == 0) {
+                    w->btnMode(1)->Action();
+                    untilSwitch(w, 1);
+                    animate(1);
+                }
+            }
+            after->btnMode(mode)->Action();
+            untilSwitch(after, after->switches + 1);
+            animate(1);
+            resizeTo(after, last);
+
+            during->btnMode(mode)->Action();
+            untilSwitch(during, during->switches + 1);
+            double done = 0;
+            for (const Resize &r : resizes) {
+                animate(r.at - done);
+                done = r.at;
+                ASSERT_FALSE(AKCore::TaskQueue().empty()) << what << ": still moving";
+                resizeTo(during, r.size);
+            }
+            animate(1);
+            ASSERT_TRUE(AKCore::TaskQueue().empty()) << what;
+
+            EXPECT_EQ(during->ClientGeometry(during->fldSource).right() + 1, last.width() - 18) << what;
+            EXPECT_TRUE(changed(frames(after), frames(during)).isEmpty())
+                << what << ": " << describe(changed(frames(after), frames(during)));
+            // And they stay alike through a later resize.
+            resizeTo(after, start);
+            resizeTo(during, start);
+            EXPECT_TRUE(changed(frames(after), frames(during)).isEmpty())
+                << what << ": " << describe(changed(frames(after), frames(during)));
+            after->close();
+            during->close();
+        }
+    }
+}

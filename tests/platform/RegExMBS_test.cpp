@@ -1,8 +1,10 @@
+#include "platform/Clock.h"
 #include "platform/RegExMBS.h"
 #include "support/TestSupport.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace
 {
@@ -124,6 +126,117 @@ TEST(RegExMBS, LimitsEndAnExecutionWithTheirCodes)
     RegExMBS fresh;
     EXPECT_EQ(fresh.MatchLimit(), RegExMBS::ConfigMatchLimit());
     EXPECT_FALSE(RegExMBS::Version().isEmpty());
+}
+
+// The backtracking limit counts per start position; the step budget counts over all of them and
+// over every execution after it was set, also the engine's moves over long runs of characters and
+// the time between two counting points.
+TEST(RegExMBS, AStepBudgetBoundsEveryExecutionTogether)
+{
+    const QString runs = (QString(18, QLatin1Char('x')) + QLatin1Char('a')).repeated(100);
+    const QString longRuns = (QLatin1Char('k') + QString(999, QLatin1Char('a'))).repeated(200);
+    struct Case {
+        const char *what;
+        QString pattern, text;
+        quint64 steps;
+        double microsecondsPerClockReading; // 0: the real clock
+        double microseconds;
+    };
+    const Case cases[] = {
+        // No start position reaches the backtracking limit of 1,000,000 steps.
+        {"backtracking at many start positions", "(x+x+)+[yz]", runs, 200000, 0, 0},
+        // Two counting points a start position, the possessive run between them.
+        {"a possessive run to the end from every k", "k[^q]*+q", longRuns, 100000, 0, 0},
+        // A counted repeat fails inside itself, far from where it started: no step sees that run.
+        {"the time between counting points", "a{1000}", (QString(999, QLatin1Char('a')) + 'c').repeated(200),
+         1000000000000, 1000, 100000},
+    };
+    for (const Case &c : cases) {
+        std::optional<Clock::AdvancingClock> clock;
+        if (c.microsecondsPerClockReading > 0)
+            clock.emplace(c.microsecondsPerClockReading);
+        RegExMBS re;
+        re.SetCompileOptionUTF8(true);
+        re.SetMatchLimit(1000000);
+        re.SetStepBudget(c.steps, c.microseconds);
+        ASSERT_TRUE(re.Compile(c.pattern)) << c.what;
+        ASSERT_TRUE(re.Study()) << c.what;
+        EXPECT_EQ(re.Execute(c.text, 0), -8) << c.what;
+        EXPECT_TRUE(re.StepBudgetExhausted()) << c.what;
+        // The last step may take in a long move at once.
+        EXPECT_LE(re.StepsTaken(), c.steps + quint64(c.text.size()) / 32 + 1) << c.what;
+        // What is spent stays spent: a later execution stops at its first step.
+        EXPECT_EQ(re.Execute(0), -8) << c.what;
+    }
+
+    // Within the budget nothing changes, and the steps are counted.
+    RegExMBS re;
+    re.SetStepBudget(1000);
+    ASSERT_TRUE(re.Compile(QStringLiteral("b+")));
+    EXPECT_EQ(re.Execute(QStringLiteral("aabbb"), 0), 1);
+    EXPECT_EQ(re.Substring(0), QStringLiteral("bbb"));
+    EXPECT_GT(re.StepsTaken(), 0u);
+    EXPECT_FALSE(re.StepBudgetExhausted());
+}
+
+// The counting points change no match: the same matches with a budget as without, for patterns
+// whose meaning hangs on where a match may start, on backtracking verbs or on callouts of their own.
+TEST(RegExMBS, CountingStepsChangesNoMatch)
+{
+    const QString smiley = QString::fromUcs4(U"\U0001F600");
+    const QString text = QStringLiteral("ab aab\nabc ") + smiley + QStringLiteral("x aaab ab\r\nba ba b");
+    const QStringList patterns = {
+        "a+b",           "\\Ga",          "^a\\w*",       "(?m)^.",      "(?<=a)b",    "a(*COMMIT)b",
+        "a+(*SKIP)c",    "a(*PRUNE)b|ba", "(?C1)a(?C2)b", "(*LF)(?m)b$", "(*UTF8)\\X", "(?=b)",
+        "(?<n>a)\\k<n>", "(a|ab)(c|bcd)", "\\bb",         "x*",          ".(?!b)",     "(?(?=a)ab|ba)",
+        "\\Qab\\E",      "(*CR)a",        "[^a]+",        "\\x{1F600}.",
+    };
+    for (const QString &pattern : patterns) {
+        auto plain = utf8Engine(pattern);
+        auto counted = std::make_unique<RegExMBS>();
+        counted->SetCompileOptionUTF8(true);
+        counted->SetCompileOptionNoUTF8Check(true);
+        counted->SetCompileOptionNewLineAnyCRLF(true);
+        counted->SetStepBudget(1000000);
+        ASSERT_TRUE(counted->Compile(pattern)) << pattern.toStdString();
+        ASSERT_TRUE(counted->Study());
+        EXPECT_EQ(allMatches(*counted, text), allMatches(*plain, text)) << pattern.toStdString();
+        EXPECT_GT(counted->StepsTaken(), 0u) << pattern.toStdString();
+    }
+    // The errors of a pattern as written.
+    RegExMBS bad;
+    bad.SetStepBudget(1000);
+    EXPECT_FALSE(bad.Compile(QStringLiteral("ab(c")));
+    RegExMBS unbudgeted;
+    EXPECT_FALSE(unbudgeted.Compile(QStringLiteral("ab(c")));
+    EXPECT_EQ(bad.Lasterror(), unbudgeted.Lasterror());
+    EXPECT_EQ(bad.ErrorMessage(), unbudgeted.ErrorMessage());
+    EXPECT_EQ(bad.ErrorOffset(), unbudgeted.ErrorOffset());
+}
+
+// A pattern too large for a counting point at every item gets one at its start, after the settings
+// that must open it: a step per start position.
+TEST(RegExMBS, ALargePatternIsCountedPerStartPosition)
+{
+    QStringList words;
+    for (int i = 0; i < 2000; ++i)
+        words << QStringLiteral("w%1").arg(i);
+    const QString alternation = QStringLiteral("(?:") + words.join(QLatin1Char('|')) + QStringLiteral(")z");
+    for (const QString &prefix :
+         {QString(), QStringLiteral("(*UTF8)(*LF)"), QStringLiteral("(*LIMIT_MATCH=9000)")}) {
+        const QString pattern = prefix + alternation;
+        RegExMBS re;
+        re.SetStepBudget(1000);
+        ASSERT_TRUE(re.Compile(pattern)) << prefix.toStdString() << re.ErrorMessage().toStdString();
+        const QString text = QStringLiteral("w1999z").repeated(100) + QStringLiteral("w7z");
+        EXPECT_EQ(re.Execute(text, 0), 1) << prefix.toStdString();
+        EXPECT_EQ(re.Substring(0), QStringLiteral("w1999z"));
+        EXPECT_GT(re.StepsTaken(), 0u) << prefix.toStdString();
+        re.SetStepBudget(50);
+        ASSERT_TRUE(re.Compile(pattern));
+        // Long enough that the engine does not look for the z first.
+        EXPECT_EQ(re.Execute(QStringLiteral("w1999").repeated(300), 0), -8) << prefix.toStdString();
+    }
 }
 
 TEST(RegExMBS, StepsThroughMatchesLikePcreGlobalMatching)
