@@ -33,10 +33,10 @@ public:
     {
         QCoreApplication::setApplicationName(QStringLiteral("Pattwick"));
         MainMenuBar::Instance();
-        M_AppState::gPrefs = &mPrefs;
+        Pref_Pattwick::SetCurrent(&mPrefs);
         MenuDispatch::SetAppLevel(&mAppLevel);
     }
-    ~Surroundings() { M_AppState::gPrefs = nullptr; }
+    ~Surroundings() { Pref_Pattwick::SetCurrent(nullptr); }
 
 private:
     Pref_Pattwick mPrefs;

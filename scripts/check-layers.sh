@@ -7,15 +7,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 doc="$root/docs/ARCHITECTURE.md"
 
-# Includes the order does not allow yet, each with what will end it: "file include".
-exceptions=(
-    # The window's settings and insert-menu roots, until it reads Pref_Pattwick::Current() and
-    # M_InsertMenus::SearchMenu()/ReplaceMenu() (Wnd_Main is being reworked elsewhere).
-    "src/mainwindow/Wnd_Main.cpp app/M_AppState.h"
-    # The close-all flag, until the window list reads WindowRegistry::gClosingAllWindows (the
-    # Window menu's files are the shell's).
-    "src/menus/M_WindowList.cpp app/M_AppState.h"
-)
+# Includes the order does not allow, each with the reason and what will end it: "file include".
+# None is needed now; the script fails when one listed is no longer used.
+exceptions=()
 
 awk -v root="$root" -v exceptions="$(printf '%s\n' "${exceptions[@]}")" '
     # The table: | rank | `folder`, `folder` | ... |

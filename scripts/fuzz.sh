@@ -22,7 +22,10 @@ for t in "${targets[@]}"; do
     scratch=$(mktemp -d)
     [[ -d "$root/fuzz/corpus/$t" ]] && cp -r "$root/fuzz/corpus/$t/." "$scratch/"
     echo "== $t: $runs inputs"
-    (cd "$build" && ASAN_OPTIONS=detect_leaks=1 QT_QPA_PLATFORM=offscreen \
+    # fuzz/lsan.supp: libpcre's own leak of its group-name list when a compile fails (Debian 12's
+    # libpcre3 8.39), which no caller can free; without it fuzzing stops at the first such pattern.
+    (cd "$build" && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp" \
+        QT_QPA_PLATFORM=offscreen \
         "./$t" -runs="$runs" -max_len=4096 -timeout=10 -rss_limit_mb=4096 "$scratch")
     rm -rf "$scratch"
 done

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test headless.
-# Extra arguments go to CMake (e.g. -DPATTWICK_SANITIZE=ON); JOBS sets the parallel compile jobs.
+# Extra arguments go to CMake (e.g. -DPATTWICK_SANITIZE=ON); JOBS sets the parallel compile jobs
+# and the tests run at once.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -12,4 +13,4 @@ if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
 fi
 export QT_QPA_PLATFORM=offscreen
 cd "${BUILD_DIR:-$root/build}"
-ctest --output-on-failure -j "$(nproc)" --timeout 300
+ctest --output-on-failure -j "${JOBS:-$(nproc)}" --timeout 300

@@ -1,5 +1,6 @@
 // Renders the application's windows into PNG files, for the docs: screenshots DIR.
-// Run through scripts/screenshots.sh (offscreen platform, a settings folder of its own).
+// Run through scripts/screenshots.sh (a settings folder and fonts of its own). The same tree
+// renders the same pictures: the clock is the tool's (see pictureClock), the caret does not blink.
 
 #include "chart/LB_KV_VDL.h"
 #include "chart/Wnd_Character_Chart.h"
@@ -11,8 +12,10 @@
 #include "mainwindow/Btn_ModeElement.h"
 #include "mainwindow/LB_Special.h"
 #include "mainwindow/Wnd_Main.h"
+#include "platform/Clock.h"
 #include "platform/MenuDispatch.h"
 #include "widgets/Btn_Platform_Pushbutton.h"
+#include "widgets/AKCore.h"
 #include "widgets/ColorPicker_HVN.h"
 
 #include <QApplication>
@@ -22,12 +25,27 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
 
 namespace
 {
+
+// The time the pictures see. On the GUI thread it stands still except while an animation runs,
+// when it moves with the kit's frames (so a slice of sliced work never ends early); on a search's
+// thread it moves a fixed step at every reading, so the search time shown is the same on every run.
+double gGuiMicroseconds = 0;
+constexpr double kSearchMicrosecondsPerReading = 2.5;
+
+double pictureClock()
+{
+    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        return gGuiMicroseconds;
+    thread_local double searchMicroseconds = 0; // a new thread for every search
+    return searchMicroseconds += kSearchMicrosecondsPerReading;
+}
 
 // Runs the event loop until the condition holds (at most `ms`, ten seconds by default).
 bool settle(const std::function<bool()> &done, int ms = 10000)
@@ -92,6 +110,15 @@ int main(int argc, char *argv[])
     QObject appLevel;
     MenuDispatch::SetAppLevel(&appLevel);
     bool ok = true;
+
+    Clock::SetSource(pictureClock);
+    QTimer animationTime;
+    QObject::connect(&animationTime, &QTimer::timeout, [] {
+        if (!AKCore::TaskQueue().empty())
+            gGuiMicroseconds += 10000;
+    });
+    animationTime.start(10);
+    QApplication::setCursorFlashTime(0);
 
     // A new document window: the search layout.
     Wnd_Main *window = Wnd_Main::NewDocumentWindow();
@@ -163,5 +190,6 @@ int main(int argc, char *argv[])
     window->SetIsDirty(false);
     window->close();
     Pref_Pattwick::SetCurrent(nullptr);
+    Clock::SetSource({});
     return ok ? 0 : 1;
 }

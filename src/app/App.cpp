@@ -77,9 +77,9 @@ bool isModal(const QWidget *window)
 
 Pref_Pattwick &prefs()
 {
-    if (!M_AppState::gPrefs)
+    if (!Pref_Pattwick::Current())
         throw NilObjectException(QStringLiteral("The settings are not available."));
-    return *M_AppState::gPrefs;
+    return *Pref_Pattwick::Current();
 }
 
 } // namespace
@@ -332,9 +332,9 @@ bool App::Quit()
 
     // Every window is asked before anything is torn down; none of them starts a close-all.
     {
-        const bool wasClosingAll = M_AppState::gClosingAllWindows;
-        M_AppState::gClosingAllWindows = true;
-        const auto restore = qScopeGuard([wasClosingAll] { M_AppState::gClosingAllWindows = wasClosingAll; });
+        const bool wasClosingAll = WindowRegistry::gClosingAllWindows;
+        WindowRegistry::gClosingAllWindows = true;
+        const auto restore = qScopeGuard([wasClosingAll] { WindowRegistry::gClosingAllWindows = wasClosingAll; });
         QList<QPointer<QWidget>> windows;
         for (QWidget *window : WindowRegistry::Windows())
             windows.append(window);
@@ -394,7 +394,7 @@ void App::ConnectSubsystems()
     M_WebServices::SetPreferencesShower([this] { pShowPreferences(); });
     EF_Searchable::SetFindLimitsSource([] {
         EF_Searchable::FindLimits limits;
-        if (Pref_Pattwick *settings = M_AppState::gPrefs) {
+        if (Pref_Pattwick *settings = Pref_Pattwick::Current()) {
             limits.recursion = settings->RecursionLimit();
             limits.backtracking = settings->BacktrackingLimit();
         }
@@ -480,8 +480,8 @@ void App::pDoEnableMenuItems()
         }
     }
 
-    if (M_AppState::gPrefs)
-        menuItem("HelpDisableHelpTags")->setChecked(!M_AppState::gPrefs->DisableHelpTags());
+    if (Pref_Pattwick::Current())
+        menuItem("HelpDisableHelpTags")->setChecked(!Pref_Pattwick::Current()->DisableHelpTags());
 
     const struct {
         const char *name;
@@ -632,7 +632,7 @@ void App::OpenSettings()
     if (zPrefs)
         return;
     zPrefs = std::make_unique<Pref_Pattwick>();
-    M_AppState::gPrefs = zPrefs.get();
+    Pref_Pattwick::SetCurrent(zPrefs.get());
     zPrefs->Set(QStringLiteral("AppVersion"), ShortVersion());
 }
 
@@ -655,7 +655,7 @@ void App::CloseSettings()
     if (!zPrefs)
         return;
     SaveSettings();
-    if (M_AppState::gPrefs == zPrefs.get())
-        M_AppState::gPrefs = nullptr;
+    if (Pref_Pattwick::Current() == zPrefs.get())
+        Pref_Pattwick::SetCurrent(nullptr);
     zPrefs.reset();
 }

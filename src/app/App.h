@@ -121,7 +121,7 @@ public:
     // the Exit item. Repeated calls do nothing more.
     void ConnectSubsystems();
 
-    // Creates the settings object (M_AppState::gPrefs) and stores the running version in it.
+    // Creates the settings object (Pref_Pattwick::Current()) and stores the running version in it.
     void OpenSettings();
     // Saves the settings; a failure is shown with the system's reason. True when saved (or when
     // there is nothing to save).

@@ -14,13 +14,6 @@ bool gAppOpened = false;
 QString gLastExceptionMessage;
 bool gSearchPatternExceptionCaught = false;
 
-Pref_Pattwick *&gPrefs = Pref_Pattwick::gCurrent;
-bool &gClosingAllWindows = WindowRegistry::gClosingAllWindows;
-QMenu *&gInsertIntoSearchMenu = M_InsertMenus::gInsertIntoSearchMenu;
-QMenu *&gInsertIntoReplaceMenu = M_InsertMenus::gInsertIntoReplaceMenu;
-bool &gCharacterChartShowing = Wnd_Character_Chart::gCharacterChartShowing;
-std::optional<QRect> &gCharacterChartBounds = Wnd_Character_Chart::gCharacterChartBounds;
-
 void ResetForTests()
 {
     gAppOpened = false;

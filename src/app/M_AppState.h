@@ -1,16 +1,11 @@
 #pragma once
 
-#include <QRect>
 #include <QString>
-#include <optional>
-
-class Pref_Pattwick;
-class QMenu;
 
 // Application-wide state of the application layer. What a lower layer needs lives in that layer
-// (the settings object in Pref_Pattwick, the temporary items in M_AppFolders, the insert-menu
-// roots in M_InsertMenus, the window list's closing flag in WindowRegistry, the chart's state in
-// Wnd_Character_Chart); the names below that refer to them are kept for the application shell.
+// and is read there: the settings object (Pref_Pattwick::Current()), the temporary items
+// (M_AppFolders), the insert-menu roots (M_InsertMenus), the close-all flag (WindowRegistry), the
+// chart's state (Wnd_Character_Chart).
 namespace M_AppState
 {
 
@@ -21,18 +16,6 @@ extern bool gAppOpened;
 extern QString gLastExceptionMessage;
 // Set by that handler for a pattern exception while a window is open; read by Find Again.
 extern bool gSearchPatternExceptionCaught;
-
-// --- Names of state kept by lower layers -----------------------------------------------------
-// Pref_Pattwick::Current(): the one settings object, owned by the application object.
-extern Pref_Pattwick *&gPrefs;
-// WindowRegistry::gClosingAllWindows.
-extern bool &gClosingAllWindows;
-// M_InsertMenus::gInsertIntoSearchMenu and gInsertIntoReplaceMenu (owned by M_InsertMenus).
-extern QMenu *&gInsertIntoSearchMenu;
-extern QMenu *&gInsertIntoReplaceMenu;
-// Wnd_Character_Chart::gCharacterChartShowing and gCharacterChartBounds.
-extern bool &gCharacterChartShowing;
-extern std::optional<QRect> &gCharacterChartBounds;
 
 // Puts the application-wide state of every layer back to its start-up values: no settings object,
 // no insert menus, no temporary items, no find text, no chart state, no exception recorded. For

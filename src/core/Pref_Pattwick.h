@@ -16,8 +16,6 @@ public:
     // Its owner, the application object, sets it; every layer reads it here.
     static Pref_Pattwick *Current() { return gCurrent; }
     static void SetCurrent(Pref_Pattwick *prefs) { gCurrent = prefs; }
-    // Where Current() is kept. Written only by the application (through M_AppState::gPrefs).
-    static inline Pref_Pattwick *gCurrent = nullptr;
 
     explicit Pref_Pattwick(const QString &fileName = QStringLiteral("Pattwick Preferences"),
                            const QString &applicationName = QStringLiteral("Pattwick"));
@@ -87,6 +85,7 @@ protected:
                             const QString &onDisk) override;
 
 private:
+    static inline Pref_Pattwick *gCurrent = nullptr;
     bool pBoolean(const QString &key);
     qint64 pInteger(const QString &key);
     QString pFont(const QString &key);

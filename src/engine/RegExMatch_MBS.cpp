@@ -92,8 +92,8 @@ namespace
 // Never destroyed: a search still running at exit may free its subjects after static destruction.
 struct SubjectNumbers {
     std::mutex mutex;
-    std::vector<quint32> free;
-    quint32 next = 1; // 0 names no subject
+    std::vector<quint32> free; // numbers of ended subjects: their slots are free
+    quint32 next = 1;          // the next slot never used; slot 0 is never used, so no number is 0
 };
 
 SubjectNumbers &subjectNumbers()
@@ -113,24 +113,31 @@ RegExMatchSubject::RegExMatchSubject(RegExMatchStore *store, const char *data, q
     SubjectNumbers &numbers = subjectNumbers();
     std::lock_guard lock(numbers.mutex);
     if (!numbers.free.empty()) {
-        mNumber = numbers.free.back();
+        // The slot again, with the next generation (1 to 255, then 1 again).
+        const quint32 ended = numbers.free.back();
         numbers.free.pop_back();
+        quint32 generation = (ended >> kSlotBits) + 1;
+        if (generation > 0xFF)
+            generation = 1;
+        mNumber = (generation << kSlotBits) | (ended & kSlotMask);
     } else {
-        if (numbers.next >= kChunks << kChunkBits)
+        if (numbers.next > kSlotMask)
             throw RuntimeException(QStringLiteral("Too many searched texts at once."));
-        mNumber = numbers.next++;
+        mNumber = (1u << kSlotBits) | numbers.next++;
     }
-    auto &chunk = sChunks[mNumber >> kChunkBits];
+    const quint32 slot = mNumber & kSlotMask;
+    auto &chunk = sChunks[slot >> kChunkBits];
     if (!chunk.load(std::memory_order_relaxed))
         chunk.store(new std::atomic<const RegExMatchSubject *>[kChunkMask + 1](), std::memory_order_release);
-    chunk.load(std::memory_order_relaxed)[mNumber & kChunkMask].store(this, std::memory_order_relaxed);
+    chunk.load(std::memory_order_relaxed)[slot & kChunkMask].store(this, std::memory_order_release);
 }
 
 RegExMatchSubject::~RegExMatchSubject()
 {
     SubjectNumbers &numbers = subjectNumbers();
     std::lock_guard lock(numbers.mutex);
-    sChunks[mNumber >> kChunkBits].load(std::memory_order_relaxed)[mNumber & kChunkMask].store(
+    const quint32 slot = mNumber & kSlotMask;
+    sChunks[slot >> kChunkBits].load(std::memory_order_relaxed)[slot & kChunkMask].store(
         nullptr, std::memory_order_relaxed);
     numbers.free.push_back(mNumber);
 }
@@ -228,6 +235,16 @@ RegExMatch_MBS::RegExMatch_MBS(const RegExMatch_MBS &parent, int index)
         return;
     StartPos = s.start;
     EndPos = qMax(s.start, s.end);
+}
+
+const RegExMatchSubject *RegExMatch_MBS::subject() const
+{
+    if (mSubject == 0)
+        return nullptr;
+    const RegExMatchSubject *subject = RegExMatchSubject::ByNumber(mSubject);
+    if (!subject)
+        throw NilObjectException(QStringLiteral("The searched text of a match record has been released."));
+    return subject;
 }
 
 RegExMatch_MBS::Span RegExMatch_MBS::span(int g) const

@@ -93,7 +93,9 @@ public:
 
 // A part of the source between split markers: the text an engine searched. It is a view into
 // the source its store keeps, so the records of a part need no copy of it. Records name it by a
-// 32-bit number (half a pointer), which ByNumber maps back while it lives.
+// 32-bit number (half a pointer), which ByNumber maps back while it lives: a slot of the table in
+// the low 24 bits and the slot's generation in the top 8, so a record kept past its subject's
+// end does not read the subject that took the slot next.
 class RegExMatchSubject
 {
 public:
@@ -106,15 +108,20 @@ public:
     QString Text() const;
     qsizetype SourceByteOffset() const { return mSourceByteOffset; }
     RegExMatchStore &Store() const { return *mStore; }
-    // Its number, never 0; freed numbers are given to later subjects.
+    // Its number, never 0; a freed slot is given to a later subject with the next generation.
     quint32 Number() const { return mNumber; }
-    // The living subject of a number; null for 0.
+    // The living subject of a number; null for 0 and for a number whose subject has ended (its
+    // slot empty, or taken by a later subject).
     static const RegExMatchSubject *ByNumber(quint32 number)
     {
         if (number == 0)
             return nullptr;
-        const auto *chunk = sChunks[number >> kChunkBits].load(std::memory_order_acquire);
-        return chunk[number & kChunkMask].load(std::memory_order_relaxed);
+        const quint32 slot = number & kSlotMask;
+        const auto *chunk = sChunks[slot >> kChunkBits].load(std::memory_order_acquire);
+        if (!chunk)
+            return nullptr;
+        const RegExMatchSubject *subject = chunk[slot & kChunkMask].load(std::memory_order_acquire);
+        return subject && subject->mNumber == number ? subject : nullptr;
     }
 
 private:
@@ -122,10 +129,13 @@ private:
     RegExMatchSubject(RegExMatchStore *store, const char *data, qsizetype size, qsizetype sourceByteOffset);
 
     // The numbers' table: chunks made when first needed and kept for the program's run, so a
-    // lookup takes no lock. 2^24 subjects may live at once.
+    // lookup takes no lock. 2^24 subjects may live at once; a number's top byte is its generation.
     static constexpr int kChunkBits = 12;
     static constexpr quint32 kChunkMask = (1u << kChunkBits) - 1;
     static constexpr quint32 kChunks = 1u << 12;
+    static constexpr int kSlotBits = 24;
+    static constexpr quint32 kSlotMask = (1u << kSlotBits) - 1;
+    static_assert(kChunks << kChunkBits == 1u << kSlotBits);
     static std::atomic<std::atomic<const RegExMatchSubject *> *> sChunks[kChunks];
 
     RegExMatchStore *mStore;
@@ -196,7 +206,9 @@ private:
     // The constructor's part for matches with groups and for no match.
     void pConstruct(const RegExMBS &engine, int offset);
 
-    const RegExMatchSubject *subject() const { return RegExMatchSubject::ByNumber(mSubject); }
+    // The record's subject; null for none. Raises NilObjectException when the subject has ended:
+    // the record was kept past its store.
+    const RegExMatchSubject *subject() const;
 
     // Kept small (36 bytes): a search may make millions of records. No match is StartPos -1.
     int mStartB = -1, mEndB = -1; // substring 0 in bytes of the subject

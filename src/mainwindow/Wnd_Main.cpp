@@ -1,6 +1,5 @@
 #include "mainwindow/Wnd_Main.h"
 
-#include "app/M_AppState.h"
 #include "code/M_CodeLiterals.h"
 #include "code/M_CopyAsCode.h"
 #include "core/AtomicFileWriter.h"
@@ -97,9 +96,9 @@ void callHook(const std::function<void(Wnd_Main *)> &hook, Wnd_Main *window)
 
 Pref_Pattwick &prefs()
 {
-    if (!M_AppState::gPrefs)
+    if (!Pref_Pattwick::Current())
         throw NilObjectException(QStringLiteral("The settings are not open."));
-    return *M_AppState::gPrefs;
+    return *Pref_Pattwick::Current();
 }
 
 // The platform's small user-interface font ("SmallSystem").
@@ -933,8 +932,8 @@ void Wnd_Main::closeEvent(QCloseEvent *event)
 
 void Wnd_Main::Close()
 {
-    if (M_AppState::gPrefs)
-        M_AppState::gPrefs->UnregisterNotifier(Preferences::PrefNotifier(this, &Wnd_Main::pPrefChanged));
+    if (Pref_Pattwick::Current())
+        Pref_Pattwick::Current()->UnregisterNotifier(Preferences::PrefNotifier(this, &Wnd_Main::pPrefChanged));
     callHook(windowListHooks().UnregisterMainWindow, this);
     pKillMatcherThread();
     zMatcherThread.reset();
@@ -958,8 +957,8 @@ void Wnd_Main::Event_Activate()
 {
     if (!zDocumentFolderItem.IsEmpty())
         SetDocumentFolderItem(DocumentFolderItem());
-    if (M_AppState::gPrefs)
-        SetHelpTagsEnabled(!M_AppState::gPrefs->DisableHelpTags());
+    if (Pref_Pattwick::Current())
+        SetHelpTagsEnabled(!Pref_Pattwick::Current()->DisableHelpTags());
     callHook(windowListHooks().SetLastActiveMainWindow, this);
 }
 
@@ -1635,7 +1634,7 @@ void insertToken(EF_Special_Styled *field, const M_InsertTokens::Insertion &inse
 
 void Wnd_Main::bbInsertSearchMenu_Open()
 {
-    bbInsertSearchMenu->SetMenu(M_AppState::gInsertIntoSearchMenu);
+    bbInsertSearchMenu->SetMenu(M_InsertMenus::gInsertIntoSearchMenu);
 }
 
 void Wnd_Main::bbInsertSearchMenu_MenuAction(QAction *item)
@@ -1650,9 +1649,9 @@ void Wnd_Main::bbInsertSearchMenu_MenuAction(QAction *item)
 
 bool Wnd_Main::bbInsertReplaceMenu_MouseDown(int, int)
 {
-    M_InsertMenus::FillSubexpressionsMenu(M_AppState::gInsertIntoReplaceMenu, zSubexpressionCount,
+    M_InsertMenus::FillSubexpressionsMenu(M_InsertMenus::gInsertIntoReplaceMenu, zSubexpressionCount,
                                           fldSearch->GroupNames());
-    bbInsertReplaceMenu->SetMenu(M_AppState::gInsertIntoReplaceMenu);
+    bbInsertReplaceMenu->SetMenu(M_InsertMenus::gInsertIntoReplaceMenu);
     return false;
 }
 

@@ -1,6 +1,5 @@
 #include "menus/M_WindowList.h"
 
-#include "app/M_AppState.h"
 #include "menus/MNU_WindowItem.h"
 #include "menus/M_MenuCaptions.h"
 #include "menus/M_MenuKeys.h"
@@ -164,7 +163,7 @@ void RebuildWindowMenu(bool enabled)
 
 void BasicWindowClosing(QWidget *closing)
 {
-    if (!M_MenuKeys::AltKey() || M_AppState::gClosingAllWindows)
+    if (!M_MenuKeys::AltKey() || WindowRegistry::gClosingAllWindows)
         return;
     CloseAllWindows(closing);
     if (QAction *close = MainMenuBar::Instance().Lookup(QStringLiteral("FileClose")))
@@ -173,10 +172,10 @@ void BasicWindowClosing(QWidget *closing)
 
 void CloseAllWindows(QWidget *except)
 {
-    if (M_AppState::gClosingAllWindows)
+    if (WindowRegistry::gClosingAllWindows)
         return;
-    M_AppState::gClosingAllWindows = true;
-    const auto done = qScopeGuard([] { M_AppState::gClosingAllWindows = false; });
+    WindowRegistry::gClosingAllWindows = true;
+    const auto done = qScopeGuard([] { WindowRegistry::gClosingAllWindows = false; });
 
     // The closing window is left out by identity: it need not be the front one (a close box
     // behind the front window, a window closed by code).

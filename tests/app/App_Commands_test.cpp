@@ -263,7 +263,7 @@ TEST_F(CommandsTest, EnablingWithADocumentWindowOrAModalDialogInFront)
     EXPECT_FALSE(quit.isAccepted());
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_TRUE(window->isVisible());
-    EXPECT_NE(M_AppState::gPrefs, nullptr);
+    EXPECT_NE(Pref_Pattwick::Current(), nullptr);
 
     // Hidden, it refuses nothing; a document window in front of it neither.
     dialog.hide();
@@ -314,7 +314,7 @@ TEST_F(CommandsTest, AQuitStopsAtTheFirstWindowThatStaysOpen)
     EXPECT_FALSE(App::instance()->Quit());
     EXPECT_EQ(questions, 1);
     EXPECT_TRUE(window->isVisible());
-    EXPECT_NE(M_AppState::gPrefs, nullptr) << "nothing is torn down";
+    EXPECT_NE(Pref_Pattwick::Current(), nullptr) << "nothing is torn down";
 }
 
 TEST_F(CommandsTest, WindowMenuListsTheDocumentWindowsInOrderOfOpening)

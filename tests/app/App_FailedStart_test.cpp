@@ -2,6 +2,7 @@
 // without any window.
 #include "app/App.h"
 #include "app/M_AppState.h"
+#include "core/Pref_Pattwick.h"
 #include "app/M_Startup.h"
 #include "app/StartupFixtures.h"
 #include "menus/MainMenuBar.h"
@@ -39,7 +40,7 @@ TEST(AppFailedStart, AnOpenThatFailsIsShownAndEndsTheProgramWithCodeOne)
     ASSERT_EQ(answers.shown.size(), 1);
     EXPECT_TRUE(answers.shown[0].contains("\nNo menu named EditMenu")) << answers.shown[0].toStdString();
     EXPECT_FALSE(M_AppState::gAppOpened);
-    EXPECT_EQ(M_AppState::gPrefs, nullptr) << "the start-up routine never ran";
+    EXPECT_EQ(Pref_Pattwick::Current(), nullptr) << "the start-up routine never ran";
     drainEvents();
     for (QWidget *widget : QApplication::topLevelWidgets())
         EXPECT_FALSE(widget->isVisible()) << "no window opened";

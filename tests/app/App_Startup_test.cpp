@@ -68,7 +68,7 @@ protected:
         M_Startup::RegisterAppMenuHandlers(app);
         M_Startup::Launch(app, {});
         QTRY_VERIFY(M_AppState::gAppOpened);
-        M_AppState::gPrefs->SetCheckForUpdateOnStartup(true);
+        Pref_Pattwick::Current()->SetCheckForUpdateOnStartup(true);
         QTRY_COMPARE(mainWindows().size(), 1);
     }
     static void TearDownTestSuite()
@@ -106,8 +106,8 @@ TEST_F(StartupTest, TheRunningVersionIsStoredAndTheTemplatesFolderExists)
     EXPECT_EQ(app->ShortVersion(), "1.9.3b2");
     EXPECT_EQ(app->StageCode(), 2);
     EXPECT_EQ(app->NonReleaseVersion(), 2);
-    ASSERT_NE(M_AppState::gPrefs, nullptr);
-    EXPECT_EQ(M_AppState::gPrefs->Get("AppVersion"), "1.9.3b2");
+    ASSERT_NE(Pref_Pattwick::Current(), nullptr);
+    EXPECT_EQ(Pref_Pattwick::Current()->Get("AppVersion"), "1.9.3b2");
     const QString templates = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                               QStringLiteral("/Pattwick/Templates");
     EXPECT_TRUE(QFileInfo(templates).isDir()) << templates.toStdString();
@@ -159,9 +159,9 @@ TEST_F(StartupTest, FindRunsWithTheBacktrackingLimitOfTheSettings)
     M_FindOptions::gCaseSensitive = false;
     M_FindOptions::gWrapAround = true;
     M_FindOptions::gStartAtTop = true;
-    M_AppState::gPrefs->SetBacktrackingLimit(3);
+    Pref_Pattwick::Current()->SetBacktrackingLimit(3);
     EXPECT_EQ(window->fldSource->DoFindAgain(0), 0);
-    M_AppState::gPrefs->SetBacktrackingLimit(0);
+    Pref_Pattwick::Current()->SetBacktrackingLimit(0);
     EXPECT_EQ(window->fldSource->DoFindAgain(0), 2);
     window->fldSource->setPlainText(QString());
     window->SetIsDirty(false);
@@ -217,7 +217,9 @@ TEST_F(StartupTest, WhileInactiveTheRepeatingTimersStopAndStartAgainOnActivation
     std::vector<std::unique_ptr<QSignalSpy>> ticks;
     for (QTimer *timer : timers)
         ticks.push_back(std::make_unique<QSignalSpy>(timer, &QTimer::timeout));
-    QTest::qWait(1100);
+    // A stopped timer ticks only when something starts it again: nothing waiting may do so.
+    drainEvents();
+    EXPECT_TRUE(running().empty()) << running();
     for (size_t i = 0; i < ticks.size(); ++i)
         EXPECT_EQ(ticks[i]->count(), 0) << timers[int(i)]->objectName().toStdString();
 
@@ -245,7 +247,7 @@ TEST_F(StartupTest, QuittingAsksTheWindowsFirstAndEndsAboutASecondAfterTheLastWi
     // The save question comes while the settings still exist; nothing is torn down before it.
     bool settingsAtQuestion = false;
     DialogSeams::SetMessageBoxResponder([&](QMessageBox &box) -> QAbstractButton * {
-        settingsAtQuestion = M_AppState::gPrefs != nullptr;
+        settingsAtQuestion = Pref_Pattwick::Current() != nullptr;
         for (QAbstractButton *button : box.buttons())
             if (button->text() == "&Don't Save")
                 return button;
@@ -256,7 +258,7 @@ TEST_F(StartupTest, QuittingAsksTheWindowsFirstAndEndsAboutASecondAfterTheLastWi
     DialogSeams::SetMessageBoxResponder({});
     EXPECT_EQ(*sExitCode, 0);
     EXPECT_TRUE(settingsAtQuestion);
-    EXPECT_EQ(M_AppState::gPrefs, nullptr) << "the shut-down routine has run";
+    EXPECT_EQ(Pref_Pattwick::Current(), nullptr) << "the shut-down routine has run";
     EXPECT_TRUE(M_WindowList::OpenMainWindows().isEmpty());
     EXPECT_EQ(App::instance()->OpenQueue().Timer(), nullptr);
 }

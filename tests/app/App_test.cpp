@@ -267,11 +267,11 @@ TEST(App, TheSettingsAreSavedAtQuitAndAFailureIsShownWithItsReason)
     App *app = App::instance();
 
     app->OpenSettings();
-    ASSERT_NE(M_AppState::gPrefs, nullptr);
-    EXPECT_EQ(M_AppState::gPrefs->Get(QStringLiteral("AppVersion")), QStringLiteral(PATTWICK_VERSION));
-    M_AppState::gPrefs->SetTextFontSize(15);
+    ASSERT_NE(Pref_Pattwick::Current(), nullptr);
+    EXPECT_EQ(Pref_Pattwick::Current()->Get(QStringLiteral("AppVersion")), QStringLiteral(PATTWICK_VERSION));
+    Pref_Pattwick::Current()->SetTextFontSize(15);
     app->CloseSettings();
-    EXPECT_EQ(M_AppState::gPrefs, nullptr);
+    EXPECT_EQ(Pref_Pattwick::Current(), nullptr);
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_TRUE(FileFixtures::readFile(home.file()).contains("TextFontSize=15\n"));
 

@@ -22,7 +22,7 @@ inline Pref_Pattwick *SetUp(std::function<void(int code)> exit)
 {
     MainMenuBar::Instance();
     auto *prefs = new Pref_Pattwick;
-    M_AppState::gPrefs = prefs;
+    Pref_Pattwick::SetCurrent(prefs);
     M_InsertMenus::BuildInsertIntoSearchMenu();
     M_InsertMenus::BuildInsertIntoReplaceMenu();
     App::instance()->ConnectSubsystems();
@@ -34,7 +34,7 @@ inline Pref_Pattwick *SetUp(std::function<void(int code)> exit)
 inline void TearDown(Pref_Pattwick *prefs)
 {
     App::SetExitHandler({});
-    M_AppState::gPrefs = nullptr;
+    Pref_Pattwick::SetCurrent(nullptr);
     delete prefs;
 }
 

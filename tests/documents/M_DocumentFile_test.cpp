@@ -429,7 +429,7 @@ TEST_F(DocumentFileTest, ClosingTheWindowWhileALargeDocumentGoesInIsSafe)
     ASSERT_TRUE(w->SourceIsLoading());
     w->close();
     QTRY_VERIFY(!w);
-    QTest::qWait(20); // the fill's timer would have fired
+    drainEvents(); // the fill went with its window: nothing of it is left to run
     EXPECT_TRUE(boxes.isEmpty());
 }
 

@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include <optional>
 #include <set>
 
 namespace
@@ -67,6 +68,7 @@ std::ostream &operator<<(std::ostream &os, const EditorState &s)
 
 TEST(ColorizerRunner, ColoursCodePointsAtTheirEditorPositions)
 {
+    const Clock::FakeClock still; // time stands: every run ends in its first slice
     QPlainTextEdit editor;
     editor.setUndoRedoEnabled(false);
     editor.setPlainText(S("😀\\d(?<n>a)[😀]"));
@@ -100,6 +102,7 @@ TEST(ColorizerRunner, ColoursCodePointsAtTheirEditorPositions)
 
 TEST(ColorizerRunner, TypedBracketPairIsShownBoldAndUnderlined)
 {
+    const Clock::FakeClock still; // time stands: every run ends in its first slice
     QPlainTextEdit editor;
     editor.setUndoRedoEnabled(false);
     editor.setPlainText(S("😀(ab)c"));
@@ -127,6 +130,7 @@ TEST(ColorizerRunner, TypedBracketPairIsShownBoldAndUnderlined)
 
 TEST(ColorizerRunner, DarkAppearanceChangesTheAppearanceColours)
 {
+    const Clock::FakeClock still; // time stands: every run ends in its first slice
     const QPalette saved = QApplication::palette();
     QPalette dark = saved;
     dark.setColor(QPalette::Window, QColor(30, 30, 30));
@@ -250,6 +254,7 @@ TEST(ColorizerRunner, ChangedTextRestartsTheRunAndOldPaintsNeverLand)
 
 TEST(ColorizerRunner, EmptyEditorFinishesAtOnce)
 {
+    const Clock::FakeClock still; // time stands: every run ends in its first slice
     QPlainTextEdit editor;
     ColorizerRunner runner(&editor);
     QSignalSpy finished(&runner, &ColorizerRunner::colorizationFinished);
@@ -266,6 +271,7 @@ TEST(ColorizerRunner, EmptyEditorFinishesAtOnce)
 
 TEST(ColorizerRunner, FailureFinishesTheRunAndReachesOnlyDirectCallers)
 {
+    std::optional<Clock::FakeClock> still(std::in_place); // the first run ends in its first slice
     QPlainTextEdit editor;
     editor.setUndoRedoEnabled(false);
     ColorizerRunner runner(&editor);
@@ -287,6 +293,7 @@ TEST(ColorizerRunner, FailureFinishesTheRunAndReachesOnlyDirectCallers)
     while (pattern.size() < 5000)
         pattern += S("a😀b");
     editor.setPlainText(pattern + "(?<n>x)");
+    still.reset();
     Clock::AdvancingClock clock(500);
     runner.start();
     ASSERT_FALSE(runner.isFinished());
@@ -304,6 +311,7 @@ TEST(ColorizerRunner, FailureFinishesTheRunAndReachesOnlyDirectCallers)
 
 TEST(ColorizerRunner, DrawsTheKeptColoursOnTheScreen)
 {
+    const Clock::FakeClock still; // time stands: every run ends in its first slice
     // A line of ASCII is drawn from one shaping of the line; other text range by range.
     for (const QString &lead : {S("😀"), S("xy")}) {
         SCOPED_TRACE(lead.toStdString());
@@ -361,6 +369,7 @@ TEST(ColorizerRunner, DrawsTheKeptColoursOnTheScreen)
 
 TEST(ColorizerRunner, GroupNamesAreMeasuredOncePerFont)
 {
+    const Clock::FakeClock still; // time stands: every run ends in its first slice
     QPlainTextEdit editor;
     editor.setUndoRedoEnabled(false);
     ColorizerRunner runner(&editor);
@@ -395,6 +404,7 @@ TEST(ColorizerRunner, GroupNamesAreMeasuredOncePerFont)
 
 TEST(ColorizerRunner, AnEditMovesTheKeptColoursWithTheirCharacters)
 {
+    const Clock::FakeClock still; // time stands: every run ends in its first slice
     QPlainTextEdit editor;
     editor.setUndoRedoEnabled(false);
     editor.setPlainText(S("(a)😀[b]"));
@@ -444,6 +454,7 @@ TEST(ColorizerRunner, AnEditMovesTheKeptColoursWithTheirCharacters)
 
 TEST(ColorizerRunner, ARunLeavesNoOlderColourBehindIt)
 {
+    const Clock::FakeClock still; // time stands: every run ends in its first slice
     QPlainTextEdit editor;
     editor.setUndoRedoEnabled(false);
     editor.setPlainText(S("😀[ "));

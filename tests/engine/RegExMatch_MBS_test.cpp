@@ -370,3 +370,45 @@ TEST(RegExMatch_MBS, RecordsReadTheirOwnSubjectWhileOtherListsComeAndGo)
         EXPECT_EQ(RegExMatch_MBS(record, 1).SourceText(), record.SourceText()) << i;
     }
 }
+
+TEST(RegExMatch_MBS, ARecordKeptPastItsSubjectNeverReadsTheSubjectThatTookItsSlot)
+{
+    // The next subject takes the freed slot (last in, first out), with another generation.
+    quint32 endedNumber = 0;
+    {
+        RegExMatchList ended;
+        ended.Store().SetSource("ab");
+        endedNumber = ended.Store().AddSubject(0, 2).Number();
+    }
+    RegExMatchList next;
+    next.Store().SetSource("xyz");
+    const RegExMatchSubject &taker = next.Store().AddSubject(0, 3);
+    ASSERT_EQ(taker.Number() & 0xFFFFFF, endedNumber & 0xFFFFFF);
+    EXPECT_NE(taker.Number(), endedNumber);
+    EXPECT_EQ(RegExMatchSubject::ByNumber(endedNumber), nullptr);
+    EXPECT_EQ(RegExMatchSubject::ByNumber(taker.Number()), &taker);
+
+    // A record kept past its list says so instead of reading the list that came after it.
+    RegExMBS_HVN re(300);
+    auto gone = std::make_unique<RegExMatchList>();
+    const RegExMatch_MBS stale = firstMatch(*gone, re, QStringLiteral("(b)"), QStringLiteral("ab"), 0);
+    gone.reset();
+    RegExMatchList after;
+    const RegExMatch_MBS live = firstMatch(after, re, QStringLiteral("(x)"), QStringLiteral("xyz"), 0);
+    EXPECT_THROW(stale.SourceText(), NilObjectException);
+    EXPECT_THROW(stale.SubExpressionString(1), NilObjectException);
+    EXPECT_EQ(live.SourceText(), QStringLiteral("xyz"));
+    EXPECT_EQ(live.SubExpressionString(1), QStringLiteral("x"));
+
+    // A slot used over and over goes through every generation and never gives the number 0 or
+    // the number it gave last.
+    quint32 previous = taker.Number();
+    for (int i = 0; i < 600; ++i) {
+        RegExMatchList again;
+        again.Store().SetSource("a");
+        const quint32 number = again.Store().AddSubject(0, 1).Number();
+        ASSERT_NE(number >> 24, 0u) << i;
+        ASSERT_NE(number, previous) << i;
+        previous = number;
+    }
+}

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QMap>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -423,7 +424,12 @@ TEST_F(WndMainResizeTest, AResizeDuringTheSwitchEndsAsOneAfterIt)
     const auto runFor = [this](double seconds) {
         for (double done = 0; done < seconds; done += 0.05) {
             clock.AdvanceMicroseconds(0.05 * kSecond);
-            QTest::qWait(20);
+            // The kit's next tick gives the frame of this moment (no timer: nothing moves).
+            const QPointer<QTimer> timer = AKCore::SharedTimer();
+            if (!timer)
+                continue;
+            QSignalSpy ticked(timer.data(), &QTimer::timeout);
+            QTRY_VERIFY(!timer || ticked.count() > 0);
         }
     };
     const auto switchTo = [&](TestWindow *w, int mode, const std::function<void()> &halfWay) {

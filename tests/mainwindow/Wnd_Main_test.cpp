@@ -654,6 +654,8 @@ TEST_F(WndMainTest, TheOptionsMenuIsMadeFromItsModelAndEachChoiceCountsOnce)
 TEST_F(WndMainTest, ModeButtonsSwitchTheLayout)
 {
     TestWindow *w = open();
+    // The dispatch's period does not end in this test, so what a switch asks for stays to be read.
+    w->tmrDispatch->setInterval(std::chrono::hours(1));
     w->btnMode(1)->Action();
     EXPECT_EQ(w->Mode(), 1);
     EXPECT_TRUE(w->IsReplaceMode());
@@ -839,6 +841,15 @@ void runSearch(TestWindow *w)
     QApplication::processEvents(); // the status line's requests
 }
 
+// After the search has ended, the match list is filled and the replaced text built and put into
+// its field, each in slices: waits until all of them are done.
+void waitForTheResults(TestWindow *w)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!w->tmrPopulateListBox->isActive() && !w->tmrBuildReplacedText->isActive() &&
+                                 !w->ReplacedTextFill()->IsFilling(),
+                             30000);
+}
+
 void toReplaceMode(TestWindow *w)
 {
     w->btnMode(1)->Action();
@@ -1018,7 +1029,7 @@ TEST_F(WndMainTest, TheReplacedTextViewIsSelectedByMouseAndKeysAndFollowsTheSour
     w->fldSearch->SetText("x");
     w->fldReplace->SetText("YY");
     runSearch(w);
-    QTRY_VERIFY(!w->ReplacedTextFill()->IsFilling());
+    waitForTheResults(w);
     EF_OwnerTextView *view = w->fldReplaced;
     ASSERT_TRUE(view->IsDrawing());
     EXPECT_TRUE(view->document()->isEmpty());
@@ -1126,6 +1137,7 @@ TEST_F(WndMainTest, SavingTheReplacedTextOnAFullDiskKeepsTheOldFileAndSaysWhy)
             source += QString(std::min(99, length - at), QLatin1Char('x')) + QLatin1Char('\r');
         w->fldSource->SetText(source.left(length));
         runSearch(w);
+        waitForTheResults(w);
         ASSERT_EQ(w->ReplacedText().Exact().size(), length);
         FileFixtures::FullFolder folder;
         const QString path = folder.filePath("replaced.txt");

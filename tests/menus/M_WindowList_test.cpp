@@ -1,4 +1,3 @@
-#include "app/M_AppState.h"
 #include "menus/MNU_WindowItem.h"
 #include "menus/M_WindowList.h"
 #include "menus/MainMenuBar.h"
@@ -206,7 +205,7 @@ TEST_F(WindowListTest, AltHeldAtACloseClosesTheOtherVisibleWindowsBackMostFirst)
     EXPECT_FALSE(hidden->isVisible());
     EXPECT_TRUE(WindowRegistry::Windows().contains(hidden)) << "a hidden window is left alone";
     EXPECT_EQ(close->text(), "Close");
-    EXPECT_FALSE(M_AppState::gClosingAllWindows);
+    EXPECT_FALSE(WindowRegistry::gClosingAllWindows);
 }
 
 TEST_F(WindowListTest, CloseAllLeavesOutTheClosingWindowByIdentityNotByItsPlace)
