@@ -187,7 +187,8 @@ QStringView EF_Special_Styled::pTextView() const
 bool EF_Special_Styled::SetOwnerText(const QString &text)
 {
     // The document makes one break of a CR LF pair: its positions would no longer be the text's.
-    if (text.contains(QLatin1String("\r\n")))
+    // A field that draws the text itself keeps the pair's two positions.
+    if (!DrawsOwnerText() && text.contains(QLatin1String("\r\n")))
         return false;
     SetText(QString());
     d->mOwnerText = text;
