@@ -820,7 +820,8 @@ void EF_OwnerTextView::ScrollSelectionIntoView()
 
 void EF_OwnerTextView::pUpdateScrollBars()
 {
-    if (!IsDrawing() || !m->barsDirty)
+    // A hidden field has no width to lay its lines out at: the bars wait for it to show.
+    if (!IsDrawing() || !m->barsDirty || !isVisible())
         return;
     m->barsDirty = false;
     const auto lineNumber = [this](const LineRef &ref) {
