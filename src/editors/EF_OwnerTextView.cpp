@@ -408,26 +408,30 @@ bool EF_OwnerTextView::pIsLast(const LineRef &ref)
     return !pNext(next);
 }
 
+QTextLine EF_OwnerTextView::pTextLine(const LineRef &ref)
+{
+    const QTextLayout *layout = pPiece(ref.para, ref.piece).layout.get();
+    return layout->lineAt(std::clamp(ref.line, 0, layout->lineCount() - 1));
+}
+
 qreal EF_OwnerTextView::pHeight(const LineRef &ref)
 {
     const Piece &p = pPiece(ref.para, ref.piece);
-    const QTextLine line = p.layout->lineAt(ref.line);
-    if (ref.line + 1 < p.layout->lineCount())
-        return p.layout->lineAt(ref.line + 1).y() - line.y();
+    const QTextLine line = pTextLine(ref);
+    if (line.lineNumber() + 1 < p.layout->lineCount())
+        return p.layout->lineAt(line.lineNumber() + 1).y() - line.y();
     return p.height - line.y();
 }
 
 qsizetype EF_OwnerTextView::pLineStartOf(const LineRef &ref)
 {
-    const Piece &p = pPiece(ref.para, ref.piece);
-    return p.from + p.layout->lineAt(ref.line).textStart();
+    return pPiece(ref.para, ref.piece).from + pTextLine(ref).textStart();
 }
 
 qsizetype EF_OwnerTextView::pLineEndOf(const LineRef &ref)
 {
-    const Piece &p = pPiece(ref.para, ref.piece);
-    const QTextLine line = p.layout->lineAt(ref.line);
-    return p.from + line.textStart() + line.textLength();
+    const QTextLine line = pTextLine(ref);
+    return pPiece(ref.para, ref.piece).from + line.textStart() + line.textLength();
 }
 
 qreal EF_OwnerTextView::pXOf(qsizetype position)
@@ -439,8 +443,7 @@ qreal EF_OwnerTextView::pXOf(qsizetype position)
 
 qsizetype EF_OwnerTextView::pCursorAt(const LineRef &ref, qreal x)
 {
-    const Piece &p = pPiece(ref.para, ref.piece);
-    return p.from + p.layout->lineAt(ref.line).xToCursor(x);
+    return pPiece(ref.para, ref.piece).from + pTextLine(ref).xToCursor(x);
 }
 
 qreal EF_OwnerTextView::pTopMargin() const
@@ -941,10 +944,12 @@ void EF_OwnerTextView::changeEvent(QEvent *e)
 {
     pKeepingPlace([&] {
         EF_Searchable::changeEvent(e);
-        if (e->type() == QEvent::FontChange || e->type() == QEvent::PaletteChange) {
+        // A new font wraps every line anew; a new palette only colours it anew.
+        if (e->type() == QEvent::FontChange)
+            m->width = -1;
+        else if (e->type() == QEvent::PaletteChange)
             pDropLayouts();
-            viewport()->update();
-        }
+        viewport()->update();
     });
 }
 
@@ -966,7 +971,7 @@ void EF_OwnerTextView::paintEvent(QPaintEvent *e)
     const qreal x = -horizontalScrollBar()->value();
     // Piece by piece from the top line down: each drawn once, where its top line falls.
     LineRef ref = m->top;
-    qreal y = pTopMargin() - pPiece(ref.para, ref.piece).layout->lineAt(ref.line).y();
+    qreal y = pTopMargin() - pTextLine(ref).y();
     for (;;) {
         const Piece &piece = pPiece(ref.para, ref.piece);
         QTextLayout *layout = piece.layout.get();

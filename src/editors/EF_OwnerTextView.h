@@ -10,6 +10,7 @@
 #include <memory>
 
 class QTextLayout;
+class QTextLine;
 
 // A read-only searchable field that draws an owner's text itself (SetOwnerText and
 // AppendOwnerText) instead of putting it into a document: an index of the text's lines over the
@@ -102,6 +103,7 @@ private:
     bool pPrevious(LineRef &ref);
     bool pIsFirst(const LineRef &ref) const { return ref == LineRef{}; }
     bool pIsLast(const LineRef &ref);
+    QTextLine pTextLine(const LineRef &ref);
     qreal pHeight(const LineRef &ref);
     qsizetype pLineStartOf(const LineRef &ref);
     qsizetype pLineEndOf(const LineRef &ref); // where the line's text ends

@@ -302,6 +302,34 @@ TEST(EF_OwnerTextView, AJumpIntoAVeryLongLineShowsThePlace)
     EXPECT_EQ(view->FirstVisiblePosition16(), 0);
 }
 
+// A new font or width wraps every line anew and keeps the paragraph at the top, also from a
+// visual line that the new wrap no longer has.
+TEST(EF_OwnerTextView, ANewFontOrWidthKeepsThePlace)
+{
+    QString text;
+    for (int i = 0; i < 30; ++i)
+        text += QString("paragraph %1 ").arg(i) + QString("words ").repeated(120) + '\r';
+    ViewWindow v(text);
+    EF_OwnerTextView *view = v.editor;
+    const qsizetype far = text.indexOf("paragraph 20 ");
+    view->Select(int(far) + 600, 0); // well into the paragraph: a top line deep inside it
+    view->ScrollSelectionIntoView();
+    const qsizetype top = view->FirstVisiblePosition16();
+    EXPECT_GT(top, far);
+    EXPECT_EQ(view->LineOf(top), 20);
+    view->setFont(QFont(view->font().family(), 4));
+    QApplication::processEvents();
+    view->viewport()->repaint();
+    EXPECT_EQ(view->LineOf(view->FirstVisiblePosition16()), 20);
+    view->setFont(QFont(view->font().family(), 30));
+    v.window.resize(600, 300);
+    QApplication::processEvents();
+    view->viewport()->repaint();
+    EXPECT_EQ(view->LineOf(view->FirstVisiblePosition16()), 20);
+    v.key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(view->SelStart(), view->TextLength());
+}
+
 // Selecting with the mouse sets the X11 primary selection, so a middle click elsewhere pastes it.
 TEST(EF_OwnerTextView, SelectingWithTheMouseSetsThePrimarySelection)
 {
