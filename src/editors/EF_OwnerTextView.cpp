@@ -135,6 +135,7 @@ struct EF_OwnerTextView::State {
     LineRef top;
     qreal width = -1; // what the line counts were made for
     bool barsDirty = false;
+    bool barsScheduled = false;
     int barMax = 0; // the vertical bar's range as last set here
     bool settingBars = false;
     bool selecting = false;
@@ -513,8 +514,8 @@ void EF_OwnerTextView::OwnerTextAppended(qsizetype from, qsizetype n)
     m->pieceLines.erase(lastBefore);
     m->directions.erase(lastBefore);
     m->width = width;
-    m->barsDirty = true;
-    pUpdateScrollBars();
+    // Once for all the pieces going in during this pass of the event loop.
+    pScheduleScrollBars();
     viewport()->update();
 }
 
@@ -821,6 +822,21 @@ void EF_OwnerTextView::ScrollSelectionIntoView()
     pSetTop(top);
 }
 
+void EF_OwnerTextView::pScheduleScrollBars()
+{
+    m->barsDirty = true;
+    if (m->barsScheduled)
+        return;
+    m->barsScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m->barsScheduled = false;
+            pUpdateScrollBars();
+        },
+        Qt::QueuedConnection);
+}
+
 void EF_OwnerTextView::pUpdateScrollBars()
 {
     // A hidden field has no width to lay its lines out at: the bars wait for it to show.
@@ -872,8 +888,7 @@ void EF_OwnerTextView::scrollContentsBy(int dx, int dy)
     // The base class sets the bars from its empty document now and then: they are set again.
     if (verticalScrollBar()->maximum() != m->barMax) {
         m->barsDirty = true;
-        QMetaObject::invokeMethod(
-            this, [this] { pUpdateScrollBars(); }, Qt::QueuedConnection);
+        pScheduleScrollBars();
         return;
     }
     // A few lines (the wheel, a step, a page) are counted through the laid-out lines; a jump of
@@ -906,8 +921,7 @@ void EF_OwnerTextView::scrollContentsBy(int dx, int dy)
     }
     m->top = top;
     m->barsDirty = true;
-    QMetaObject::invokeMethod(
-        this, [this] { pUpdateScrollBars(); }, Qt::QueuedConnection);
+    pScheduleScrollBars();
     viewport()->update();
 }
 
@@ -1004,8 +1018,7 @@ void EF_OwnerTextView::paintEvent(QPaintEvent *e)
     }
     pPruneLayouts();
     if (m->barsDirty)
-        QMetaObject::invokeMethod(
-            this, [this] { pUpdateScrollBars(); }, Qt::QueuedConnection);
+        pScheduleScrollBars();
 }
 
 // ---- Mouse and keys ---------------------------------------------------------------------------

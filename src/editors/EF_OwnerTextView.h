@@ -4,7 +4,6 @@
 #include "editors/EF_Searchable.h"
 
 #include <QBasicTimer>
-#include <QElapsedTimer>
 #include <QPointF>
 #include <functional>
 #include <memory>
@@ -126,6 +125,7 @@ private:
     LineRef pMaxTop();
     void pEnsureVisible(qsizetype position);
     void pUpdateScrollBars();
+    void pScheduleScrollBars();
     void pRelayout();
     void pDropLayouts();
     void pPruneLayouts();
