@@ -140,6 +140,10 @@ struct EF_OwnerTextView::State {
     bool settingBars = false;
     bool selecting = false;
     bool mightStartDrag = false;
+    // The word a double click selected and the paragraph of a triple click, which a drag or a
+    // Shift+click extend by words or paragraphs.
+    std::pair<qsizetype, qsizetype> wordSelection;
+    std::pair<qsizetype, qsizetype> blockSelection;
     QPointF pressPoint;
     QBasicTimer autoScroll;
     QBasicTimer tripleClick;
@@ -1039,23 +1043,82 @@ void EF_OwnerTextView::mousePressEvent(QMouseEvent *e)
         const int para = pParaOf(m->position);
         const qsizetype end = para + 1 < LineCount() ? pParaStart(para + 1) : pParaEnd(para);
         InChange([&] { SetSelectionU16(pParaStart(para), end); });
+        m->blockSelection = {pParaStart(para), end};
         pSetPrimarySelection();
-        m->selecting = false;
+        m->selecting = true;
         return;
     }
     const qsizetype at = pHit(point);
-    // A press in the selection may start dragging the selected text away.
     const bool shift = e->modifiers() & Qt::ShiftModifier;
-    if (!shift && m->anchor != m->position && at >= std::min(m->anchor, m->position) &&
+    m->selecting = true;
+    if (shift) {
+        // After a double or triple click Shift+click goes on by words or by paragraphs.
+        pExtendTo(at, point.x());
+        pEnsureVisible(m->position);
+        pUpdateScrollBars();
+        return;
+    }
+    m->wordSelection = {};
+    m->blockSelection = {};
+    // A press in the selection may start dragging the selected text away.
+    if (m->anchor != m->position && at >= std::min(m->anchor, m->position) &&
         at <= std::max(m->anchor, m->position)) {
         m->mightStartDrag = true;
+        m->selecting = false;
         m->pressPoint = point;
         return;
     }
-    pMoveTo(at, shift);
+    pMoveTo(at, false);
     pEnsureVisible(m->position);
     pUpdateScrollBars();
-    m->selecting = true;
+}
+
+// Extends the selection to a position the mouse points at, by whole words after a double click
+// and whole paragraphs after a triple click, as the document's editor does.
+void EF_OwnerTextView::pExtendTo(qsizetype at, qreal x)
+{
+    const auto select = [this](qsizetype anchor, qsizetype position) {
+        InChange([&] { SetSelectionU16(anchor, position); });
+    };
+    // Back within the first word or paragraph: that again, its end brought into view.
+    const auto reselect = [&](qsizetype anchor, qsizetype position) {
+        select(anchor, position);
+        pEnsureVisible(position);
+    };
+    if (m->blockSelection.second > m->blockSelection.first) {
+        const auto [from, to] = m->blockSelection;
+        if (at >= from && at <= to) {
+            reselect(from, to);
+        } else if (at < to) {
+            select(to, pParaStart(pParaOf(at)));
+        } else {
+            const int para = pParaOf(at);
+            select(from, para + 1 < LineCount() ? pParaStart(para + 1) : pParaEnd(para));
+        }
+        return;
+    }
+    if (m->wordSelection.second > m->wordSelection.first) {
+        const auto [from, to] = m->wordSelection;
+        if (at >= from && at <= to) {
+            reselect(from, to);
+            return;
+        }
+        // Only over a word: the selection ends at its nearer edge.
+        const qsizetype wordStart = pWordStart(at);
+        const qsizetype wordEnd = pWordEnd(wordStart);
+        const LineRef line = pLineAt(wordStart);
+        if (wordEnd == wordStart || !(pLineAt(wordEnd) == line))
+            return;
+        x += horizontalScrollBar()->value();
+        const qreal startX = pXOf(wordStart);
+        const qreal endX = pXOf(wordEnd);
+        if (x < std::min(startX, endX) || x > std::max(startX, endX))
+            return;
+        select(at < to ? to : from, x - startX < endX - x ? wordStart : wordEnd);
+        return;
+    }
+    if (at != m->position)
+        pMoveTo(at, true);
 }
 
 void EF_OwnerTextView::mouseMoveEvent(QMouseEvent *e)
@@ -1077,9 +1140,7 @@ void EF_OwnerTextView::mouseMoveEvent(QMouseEvent *e)
     if (!m->selecting || !(e->buttons() & Qt::LeftButton))
         return;
     const QPoint point = e->position().toPoint();
-    const qsizetype at = pHit(point);
-    if (at != m->position)
-        pMoveTo(at, true);
+    pExtendTo(pHit(point), e->position().x());
     // Past an edge the view scrolls on its own, faster the farther the pointer is.
     if (viewport()->rect().contains(point))
         m->autoScroll.stop();
@@ -1153,9 +1214,11 @@ void EF_OwnerTextView::mouseDoubleClickEvent(QMouseEvent *e)
         to = pWordEnd(from);
     }
     InChange([&] { SetSelectionU16(from, to); });
+    m->wordSelection = {from, to};
+    m->blockSelection = {};
     m->tripleClickPoint = e->position();
     m->tripleClick.start(QApplication::doubleClickInterval(), this);
-    m->selecting = false;
+    m->selecting = true;
     pSetPrimarySelection();
 }
 

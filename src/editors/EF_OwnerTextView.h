@@ -133,6 +133,7 @@ private:
     QString pSelectedPlainText() const;
     void pSetPrimarySelection();
     void pMoveTo(qsizetype position, bool extend, bool keepX = false);
+    void pExtendTo(qsizetype at, qreal x);
 
     std::unique_ptr<State> m;
 };

@@ -154,6 +154,32 @@ Gesture tripleClick(const char *name, QPoint at)
             }};
 }
 
+void moveWithButton(QWidget *viewport, QPoint at)
+{
+    QCursor::setPos(viewport->mapToGlobal(at));
+    QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &move);
+}
+
+// A double (or, with `third`, triple) click whose last press drags on to `to`.
+Gesture clickAndDrag(const char *name, QPoint at, QPoint to, bool third)
+{
+    return {name, [=](Pair &, EF_Special_Styled *w) {
+                QWidget *vp = w->viewport();
+                QTest::mouseClick(vp, Qt::LeftButton, {}, at);
+                QTest::mousePress(vp, Qt::LeftButton, {}, at);
+                QMouseEvent dbl(QEvent::MouseButtonDblClick, at, vp->mapToGlobal(at), Qt::LeftButton,
+                                Qt::LeftButton, {});
+                QApplication::sendEvent(vp, &dbl);
+                if (third) {
+                    QTest::mouseRelease(vp, Qt::LeftButton, {}, at);
+                    QTest::mousePress(vp, Qt::LeftButton, {}, at);
+                }
+                moveWithButton(vp, to);
+                QTest::mouseRelease(vp, Qt::LeftButton, {}, to);
+            }};
+}
+
 Gesture wheel(const char *name, int notches)
 {
     return {name, [notches](Pair &, EF_Special_Styled *w) {
@@ -162,13 +188,6 @@ Gesture wheel(const char *name, int notches)
                                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
                 QApplication::sendEvent(w->viewport(), &event);
             }};
-}
-
-void moveWithButton(QWidget *viewport, QPoint at)
-{
-    QCursor::setPos(viewport->mapToGlobal(at));
-    QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
-    QApplication::sendEvent(viewport, &move);
 }
 
 // Presses in the selection and drags it (a drag of the text, which nothing takes) to `to`.
@@ -245,6 +264,11 @@ std::vector<Gesture> table()
         click("Shift+click", {90, 40}, shift),
         doubleClick("double click", {70, 60}),
         tripleClick("triple click", {70, 80}),
+        clickAndDrag("double click and drag down", {70, 60}, {120, 100}, false),
+        clickAndDrag("double click and drag back", {120, 60}, {20, 40}, false),
+        click("Shift+click after it", {150, 110}, shift),
+        clickAndDrag("triple click and drag down", {70, 40}, {100, 130}, true),
+        click("Shift+click after that", {30, 20}, shift),
         wheel("wheel down", 1),
         wheel("wheel down more", 2),
         click("click after the wheel", {200, 150}),
