@@ -161,6 +161,18 @@ EF_OwnerTextView::EF_OwnerTextView(QWidget *parent) : EF_Searchable(parent), m(s
         return true;
     });
     m->lines.Push(1);
+    // A page step of the scroll bar (a click beside its handle, Space) scrolls as a page key
+    // does, without the caret; the base class would take it to its own empty document.
+    disconnect(verticalScrollBar(), SIGNAL(actionTriggered(int)), this, nullptr);
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int action) {
+        if (action != QAbstractSlider::SliderPageStepAdd && action != QAbstractSlider::SliderPageStepSub)
+            return;
+        if (IsDrawing())
+            pPageUpDown(action == QAbstractSlider::SliderPageStepAdd, false, false);
+        else
+            QMetaObject::invokeMethod(this, "_q_verticalScrollbarActionTriggered", Qt::DirectConnection,
+                                      Q_ARG(int, action));
+    });
 }
 
 EF_OwnerTextView::~EF_OwnerTextView() = default;
@@ -1222,9 +1234,12 @@ void EF_OwnerTextView::mouseDoubleClickEvent(QMouseEvent *e)
     pSetPrimarySelection();
 }
 
-void EF_OwnerTextView::pPageUpDown(bool down, bool extend)
+// A page down or up as the plain-text editor makes it: the view by a screen, and (moveCaret) the
+// caret with it to the same height on the screen.
+void EF_OwnerTextView::pPageUpDown(bool down, bool extend, bool moveCaret)
 {
-    pEnsureVisible(m->position);
+    if (moveCaret)
+        pEnsureVisible(m->position);
     const auto caretTop = [this] {
         const LineRef target = pLineAt(m->position);
         LineRef ref = m->top;
@@ -1241,18 +1256,18 @@ void EF_OwnerTextView::pPageUpDown(bool down, bool extend)
         }
         return y;
     };
-    if (!m->pageYValid)
+    if (moveCaret && !m->pageYValid)
         m->pageY = caretTop();
     qreal lastY = m->pageY;
     const qreal height = viewport()->height();
     const qreal margin = document()->documentMargin();
     const qsizetype startAnchor = m->anchor;
     qsizetype position = m->position;
-    if (m->x < 0)
+    if (moveCaret && m->x < 0)
         m->x = pXOf(position);
     // The caret goes line by line until it is as low (or high) on the screen as it was.
     const auto stepCaret = [&](bool downwards) {
-        for (;;) {
+        for (; moveCaret;) {
             qsizetype next = position;
             if (!pVertical(next, downwards))
                 return;
@@ -1298,6 +1313,8 @@ void EF_OwnerTextView::pPageUpDown(bool down, bool extend)
         pSetTop(ref);
         stepCaret(false);
     }
+    if (!moveCaret)
+        return;
     const qreal x = m->x;
     InChange([&] { SetSelectionU16(extend ? startAnchor : position, position); });
     m->x = x;
@@ -1316,7 +1333,7 @@ void EF_OwnerTextView::DefaultKeyAction(QKeyEvent *e)
         is(K::SelectPreviousPage)) {
         e->accept();
         pPageUpDown(is(K::MoveToNextPage) || is(K::SelectNextPage),
-                    is(K::SelectNextPage) || is(K::SelectPreviousPage));
+                    is(K::SelectNextPage) || is(K::SelectPreviousPage), true);
         pUpdateScrollBars();
         return;
     }

@@ -118,7 +118,7 @@ private:
     qsizetype pWordStart(qsizetype position);
     qsizetype pWordEnd(qsizetype position);
     bool pVertical(qsizetype &position, bool down);
-    void pPageUpDown(bool down, bool extend);
+    void pPageUpDown(bool down, bool extend, bool moveCaret);
 
     // Scrolling.
     void pSetTop(LineRef top);

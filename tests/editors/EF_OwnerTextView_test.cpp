@@ -232,9 +232,10 @@ TEST(EF_OwnerTextView, ScrollsToTheSelectionAndKeepsLayoutsOnlyForWhatIsOnScreen
     EXPECT_EQ(view->verticalScrollBar()->maximum(),
               view->LineCount() - view->verticalScrollBar()->pageStep());
 
-    // A page down on the scroll bar and the wheel scroll the drawn lines.
+    // A page down on the scroll bar (to the first line not wholly on screen) and the wheel scroll
+    // the drawn lines.
     view->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    EXPECT_EQ(view->verticalScrollBar()->value(), top + view->verticalScrollBar()->pageStep());
+    EXPECT_NEAR(view->verticalScrollBar()->value(), top + view->verticalScrollBar()->pageStep(), 1);
     const int paged = view->verticalScrollBar()->value();
     QWheelEvent wheel(QPointF(20, 20), view->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
                       QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
