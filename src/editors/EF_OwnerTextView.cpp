@@ -606,12 +606,21 @@ EF_Special_Styled::Selection16 EF_OwnerTextView::SelectionU16() const
     return {m->anchor, m->position};
 }
 
+// A selection set from outside (Select, Find, the window) brings the caret into view, as setting
+// the ordinary field's cursor does.
 void EF_OwnerTextView::SetSelectionU16(qsizetype anchor, qsizetype position)
 {
     if (!IsDrawing()) {
         EF_Searchable::SetSelectionU16(anchor, position);
         return;
     }
+    pSetSelection(anchor, position);
+    pEnsureVisible(m->position);
+    pUpdateScrollBars();
+}
+
+void EF_OwnerTextView::pSetSelection(qsizetype anchor, qsizetype position)
+{
     const qsizetype size = TextView().size();
     m->anchor = std::clamp<qsizetype>(anchor, 0, size);
     m->position = std::clamp<qsizetype>(position, 0, size);
@@ -625,7 +634,7 @@ void EF_OwnerTextView::pMoveTo(qsizetype position, bool extend, bool keepX)
 {
     const qreal x = m->x;
     const bool pageY = m->pageYValid;
-    InChange([&] { SetSelectionU16(extend ? m->anchor : position, position); });
+    InChange([&] { pSetSelection(extend ? m->anchor : position, position); });
     if (keepX)
         m->x = x;
     m->pageYValid = pageY;
@@ -1054,7 +1063,7 @@ void EF_OwnerTextView::mousePressEvent(QMouseEvent *e)
         m->tripleClick.stop();
         const int para = pParaOf(m->position);
         const qsizetype end = para + 1 < LineCount() ? pParaStart(para + 1) : pParaEnd(para);
-        InChange([&] { SetSelectionU16(pParaStart(para), end); });
+        InChange([&] { pSetSelection(pParaStart(para), end); });
         m->blockSelection = {pParaStart(para), end};
         pSetPrimarySelection();
         m->selecting = true;
@@ -1090,7 +1099,7 @@ void EF_OwnerTextView::mousePressEvent(QMouseEvent *e)
 void EF_OwnerTextView::pExtendTo(qsizetype at, qreal x)
 {
     const auto select = [this](qsizetype anchor, qsizetype position) {
-        InChange([&] { SetSelectionU16(anchor, position); });
+        InChange([&] { pSetSelection(anchor, position); });
     };
     // Back within the first word or paragraph: that again, its end brought into view.
     const auto reselect = [&](qsizetype anchor, qsizetype position) {
@@ -1225,7 +1234,7 @@ void EF_OwnerTextView::mouseDoubleClickEvent(QMouseEvent *e)
         from = pWordStart(at);
         to = pWordEnd(from);
     }
-    InChange([&] { SetSelectionU16(from, to); });
+    InChange([&] { pSetSelection(from, to); });
     m->wordSelection = {from, to};
     m->blockSelection = {};
     m->tripleClickPoint = e->position();
@@ -1316,7 +1325,7 @@ void EF_OwnerTextView::pPageUpDown(bool down, bool extend, bool moveCaret)
     if (!moveCaret)
         return;
     const qreal x = m->x;
-    InChange([&] { SetSelectionU16(extend ? startAnchor : position, position); });
+    InChange([&] { pSetSelection(extend ? startAnchor : position, position); });
     m->x = x;
     m->pageYValid = true;
 }

@@ -132,6 +132,7 @@ private:
     void pKeepingPlace(const std::function<void()> &baseEvent);
     QString pSelectedPlainText() const;
     void pSetPrimarySelection();
+    void pSetSelection(qsizetype anchor, qsizetype position);
     void pMoveTo(qsizetype position, bool extend, bool keepX = false);
     void pExtendTo(qsizetype at, qreal x);
 

@@ -24,6 +24,7 @@ namespace
 
 struct ViewProbe : EF_OwnerTextView {
     using EF_OwnerTextView::SelectionU16;
+    using EF_OwnerTextView::SetSelectionU16;
 };
 
 struct FieldProbe : EF_Special_Styled {
@@ -97,6 +98,14 @@ struct Pair {
     qsizetype toField(qsizetype position) const
     {
         return position - (std::lower_bound(pairs.begin(), pairs.end(), position) - pairs.begin());
+    }
+    // The view position of a field position (never between the CR and the LF of a pair).
+    qsizetype toView(qsizetype position) const
+    {
+        qsizetype v = position;
+        while (toField(v) < position)
+            ++v;
+        return std::binary_search(pairs.begin(), pairs.end(), v) ? v + 1 : v;
     }
     Place fieldPlace() const
     {
@@ -177,6 +186,27 @@ Gesture clickAndDrag(const char *name, QPoint at, QPoint to, bool third)
                 }
                 moveWithButton(vp, to);
                 QTest::mouseRelease(vp, Qt::LeftButton, {}, to);
+            }};
+}
+
+// Selects as the window selects a match (a fraction of the way into the text) and scrolls it
+// into view.
+Gesture selectAndShow(const char *name, double fraction)
+{
+    return {name, [fraction](Pair &pair, EF_Special_Styled *w) {
+                const qsizetype from =
+                    qsizetype(double(pair.field->document()->characterCount() - 1) * fraction);
+                const qsizetype to =
+                    std::min<qsizetype>(from + 5, pair.field->document()->characterCount() - 1);
+                if (w == pair.view) {
+                    pair.view->SetSelectionU16(pair.toView(from), pair.toView(to));
+                } else {
+                    QTextCursor c = pair.field->textCursor();
+                    c.setPosition(int(from));
+                    c.setPosition(int(to), QTextCursor::KeepAnchor);
+                    pair.field->setTextCursor(c);
+                }
+                w->ScrollSelectionIntoView();
             }};
 }
 
@@ -263,6 +293,10 @@ std::vector<Gesture> table()
         key("Shift+Up on the first line", Qt::Key_Up, shift),
         key("Ctrl+Shift+End", Qt::Key_End, ctrlShift),
         key("Ctrl+Home back", Qt::Key_Home, ctrl),
+        selectAndShow("a match far down selected and shown", 0.8),
+        selectAndShow("a match near it", 0.82),
+        selectAndShow("a match further up", 0.3),
+        selectAndShow("a match at the start", 0.0),
         click("click further down", {150, 100}),
         click("Shift+click", {90, 40}, shift),
         doubleClick("double click", {70, 60}),

@@ -150,7 +150,7 @@ TEST(EF_OwnerTextView, KeysMoveAndExtendByCharacterAndLine)
         {Qt::Key_End, Qt::ShiftModifier, 6, 4}, // to the end of the line
         {Qt::Key_Left, Qt::NoModifier, 6, 0},
         {Qt::Key_Down, Qt::ShiftModifier, 6, 5}, // an empty line: its only place
-        {Qt::Key_Up, Qt::NoModifier, 6, 0}, // back at the x it keeps
+        {Qt::Key_Up, Qt::NoModifier, 6, 0},      // back at the x it keeps
         {Qt::Key_Home, Qt::NoModifier, 5, 0},
         {Qt::Key_End, Qt::ControlModifier, 16, 0}, // the end of the text
         {Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier, 0, 16},
@@ -313,8 +313,12 @@ TEST(EF_OwnerTextView, ANewFontOrWidthKeepsThePlace)
     ViewWindow v(text);
     EF_OwnerTextView *view = v.editor;
     const qsizetype far = text.indexOf("paragraph 20 ");
-    view->Select(int(far) + 600, 0); // well into the paragraph: a top line deep inside it
-    view->ScrollSelectionIntoView();
+    // A top line inside the paragraph: paged up to it, then a line on.
+    v.key(Qt::Key_End, Qt::ControlModifier);
+    while (view->LineOf(view->FirstVisiblePosition16()) > 20)
+        v.key(Qt::Key_PageUp);
+    while (view->FirstVisiblePosition16() <= far)
+        v.key(Qt::Key_Down, Qt::ControlModifier);
     const qsizetype top = view->FirstVisiblePosition16();
     EXPECT_GT(top, far);
     EXPECT_EQ(view->LineOf(top), 20);
