@@ -328,12 +328,21 @@ bool ColorizerRunner::paintViewport(QPaintEvent *event)
     ColouredTextPainter::Visible visible;
     const bool painted = ColouredTextPainter::PaintViewport(
         mEditor, event,
-        [this](int from, int to, QRgb *colours, bool *) {
+        [this](int from, int to) {
+            // Runs of one colour over the painted characters.
+            ColourRuns runs;
             for (int k = from; k < to; ++k) {
                 const size_t pos = size_t(k);
-                if (pos < mColors.size() && mColors[pos] != kUnpainted)
-                    colours[k - from] = 0xFF000000u | mColors[pos];
+                if (pos >= mColors.size() || mColors[pos] == kUnpainted)
+                    continue;
+                const QRgb colour = 0xFF000000u | mColors[pos];
+                if (!runs.isEmpty() && runs.last().start + runs.last().length == k &&
+                    runs.last().colour.rgba() == colour)
+                    ++runs.last().length;
+                else
+                    runs.append({k, 1, QColor::fromRgba(colour), false});
             }
+            return runs;
         },
         &visible);
     if (painted) {

@@ -1,5 +1,7 @@
 #include "editors/ColouredTextPainter.h"
 
+#include "editors/LongLines.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -34,12 +36,10 @@ QRectF blockRect(const QPlainTextEdit *editor, const QTextBlock &block)
 
 // Lines this long are drawn only where the paint event's area lies.
 constexpr int kNarrowLineLength = 256;
-// Qt works out the character attributes and script items of a whole block for any position or
-// glyph asked of one of its lines, again after every layout: the lines of a block this long are
-// shaped on their own, when short enough and without right-to-left text (ordered over the whole
-// paragraph) or tabs (whose widths the block's layout keeps from its own history).
-constexpr int kLongBlock = 1 << 12;
-constexpr int kLongestShapedLine = 1 << 12;
+// The lines of a long block are shaped on their own (LongLines), when no longer than a long block
+// themselves and without right-to-left text (ordered over the whole paragraph) or tabs (whose
+// widths the block's layout keeps from its own history).
+constexpr int kLongBlock = int(LongLines::kShapedAlone);
 
 // A line of a block, shaped: the block's own line, or one shaped on its own from the line's text.
 // Positions given to and taken from `line` are `base` less than those in the block.
@@ -89,7 +89,7 @@ ShapedLine shapeLine(const QTextBlock &block, int lineIndex, const QString &bloc
     const auto inBlock = [&] {
         return ShapedLine{line, 0, block.length() > kLongBlock ? block.text() : blockText, nullptr};
     };
-    if (block.length() <= kLongBlock || line.textLength() > kLongestShapedLine ||
+    if (block.length() <= kLongBlock || line.textLength() > kLongBlock ||
         block.textDirection() != Qt::LeftToRight)
         return inBlock();
     const QTextDocument *doc = block.document();
@@ -224,8 +224,16 @@ void LinePainter::paint(const QTextBlock &block, int lineIndex, const QPointF &o
         for (int k = a; k < b; ++k)
             colors[size_t(k - from)] = foreground.color().rgba();
     }
-    if (count > 0)
-        colourer(blockPos + from, blockPos + to, colors.data(), underlines.get());
+    if (count > 0) {
+        for (const ColourRun &run : colourer(blockPos + from, blockPos + to)) {
+            const qint64 a = std::max<qint64>(run.start, blockPos + from);
+            const qint64 b = std::min<qint64>(run.start + run.length, blockPos + to);
+            for (qint64 k = a; k < b; ++k) {
+                colors[size_t(k - blockPos - from)] = run.colour.rgba();
+                underlines[size_t(k - blockPos - from)] = run.underline;
+            }
+        }
+    }
     for (size_t s = 0; s < selectionRanges.size(); ++s) {
         const QTextCharFormat &format = selectionFormats[s];
         if (!format.hasProperty(QTextFormat::ForegroundBrush))

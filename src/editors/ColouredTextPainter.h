@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editors/ColourRun.h"
+
 #include <QColor>
 #include <climits>
 #include <functional>
@@ -16,10 +18,9 @@ class QTextBlock;
 namespace ColouredTextPainter
 {
 
-// Gives the colours of the characters at UTF-16 document positions [from, to): colours[k] and
-// underlines[k] are those of position from + k, filled beforehand with the character's own
-// format colour (or the palette's text colour) and false.
-using Colourer = std::function<void(int from, int to, QRgb *colours, bool *underlines)>;
+// Gives the runs of colour over the UTF-16 document positions [from, to) (in those positions);
+// the characters outside every run keep their own format colour (or the palette's text colour).
+using Colourer = std::function<ColourRuns(int from, int to)>;
 
 // The UTF-16 document positions the lines on screen span, whatever the event painted.
 struct Visible {

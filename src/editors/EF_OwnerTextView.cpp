@@ -1,17 +1,24 @@
 #include "editors/EF_OwnerTextView.h"
 
+#include "core/M_TextFieldUtils.h"
+#include "editors/LongLines.h"
 #include "platform/MenuDispatch.h"
 #include "platform/PositionMap.h"
+#include "platform/RuntimeException.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
-#include <QGuiApplication>
+#include <QCursor>
+#include <QDrag>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTimerEvent>
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -20,34 +27,132 @@
 namespace
 {
 
-// A line longer than this is laid out only around what is on screen, in pieces of this size: a
-// layout of a whole line of megabytes takes seconds.
-constexpr qsizetype kLongLine = 1 << 14;
+using LongLines::kViewLaidOutWhole;
+using LongLines::kViewPiece;
+
+// Visual lines per paragraph, summed on demand (a Fenwick tree): where a paragraph starts on the
+// scroll bar, and which paragraph a scroll bar value falls in.
+class LineSums
+{
+public:
+    void Clear()
+    {
+        mTree.clear();
+        mValues.clear();
+    }
+    int Size() const { return int(mValues.size()); }
+    int Value(int i) const { return mValues[size_t(i)]; }
+    void Push(int v)
+    {
+        mValues.push_back(v);
+        const size_t i = mValues.size();
+        const size_t low = i & (~i + 1);
+        mTree.push_back(int(v + Prefix(int(i - 1)) - Prefix(int(i - low))));
+    }
+    void Set(int index, int v)
+    {
+        const int delta = v - mValues[size_t(index)];
+        if (delta == 0)
+            return;
+        mValues[size_t(index)] = v;
+        for (size_t i = size_t(index) + 1; i <= mTree.size(); i += i & (~i + 1))
+            mTree[i - 1] += delta;
+    }
+    // Lines of the paragraphs before index k.
+    qint64 Prefix(int k) const
+    {
+        qint64 sum = 0;
+        for (size_t i = size_t(k); i > 0; i -= i & (~i + 1))
+            sum += mTree[i - 1];
+        return sum;
+    }
+    // The paragraph holding line `line`.
+    int Find(qint64 line) const
+    {
+        size_t pos = 0;
+        size_t step = 1;
+        while (step * 2 <= mTree.size())
+            step *= 2;
+        for (; step > 0; step /= 2) {
+            if (pos + step <= mTree.size() && mTree[pos + step - 1] <= line) {
+                pos += step;
+                line -= mTree[pos - 1];
+            }
+        }
+        return std::min(int(pos), Size() - 1);
+    }
+
+private:
+    std::vector<int> mTree;
+    std::vector<int> mValues;
+};
+
+// The characters the document's cursor treats as word separators (besides white space).
+bool atWordSeparator(QChar c)
+{
+    return c.unicode() < 0x80 && QLatin1String(".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\").contains(c);
+}
+
+// A character that belongs to the one before it: never the first of a piece.
+bool continuesCluster(QStringView text, qsizetype at)
+{
+    const QChar c = text.at(at);
+    if (c.isLowSurrogate() || c.unicode() == 0x200D || (c.unicode() >= 0xFE00 && c.unicode() <= 0xFE0F))
+        return true;
+    if (text.at(at - 1).unicode() == 0x200D)
+        return true;
+    char32_t code = c.unicode();
+    if (c.isHighSurrogate() && at + 1 < text.size())
+        code = QChar::surrogateToUcs4(c, text.at(at + 1));
+    const QChar::Category category = QChar::category(code);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+           category == QChar::Mark_Enclosing;
+}
 
 } // namespace
 
-// The laid-out part of a line: all of it, or for a long line a piece around the horizontal
-// scroll position, placed at the x its characters would have at the average character width.
-struct EF_OwnerTextView::Segment {
+// A laid-out stretch of a paragraph: all of it, or one piece of a long one.
+struct EF_OwnerTextView::Piece {
     std::unique_ptr<QTextLayout> layout;
     qsizetype from = 0; // UTF-16, in the text
     qsizetype to = 0;
-    qreal x = 0; // from the line's origin
+    qreal height = 0;
 };
 
-struct EF_OwnerTextView::Lines {
-    // Where each line starts, in UTF-16 units of the text; a CR LF pair is one line break.
+struct EF_OwnerTextView::State {
+    // Where each paragraph starts, in UTF-16 units of the text; a CR LF pair is one break.
     std::vector<qsizetype> starts{0};
-    // Layouts of the lines on screen only.
-    std::map<int, Segment> layouts;
-    std::function<QList<ColourRun>(qint64, qint64)> colours;
+    // Visual lines of each paragraph: counted once laid out at the current width, else guessed.
+    LineSums lines;
+    // The long paragraphs: lines of each piece, 0 while not laid out.
+    std::map<int, std::vector<int>> pieceLines;
+    std::map<std::pair<int, int>, Piece> layouts;
+    std::map<int, Qt::LayoutDirection> directions;
+    ColourSource colours;
     qsizetype anchor = 0;
     qsizetype position = 0;
-    qreal widest = 0;
+    qreal x = -1; // the x the caret keeps going up and down; below 0: the caret's own
+    LineRef top;
+    qreal width = -1; // what the line counts were made for
+    bool barsDirty = false;
+    bool barsScheduled = false;
+    int barMax = 0; // the vertical bar's range as last set here
+    bool settingBars = false;
     bool selecting = false;
+    bool mightStartDrag = false;
+    // The word a double click selected and the paragraph of a triple click, which a drag or a
+    // Shift+click extend by words or paragraphs.
+    std::pair<qsizetype, qsizetype> wordSelection;
+    std::pair<qsizetype, qsizetype> blockSelection;
+    QPointF pressPoint;
+    QBasicTimer autoScroll;
+    QBasicTimer tripleClick;
+    QPointF tripleClickPoint;
+    bool pageYValid = false;
+    qreal pageY = 0;
 };
 
-EF_OwnerTextView::EF_OwnerTextView(QWidget *parent) : EF_Searchable(parent), m(std::make_unique<Lines>())
+EF_OwnerTextView::EF_OwnerTextView(QWidget *parent) : EF_Searchable(parent), m(std::make_unique<State>())
 {
     MenuDispatch::AddMenuHandler(this, QStringLiteral("EditSelectAll"), [this] {
         if (!IsDrawing())
@@ -55,11 +160,24 @@ EF_OwnerTextView::EF_OwnerTextView(QWidget *parent) : EF_Searchable(parent), m(s
         Select(0, TextLength());
         return true;
     });
+    m->lines.Push(1);
+    // A page step of the scroll bar (a click beside its handle, Space) scrolls as a page key
+    // does, without the caret; the base class would take it to its own empty document.
+    disconnect(verticalScrollBar(), SIGNAL(actionTriggered(int)), this, nullptr);
+    connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int action) {
+        if (action != QAbstractSlider::SliderPageStepAdd && action != QAbstractSlider::SliderPageStepSub)
+            return;
+        if (IsDrawing())
+            pPageUpDown(action == QAbstractSlider::SliderPageStepAdd, false, false);
+        else
+            QMetaObject::invokeMethod(this, "_q_verticalScrollbarActionTriggered", Qt::DirectConnection,
+                                      Q_ARG(int, action));
+    });
 }
 
 EF_OwnerTextView::~EF_OwnerTextView() = default;
 
-void EF_OwnerTextView::SetColourSource(std::function<QList<ColourRun>(qint64, qint64)> source)
+void EF_OwnerTextView::SetColourSource(ColourSource source)
 {
     m->colours = std::move(source);
     ColoursChanged();
@@ -86,192 +204,126 @@ int EF_OwnerTextView::KeptLayoutCount() const
 qsizetype EF_OwnerTextView::LaidOutLength() const
 {
     qsizetype n = 0;
-    for (const auto &[line, segment] : m->layouts)
-        n += segment.to - segment.from;
+    for (const auto &[key, piece] : m->layouts)
+        n += piece.to - piece.from;
     return n;
 }
 
 int EF_OwnerTextView::LineOf(qsizetype position16) const
 {
-    const auto after = std::upper_bound(m->starts.begin(), m->starts.end(), position16);
+    return pParaOf(position16);
+}
+
+qsizetype EF_OwnerTextView::FirstVisiblePosition16() const
+{
+    auto *self = const_cast<EF_OwnerTextView *>(this);
+    return self->pLineStartOf(m->top);
+}
+
+// ---- Paragraphs and pieces --------------------------------------------------------------------
+
+qsizetype EF_OwnerTextView::pParaStart(int para) const
+{
+    return m->starts[size_t(para)];
+}
+
+qsizetype EF_OwnerTextView::pParaEnd(int para) const
+{
+    if (para + 1 >= LineCount())
+        return TextView().size();
+    const qsizetype next = m->starts[size_t(para) + 1];
+    const QStringView text = TextView();
+    const bool pair = next - 2 >= m->starts[size_t(para)] && text.at(next - 1) == QLatin1Char('\n') &&
+                      text.at(next - 2) == QLatin1Char('\r');
+    return next - (pair ? 2 : 1);
+}
+
+int EF_OwnerTextView::pParaOf(qsizetype position) const
+{
+    const auto after = std::upper_bound(m->starts.begin(), m->starts.end(), position);
     return int(std::max<qsizetype>(0, (after - m->starts.begin()) - 1));
 }
 
-qsizetype EF_OwnerTextView::pLineStart(int line) const
+int EF_OwnerTextView::pPieceCount(int para) const
 {
-    return m->starts[size_t(line)];
+    const qsizetype length = pParaEnd(para) - pParaStart(para);
+    if (length <= kViewLaidOutWhole)
+        return 1;
+    return int((length + kViewPiece - 1) / kViewPiece);
 }
 
-qsizetype EF_OwnerTextView::pLineEnd(int line) const
+// Pieces start at fixed places, moved back to just after a space where one is near (where the
+// ordinary field would likely break the line too), never inside a character's cluster.
+qsizetype EF_OwnerTextView::pPieceStart(int para, int piece) const
 {
-    if (line + 1 >= LineCount())
-        return TextView().size();
-    return m->starts[size_t(line) + 1] - 1;
-}
-
-// ---- The text going in ----------------------------------------------------------------------
-
-void EF_OwnerTextView::OwnerTextAppended(qsizetype from, qsizetype n)
-{
-    if (from == 0) {
-        m->starts.assign(1, 0);
-        m->anchor = m->position = 0;
-        m->widest = 0;
-        pDropLayouts();
-        verticalScrollBar()->setValue(0);
-        horizontalScrollBar()->setValue(0);
-    }
+    const qsizetype start = pParaStart(para);
+    if (piece <= 0)
+        return start;
+    if (piece >= pPieceCount(para))
+        return pParaEnd(para);
     const QStringView text = TextView();
-    for (qsizetype i = from; i < from + n; ++i) {
-        if (IsLineBreak(text.at(i)))
-            m->starts.push_back(i + 1);
+    const qsizetype at = start + qsizetype(piece) * kViewPiece;
+    for (qsizetype k = at; k > at - 64; --k) {
+        if (text.at(k - 1) == QLatin1Char(' ') || text.at(k - 1) == QLatin1Char('\t'))
+            return k;
     }
-    // The line laid out last may have grown.
-    if (!m->layouts.empty() && m->layouts.rbegin()->first >= LineOf(from))
-        m->layouts.erase(m->layouts.lower_bound(LineOf(from)), m->layouts.end());
-    pUpdateScrollBars();
-    viewport()->update();
+    qsizetype k = at;
+    while (k > at - 64 && continuesCluster(text, k))
+        --k;
+    return k;
 }
 
-void EF_OwnerTextView::OwnerTextDropped()
+int EF_OwnerTextView::pPieceOf(int para, qsizetype position) const
 {
-    m->starts.assign(1, 0);
-    m->anchor = m->position = 0;
-    m->widest = 0;
-    pDropLayouts();
-    viewport()->update();
-}
-
-void EF_OwnerTextView::pDropLayouts()
-{
-    m->layouts.clear();
-}
-
-// ---- Selection --------------------------------------------------------------------------------
-
-EF_Special_Styled::Selection16 EF_OwnerTextView::SelectionU16() const
-{
-    if (!IsDrawing())
-        return EF_Searchable::SelectionU16();
-    return {m->anchor, m->position};
-}
-
-void EF_OwnerTextView::SetSelectionU16(qsizetype anchor, qsizetype position)
-{
-    if (!IsDrawing()) {
-        EF_Searchable::SetSelectionU16(anchor, position);
-        return;
-    }
-    const qsizetype size = TextView().size();
-    m->anchor = std::clamp<qsizetype>(anchor, 0, size);
-    m->position = std::clamp<qsizetype>(position, 0, size);
-    viewport()->update();
-    NoteSelectionMoved();
-}
-
-void EF_OwnerTextView::pMoveTo(qsizetype position, bool extend)
-{
-    SetSelectionU16(extend ? m->anchor : position, position);
-}
-
-qsizetype EF_OwnerTextView::pStep(qsizetype position, int direction) const
-{
-    const QStringView text = TextView();
-    if (direction > 0) {
-        if (position >= text.size())
-            return text.size();
-        const bool pair = position + 1 < text.size() && text.at(position).isHighSurrogate() &&
-                          text.at(position + 1).isLowSurrogate();
-        return position + (pair ? 2 : 1);
-    }
-    if (position <= 0)
+    const int count = pPieceCount(para);
+    if (count == 1)
         return 0;
-    const bool pair =
-        position >= 2 && text.at(position - 1).isLowSurrogate() && text.at(position - 2).isHighSurrogate();
-    return position - (pair ? 2 : 1);
+    int piece = int(std::clamp<qsizetype>((position - pParaStart(para)) / kViewPiece, 0, count - 1));
+    while (piece > 0 && position < pPieceStart(para, piece))
+        --piece;
+    while (piece + 1 < count && position >= pPieceStart(para, piece + 1))
+        ++piece;
+    return piece;
 }
 
-// ---- Geometry ---------------------------------------------------------------------------------
-
-int EF_OwnerTextView::pLineHeight() const
+Qt::LayoutDirection EF_OwnerTextView::pDirection(int para)
 {
-    return std::max(1, int(std::ceil(QFontMetricsF(font()).height())));
+    const Qt::LayoutDirection set = document()->defaultTextOption().textDirection();
+    if (set != Qt::LayoutDirectionAuto)
+        return set;
+    const auto known = m->directions.find(para);
+    if (known != m->directions.end())
+        return known->second;
+    const qsizetype start = pParaStart(para);
+    const bool rtl = TextView().mid(start, pParaEnd(para) - start).isRightToLeft();
+    const Qt::LayoutDirection direction = rtl ? Qt::RightToLeft : Qt::LeftToRight;
+    m->directions[para] = direction;
+    return direction;
 }
 
-int EF_OwnerTextView::pVisibleLines() const
+EF_OwnerTextView::Piece &EF_OwnerTextView::pPiece(int para, int piece)
 {
-    const int margin = int(document()->documentMargin());
-    return std::max(1, (viewport()->height() - 2 * margin) / pLineHeight());
-}
-
-QPointF EF_OwnerTextView::pLineOrigin(int line) const
-{
-    const qreal margin = document()->documentMargin();
-    return {margin - horizontalScrollBar()->value(),
-            margin + qreal(line - verticalScrollBar()->value()) * pLineHeight()};
-}
-
-void EF_OwnerTextView::pUpdateScrollBars()
-{
-    if (!IsDrawing())
-        return;
-    const int visible = pVisibleLines();
-    QScrollBar *v = verticalScrollBar();
-    v->setRange(0, std::max(0, LineCount() - visible));
-    v->setPageStep(visible);
-    v->setSingleStep(1);
-    QScrollBar *h = horizontalScrollBar();
-    const int width = int(std::ceil(m->widest + 2 * document()->documentMargin()));
-    h->setRange(0, std::max(0, width - viewport()->width()));
-    h->setPageStep(viewport()->width());
-    h->setSingleStep(20);
-}
-
-qreal EF_OwnerTextView::pAverageWidth() const
-{
-    return std::max(1.0, QFontMetricsF(font()).averageCharWidth());
-}
-
-EF_OwnerTextView::Segment &EF_OwnerTextView::pLayout(int line)
-{
-    const qsizetype start = pLineStart(line);
-    const qsizetype end = pLineEnd(line);
-    qsizetype from = start;
-    qsizetype to = end;
-    const qreal average = pAverageWidth();
-    if (end - start > kLongLine) {
-        // The pieces before and after the one the view starts in.
-        const qsizetype visible = qsizetype(horizontalScrollBar()->value() / average);
-        const qsizetype piece = std::clamp<qsizetype>(visible / kLongLine, 0, (end - start) / kLongLine);
-        from = start + std::max<qsizetype>(0, piece - 1) * kLongLine;
-        to = std::min(end, start + (piece + 2) * kLongLine);
-        const QStringView text = TextView();
-        // Never between the halves of a character.
-        if (from > start && text.at(from).isLowSurrogate())
-            --from;
-        if (to < end && text.at(to).isLowSurrogate())
-            ++to;
-    }
-    Segment &slot = m->layouts[line];
-    if (slot.layout && slot.from == from && slot.to == to)
+    Piece &slot = m->layouts[{para, piece}];
+    if (slot.layout)
         return slot;
-    slot.from = from;
-    slot.to = to;
-    slot.x = from == start ? 0 : qreal(from - start) * average;
+    const qreal margin = document()->documentMargin();
+    const qreal width = std::max<qreal>(1, viewport()->width() - 2 * margin);
+    slot.from = pPieceStart(para, piece);
+    slot.to = pPieceStart(para, piece + 1);
     slot.layout =
-        std::make_unique<QTextLayout>(TextView().mid(from, to - from).toString(), font(), viewport());
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTabStopDistance(tabStopDistance());
+        std::make_unique<QTextLayout>(TextView().mid(slot.from, slot.to - slot.from).toString(), font());
+    slot.layout->setCacheEnabled(true);
+    QTextOption option = document()->defaultTextOption();
+    option.setTextDirection(pDirection(para));
     slot.layout->setTextOption(option);
     if (m->colours) {
         const PositionMap &map = Positions();
-        const qint64 first = map.ToCodePoint(int(from));
-        const qint64 last = map.ToCodePoint(int(to));
+        const qint64 first = map.ToCodePoint(int(slot.from));
+        const qint64 last = map.ToCodePoint(int(slot.to));
         QList<QTextLayout::FormatRange> formats;
         for (const ColourRun &run : m->colours(first, last)) {
-            const qsizetype a = map.ToUtf16(int(std::max(run.start, first))) - from;
-            const qsizetype b = map.ToUtf16(int(std::min(run.start + run.length, last))) - from;
+            const qsizetype a = map.ToUtf16(int(std::max(run.start, first))) - slot.from;
+            const qsizetype b = map.ToUtf16(int(std::min(run.start + run.length, last))) - slot.from;
             if (b <= a)
                 continue;
             QTextLayout::FormatRange range;
@@ -284,53 +336,489 @@ EF_OwnerTextView::Segment &EF_OwnerTextView::pLayout(int line)
         }
         slot.layout->setFormats(formats);
     }
+    // As the plain-text document lays out a block.
+    qreal height = 0;
     slot.layout->beginLayout();
-    QTextLine textLine = slot.layout->createLine();
-    if (textLine.isValid())
-        textLine.setLineWidth(qreal(1 << 24));
-    slot.layout->endLayout();
-    const qreal width = from == start && to == end ? (textLine.isValid() ? textLine.naturalTextWidth() : 0)
-                                                   : qreal(end - start) * average;
-    if (width > m->widest) {
-        m->widest = width;
-        pUpdateScrollBars();
+    for (;;) {
+        QTextLine line = slot.layout->createLine();
+        if (!line.isValid())
+            break;
+        line.setLeadingIncluded(true);
+        line.setLineWidth(width);
+        line.setPosition(QPointF(margin, height));
+        height += line.height();
+        if (line.leading() < 0)
+            height += std::ceil(line.leading());
     }
+    slot.layout->endLayout();
+    slot.height = height;
+    // The paragraph's line count is known from now on (a long one's piece by piece).
+    const int count = slot.layout->lineCount();
+    if (pPieceCount(para) == 1) {
+        m->lines.Set(para, count);
+    } else {
+        std::vector<int> &pieces = m->pieceLines[para];
+        pieces.resize(size_t(pPieceCount(para)), 0);
+        pieces[size_t(piece)] = count;
+        const int guess =
+            std::max(1, int(std::ceil(kViewPiece * QFontMetricsF(font()).averageCharWidth() / width)));
+        int sum = 0;
+        for (int n : pieces)
+            sum += n > 0 ? n : guess;
+        m->lines.Set(para, sum);
+    }
+    m->barsDirty = true;
     return slot;
 }
 
-qreal EF_OwnerTextView::pXOf(int line, qsizetype position)
+// ---- Visual lines -------------------------------------------------------------------------------
+
+EF_OwnerTextView::LineRef EF_OwnerTextView::pLineAt(qsizetype position)
 {
-    const Segment &segment = pLayout(line);
-    if (position < segment.from || position > segment.to || segment.layout->lineCount() == 0)
-        return qreal(position - pLineStart(line)) * pAverageWidth();
-    return segment.x + segment.layout->lineAt(0).cursorToX(int(position - segment.from));
+    position = std::clamp<qsizetype>(position, 0, TextView().size());
+    const int para = pParaOf(position);
+    position = std::min(position, pParaEnd(para));
+    const int piece = pPieceOf(para, position);
+    const Piece &p = pPiece(para, piece);
+    const QTextLine line = p.layout->lineForTextPosition(int(position - p.from));
+    return {para, piece, line.isValid() ? line.lineNumber() : std::max(0, p.layout->lineCount() - 1)};
 }
 
-qsizetype EF_OwnerTextView::pCursorAt(int line, qreal x)
+bool EF_OwnerTextView::pNext(LineRef &ref)
 {
-    const Segment &segment = pLayout(line);
-    const qsizetype start = pLineStart(line);
-    const qsizetype end = pLineEnd(line);
-    if (segment.layout->lineCount() == 0)
-        return start;
-    const qreal inside = x - segment.x;
-    if (inside < 0 && segment.from > start)
-        return std::clamp<qsizetype>(start + qsizetype(x / pAverageWidth()), start, segment.from);
-    if (inside > segment.layout->lineAt(0).naturalTextWidth() && segment.to < end)
-        return std::clamp<qsizetype>(start + qsizetype(x / pAverageWidth()), segment.to, end);
-    return segment.from +
-           std::clamp<qsizetype>(segment.layout->lineAt(0).xToCursor(inside), 0, segment.to - segment.from);
+    if (ref.line + 1 < pPiece(ref.para, ref.piece).layout->lineCount()) {
+        ++ref.line;
+        return true;
+    }
+    if (ref.piece + 1 < pPieceCount(ref.para)) {
+        ref = {ref.para, ref.piece + 1, 0};
+        return true;
+    }
+    if (ref.para + 1 < LineCount()) {
+        ref = {ref.para + 1, 0, 0};
+        return true;
+    }
+    return false;
 }
 
-qsizetype EF_OwnerTextView::pHit(const QPoint &point)
+bool EF_OwnerTextView::pPrevious(LineRef &ref)
 {
-    const int margin = int(document()->documentMargin());
-    const int row = int(std::floor(qreal(point.y() - margin) / pLineHeight()));
-    const int line = std::clamp(verticalScrollBar()->value() + row, 0, LineCount() - 1);
-    return pCursorAt(line, point.x() - pLineOrigin(line).x());
+    if (ref.line > 0) {
+        --ref.line;
+        return true;
+    }
+    if (ref.piece > 0) {
+        --ref.piece;
+    } else if (ref.para > 0) {
+        --ref.para;
+        ref.piece = pPieceCount(ref.para) - 1;
+    } else {
+        return false;
+    }
+    ref.line = std::max(0, pPiece(ref.para, ref.piece).layout->lineCount() - 1);
+    return true;
+}
+
+bool EF_OwnerTextView::pIsLast(const LineRef &ref)
+{
+    LineRef next = ref;
+    return !pNext(next);
+}
+
+QTextLine EF_OwnerTextView::pTextLine(const LineRef &ref)
+{
+    const QTextLayout *layout = pPiece(ref.para, ref.piece).layout.get();
+    return layout->lineAt(std::clamp(ref.line, 0, layout->lineCount() - 1));
+}
+
+qreal EF_OwnerTextView::pHeight(const LineRef &ref)
+{
+    const Piece &p = pPiece(ref.para, ref.piece);
+    const QTextLine line = pTextLine(ref);
+    if (line.lineNumber() + 1 < p.layout->lineCount())
+        return p.layout->lineAt(line.lineNumber() + 1).y() - line.y();
+    return p.height - line.y();
+}
+
+qsizetype EF_OwnerTextView::pLineStartOf(const LineRef &ref)
+{
+    return pPiece(ref.para, ref.piece).from + pTextLine(ref).textStart();
+}
+
+qsizetype EF_OwnerTextView::pLineEndOf(const LineRef &ref)
+{
+    const QTextLine line = pTextLine(ref);
+    return pPiece(ref.para, ref.piece).from + line.textStart() + line.textLength();
+}
+
+qreal EF_OwnerTextView::pXOf(qsizetype position)
+{
+    const LineRef ref = pLineAt(position);
+    const Piece &p = pPiece(ref.para, ref.piece);
+    return p.layout->lineAt(ref.line).cursorToX(int(std::min(position, pParaEnd(ref.para)) - p.from));
+}
+
+qsizetype EF_OwnerTextView::pCursorAt(const LineRef &ref, qreal x)
+{
+    return pPiece(ref.para, ref.piece).from + pTextLine(ref).xToCursor(x);
+}
+
+qreal EF_OwnerTextView::pTopMargin() const
+{
+    return pIsFirst(m->top) ? document()->documentMargin() : 0;
+}
+
+// As the plain-text editor hits a point: a line's own place, a paragraph's start above its lines
+// and its end below them.
+qsizetype EF_OwnerTextView::pHit(const QPointF &point)
+{
+    LineRef ref = m->top;
+    qreal y = pTopMargin();
+    while (point.y() < y) {
+        if (!pPrevious(ref))
+            return 0;
+        y -= pHeight(ref);
+    }
+    while (point.y() >= y + pHeight(ref)) {
+        y += pHeight(ref);
+        if (!pNext(ref))
+            return TextView().size();
+    }
+    return pCursorAt(ref, point.x() + horizontalScrollBar()->value());
+}
+
+// ---- The text going in ----------------------------------------------------------------------
+
+void EF_OwnerTextView::OwnerTextAppended(qsizetype from, qsizetype n)
+{
+    if (from == 0) {
+        m->starts.assign(1, 0);
+        m->lines.Clear();
+        m->lines.Push(1);
+        m->pieceLines.clear();
+        m->directions.clear();
+        m->anchor = m->position = 0;
+        m->x = -1;
+        m->top = {};
+        pDropLayouts();
+    }
+    const QStringView text = TextView();
+    const int lastBefore = LineCount() - 1;
+    for (qsizetype i = from; i < from + n; ++i) {
+        if (!IsLineBreak(text.at(i)))
+            continue;
+        if (text.at(i) == QLatin1Char('\n') && i > 0 && text.at(i - 1) == QLatin1Char('\r') &&
+            m->starts.back() == i)
+            m->starts.back() = i + 1;
+        else
+            m->starts.push_back(i + 1);
+    }
+    // The paragraph that grew and the new ones: guessed until laid out.
+    const qreal width = std::max<qreal>(1, viewport()->width() - 2 * document()->documentMargin());
+    const qreal average = QFontMetricsF(font()).averageCharWidth();
+    const auto guess = [&](int para) {
+        return std::max(1, int(std::ceil(qreal(pParaEnd(para) - pParaStart(para)) * average / width)));
+    };
+    for (int para = lastBefore; para < LineCount(); ++para) {
+        if (para < m->lines.Size())
+            m->lines.Set(para, guess(para));
+        else
+            m->lines.Push(guess(para));
+    }
+    for (auto it = m->layouts.lower_bound({lastBefore, 0}); it != m->layouts.end();)
+        it = m->layouts.erase(it);
+    m->pieceLines.erase(lastBefore);
+    m->directions.erase(lastBefore);
+    m->width = width;
+    // Once for all the pieces going in during this pass of the event loop.
+    pScheduleScrollBars();
+    viewport()->update();
+}
+
+void EF_OwnerTextView::OwnerTextDropped()
+{
+    m->starts.assign(1, 0);
+    m->lines.Clear();
+    m->lines.Push(1);
+    m->pieceLines.clear();
+    m->directions.clear();
+    m->anchor = m->position = 0;
+    m->top = {};
+    pDropLayouts();
+    viewport()->update();
+}
+
+void EF_OwnerTextView::pDropLayouts()
+{
+    m->layouts.clear();
+}
+
+// Keeps the layouts of the lines on screen and the caret's.
+void EF_OwnerTextView::pPruneLayouts()
+{
+    if (m->layouts.size() < 8)
+        return;
+    std::vector<std::pair<int, int>> keep;
+    LineRef ref = m->top;
+    qreal y = pTopMargin();
+    keep.push_back({ref.para, ref.piece});
+    while (y < viewport()->height()) {
+        y += pHeight(ref);
+        if (!pNext(ref))
+            break;
+        keep.push_back({ref.para, ref.piece});
+    }
+    const int caret = pParaOf(m->position);
+    for (auto it = m->layouts.begin(); it != m->layouts.end();) {
+        const bool kept =
+            it->first.first == caret || std::find(keep.begin(), keep.end(), it->first) != keep.end();
+        it = kept ? std::next(it) : m->layouts.erase(it);
+    }
+}
+
+// Every line laid out again: the width or the font changed.
+void EF_OwnerTextView::pRelayout()
+{
+    if (!IsDrawing())
+        return;
+    const qsizetype topStart = pLineStartOf(m->top);
+    pDropLayouts();
+    m->pieceLines.clear();
+    const qreal width = std::max<qreal>(1, viewport()->width() - 2 * document()->documentMargin());
+    const qreal average = QFontMetricsF(font()).averageCharWidth();
+    m->lines.Clear();
+    for (int para = 0; para < LineCount(); ++para)
+        m->lines.Push(
+            std::max(1, int(std::ceil(qreal(pParaEnd(para) - pParaStart(para)) * average / width))));
+    m->width = width;
+    m->top = pLineAt(topStart);
+    m->barsDirty = true;
+    pUpdateScrollBars();
+    viewport()->update();
+}
+
+// ---- Selection --------------------------------------------------------------------------------
+
+EF_Special_Styled::Selection16 EF_OwnerTextView::SelectionU16() const
+{
+    if (!IsDrawing())
+        return EF_Searchable::SelectionU16();
+    return {m->anchor, m->position};
+}
+
+// A selection set from outside (Select, Find, the window) brings the caret into view, as setting
+// the ordinary field's cursor does.
+void EF_OwnerTextView::SetSelectionU16(qsizetype anchor, qsizetype position)
+{
+    if (!IsDrawing()) {
+        EF_Searchable::SetSelectionU16(anchor, position);
+        return;
+    }
+    pSetSelection(anchor, position);
+    pEnsureVisible(m->position);
+    pUpdateScrollBars();
+}
+
+void EF_OwnerTextView::pSetSelection(qsizetype anchor, qsizetype position)
+{
+    const qsizetype size = TextView().size();
+    m->anchor = std::clamp<qsizetype>(anchor, 0, size);
+    m->position = std::clamp<qsizetype>(position, 0, size);
+    m->x = -1;
+    m->pageYValid = false;
+    viewport()->update();
+    NoteSelectionMoved();
+}
+
+void EF_OwnerTextView::pMoveTo(qsizetype position, bool extend, bool keepX)
+{
+    const qreal x = m->x;
+    const bool pageY = m->pageYValid;
+    InChange([&] { pSetSelection(extend ? m->anchor : position, position); });
+    if (keepX)
+        m->x = x;
+    m->pageYValid = pageY;
+}
+
+// The selection as the document would give it: each line break (a CR LF pair is one) an LF.
+QString EF_OwnerTextView::pSelectedPlainText() const
+{
+    const qsizetype from = std::min(m->anchor, m->position);
+    const QStringView selected = TextView().mid(from, std::max(m->anchor, m->position) - from);
+    QString text;
+    text.reserve(selected.size());
+    for (qsizetype i = 0; i < selected.size(); ++i) {
+        const QChar ch = selected.at(i);
+        if (ch == QLatin1Char('\r') && i + 1 < selected.size() && selected.at(i + 1) == QLatin1Char('\n'))
+            continue;
+        text += IsLineBreak(ch) ? QChar(QLatin1Char('\n')) : ch;
+    }
+    return text;
+}
+
+// Selecting with the mouse sets the X11 primary selection, as every text field does.
+void EF_OwnerTextView::pSetPrimarySelection()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (m->anchor == m->position || !clipboard->supportsSelection())
+        return;
+    clipboard->setText(pSelectedPlainText(), QClipboard::Selection);
+}
+
+// ---- Moves of the caret, as the document's cursor makes them -----------------------------------
+
+qsizetype EF_OwnerTextView::pCharacterStep(qsizetype position, bool forward)
+{
+    const int para = pParaOf(position);
+    if (forward) {
+        if (position >= pParaEnd(para))
+            return para + 1 < LineCount() ? pParaStart(para + 1) : position;
+        const Piece &p = pPiece(para, pPieceOf(para, position));
+        return p.from + p.layout->nextCursorPosition(int(position - p.from));
+    }
+    if (position <= pParaStart(para))
+        return para > 0 ? pParaEnd(para - 1) : position;
+    const Piece &p = pPiece(para, pPieceOf(para, position - 1));
+    return p.from + p.layout->previousCursorPosition(int(position - p.from));
+}
+
+qsizetype EF_OwnerTextView::pWordStep(qsizetype position, bool forward)
+{
+    const int para = pParaOf(position);
+    if (forward) {
+        if (position >= pParaEnd(para))
+            return para + 1 < LineCount() ? pParaStart(para + 1) : position;
+        const Piece &p = pPiece(para, pPieceOf(para, position));
+        return p.from + p.layout->nextCursorPosition(int(position - p.from), QTextLayout::SkipWords);
+    }
+    if (position <= pParaStart(para))
+        return para > 0 ? pParaEnd(para - 1) : position;
+    const Piece &p = pPiece(para, pPieceOf(para, position - 1));
+    return p.from + p.layout->previousCursorPosition(int(position - p.from), QTextLayout::SkipWords);
+}
+
+qsizetype EF_OwnerTextView::pWordStart(qsizetype position)
+{
+    const int para = pParaOf(position);
+    const qsizetype start = pParaStart(para);
+    const qsizetype end = pParaEnd(para);
+    if (position == start)
+        return position;
+    const QStringView text = TextView();
+    if (position == end && (text.at(position - 1).isSpace() || atWordSeparator(text.at(position - 1))))
+        return position;
+    if (position < end)
+        ++position;
+    const Piece &p = pPiece(para, pPieceOf(para, position - 1));
+    return p.from + p.layout->previousCursorPosition(int(position - p.from), QTextLayout::SkipWords);
+}
+
+qsizetype EF_OwnerTextView::pWordEnd(qsizetype position)
+{
+    const qsizetype end = pParaEnd(pParaOf(position));
+    const QStringView text = TextView();
+    if (position >= end)
+        return position;
+    if (atWordSeparator(text.at(position))) {
+        ++position;
+        while (position < end && atWordSeparator(text.at(position)))
+            ++position;
+    } else {
+        while (position < end && !text.at(position).isSpace() && !atWordSeparator(text.at(position)))
+            ++position;
+    }
+    return position;
+}
+
+bool EF_OwnerTextView::pVertical(qsizetype &position, bool down)
+{
+    if (m->x < 0)
+        m->x = pXOf(position);
+    LineRef ref = pLineAt(position);
+    if (!(down ? pNext(ref) : pPrevious(ref)))
+        return false;
+    position = pCursorAt(ref, m->x);
+    return true;
 }
 
 // ---- Scrolling --------------------------------------------------------------------------------
+
+namespace
+{
+bool before(int aPara, int aPiece, int aLine, int bPara, int bPiece, int bLine)
+{
+    return std::tie(aPara, aPiece, aLine) < std::tie(bPara, bPiece, bLine);
+}
+} // namespace
+
+// The lowest top: the lines from it to the end (and the margin below) fit the screen.
+EF_OwnerTextView::LineRef EF_OwnerTextView::pMaxTop()
+{
+    const qreal margin = document()->documentMargin();
+    const qreal visible = viewport()->height() - margin - 1;
+    const int lastPara = LineCount() - 1;
+    const int lastPiece = pPieceCount(lastPara) - 1;
+    LineRef ref{lastPara, lastPiece, std::max(0, pPiece(lastPara, lastPiece).layout->lineCount() - 1)};
+    qreal y = margin + pHeight(ref);
+    LineRef best = ref;
+    for (;;) {
+        if (y > visible)
+            return best;
+        best = ref;
+        if (!pPrevious(ref))
+            return best;
+        y += pHeight(ref);
+    }
+}
+
+void EF_OwnerTextView::pSetTop(LineRef top)
+{
+    const LineRef highest = pMaxTop();
+    if (before(highest.para, highest.piece, highest.line, top.para, top.piece, top.line))
+        top = highest;
+    if (top == m->top)
+        return;
+    m->top = top;
+    m->barsDirty = true;
+    pUpdateScrollBars();
+    viewport()->update();
+}
+
+// As the plain-text editor keeps a position in view: a line above the screen becomes the top, a
+// line reaching the bottom edge becomes the last line on screen.
+void EF_OwnerTextView::pEnsureVisible(qsizetype position)
+{
+    const LineRef target = pLineAt(position);
+    if (before(target.para, target.piece, target.line, m->top.para, m->top.piece, m->top.line)) {
+        pSetTop(target);
+        return;
+    }
+    const qreal height = viewport()->height();
+    LineRef ref = m->top;
+    qreal y = pTopMargin();
+    while (!(ref == target)) {
+        y += pHeight(ref);
+        if (y >= height || !pNext(ref))
+            break;
+    }
+    if (ref == target && y + pHeight(ref) < height)
+        return;
+    const qreal margin = document()->documentMargin();
+    // The topmost line from which the target's bottom still fits.
+    LineRef top = target;
+    qreal span = pHeight(target);
+    for (;;) {
+        LineRef previous = top;
+        if (!pPrevious(previous))
+            break;
+        const qreal more = span + pHeight(previous) + (pIsFirst(previous) ? margin : 0);
+        if (more > height)
+            break;
+        span += pHeight(previous);
+        top = previous;
+    }
+    pSetTop(top);
+}
 
 void EF_OwnerTextView::ScrollSelectionIntoView()
 {
@@ -338,17 +826,80 @@ void EF_OwnerTextView::ScrollSelectionIntoView()
         EF_Searchable::ScrollSelectionIntoView();
         return;
     }
-    const qsizetype start = std::min(m->anchor, m->position);
-    const int line = LineOf(start);
-    const int visible = pVisibleLines();
+    // As the ordinary field: the selection's start is put in the middle unless it is on screen.
+    int visible = 1;
+    try {
+        visible = std::max(1, M_TextFieldUtils::VisibleLineCount(this));
+    } catch (const RuntimeException &) {
+        visible = std::max(1, int(viewport()->height() / QFontMetricsF(font()).height()));
+    }
+    const LineRef target = pLineAt(std::min(m->anchor, m->position));
+    LineRef ref = m->top;
+    for (int i = 0; i < visible; ++i) {
+        if (ref == target)
+            return;
+        if (!pNext(ref))
+            break;
+    }
+    LineRef top = target;
+    for (int i = 0; i < visible / 2 && pPrevious(top); ++i) {
+    }
+    pSetTop(top);
+}
+
+void EF_OwnerTextView::pScheduleScrollBars()
+{
+    m->barsDirty = true;
+    if (m->barsScheduled)
+        return;
+    m->barsScheduled = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m->barsScheduled = false;
+            pUpdateScrollBars();
+        },
+        Qt::QueuedConnection);
+}
+
+void EF_OwnerTextView::pUpdateScrollBars()
+{
+    // A hidden field has no width to lay its lines out at: the bars wait for it to show.
+    if (!IsDrawing() || !m->barsDirty || !isVisible())
+        return;
+    m->barsDirty = false;
+    const auto lineNumber = [this](const LineRef &ref) {
+        qint64 n = m->lines.Prefix(ref.para) + ref.line;
+        if (ref.piece > 0) {
+            const auto known = m->pieceLines.find(ref.para);
+            for (int k = 0; k < ref.piece; ++k) {
+                const int count = known != m->pieceLines.end() && size_t(k) < known->second.size()
+                                      ? known->second[size_t(k)]
+                                      : 0;
+                n += count > 0 ? count : 1;
+            }
+        }
+        return n;
+    };
+    const LineRef highest = pMaxTop();
+    const qint64 max = lineNumber(highest);
+    qint64 fromBottom = 0;
+    for (LineRef ref = highest;; ++fromBottom) {
+        if (!pNext(ref)) {
+            ++fromBottom;
+            break;
+        }
+    }
+    m->settingBars = true;
     QScrollBar *v = verticalScrollBar();
-    if (line < v->value() || line > v->value() + visible - 1)
-        v->setValue(line - visible / 2);
-    const int x = int(pXOf(line, start));
+    m->barMax = int(std::min<qint64>(max, INT_MAX));
+    v->setRange(0, m->barMax);
+    v->setPageStep(int(fromBottom));
+    v->setSingleStep(1);
+    v->setValue(int(std::min<qint64>(lineNumber(m->top), INT_MAX)));
     QScrollBar *h = horizontalScrollBar();
-    const int width = viewport()->width() - 2 * int(document()->documentMargin());
-    if (x < h->value() || x > h->value() + width)
-        h->setValue(x - width / 3);
+    h->setRange(0, 0);
+    m->settingBars = false;
 }
 
 void EF_OwnerTextView::scrollContentsBy(int dx, int dy)
@@ -357,28 +908,65 @@ void EF_OwnerTextView::scrollContentsBy(int dx, int dy)
         EF_Searchable::scrollContentsBy(dx, dy);
         return;
     }
-    // Only the lines on screen keep their layouts.
-    const int first = verticalScrollBar()->value();
-    const int last = first + pVisibleLines();
-    for (auto it = m->layouts.begin(); it != m->layouts.end();)
-        it = (it->first < first || it->first > last) ? m->layouts.erase(it) : std::next(it);
+    if (m->settingBars || dy == 0)
+        return;
+    // The base class sets the bars from its empty document now and then: they are set again.
+    if (verticalScrollBar()->maximum() != m->barMax) {
+        m->barsDirty = true;
+        pScheduleScrollBars();
+        return;
+    }
+    // A few lines (the wheel, a step, a page) are counted through the laid-out lines; a jump of
+    // the slider lands in the paragraph the line counts put there.
+    LineRef top = m->top;
+    if (std::abs(dy) <= 200) {
+        for (int i = 0; i < std::abs(dy); ++i) {
+            if (!(dy < 0 ? pNext(top) : pPrevious(top)))
+                break;
+        }
+    } else {
+        const qint64 value = verticalScrollBar()->value();
+        const int para = m->lines.Find(value);
+        qint64 rest = value - m->lines.Prefix(para);
+        int piece = 0;
+        const int pieces = pPieceCount(para);
+        const auto known = m->pieceLines.find(para);
+        while (piece + 1 < pieces) {
+            const int count = known != m->pieceLines.end() && size_t(piece) < known->second.size()
+                                  ? known->second[size_t(piece)]
+                                  : 0;
+            const int n = count > 0 ? count : 1;
+            if (rest < n)
+                break;
+            rest -= n;
+            ++piece;
+        }
+        const int lines = pPiece(para, piece).layout->lineCount();
+        top = {para, piece, int(std::clamp<qint64>(rest, 0, lines - 1))};
+    }
+    m->top = top;
+    m->barsDirty = true;
+    pScheduleScrollBars();
     viewport()->update();
 }
 
 // The base class sets the scroll bars from its empty document when it resizes or lays out; the
-// drawn text's place is put back afterwards.
+// drawn text's lines are laid out again for the new width and its scroll bars set afterwards.
 void EF_OwnerTextView::pKeepingPlace(const std::function<void()> &baseEvent)
 {
     if (!IsDrawing()) {
         baseEvent();
         return;
     }
-    const int top = verticalScrollBar()->value();
-    const int left = horizontalScrollBar()->value();
+    const qreal width = viewport()->width();
+    const QFont before = font();
     baseEvent();
-    pUpdateScrollBars();
-    verticalScrollBar()->setValue(top);
-    horizontalScrollBar()->setValue(left);
+    m->barsDirty = true;
+    if (viewport()->width() != width || font() != before ||
+        m->width != std::max<qreal>(1, viewport()->width() - 2 * document()->documentMargin()))
+        pRelayout();
+    else
+        pUpdateScrollBars();
 }
 
 void EF_OwnerTextView::resizeEvent(QResizeEvent *e)
@@ -395,11 +983,12 @@ void EF_OwnerTextView::changeEvent(QEvent *e)
 {
     pKeepingPlace([&] {
         EF_Searchable::changeEvent(e);
-        if (e->type() == QEvent::FontChange || e->type() == QEvent::PaletteChange) {
-            m->widest = 0;
+        // A new font wraps every line anew; a new palette only colours it anew.
+        if (e->type() == QEvent::FontChange)
+            m->width = -1;
+        else if (e->type() == QEvent::PaletteChange)
             pDropLayouts();
-            viewport()->update();
-        }
+        viewport()->update();
     });
 }
 
@@ -417,35 +1006,44 @@ void EF_OwnerTextView::paintEvent(QPaintEvent *e)
     painter.setPen(OrdinaryTextColor());
     const qsizetype selFrom = std::min(m->anchor, m->position);
     const qsizetype selTo = std::max(m->anchor, m->position);
-    const int first = verticalScrollBar()->value();
-    const int last = std::min(LineCount() - 1, first + pVisibleLines());
-    const int height = pLineHeight();
-    const qreal space = QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' '));
-    for (int line = first; line <= last; ++line) {
-        const Segment &segment = pLayout(line);
-        QTextLayout *layout = segment.layout.get();
-        const QPointF origin = pLineOrigin(line) + QPointF(segment.x, 0);
-        const qsizetype start = segment.from;
-        const qsizetype end = segment.to;
+    const QRectF clip = viewport()->rect();
+    const qreal x = -horizontalScrollBar()->value();
+    // Piece by piece from the top line down: each drawn once, where its top line falls.
+    LineRef ref = m->top;
+    qreal y = pTopMargin() - pTextLine(ref).y();
+    for (;;) {
+        const Piece &piece = pPiece(ref.para, ref.piece);
+        QTextLayout *layout = piece.layout.get();
+        const QPointF origin(x, y);
         QList<QTextLayout::FormatRange> selections;
-        if (selTo > selFrom && selFrom <= end && selTo >= start) {
+        const bool paraEnd = ref.piece + 1 == pPieceCount(ref.para);
+        if (selTo > selFrom && selFrom <= piece.to && selTo > piece.from) {
             QTextLayout::FormatRange range;
-            range.start = int(std::max(selFrom, start) - start);
-            range.length = int(std::min(selTo, end) - start) - range.start;
+            range.start = int(std::max(selFrom, piece.from) - piece.from);
+            // A selected line break shows as the layout shows one past the text.
+            const qsizetype end = selTo > piece.to && paraEnd ? piece.to + 1 : std::min(selTo, piece.to);
+            range.length = int(end - piece.from) - range.start;
             range.format.setBackground(pal.highlight());
             range.format.setForeground(pal.highlightedText());
             if (range.length > 0)
                 selections.append(range);
-            // A selected line break shows as a space's width.
-            if (selTo > end && end == pLineEnd(line) && layout->lineCount() > 0)
-                painter.fillRect(
-                    QRectF(origin.x() + layout->lineAt(0).naturalTextWidth(), origin.y(), space, height),
-                    pal.highlight());
         }
-        layout->draw(&painter, origin, selections);
-        if (hasFocus() && selTo == selFrom && m->position >= start && m->position <= end)
-            layout->drawCursor(&painter, origin, int(m->position - start), cursorWidth());
+        layout->draw(&painter, origin, selections, clip);
+        const bool caretHere =
+            m->position >= piece.from && (m->position < piece.to || (paraEnd && m->position <= piece.to));
+        if (hasFocus() && caretHere)
+            layout->drawCursor(&painter, origin, int(m->position - piece.from), cursorWidth());
+        y += piece.height;
+        if (y >= clip.bottom())
+            break;
+        const int last = layout->lineCount() - 1;
+        ref.line = std::max(0, last);
+        if (!pNext(ref))
+            break;
     }
+    pPruneLayouts();
+    if (m->barsDirty)
+        pScheduleScrollBars();
 }
 
 // ---- Mouse and keys ---------------------------------------------------------------------------
@@ -456,12 +1054,92 @@ void EF_OwnerTextView::mousePressEvent(QMouseEvent *e)
         EF_Searchable::mousePressEvent(e);
         return;
     }
-    setFocus(Qt::MouseFocusReason);
     if (e->button() != Qt::LeftButton)
         return;
-    const qsizetype at = pHit(e->position().toPoint());
-    InChange([&] { pMoveTo(at, e->modifiers() & Qt::ShiftModifier); });
+    const QPointF point = e->position();
+    if (m->tripleClick.isActive() &&
+        (point - m->tripleClickPoint).manhattanLength() < QApplication::startDragDistance()) {
+        // A third click selects the paragraph and its line break.
+        m->tripleClick.stop();
+        const int para = pParaOf(m->position);
+        const qsizetype end = para + 1 < LineCount() ? pParaStart(para + 1) : pParaEnd(para);
+        InChange([&] { pSetSelection(pParaStart(para), end); });
+        m->blockSelection = {pParaStart(para), end};
+        pSetPrimarySelection();
+        m->selecting = true;
+        return;
+    }
+    const qsizetype at = pHit(point);
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
     m->selecting = true;
+    if (shift) {
+        // After a double or triple click Shift+click goes on by words or by paragraphs.
+        pExtendTo(at, point.x());
+        pEnsureVisible(m->position);
+        pUpdateScrollBars();
+        return;
+    }
+    m->wordSelection = {};
+    m->blockSelection = {};
+    // A press in the selection may start dragging the selected text away.
+    if (m->anchor != m->position && at >= std::min(m->anchor, m->position) &&
+        at <= std::max(m->anchor, m->position)) {
+        m->mightStartDrag = true;
+        m->selecting = false;
+        m->pressPoint = point;
+        return;
+    }
+    pMoveTo(at, false);
+    pEnsureVisible(m->position);
+    pUpdateScrollBars();
+}
+
+// Extends the selection to a position the mouse points at, by whole words after a double click
+// and whole paragraphs after a triple click, as the document's editor does.
+void EF_OwnerTextView::pExtendTo(qsizetype at, qreal x)
+{
+    const auto select = [this](qsizetype anchor, qsizetype position) {
+        InChange([&] { pSetSelection(anchor, position); });
+    };
+    // Back within the first word or paragraph: that again, its end brought into view.
+    const auto reselect = [&](qsizetype anchor, qsizetype position) {
+        select(anchor, position);
+        pEnsureVisible(position);
+    };
+    if (m->blockSelection.second > m->blockSelection.first) {
+        const auto [from, to] = m->blockSelection;
+        if (at >= from && at <= to) {
+            reselect(from, to);
+        } else if (at < to) {
+            select(to, pParaStart(pParaOf(at)));
+        } else {
+            const int para = pParaOf(at);
+            select(from, para + 1 < LineCount() ? pParaStart(para + 1) : pParaEnd(para));
+        }
+        return;
+    }
+    if (m->wordSelection.second > m->wordSelection.first) {
+        const auto [from, to] = m->wordSelection;
+        if (at >= from && at <= to) {
+            reselect(from, to);
+            return;
+        }
+        // Only over a word: the selection ends at its nearer edge.
+        const qsizetype wordStart = pWordStart(at);
+        const qsizetype wordEnd = pWordEnd(wordStart);
+        const LineRef line = pLineAt(wordStart);
+        if (wordEnd == wordStart || !(pLineAt(wordEnd) == line))
+            return;
+        x += horizontalScrollBar()->value();
+        const qreal startX = pXOf(wordStart);
+        const qreal endX = pXOf(wordEnd);
+        if (x < std::min(startX, endX) || x > std::max(startX, endX))
+            return;
+        select(at < to ? to : from, x - startX < endX - x ? wordStart : wordEnd);
+        return;
+    }
+    if (at != m->position)
+        pMoveTo(at, true);
 }
 
 void EF_OwnerTextView::mouseMoveEvent(QMouseEvent *e)
@@ -470,16 +1148,54 @@ void EF_OwnerTextView::mouseMoveEvent(QMouseEvent *e)
         EF_Searchable::mouseMoveEvent(e);
         return;
     }
+    if (m->mightStartDrag && (e->buttons() & Qt::LeftButton)) {
+        if ((e->position() - m->pressPoint).manhattanLength() > QApplication::startDragDistance()) {
+            auto *drag = new QDrag(this);
+            auto *data = new QMimeData;
+            data->setText(pSelectedPlainText());
+            drag->setMimeData(data);
+            drag->exec(Qt::CopyAction, Qt::CopyAction);
+        }
+        return;
+    }
     if (!m->selecting || !(e->buttons() & Qt::LeftButton))
         return;
-    // Dragging past an edge scrolls a line at a time.
     const QPoint point = e->position().toPoint();
-    if (point.y() < 0)
-        verticalScrollBar()->setValue(verticalScrollBar()->value() - 1);
-    else if (point.y() > viewport()->height())
-        verticalScrollBar()->setValue(verticalScrollBar()->value() + 1);
-    const qsizetype at = pHit(point);
-    InChange([&] { pMoveTo(at, true); });
+    pExtendTo(pHit(point), e->position().x());
+    // Past an edge the view scrolls on its own, faster the farther the pointer is.
+    if (viewport()->rect().contains(point))
+        m->autoScroll.stop();
+    else if (!m->autoScroll.isActive())
+        m->autoScroll.start(100, this);
+}
+
+void EF_OwnerTextView::timerEvent(QTimerEvent *e)
+{
+    if (e->timerId() == m->tripleClick.timerId()) {
+        m->tripleClick.stop();
+        return;
+    }
+    if (e->timerId() != m->autoScroll.timerId()) {
+        EF_Searchable::timerEvent(e);
+        return;
+    }
+    const QRect visible = viewport()->rect();
+    const QPoint global = QCursor::pos();
+    const QPoint pos = viewport()->mapFromGlobal(global);
+    QMouseEvent move(QEvent::MouseMove, pos, viewport()->mapTo(viewport()->topLevelWidget(), pos), global,
+                     Qt::LeftButton, Qt::LeftButton, QGuiApplication::keyboardModifiers());
+    mouseMoveEvent(&move);
+    const int deltaY = std::max(pos.y() - visible.top(), visible.bottom() - pos.y()) - visible.height();
+    const int deltaX = std::max(pos.x() - visible.left(), visible.right() - pos.x()) - visible.width();
+    int delta = std::max(deltaX, deltaY);
+    if (delta >= 0) {
+        delta = std::max(delta, 7);
+        m->autoScroll.start(4900 / (delta * delta), this);
+        if (deltaY > 0)
+            verticalScrollBar()->triggerAction(pos.y() < visible.center().y()
+                                                   ? QAbstractSlider::SliderSingleStepSub
+                                                   : QAbstractSlider::SliderSingleStepAdd);
+    }
 }
 
 void EF_OwnerTextView::mouseReleaseEvent(QMouseEvent *e)
@@ -488,7 +1204,16 @@ void EF_OwnerTextView::mouseReleaseEvent(QMouseEvent *e)
         EF_Searchable::mouseReleaseEvent(e);
         return;
     }
+    m->autoScroll.stop();
     m->selecting = false;
+    if (m->mightStartDrag && e->button() == Qt::LeftButton) {
+        // No drag after all: the click puts the caret where it was.
+        m->mightStartDrag = false;
+        pMoveTo(pHit(e->position()), false);
+        return;
+    }
+    if (e->button() == Qt::LeftButton)
+        pSetPrimarySelection();
 }
 
 void EF_OwnerTextView::mouseDoubleClickEvent(QMouseEvent *e)
@@ -499,19 +1224,110 @@ void EF_OwnerTextView::mouseDoubleClickEvent(QMouseEvent *e)
     }
     if (e->button() != Qt::LeftButton)
         return;
-    // The word under the pointer: letters, digits and underscores around it.
-    const qsizetype at = pHit(e->position().toPoint());
-    const QStringView text = TextView();
-    const auto isWord = [](QChar ch) {
-        return ch.isLetterOrNumber() || ch == QLatin1Char('_') || ch.isSurrogate();
-    };
+    m->mightStartDrag = false;
+    // The word at the pointer, as the document's cursor selects a word under it.
+    const qsizetype at = pHit(e->position());
+    const LineRef ref = pLineAt(at);
     qsizetype from = at;
     qsizetype to = at;
-    while (from > 0 && isWord(text.at(from - 1)))
-        --from;
-    while (to < text.size() && isWord(text.at(to)))
-        ++to;
-    InChange([&] { SetSelectionU16(from, to); });
+    if (pLineEndOf(ref) > pLineStartOf(ref)) {
+        from = pWordStart(at);
+        to = pWordEnd(from);
+    }
+    InChange([&] { pSetSelection(from, to); });
+    m->wordSelection = {from, to};
+    m->blockSelection = {};
+    m->tripleClickPoint = e->position();
+    m->tripleClick.start(QApplication::doubleClickInterval(), this);
+    m->selecting = true;
+    pSetPrimarySelection();
+}
+
+// A page down or up as the plain-text editor makes it: the view by a screen, and (moveCaret) the
+// caret with it to the same height on the screen.
+void EF_OwnerTextView::pPageUpDown(bool down, bool extend, bool moveCaret)
+{
+    if (moveCaret)
+        pEnsureVisible(m->position);
+    const auto caretTop = [this] {
+        const LineRef target = pLineAt(m->position);
+        LineRef ref = m->top;
+        qreal y = pTopMargin();
+        if (before(target.para, target.piece, target.line, ref.para, ref.piece, ref.line)) {
+            while (!(ref == target) && pPrevious(ref))
+                y -= pHeight(ref);
+            return y;
+        }
+        while (!(ref == target)) {
+            y += pHeight(ref);
+            if (!pNext(ref))
+                break;
+        }
+        return y;
+    };
+    if (moveCaret && !m->pageYValid)
+        m->pageY = caretTop();
+    qreal lastY = m->pageY;
+    const qreal height = viewport()->height();
+    const qreal margin = document()->documentMargin();
+    const qsizetype startAnchor = m->anchor;
+    qsizetype position = m->position;
+    if (moveCaret && m->x < 0)
+        m->x = pXOf(position);
+    // The caret goes line by line until it is as low (or high) on the screen as it was.
+    const auto stepCaret = [&](bool downwards) {
+        for (; moveCaret;) {
+            qsizetype next = position;
+            if (!pVertical(next, downwards))
+                return;
+            position = next;
+            m->position = position;
+            if (downwards ? caretTop() >= lastY : caretTop() <= lastY)
+                return;
+        }
+    };
+    if (down) {
+        // The first line that does not fit wholly becomes the top; at the end nothing scrolls.
+        LineRef ref = m->top;
+        qreal y = pTopMargin();
+        bool atEnd = false;
+        for (;;) {
+            const qreal bottom = y + pHeight(ref) + (pIsLast(ref) ? margin : 0);
+            if (bottom > height)
+                break;
+            y += pHeight(ref);
+            if (!pNext(ref)) {
+                atEnd = true;
+                break;
+            }
+        }
+        if (atEnd)
+            lastY = height + (pIsFirst(m->top) ? -margin : 0);
+        else
+            pSetTop(ref);
+        stepCaret(true);
+    } else {
+        // The lines of the page above: the first that starts at most a screen above the top.
+        LineRef ref = m->top;
+        qreal y = pTopMargin();
+        if (pIsFirst(ref))
+            lastY = -margin;
+        while (pPrevious(ref)) {
+            y -= pHeight(ref);
+            if (y < -height) {
+                pNext(ref);
+                break;
+            }
+        }
+        pSetTop(ref);
+        stepCaret(false);
+    }
+    if (!moveCaret)
+        return;
+    const qreal x = m->x;
+    InChange([&] { pSetSelection(extend ? startAnchor : position, position); });
+    m->x = x;
+    m->pageYValid = true;
 }
 
 void EF_OwnerTextView::DefaultKeyAction(QKeyEvent *e)
@@ -520,55 +1336,92 @@ void EF_OwnerTextView::DefaultKeyAction(QKeyEvent *e)
         EF_Searchable::DefaultKeyAction(e);
         return;
     }
-    const bool extend = e->modifiers() & Qt::ShiftModifier;
-    const bool control = e->modifiers() & Qt::ControlModifier;
-    const qsizetype from = std::min(m->anchor, m->position);
-    const qsizetype to = std::max(m->anchor, m->position);
-    const int line = LineOf(m->position);
-    // The same x on another line.
-    const auto onLine = [this, line](int target) {
-        target = std::clamp(target, 0, LineCount() - 1);
-        return pCursorAt(target, pXOf(line, m->position));
-    };
-    qsizetype target = m->position;
-    switch (e->key()) {
-    case Qt::Key_Left:
-        target = (!extend && to > from) ? from : pStep(m->position, -1);
-        break;
-    case Qt::Key_Right:
-        target = (!extend && to > from) ? to : pStep(m->position, 1);
-        break;
-    case Qt::Key_Up:
-        target = line == 0 ? 0 : onLine(line - 1);
-        break;
-    case Qt::Key_Down:
-        target = line + 1 >= LineCount() ? TextView().size() : onLine(line + 1);
-        break;
-    case Qt::Key_PageUp:
-        target = onLine(line - pVisibleLines());
-        break;
-    case Qt::Key_PageDown:
-        target = onLine(line + pVisibleLines());
-        break;
-    case Qt::Key_Home:
-        target = control ? 0 : pLineStart(line);
-        break;
-    case Qt::Key_End:
-        target = control ? TextView().size() : pLineEnd(line);
-        break;
-    default:
+    using K = QKeySequence;
+    const auto is = [e](K::StandardKey key) { return e->matches(key); };
+    if (is(K::MoveToNextPage) || is(K::MoveToPreviousPage) || is(K::SelectNextPage) ||
+        is(K::SelectPreviousPage)) {
+        e->accept();
+        pPageUpDown(is(K::MoveToNextPage) || is(K::SelectNextPage),
+                    is(K::SelectNextPage) || is(K::SelectPreviousPage), true);
+        pUpdateScrollBars();
+        return;
+    }
+    const qsizetype position = m->position;
+    const bool rtl = pDirection(pParaOf(position)) == Qt::RightToLeft;
+    const bool hasSelection = m->anchor != m->position;
+    qsizetype target = position;
+    bool extend = false;
+    bool keepX = false;
+    bool moved = true;
+    if (is(K::MoveToNextChar) || is(K::MoveToPreviousChar) || is(K::SelectNextChar) ||
+        is(K::SelectPreviousChar)) {
+        extend = is(K::SelectNextChar) || is(K::SelectPreviousChar);
+        const bool forward = (is(K::MoveToNextChar) || is(K::SelectNextChar)) != rtl;
+        if (!extend && hasSelection)
+            target = forward ? std::max(m->anchor, m->position) : std::min(m->anchor, m->position);
+        else
+            target = pCharacterStep(position, forward);
+    } else if (is(K::MoveToNextWord) || is(K::MoveToPreviousWord) || is(K::SelectNextWord) ||
+               is(K::SelectPreviousWord)) {
+        extend = is(K::SelectNextWord) || is(K::SelectPreviousWord);
+        const bool forward = (is(K::MoveToNextWord) || is(K::SelectNextWord)) != rtl;
+        target = pWordStep(position, forward);
+    } else if (is(K::MoveToStartOfLine) || is(K::SelectStartOfLine)) {
+        extend = is(K::SelectStartOfLine);
+        target = pLineStartOf(pLineAt(position));
+    } else if (is(K::MoveToEndOfLine) || is(K::SelectEndOfLine)) {
+        extend = is(K::SelectEndOfLine);
+        const LineRef ref = pLineAt(position);
+        target = pLineEndOf(ref);
+        const bool lastOfPara = ref.piece + 1 == pPieceCount(ref.para) &&
+                                ref.line + 1 == pPiece(ref.para, ref.piece).layout->lineCount();
+        if (target > pLineStartOf(ref) && !lastOfPara && TextView().at(target - 1).isSpace())
+            --target;
+        target = std::min(target, TextView().size());
+    } else if (is(K::MoveToStartOfDocument) || is(K::SelectStartOfDocument)) {
+        extend = is(K::SelectStartOfDocument);
+        target = 0;
+    } else if (is(K::MoveToEndOfDocument) || is(K::SelectEndOfDocument)) {
+        extend = is(K::SelectEndOfDocument);
+        target = TextView().size();
+    } else if (is(K::MoveToNextLine) || is(K::MoveToPreviousLine) || is(K::SelectNextLine) ||
+               is(K::SelectPreviousLine)) {
+        extend = is(K::SelectNextLine) || is(K::SelectPreviousLine);
+        const bool down = is(K::MoveToNextLine) || is(K::SelectNextLine);
+        keepX = true;
+        moved = pVertical(target, down);
+        // Shift+Up on the first line goes to the start, Shift+Down on the last to the end.
+        if (!moved && extend) {
+            target = down ? TextView().size() : 0;
+            moved = true;
+            keepX = false;
+        }
+    } else if (e->key() == Qt::Key_Space && !(e->modifiers() & ~Qt::ShiftModifier)) {
+        e->accept();
+        verticalScrollBar()->triggerAction((e->modifiers() & Qt::ShiftModifier)
+                                               ? QAbstractSlider::SliderPageStepSub
+                                               : QAbstractSlider::SliderPageStepAdd);
+        return;
+    } else if (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) {
+        // Other arrows scroll, as in a scroll area.
+        e->accept();
+        verticalScrollBar()->triggerAction(e->key() == Qt::Key_Up ? QAbstractSlider::SliderSingleStepSub
+                                                                  : QAbstractSlider::SliderSingleStepAdd);
+        return;
+    } else if (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right || e->key() == Qt::Key_PageUp ||
+               e->key() == Qt::Key_PageDown) {
+        e->accept();
+        return;
+    } else {
         e->ignore();
         return;
     }
     e->accept();
-    pMoveTo(target, extend);
-    // The caret's line comes into view, scrolling no more than needed.
-    const int caretLine = LineOf(m->position);
-    QScrollBar *v = verticalScrollBar();
-    if (caretLine < v->value())
-        v->setValue(caretLine);
-    else if (caretLine >= v->value() + pVisibleLines())
-        v->setValue(caretLine - pVisibleLines() + 1);
+    if (!moved)
+        return;
+    pMoveTo(target, extend, keepX);
+    pEnsureVisible(m->position);
+    pUpdateScrollBars();
 }
 
 void EF_OwnerTextView::inputMethodEvent(QInputMethodEvent *e)
@@ -600,14 +1453,7 @@ bool EF_OwnerTextView::_EditCopy_Action()
         return EF_Searchable::_EditCopy_Action();
     if (SelLength() == 0)
         return true;
-    // As the document would give it: each line break the platform's line end.
-    const qsizetype from = std::min(m->anchor, m->position);
-    QString text = TextView().mid(from, std::max(m->anchor, m->position) - from).toString();
-    for (QChar &ch : text) {
-        if (IsLineBreak(ch))
-            ch = QLatin1Char('\n');
-    }
-    QGuiApplication::clipboard()->setText(text);
+    QGuiApplication::clipboard()->setText(pSelectedPlainText());
     return true;
 }
 

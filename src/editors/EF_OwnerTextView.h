@@ -1,17 +1,27 @@
 #pragma once
 
+#include "editors/ColourRun.h"
 #include "editors/EF_Searchable.h"
 
-#include <QColor>
-#include <QList>
+#include <QBasicTimer>
+#include <QPointF>
 #include <functional>
 #include <memory>
 
+class QTextLayout;
+class QTextLine;
+
 // A read-only searchable field that draws an owner's text itself (SetOwnerText and
-// AppendOwnerText) instead of putting it into a document: a line index over the shared text and
-// one text layout per visible line, so a text of megabytes costs its index, not a second copy
-// and a document. It keeps its own selection and caret (by code point) and scrolls by lines.
-// Any other text (SetText, an owner's text with a CR LF pair) makes it an ordinary field again.
+// AppendOwnerText) instead of putting it into a document: an index of the text's lines over the
+// shared string, and layouts of only the lines on screen (and the caret's), so a text of
+// megabytes costs its index, not a second copy and a document.
+//
+// It behaves as the ordinary read-only field (a QPlainTextEdit showing the same text): every line
+// wraps at the field's width, keys, clicks, drags and the wheel move the caret, the selection and
+// the view alike, a CR LF pair is one line break and U+2028 breaks a line within its line. A line
+// longer than LongLines::kViewLaidOutWhole is wrapped in pieces, each laid out alone, so its
+// visual lines break at the pieces' edges where the ordinary field may break them elsewhere.
+// Any other text (SetText) makes it an ordinary field again.
 class EF_OwnerTextView : public EF_Searchable
 {
     Q_OBJECT
@@ -19,27 +29,25 @@ public:
     explicit EF_OwnerTextView(QWidget *parent = nullptr);
     ~EF_OwnerTextView() override;
 
-    // A stretch of characters (code points) drawn in a colour.
-    struct ColourRun {
-        qint64 start = 0;
-        qint64 length = 0;
-        QColor colour;
-        bool underline = false;
-    };
-    // Where the colours of the characters from..to come from, asked for the lines being drawn.
-    void SetColourSource(std::function<QList<ColourRun>(qint64 from, qint64 to)> source);
+    using ColourRun = ::ColourRun;
+    // Where the colours of the characters (code points) from..to come from, asked for the
+    // lines being laid out.
+    using ColourSource = std::function<ColourRuns(qint64 from, qint64 to)>;
+    void SetColourSource(ColourSource source);
     // The colours changed: the visible lines are drawn again.
     void ColoursChanged();
 
     // True while it draws an owner's text (no document behind it).
     bool IsDrawing() const { return OwnerTextDrawn(); }
-    // Lines of the drawn text, and the line layouts it keeps (only those on screen).
+    // Lines (paragraphs) of the drawn text, and the layouts it keeps (only around the screen).
     int LineCount() const;
     int KeptLayoutCount() const;
     // Characters (UTF-16) those layouts hold: a long line is laid out only around the view.
     qsizetype LaidOutLength() const;
-    // The caret's or a character's line in the drawn text.
+    // The line (paragraph) of a UTF-16 position of the drawn text.
     int LineOf(qsizetype position16) const;
+    // The UTF-16 position where the topmost visual line on screen starts.
+    qsizetype FirstVisiblePosition16() const;
 
     void ScrollSelectionIntoView() override;
     bool _EditCopy_Action() override;
@@ -65,26 +73,68 @@ protected:
     void focusOutEvent(QFocusEvent *e) override;
     void scrollContentsBy(int dx, int dy) override;
     void inputMethodEvent(QInputMethodEvent *e) override;
+    void timerEvent(QTimerEvent *e) override;
 
 private:
-    struct Lines;
-    struct Segment;
-    qsizetype pLineStart(int line) const;
-    qsizetype pLineEnd(int line) const;
-    Segment &pLayout(int line);
-    qreal pAverageWidth() const;
-    // The x of a position on its line, and the position nearest to an x (from the line's origin).
-    qreal pXOf(int line, qsizetype position);
-    qsizetype pCursorAt(int line, qreal x);
-    int pLineHeight() const;
-    int pVisibleLines() const;
-    QPointF pLineOrigin(int line) const;
-    qsizetype pHit(const QPoint &point);
-    qsizetype pStep(qsizetype position, int direction) const;
-    void pMoveTo(qsizetype position, bool extend);
-    void pUpdateScrollBars();
-    void pKeepingPlace(const std::function<void()> &baseEvent);
-    void pDropLayouts();
+    struct State;
+    struct Piece;
+    // A visual line: paragraph, piece of it and line of the piece's layout.
+    struct LineRef {
+        int para = 0;
+        int piece = 0;
+        int line = 0;
+        bool operator==(const LineRef &) const = default;
+    };
 
-    std::unique_ptr<Lines> m;
+    // Paragraphs and their pieces.
+    qsizetype pParaStart(int para) const;
+    qsizetype pParaEnd(int para) const;
+    int pParaOf(qsizetype position) const;
+    int pPieceCount(int para) const;
+    qsizetype pPieceStart(int para, int piece) const;
+    int pPieceOf(int para, qsizetype position) const;
+    Piece &pPiece(int para, int piece);
+    Qt::LayoutDirection pDirection(int para);
+
+    // Visual lines.
+    LineRef pLineAt(qsizetype position);
+    bool pNext(LineRef &ref);
+    bool pPrevious(LineRef &ref);
+    bool pIsFirst(const LineRef &ref) const { return ref == LineRef{}; }
+    bool pIsLast(const LineRef &ref);
+    QTextLine pTextLine(const LineRef &ref);
+    qreal pHeight(const LineRef &ref);
+    qsizetype pLineStartOf(const LineRef &ref);
+    qsizetype pLineEndOf(const LineRef &ref); // where the line's text ends
+    qreal pXOf(qsizetype position);
+    qsizetype pCursorAt(const LineRef &ref, qreal x);
+    // The viewport y of a line's top (from the top line down); nothing below the screen.
+    qreal pTopMargin() const;
+    qsizetype pHit(const QPointF &point);
+
+    // Moves as the document's cursor moves.
+    qsizetype pCharacterStep(qsizetype position, bool forward);
+    qsizetype pWordStep(qsizetype position, bool forward);
+    qsizetype pWordStart(qsizetype position);
+    qsizetype pWordEnd(qsizetype position);
+    bool pVertical(qsizetype &position, bool down);
+    void pPageUpDown(bool down, bool extend, bool moveCaret);
+
+    // Scrolling.
+    void pSetTop(LineRef top);
+    LineRef pMaxTop();
+    void pEnsureVisible(qsizetype position);
+    void pUpdateScrollBars();
+    void pScheduleScrollBars();
+    void pRelayout();
+    void pDropLayouts();
+    void pPruneLayouts();
+    void pKeepingPlace(const std::function<void()> &baseEvent);
+    QString pSelectedPlainText() const;
+    void pSetPrimarySelection();
+    void pSetSelection(qsizetype anchor, qsizetype position);
+    void pMoveTo(qsizetype position, bool extend, bool keepX = false);
+    void pExtendTo(qsizetype at, qreal x);
+
+    std::unique_ptr<State> m;
 };

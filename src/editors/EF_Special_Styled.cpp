@@ -5,6 +5,7 @@
 #include "core/M_TextUtils.h"
 #include "editors/EditorDialogs.h"
 #include "editors/M_StatisticsLine.h"
+#include "editors/OwnerTextState.h"
 #include "editors/UndoHistory.h"
 #include "menus/MainMenuBar.h"
 #include "platform/Appearance.h"
@@ -71,17 +72,6 @@ QString editKeyItem(const QKeyEvent *e)
     return QString();
 }
 
-// text as the field reads it back from its document: every line break a CR.
-QString withCrBreaks(QStringView text)
-{
-    QString out = text.toString();
-    for (QChar &ch : out) {
-        if (EF_Special_Styled::IsLineBreak(ch))
-            ch = QLatin1Char('\r');
-    }
-    return out;
-}
-
 } // namespace
 
 static_assert(EF_Special_Styled::kMaxUndoRecords == UndoHistory::kMaxRecords);
@@ -97,16 +87,9 @@ struct EF_Special_Styled::Private final : UndoHistory::Subject {
     mutable QMutex zStyleClearingCS;
     // The undo and redo stacks, the selection's snapshot and the typing run.
     UndoHistory mHistory{*this};
-    // The text as the program reads it (UTF-16, CR line ends), kept in step with the document.
-    // Empty while the text is the owner's.
-    QString mRawText;
-    // The owner's text (shared, never copied), of which the first mOwnerLength units are in the
-    // document; its line breaks read as CR. Used while mOwned.
-    QString mOwnerText;
-    qsizetype mOwnerLength = 0;
-    qsizetype mOwnerAppending = 0; // units an append of the owner's text is putting in
-    bool mOwned = false;
-    bool mOwnerDrawn = false; // the owner's text is drawn by the field, not in the document
+    // The text as the program reads it: its own (UTF-16, CR line ends, kept in step with the
+    // document) or its owner's.
+    OwnerTextState mText;
     quint64 mRevision = 0;
     mutable PositionMap mPositions;
     mutable quint64 mPositionsRevision = 0;
@@ -162,59 +145,47 @@ void EF_Special_Styled::pRegisterMenuHandlers()
 
 QString EF_Special_Styled::Text() const
 {
-    if (!d->mOwned)
-        return d->mRawText;
-    // Made when asked; the whole of an owner's text without other breaks is shared.
-    const QStringView text = pTextView();
-    if (text.size() == d->mOwnerText.size() && std::none_of(text.begin(), text.end(), [](QChar ch) {
-            return ch != QLatin1Char('\r') && IsLineBreak(ch);
-        }))
-        return d->mOwnerText;
-    return withCrBreaks(text);
+    return d->mText.Text();
 }
 
 bool EF_Special_Styled::IsLineBreak(QChar ch)
 {
-    return ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QChar::ParagraphSeparator ||
-           ch == QChar(0xFDD0) || ch == QChar(0xFDD1);
+    return OwnerTextState::IsLineBreak(ch);
 }
 
 QStringView EF_Special_Styled::pTextView() const
 {
-    return d->mOwned ? QStringView(d->mOwnerText).left(d->mOwnerLength) : QStringView(d->mRawText);
+    return d->mText.View();
 }
 
 bool EF_Special_Styled::SetOwnerText(const QString &text)
 {
     // The document makes one break of a CR LF pair: its positions would no longer be the text's.
-    if (text.contains(QLatin1String("\r\n")))
+    // A field that draws the text itself keeps the pair's two positions.
+    if (!DrawsOwnerText() && text.contains(QLatin1String("\r\n")))
         return false;
     SetText(QString());
-    d->mOwnerText = text;
-    d->mOwnerLength = 0;
-    d->mOwned = true;
-    d->mOwnerDrawn = DrawsOwnerText();
+    d->mText.StartOwner(text, DrawsOwnerText());
     return true;
 }
 
 void EF_Special_Styled::AppendOwnerText(qsizetype n)
 {
-    Q_ASSERT(d->mOwned && n >= 0 && d->mOwnerLength + n <= d->mOwnerText.size());
-    n = std::min(n, d->mOwnerText.size() - d->mOwnerLength);
-    if (!d->mOwned || n <= 0)
+    Q_ASSERT(d->mText.IsOwners() && n >= 0 && n <= d->mText.Remaining());
+    n = std::min(n, d->mText.Remaining());
+    if (!d->mText.IsOwners() || n <= 0)
         return;
-    if (d->mOwnerDrawn) {
-        const qsizetype from = d->mOwnerLength;
-        d->mOwnerLength += n;
+    if (d->mText.IsDrawn()) {
+        const qsizetype from = d->mText.AppendDrawn(n);
         pTextChanged();
         OwnerTextAppended(from, n);
         return;
     }
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
-    d->mOwnerAppending = n;
-    const auto done = qScopeGuard([this] { d->mOwnerAppending = 0; });
-    end.insertText(d->mOwnerText.mid(d->mOwnerLength, n), QTextCharFormat());
+    const QStringView piece = d->mText.BeginAppend(n);
+    const auto done = qScopeGuard([this] { d->mText.EndAppend(); });
+    end.insertText(piece.toString(), QTextCharFormat());
 }
 
 void EF_Special_Styled::EndHeldBackChange()
@@ -228,12 +199,12 @@ void EF_Special_Styled::EndHeldBackChange()
 
 bool EF_Special_Styled::KeepsOwnText() const
 {
-    return !d->mOwned;
+    return !d->mText.IsOwners();
 }
 
 bool EF_Special_Styled::OwnerTextDrawn() const
 {
-    return d->mOwnerDrawn;
+    return d->mText.IsDrawn();
 }
 
 void EF_Special_Styled::OwnerTextAppended(qsizetype, qsizetype) {}
@@ -243,14 +214,9 @@ void EF_Special_Styled::OwnerTextDropped() {}
 // Leaves drawing the owner's text: the field is empty and keeps a text of its own from now on.
 void EF_Special_Styled::pDropDrawnText()
 {
-    if (!d->mOwnerDrawn)
+    if (!d->mText.IsDrawn())
         return;
-    const bool hadText = d->mOwnerLength > 0;
-    d->mOwnerDrawn = false;
-    d->mOwned = false;
-    d->mOwnerText.clear();
-    d->mOwnerLength = 0;
-    d->mRawText.clear();
+    const bool hadText = d->mText.DropOwner();
     OwnerTextDropped();
     if (hadText)
         pTextChanged();
@@ -258,13 +224,10 @@ void EF_Special_Styled::pDropDrawnText()
 
 void EF_Special_Styled::pKeepOwnText()
 {
-    if (!d->mOwned)
+    if (!d->mText.IsOwners())
         return;
-    Q_ASSERT(!d->mOwnerDrawn);
-    d->mRawText = withCrBreaks(pTextView());
-    d->mOwned = false;
-    d->mOwnerText.clear();
-    d->mOwnerLength = 0;
+    Q_ASSERT(!d->mText.IsDrawn());
+    d->mText.KeepAsOwn();
 }
 
 quint64 EF_Special_Styled::TextRevision() const
@@ -325,60 +288,52 @@ QString EF_Special_Styled::pDocumentText(int from, int to) const
     return text;
 }
 
-// Keeps d->mRawText in step with the document and tells real text changes from styling, which Qt
-// reports the same way (a range removed and added again).
+// Keeps the field's own text in step with the document and tells real text changes from styling,
+// which Qt reports the same way (a range removed and added again).
 void EF_Special_Styled::pOnContentsChange(int position, int removed, int added)
 {
     if (d->mStylingDepth > 0 && removed == added)
         return;
     const int docLength = qMax(0, document()->characterCount() - 1);
     // Text put into the document of a field that draws its owner's text ends the drawing.
-    if (d->mOwnerDrawn) {
+    if (d->mText.IsDrawn()) {
         if (docLength == 0)
             return;
         pDropDrawnText();
     }
-    if (d->mOwned) {
+    if (d->mText.IsOwners()) {
         // The owner's text going in at the end is known: nothing to read back.
-        if (d->mOwnerAppending > 0 && docLength > d->mOwnerLength &&
-            docLength <= d->mOwnerLength + d->mOwnerAppending) {
-            d->mOwnerAppending -= docLength - d->mOwnerLength;
-            d->mOwnerLength = docLength;
+        if (d->mText.TakeDocumentGrowth(docLength)) {
             pTextChanged();
             return;
         }
         // Emptied: nothing to keep. Any other change: from now on the field keeps its own text.
         if (docLength == 0) {
-            const bool hadText = d->mOwnerLength > 0;
-            d->mOwned = false;
-            d->mOwnerText.clear();
-            d->mOwnerLength = 0;
-            d->mRawText.clear();
-            if (hadText)
+            if (d->mText.DropOwner())
                 pTextChanged();
             return;
         }
         pKeepOwnText();
     }
-    const int oldLength = int(d->mRawText.size());
+    const int oldLength = int(d->mText.Own().size());
     bool changed = true;
     if (position < 0 || position > oldLength) {
         const QString full = pDocumentText(0, docLength);
-        changed = full != d->mRawText;
-        d->mRawText = full;
+        changed = full != d->mText.Own();
+        d->mText.Own() = full;
     } else {
         // Qt may count the document's final paragraph end in; cut both ranges to the texts.
         const int cutRemoved = qBound(0, removed, oldLength - position);
         const QString inserted = pDocumentText(position, qMin(position + added, docLength));
         if (oldLength - cutRemoved + inserted.size() != docLength) {
             const QString full = pDocumentText(0, docLength);
-            changed = full != d->mRawText;
-            d->mRawText = full;
+            changed = full != d->mText.Own();
+            d->mText.Own() = full;
         } else if (cutRemoved == inserted.size() &&
-                   QStringView(d->mRawText).mid(position, cutRemoved) == QStringView(inserted)) {
+                   QStringView(d->mText.Own()).mid(position, cutRemoved) == QStringView(inserted)) {
             changed = false;
         } else {
-            d->mRawText.replace(position, cutRemoved, inserted);
+            d->mText.Own().replace(position, cutRemoved, inserted);
         }
     }
     if (changed)
@@ -461,7 +416,7 @@ void EF_Special_Styled::SetText(const QString &text)
     InChange([&] {
         pDropDrawnText();
         // Replacing it would drop the styles, and no TextChange would bring them back.
-        if (!d->mOwned && text == d->mRawText)
+        if (!d->mText.IsOwners() && text == d->mText.Own())
             return;
         pSetTextSilently(text);
         QTextCursor c = textCursor();
@@ -529,14 +484,14 @@ QString EF_Special_Styled::SelText() const
     const Selection16 s = SelectionU16();
     const qsizetype start = std::min(s.anchor, s.position);
     const QStringView selected = pTextView().mid(start, std::max(s.anchor, s.position) - start);
-    return d->mOwned ? withCrBreaks(selected) : selected.toString();
+    return d->mText.IsOwners() ? OwnerTextState::WithCrBreaks(selected) : selected.toString();
 }
 
 void EF_Special_Styled::SetSelText(const QString &text)
 {
     InChange([&] {
         // A change puts a drawn text into the document first.
-        if (d->mOwnerDrawn) {
+        if (d->mText.IsDrawn()) {
             const Selection16 s = SelectionU16();
             const QString whole = Text();
             pDropDrawnText();
@@ -999,7 +954,7 @@ void EF_Special_Styled::ApplyCharFormat(int start, int length, const QTextCharFo
     const PositionMap &map = Positions();
     const int from = qBound(0, start, map.Length());
     const int to = qBound(from, from + qMax(0, length), map.Length());
-    if (to == from || d->mOwnerDrawn)
+    if (to == from || d->mText.IsDrawn())
         return;
     BeginStyling();
     QTextCursor c(document());

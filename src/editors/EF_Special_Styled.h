@@ -61,7 +61,7 @@ public:
     // Empties the field, whose text is then read from text (shared, never copied) as far as it
     // has gone in with AppendOwnerText; the document is not read back. Any other change of the
     // text makes the field keep a text of its own again. False (nothing done) for a text with a
-    // CR LF pair, which the document makes one line break.
+    // CR LF pair, which the document makes one line break, unless the field draws the text.
     bool SetOwnerText(const QString &text);
     // Appends the next n UTF-16 units of the owner's text at the end (into the document, or to
     // what the field draws itself when DrawsOwnerText).

@@ -3,6 +3,7 @@
 #include "editors/ColouredTextPainter.h"
 #include "editors/EF_OwnerTextView.h"
 #include "editors/EF_Special_Styled.h"
+#include "editors/LongLines.h"
 #include "engine/Thd_Matcher.h"
 #include "platform/Clock.h"
 
@@ -18,9 +19,9 @@ namespace
 {
 
 constexpr quint8 kNone = 0xff;
-// Blocks longer than this get no formats (setting them lays the whole block out again, which
-// takes seconds on a line of megabytes): their colours are painted over what is on screen.
-constexpr int kLargeBlock = 1 << 15;
+// Longer blocks get no formats (setting them lays the whole block out again): their colours are
+// painted over what is on screen.
+constexpr int kLargeBlock = int(LongLines::kRelaidWhole);
 
 } // namespace
 
@@ -52,12 +53,7 @@ MatchHighlighter::MatchHighlighter(EF_Special_Styled *field, bool colourEmptyRan
     // A field that draws its text itself asks for the colours of the lines it draws.
     mView = qobject_cast<EF_OwnerTextView *>(field);
     if (mView) {
-        mView->SetColourSource([this](qint64 from, qint64 to) {
-            QList<EF_OwnerTextView::ColourRun> runs;
-            for (const Run &run : RunsIn(from, to))
-                runs.append({run.start, run.length, run.colour, run.underline});
-            return runs;
-        });
+        mView->SetColourSource([this](qint64 from, qint64 to) { return RunsIn(from, to); });
     }
 }
 
@@ -88,17 +84,16 @@ bool MatchHighlighter::eventFilter(QObject *watched, QEvent *event)
 bool MatchHighlighter::pPaintViewport(QPaintEvent *event)
 {
     const PositionMap &map = pPositions();
-    return ColouredTextPainter::PaintViewport(
-        mField, event, [&](int from, int to, QRgb *colours, bool *underlines) {
-            for (const Run &run : RunsIn(map.ToCodePoint(from), map.ToCodePoint(to))) {
-                const int a = std::max(map.ToUtf16(int(run.start)), from);
-                const int b = std::min(map.ToUtf16(int(run.start + run.length)), to);
-                for (int k = a; k < b; ++k) {
-                    colours[k - from] = run.colour.rgba();
-                    underlines[k - from] = run.underline;
-                }
-            }
-        });
+    return ColouredTextPainter::PaintViewport(mField, event, [&](int from, int to) {
+        // The painter counts in the document's UTF-16 positions.
+        ColourRuns runs = RunsIn(map.ToCodePoint(from), map.ToCodePoint(to));
+        for (ColourRun &run : runs) {
+            const int a = map.ToUtf16(int(run.start));
+            run.length = map.ToUtf16(int(run.start + run.length)) - a;
+            run.start = a;
+        }
+        return runs;
+    });
 }
 
 void MatchHighlighter::pRepaintLarge()

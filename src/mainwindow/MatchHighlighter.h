@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "editors/ColourRun.h"
 #include "platform/PositionMap.h"
 
 class EF_OwnerTextView;
@@ -68,13 +69,7 @@ public:
     // The colour index range i shows (-1 for none), and the formats a stretch of the text gets
     // (characters from, to), as the field's blocks show them.
     int ColourOf(qint64 i) const;
-    struct Run {
-        qint64 start = 0;
-        qint64 length = 0;
-        QColor colour;
-        bool underline = false;
-        bool operator==(const Run &) const = default;
-    };
+    using Run = ColourRun;
     QList<Run> RunsIn(qint64 from, qint64 to) const;
 
     // Formats the blocks on screen now, rather than from the event loop.

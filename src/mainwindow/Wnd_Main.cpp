@@ -19,6 +19,7 @@
 #include "documents/PattwickDocument.h"
 #include "documents/SourceDropFilter.h"
 #include "editors/EF_OwnerTextView.h"
+#include "editors/LongLines.h"
 #include "editors/EF_RegEx_Replace_Pattern.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
@@ -107,8 +108,8 @@ QFont smallSystemFont()
     return QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont);
 }
 
-// A source with a line longer than this goes in at once, never in pieces.
-constexpr qsizetype kLongLine = 1 << 15;
+// A source with a longer line goes in at once, never in pieces.
+constexpr qsizetype kLongLine = LongLines::kRelaidWhole;
 
 bool hasLineLongerThan(const QString &text, qsizetype length)
 {

@@ -28,7 +28,7 @@ protected:
         if (!on || event->type() != QEvent::Paint)
             return false;
         return ColouredTextPainter::PaintViewport(mEditor, static_cast<QPaintEvent *>(event),
-                                                  [](int, int, QRgb *, bool *) {});
+                                                  [](int, int) { return ColourRuns(); });
     }
 
 private:

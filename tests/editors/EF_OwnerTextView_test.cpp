@@ -71,9 +71,17 @@ TEST(EF_OwnerTextView, DrawsTheOwnersTextWithoutADocumentOrACopy)
     view->viewport()->repaint();
     EXPECT_LE(view->KeptLayoutCount(), view->LineCount());
 
-    // A CR LF pair, which a document makes one break, is not drawn; nor is any text of its own.
+    // A CR LF pair is drawn as one line break, as the document makes it, also when it goes in
+    // in two pieces; it keeps its two positions. Any text of the field's own is not drawn.
     QString crlf = "a\r\nb";
-    EXPECT_FALSE(view->SetOwnerText(crlf));
+    EXPECT_TRUE(view->SetOwnerText(crlf));
+    view->AppendOwnerText(2);
+    view->AppendOwnerText(2);
+    EXPECT_TRUE(view->IsDrawing());
+    EXPECT_EQ(view->LineCount(), 2);
+    view->Select(0, 4);
+    EXPECT_TRUE(view->_EditCopy_Action());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "a\nb");
     EXPECT_TRUE(view->SetOwnerText(v.owned));
     view->AppendOwnerText(v.owned.size());
     EXPECT_TRUE(view->IsDrawing());
@@ -122,6 +130,8 @@ TEST(EF_OwnerTextView, KeysMoveAndExtendByCharacterAndLine)
     ViewWindow v("ab" + kSmiley + "c\rdefgh\r\rlast");
     EF_OwnerTextView *view = v.editor;
     view->Select(2, 0);
+    // Down from "a|" goes to the nearer place on "defgh": before or after the "d".
+    const int belowA = v.advance("a") > v.advance("d") / 2 ? 6 : 5;
     struct Step {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
@@ -133,11 +143,14 @@ TEST(EF_OwnerTextView, KeysMoveAndExtendByCharacterAndLine)
         {Qt::Key_Left, Qt::ShiftModifier, 2, 1},
         {Qt::Key_Left, Qt::NoModifier, 2, 0}, // and to its start
         {Qt::Key_Left, Qt::NoModifier, 1, 0},
-        {Qt::Key_Down, Qt::NoModifier, 6, 0},   // the same x on the next line: "d|efgh"
+        {Qt::Key_Down, Qt::NoModifier, belowA, 0}, // the same x on the next line
+        {Qt::Key_Right, Qt::NoModifier, belowA + 1, 0},
+        {Qt::Key_Home, Qt::NoModifier, 5, 0},
+        {Qt::Key_Right, Qt::NoModifier, 6, 0},
         {Qt::Key_End, Qt::ShiftModifier, 6, 4}, // to the end of the line
         {Qt::Key_Left, Qt::NoModifier, 6, 0},
         {Qt::Key_Down, Qt::ShiftModifier, 6, 5}, // an empty line: its only place
-        {Qt::Key_Up, Qt::NoModifier, 5, 0},
+        {Qt::Key_Up, Qt::NoModifier, 6, 0},      // back at the x it keeps
         {Qt::Key_Home, Qt::NoModifier, 5, 0},
         {Qt::Key_End, Qt::ControlModifier, 16, 0}, // the end of the text
         {Qt::Key_Home, Qt::ControlModifier | Qt::ShiftModifier, 0, 16},
@@ -219,9 +232,10 @@ TEST(EF_OwnerTextView, ScrollsToTheSelectionAndKeepsLayoutsOnlyForWhatIsOnScreen
     EXPECT_EQ(view->verticalScrollBar()->maximum(),
               view->LineCount() - view->verticalScrollBar()->pageStep());
 
-    // A page down on the scroll bar and the wheel scroll the drawn lines.
+    // A page down on the scroll bar (to the first line not wholly on screen) and the wheel scroll
+    // the drawn lines.
     view->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    EXPECT_EQ(view->verticalScrollBar()->value(), top + view->verticalScrollBar()->pageStep());
+    EXPECT_NEAR(view->verticalScrollBar()->value(), top + view->verticalScrollBar()->pageStep(), 1);
     const int paged = view->verticalScrollBar()->value();
     QWheelEvent wheel(QPointF(20, 20), view->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(),
                       QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -230,17 +244,24 @@ TEST(EF_OwnerTextView, ScrollsToTheSelectionAndKeepsLayoutsOnlyForWhatIsOnScreen
 
     // Ctrl+End brings the last line into view; Page Up moves the caret a page.
     v.key(Qt::Key_End, Qt::ControlModifier);
-    EXPECT_EQ(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
+    const int page = view->verticalScrollBar()->pageStep();
+    EXPECT_GE(view->LineOf(view->FirstVisiblePosition16()) + page, 20000);
     v.key(Qt::Key_PageUp);
-    EXPECT_EQ(view->LineOf(view->SelStart()), 20000 - view->verticalScrollBar()->pageStep());
+    EXPECT_NEAR(view->LineOf(view->SelStart()), 20000 - page, 1);
     view->viewport()->repaint();
     EXPECT_LE(view->KeptLayoutCount(), view->verticalScrollBar()->pageStep() + 2);
 }
 
-TEST(EF_OwnerTextView, ALongLineIsLaidOutOnlyAroundWhatIsOnScreen)
+// A line too long to lay out whole (1.7 MB) wraps in pieces laid out on their own: a jump far
+// into it shows the place, selection and caret drawn, and only what is on screen is laid out.
+TEST(EF_OwnerTextView, AJumpIntoAVeryLongLineShowsThePlace)
 {
     QString text = "start ";
-    while (text.size() < 2'000'000)
+    while (text.size() < 1'200'000)
+        text += "word " + kSmiley + " ";
+    const qsizetype far = text.size();
+    text += "FARMATCH ";
+    while (text.size() < 1'700'000)
         text += "word " + kSmiley + " ";
     text += "end\rnext";
     ViewWindow v(text, 1 << 16);
@@ -248,28 +269,89 @@ TEST(EF_OwnerTextView, ALongLineIsLaidOutOnlyAroundWhatIsOnScreen)
     view->viewport()->repaint();
     EXPECT_EQ(view->LineCount(), 2);
     EXPECT_LT(view->LaidOutLength(), 100'000);
+    const QColor highlight = view->palette().color(QPalette::Highlight);
+    EXPECT_EQ(pixelsOf(view->viewport()->grab().toImage(), highlight), 0);
 
-    // The end of the line: scrolled there, and a click there selects near it.
-    v.key(Qt::Key_Down);
-    v.key(Qt::Key_Up, Qt::ShiftModifier);
+    // The far match, selected as the window selects it and scrolled to: on screen, highlighted.
+    const PositionMap map(text);
+    view->Select(map.ToCodePoint(int(far)), 8);
+    view->ScrollSelectionIntoView();
+    view->viewport()->repaint();
+    const qsizetype top = view->FirstVisiblePosition16();
+    EXPECT_LE(top, far);
+    EXPECT_GT(top, far - 2000);
+    EXPECT_GT(pixelsOf(view->viewport()->grab().toImage(), highlight), 50);
+    EXPECT_LT(view->LaidOutLength(), 100'000);
+
+    // The end of the line: Ctrl+End then Up puts the caret on its last visual line, on screen.
+    v.key(Qt::Key_End, Qt::ControlModifier);
+    v.key(Qt::Key_Up);
     v.key(Qt::Key_End);
-    const int end = view->TextLength() - 5;
-    EXPECT_EQ(view->SelStart(), end);
-    view->ScrollSelectionIntoView();
+    const qsizetype lineEnd = text.indexOf('\r');
+    EXPECT_EQ(view->SelStart(), map.ToCodePoint(int(lineEnd)));
+    EXPECT_LE(view->FirstVisiblePosition16(), lineEnd);
+    EXPECT_GT(view->FirstVisiblePosition16(), lineEnd - 2000);
+    // Shift+PageUp selects a page back, drawn on screen.
+    v.key(Qt::Key_PageUp, Qt::ShiftModifier);
     view->viewport()->repaint();
-    EXPECT_GT(view->horizontalScrollBar()->value(), 0);
+    EXPECT_GT(view->SelLength(), 100);
+    EXPECT_GT(pixelsOf(view->viewport()->grab().toImage(), highlight), 50);
     EXPECT_LT(view->LaidOutLength(), 100'000);
-    const int margin = int(view->document()->documentMargin());
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, v.pointAt(0, -margin + 1));
-    EXPECT_GT(view->SelStart(), end - 5000);
-    EXPECT_LE(view->SelStart(), end);
-    // Home goes back to the start, drawn from a piece of its own.
-    v.key(Qt::Key_Home);
-    view->ScrollSelectionIntoView();
-    view->viewport()->repaint();
+    // Ctrl+Home goes back to the start.
+    v.key(Qt::Key_Home, Qt::ControlModifier);
     EXPECT_EQ(view->SelStart(), 0);
-    EXPECT_EQ(view->horizontalScrollBar()->value(), 0);
-    EXPECT_LT(view->LaidOutLength(), 100'000);
+    EXPECT_EQ(view->FirstVisiblePosition16(), 0);
+}
+
+// A new font or width wraps every line anew and keeps the paragraph at the top, also from a
+// visual line that the new wrap no longer has.
+TEST(EF_OwnerTextView, ANewFontOrWidthKeepsThePlace)
+{
+    QString text;
+    for (int i = 0; i < 30; ++i)
+        text += QString("paragraph %1 ").arg(i) + QString("words ").repeated(120) + '\r';
+    ViewWindow v(text);
+    EF_OwnerTextView *view = v.editor;
+    const qsizetype far = text.indexOf("paragraph 20 ");
+    // A top line inside the paragraph: paged up to it, then a line on.
+    v.key(Qt::Key_End, Qt::ControlModifier);
+    while (view->LineOf(view->FirstVisiblePosition16()) > 20)
+        v.key(Qt::Key_PageUp);
+    while (view->FirstVisiblePosition16() <= far)
+        v.key(Qt::Key_Down, Qt::ControlModifier);
+    const qsizetype top = view->FirstVisiblePosition16();
+    EXPECT_GT(top, far);
+    EXPECT_EQ(view->LineOf(top), 20);
+    view->setFont(QFont(view->font().family(), 4));
+    QApplication::processEvents();
+    view->viewport()->repaint();
+    EXPECT_EQ(view->LineOf(view->FirstVisiblePosition16()), 20);
+    view->setFont(QFont(view->font().family(), 30));
+    v.window.resize(600, 300);
+    QApplication::processEvents();
+    view->viewport()->repaint();
+    EXPECT_EQ(view->LineOf(view->FirstVisiblePosition16()), 20);
+    v.key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(view->SelStart(), view->TextLength());
+}
+
+// Selecting with the mouse sets the X11 primary selection, so a middle click elsewhere pastes it.
+TEST(EF_OwnerTextView, SelectingWithTheMouseSetsThePrimarySelection)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        GTEST_SKIP() << "the platform has no primary selection (run on X11)";
+    ViewWindow v("first words\r\nsecond line");
+    EF_OwnerTextView *view = v.editor;
+    clipboard->setText("before", QClipboard::Selection);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, v.pointAt(0, 1));
+    QTest::mouseMove(view->viewport(), v.pointAt(1, v.advance("sec") + 1));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, v.pointAt(1, v.advance("sec") + 1));
+    QTRY_COMPARE(clipboard->text(QClipboard::Selection), "first words\nsec");
+    // A double click selects a word, and that is the primary selection too.
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, v.pointAt(0, v.advance("fi")));
+    EXPECT_EQ(view->SelText(), "first");
+    QTRY_COMPARE(clipboard->text(QClipboard::Selection), "first");
 }
 
 TEST(EF_OwnerTextView, PaintsTheColoursItIsGivenAndTheSelection)

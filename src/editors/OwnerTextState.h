@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+// Where the text of a field lives: a text of its own (kept in step with its document), or a text
+// its owner keeps, read without a copy, either put into the document piece by piece or drawn by
+// the field itself. In every state the field's positions are those of View().
+class OwnerTextState
+{
+public:
+    enum class Mode { Own, InDocument, Drawn };
+    Mode Current() const { return mMode; }
+    bool IsOwners() const { return mMode != Mode::Own; }
+    bool IsDrawn() const { return mMode == Mode::Drawn; }
+
+    // The text as far as it has gone in, without a copy: an owner's line breaks as it keeps them.
+    QStringView View() const;
+    // The text as the field reads it back: every line break a CR (an owner's text without other
+    // breaks is shared, not copied).
+    QString Text() const;
+    // The field's own text (while Own), kept in step with its document.
+    QString &Own() { return mOwn; }
+    const QString &Own() const { return mOwn; }
+
+    // Starts reading the owner's text (shared), none of it in yet; the field's own is dropped.
+    void StartOwner(const QString &text, bool drawn);
+    // Units of the owner's text not in yet.
+    qsizetype Remaining() const { return IsOwners() ? mOwner.size() - mLength : 0; }
+    // n more units drawn; returns where they start.
+    qsizetype AppendDrawn(qsizetype n);
+    // The next n units, about to go into the document; the document's growth that follows is
+    // taken by TakeDocumentGrowth until EndAppend.
+    QStringView BeginAppend(qsizetype n);
+    void EndAppend() { mAppending = 0; }
+    // The document now holds docLength units: true when that is the owner's text going in.
+    bool TakeDocumentGrowth(qsizetype docLength);
+    // Back to a text of the field's own: empty (true if some text was in), or what was in, with
+    // CR breaks.
+    bool DropOwner();
+    void KeepAsOwn();
+
+    // Whether the document makes a line break of ch (which Text() reads as CR).
+    static bool IsLineBreak(QChar ch);
+    static QString WithCrBreaks(QStringView text);
+
+private:
+    Mode mMode = Mode::Own;
+    QString mOwn;
+    QString mOwner;
+    qsizetype mLength = 0;    // units of the owner's text in
+    qsizetype mAppending = 0; // units an append is putting into the document
+};

@@ -1,0 +1,403 @@
+// The replaced-text view against the ordinary read-only field it stands in for: the same keys and
+// mouse gestures, run on both holding the same text at the same size and font, must leave the
+// same caret, selection and first visible line.
+#include "editors/EF_OwnerTextView.h"
+#include "support/TestSupport.h"
+#include "support/WidgetTestSupport.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace
+{
+
+struct ViewProbe : EF_OwnerTextView {
+    using EF_OwnerTextView::SelectionU16;
+    using EF_OwnerTextView::SetSelectionU16;
+};
+
+struct FieldProbe : EF_Special_Styled {
+    // The position where the topmost visual line on screen starts.
+    qsizetype FirstVisiblePosition() const
+    {
+        const QTextBlock block = firstVisibleBlock();
+        const qreal offset = -contentOffset().y();
+        const QTextLayout *layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            if (layout->lineAt(i).y() >= offset - 0.5)
+                return block.position() + layout->lineAt(i).textStart();
+        }
+        return block.position();
+    }
+};
+
+// Where the caret, the selection's anchor and the top of the screen are, in the field's positions.
+struct Place {
+    qsizetype anchor = 0;
+    qsizetype position = 0;
+    qsizetype top = 0;
+    bool operator==(const Place &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const Place &p)
+{
+    return out << "{anchor " << p.anchor << ", caret " << p.position << ", top " << p.top << "}";
+}
+
+void setUp(EF_Special_Styled *field)
+{
+    field->setReadOnly(true);
+    field->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    field->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    field->setFont(QFont(QApplication::font().family(), 11));
+    field->setFixedSize(340, 230);
+}
+
+// The two fields side by side in one window, holding the same text.
+struct Pair {
+    QWidget window;
+    FieldProbe *field = new FieldProbe;
+    ViewProbe *view = new ViewProbe;
+    QString owned;
+    std::vector<qsizetype> pairs; // index of the LF of every CR LF pair
+
+    explicit Pair(const QString &text) : owned(text)
+    {
+        ensureMainMenuBar();
+        auto *layout = new QHBoxLayout(&window);
+        layout->addWidget(field);
+        layout->addWidget(view);
+        setUp(field);
+        setUp(view);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+        field->SetText(text);
+        EXPECT_TRUE(view->SetOwnerText(owned));
+        view->AppendOwnerText(owned.size());
+        for (qsizetype i = 1; i < owned.size(); ++i) {
+            if (owned.at(i) == QLatin1Char('\n') && owned.at(i - 1) == QLatin1Char('\r'))
+                pairs.push_back(i);
+        }
+        QApplication::processEvents();
+    }
+
+    // A view position in the field's document, whose CR LF pairs are one break each.
+    qsizetype toField(qsizetype position) const
+    {
+        return position - (std::lower_bound(pairs.begin(), pairs.end(), position) - pairs.begin());
+    }
+    // The view position of a field position (never between the CR and the LF of a pair).
+    qsizetype toView(qsizetype position) const
+    {
+        qsizetype v = position;
+        while (toField(v) < position)
+            ++v;
+        return std::binary_search(pairs.begin(), pairs.end(), v) ? v + 1 : v;
+    }
+    Place fieldPlace() const
+    {
+        const QTextCursor c = field->textCursor();
+        return {c.anchor(), c.position(), field->FirstVisiblePosition()};
+    }
+    Place viewPlace() const
+    {
+        const auto s = view->SelectionU16();
+        return {toField(s.anchor), toField(s.position), toField(view->FirstVisiblePosition16())};
+    }
+    void both(const std::function<void(EF_Special_Styled *)> &gesture)
+    {
+        for (EF_Special_Styled *w :
+             {static_cast<EF_Special_Styled *>(field), static_cast<EF_Special_Styled *>(view)}) {
+            w->setFocus();
+            gesture(w);
+        }
+        QApplication::processEvents();
+    }
+};
+
+// One row of the table: a gesture made on both.
+struct Gesture {
+    const char *name;
+    std::function<void(Pair &, EF_Special_Styled *)> run;
+};
+
+Gesture key(const char *name, Qt::Key k, Qt::KeyboardModifiers modifiers = {})
+{
+    return {name, [k, modifiers](Pair &, EF_Special_Styled *w) { QTest::keyClick(w, k, modifiers); }};
+}
+
+Gesture click(const char *name, QPoint at, Qt::KeyboardModifiers modifiers = {})
+{
+    return {name, [at, modifiers](Pair &, EF_Special_Styled *w) {
+                QTest::mouseClick(w->viewport(), Qt::LeftButton, modifiers, at);
+            }};
+}
+
+Gesture doubleClick(const char *name, QPoint at)
+{
+    return {name, [at](Pair &, EF_Special_Styled *w) {
+                QTest::mouseClick(w->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(w->viewport(), Qt::LeftButton, {}, at);
+            }};
+}
+
+Gesture tripleClick(const char *name, QPoint at)
+{
+    return {name, [at](Pair &, EF_Special_Styled *w) {
+                QTest::mouseClick(w->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(w->viewport(), Qt::LeftButton, {}, at);
+                QTest::mouseClick(w->viewport(), Qt::LeftButton, {}, at);
+            }};
+}
+
+void moveWithButton(QWidget *viewport, QPoint at)
+{
+    QCursor::setPos(viewport->mapToGlobal(at));
+    QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &move);
+}
+
+// A double (or, with `third`, triple) click whose last press drags on to `to`.
+Gesture clickAndDrag(const char *name, QPoint at, QPoint to, bool third)
+{
+    return {name, [=](Pair &, EF_Special_Styled *w) {
+                QWidget *vp = w->viewport();
+                QTest::mouseClick(vp, Qt::LeftButton, {}, at);
+                QTest::mousePress(vp, Qt::LeftButton, {}, at);
+                QMouseEvent dbl(QEvent::MouseButtonDblClick, at, vp->mapToGlobal(at), Qt::LeftButton,
+                                Qt::LeftButton, {});
+                QApplication::sendEvent(vp, &dbl);
+                if (third) {
+                    QTest::mouseRelease(vp, Qt::LeftButton, {}, at);
+                    QTest::mousePress(vp, Qt::LeftButton, {}, at);
+                }
+                moveWithButton(vp, to);
+                QTest::mouseRelease(vp, Qt::LeftButton, {}, to);
+            }};
+}
+
+// Selects as the window selects a match (a fraction of the way into the text) and scrolls it
+// into view.
+Gesture selectAndShow(const char *name, double fraction)
+{
+    return {name, [fraction](Pair &pair, EF_Special_Styled *w) {
+                const qsizetype from =
+                    qsizetype(double(pair.field->document()->characterCount() - 1) * fraction);
+                const qsizetype to =
+                    std::min<qsizetype>(from + 5, pair.field->document()->characterCount() - 1);
+                if (w == pair.view) {
+                    pair.view->SetSelectionU16(pair.toView(from), pair.toView(to));
+                } else {
+                    QTextCursor c = pair.field->textCursor();
+                    c.setPosition(int(from));
+                    c.setPosition(int(to), QTextCursor::KeepAnchor);
+                    pair.field->setTextCursor(c);
+                }
+                w->ScrollSelectionIntoView();
+            }};
+}
+
+Gesture wheel(const char *name, int notches)
+{
+    return {name, [notches](Pair &, EF_Special_Styled *w) {
+                const QPointF at(60, 60);
+                QWheelEvent event(at, w->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120 * notches),
+                                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(w->viewport(), &event);
+            }};
+}
+
+// Presses in the selection and drags it (a drag of the text, which nothing takes) to `to`.
+Gesture dragSelection(const char *name, QPoint from, QPoint to)
+{
+    return {name, [=](Pair &, EF_Special_Styled *w) {
+                QTest::mousePress(w->viewport(), Qt::LeftButton, {}, from);
+                moveWithButton(w->viewport(), to);
+                QTest::mouseRelease(w->viewport(), Qt::LeftButton, {}, to);
+            }};
+}
+
+// Presses at `from`, drags past the top (up) or bottom edge until the view has scrolled to its
+// end, comes back to `to` and lets go there.
+Gesture dragPastEdge(const char *name, QPoint from, bool up, QPoint to)
+{
+    return {name, [=](Pair &, EF_Special_Styled *w) {
+                QWidget *vp = w->viewport();
+                QScrollBar *bar = w->verticalScrollBar();
+                QTest::mousePress(vp, Qt::LeftButton, {}, from);
+                moveWithButton(vp, QPoint(from.x(), up ? -150 : vp->height() + 150));
+                QTRY_VERIFY_WITH_TIMEOUT(up ? bar->value() == bar->minimum() : bar->value() == bar->maximum(),
+                                         10000);
+                moveWithButton(vp, to);
+                QTest::mouseRelease(vp, Qt::LeftButton, {}, to);
+            }};
+}
+
+// Every row of the table, in order, on one text.
+std::vector<Gesture> table()
+{
+    using Q = Qt::KeyboardModifier;
+    const auto shift = Qt::KeyboardModifiers(Q::ShiftModifier);
+    const auto ctrl = Qt::KeyboardModifiers(Q::ControlModifier);
+    const auto ctrlShift = ctrl | shift;
+    return {
+        click("click", {40, 12}),
+        key("Right", Qt::Key_Right),
+        key("Shift+Right", Qt::Key_Right, shift),
+        key("Right collapses", Qt::Key_Right),
+        key("Shift+Left", Qt::Key_Left, shift),
+        key("Left collapses", Qt::Key_Left),
+        key("Left", Qt::Key_Left),
+        key("Ctrl+Right", Qt::Key_Right, ctrl),
+        key("Ctrl+Right again", Qt::Key_Right, ctrl),
+        key("Ctrl+Shift+Right", Qt::Key_Right, ctrlShift),
+        key("Ctrl+Left", Qt::Key_Left, ctrl),
+        key("Ctrl+Shift+Left", Qt::Key_Left, ctrlShift),
+        key("Down", Qt::Key_Down),
+        key("Down again", Qt::Key_Down),
+        key("Shift+Down", Qt::Key_Down, shift),
+        key("Up", Qt::Key_Up),
+        key("Shift+Up", Qt::Key_Up, shift),
+        key("Ctrl+Down scrolls", Qt::Key_Down, ctrl),
+        key("Ctrl+Up scrolls", Qt::Key_Up, ctrl),
+        key("End", Qt::Key_End),
+        key("Shift+Home", Qt::Key_Home, shift),
+        key("Home", Qt::Key_Home),
+        key("Shift+End", Qt::Key_End, shift),
+        key("PageDown", Qt::Key_PageDown),
+        key("PageDown again", Qt::Key_PageDown),
+        key("Shift+PageDown", Qt::Key_PageDown, shift),
+        key("PageUp", Qt::Key_PageUp),
+        key("Shift+PageUp", Qt::Key_PageUp, shift),
+        key("Space scrolls a page", Qt::Key_Space),
+        key("Space again", Qt::Key_Space),
+        key("Shift+Space scrolls back", Qt::Key_Space, shift),
+        key("Ctrl+End", Qt::Key_End, ctrl),
+        key("Up at the end", Qt::Key_Up),
+        key("Shift+Down to the end", Qt::Key_Down, shift),
+        key("Shift+Down on the last line", Qt::Key_Down, shift),
+        key("Ctrl+Home", Qt::Key_Home, ctrl),
+        key("Shift+Up on the first line", Qt::Key_Up, shift),
+        key("Ctrl+Shift+End", Qt::Key_End, ctrlShift),
+        key("Ctrl+Home back", Qt::Key_Home, ctrl),
+        selectAndShow("a match far down selected and shown", 0.8),
+        selectAndShow("a match near it", 0.82),
+        selectAndShow("a match further up", 0.3),
+        selectAndShow("a match at the start", 0.0),
+        click("click further down", {150, 100}),
+        click("Shift+click", {90, 40}, shift),
+        doubleClick("double click", {70, 60}),
+        tripleClick("triple click", {70, 80}),
+        clickAndDrag("double click and drag down", {70, 60}, {120, 100}, false),
+        clickAndDrag("double click and drag back", {120, 60}, {20, 40}, false),
+        click("Shift+click after it", {150, 110}, shift),
+        clickAndDrag("triple click and drag down", {70, 40}, {100, 130}, true),
+        click("Shift+click after that", {30, 20}, shift),
+        wheel("wheel down", 1),
+        wheel("wheel down more", 2),
+        click("click after the wheel", {200, 150}),
+        wheel("wheel up", -1),
+        tripleClick("triple click again", {70, 80}),
+        dragSelection("drag the selection away", {70, 80}, {160, 120}),
+        key("Ctrl+End before dragging down", Qt::Key_End, ctrl),
+        wheel("wheel up from the end", -2),
+        dragPastEdge("drag past the bottom edge", {30, 30}, false, {100, 120}),
+        key("Ctrl+Home before dragging up", Qt::Key_Home, ctrl),
+        wheel("wheel down from the start", 2),
+        dragPastEdge("drag past the top edge", {120, 120}, true, {60, 20}),
+    };
+}
+
+QString repeated(const QString &piece, int times)
+{
+    QString out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+struct Text {
+    const char *name;
+    QString text;
+};
+
+std::vector<Text> texts()
+{
+    QString words;
+    for (int i = 0; words.size() < 45000; ++i)
+        words +=
+            QStringLiteral("word%1 ").arg(i) + (i % 9 == 0 ? QStringLiteral("(alpha, beta) ") : QString());
+    words.truncate(45000);
+    QString shortLines;
+    for (int i = 0; i < 60; ++i)
+        shortLines += QStringLiteral("line %1 has%2 words\r").arg(i).arg(QString(i % 5, QLatin1Char('x')));
+    QString wrapped;
+    for (int i = 0; i < 12; ++i)
+        wrapped += repeated(QStringLiteral("a wrapped paragraph with words of varying length, "), 4 + i % 9) +
+                   "\r" + (i % 3 == 0 ? QStringLiteral("short\r\r") : QString());
+    QString separators;
+    for (int i = 0; i < 20; ++i)
+        separators += QStringLiteral("before the separator %1").arg(i) + QChar(0x2028) +
+                      QStringLiteral("after it on the same paragraph ") + QChar(0x2028) + "\r";
+    QString tabs;
+    for (int i = 0; i < 40; ++i)
+        tabs += QStringLiteral("a\tb\t\tc %1\r\tindented\tcolumns\there\r").arg(i);
+    QString crlf;
+    for (int i = 0; i < 40; ++i)
+        crlf += QStringLiteral("windows line %1 ends in a pair\r\n").arg(i) + (i % 4 == 0 ? "\r\n" : "");
+    QString clusters;
+    for (int i = 0; i < 40; ++i)
+        clusters += QStringLiteral("caf\u00e9 cafe\u0301 ") + QString::fromUcs4(U"\U0001F44D\U0001F3FD ") +
+                    QString::fromUcs4(U"\U0001F468\u200D\U0001F469\u200D\U0001F467 \U0001F1EB\U0001F1F7 ") +
+                    QStringLiteral("n\u0303o\u0308 %1 ").arg(i) + (i % 3 == 2 ? "\r" : "");
+    QString rtl;
+    for (int i = 0; i < 30; ++i)
+        rtl +=
+            QStringLiteral(
+                "\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd %1 \u05d6\u05d4 \u05d8\u05e7\u05e1\u05d8 ")
+                .arg(i) +
+            (i % 2 ? QStringLiteral(
+                         "\u0645\u0631\u062d\u0628\u0627 \u0628\u0627\u0644\u0639\u0627\u0644\u0645 mixed "
+                         "English words\r")
+                   : QStringLiteral("\r"));
+    return {
+        {"short lines", shortLines},
+        {"wrapped long lines", wrapped},
+        {"a 45,000-character line", "before\r" + words + "\rafter"},
+        {"U+2028", separators},
+        {"tabs", tabs},
+        {"CR LF", crlf},
+        {"emoji and combining marks", clusters},
+        {"right-to-left text", rtl},
+        {"a few short lines", "ab" + QString::fromUcs4(U"\U0001F600") + "c\rdefgh\r\rlast"},
+    };
+}
+
+} // namespace
+
+TEST(EF_OwnerTextView_Differential, EveryGestureLeavesWhatTheOrdinaryFieldLeaves)
+{
+    QApplication::setCursorFlashTime(0);
+    for (const Text &t : texts()) {
+        Pair pair(t.text);
+        pair.both([](EF_Special_Styled *w) { QTest::keyClick(w, Qt::Key_Home, Qt::ControlModifier); });
+        ASSERT_EQ(pair.viewPlace(), pair.fieldPlace()) << t.name << ": at the start";
+        for (const Gesture &g : table()) {
+            pair.both([&](EF_Special_Styled *w) { g.run(pair, w); });
+            EXPECT_EQ(pair.viewPlace(), pair.fieldPlace()) << t.name << ": " << g.name;
+        }
+    }
+}

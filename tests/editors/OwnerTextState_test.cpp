@@ -1,0 +1,89 @@
+#include "editors/OwnerTextState.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+namespace
+{
+
+using Mode = OwnerTextState::Mode;
+
+// A step on the state and what it leaves: mode, the text so far and as read back.
+struct Step {
+    const char *what;
+    std::function<void(OwnerTextState &)> run;
+    Mode mode;
+    QString view;
+    QString text;
+};
+
+void runSteps(const char *name, const std::vector<Step> &steps)
+{
+    OwnerTextState state;
+    for (const Step &s : steps) {
+        s.run(state);
+        EXPECT_EQ(state.Current(), s.mode) << name << ": " << s.what;
+        EXPECT_EQ(state.View().toString(), s.view) << name << ": " << s.what;
+        EXPECT_EQ(state.Text(), s.text) << name << ": " << s.what;
+    }
+}
+
+const QString kOwner = QStringLiteral("ab\ncd\r\nef") + QChar::ParagraphSeparator + "g";
+
+} // namespace
+
+TEST(OwnerTextState, EveryWayInAndOutOfAnOwnersText)
+{
+    const auto start = [](bool drawn) { return [drawn](OwnerTextState &s) { s.StartOwner(kOwner, drawn); }; };
+    const auto drawn = [](qsizetype n) { return [n](OwnerTextState &s) { s.AppendDrawn(n); }; };
+    // An append into the document: the text, then the document's growth to docLength.
+    const auto append = [](qsizetype n, qsizetype docLength, bool taken) {
+        return [=](OwnerTextState &s) {
+            s.BeginAppend(n);
+            EXPECT_EQ(s.TakeDocumentGrowth(docLength), taken);
+            s.EndAppend();
+        };
+    };
+    const QString crBreaks = "ab\rcd\r\ref\rg";
+    runSteps("drawn, then dropped",
+             {
+                 {"start", start(true), Mode::Drawn, "", ""},
+                 {"3 drawn", drawn(3), Mode::Drawn, "ab\n", "ab\r"},
+                 {"more than is left", drawn(100), Mode::Drawn, kOwner, crBreaks},
+                 {"dropped", [](OwnerTextState &s) { EXPECT_TRUE(s.DropOwner()); }, Mode::Own, "", ""},
+             });
+    runSteps(
+        "into the document, then kept",
+        {
+            {"start", start(false), Mode::InDocument, "", ""},
+            {"4 in", append(4, 4, true), Mode::InDocument, "ab\nc", "ab\rc"},
+            // The document makes one break of CR LF: it grows by less than was put in.
+            {"3 in, 2 arrive", append(3, 6, true), Mode::InDocument, "ab\ncd\r", "ab\rcd\r"},
+            {"a growth not of ours", append(0, 8, false), Mode::InDocument, "ab\ncd\r", "ab\rcd\r"},
+            {"kept", [](OwnerTextState &s) { s.KeepAsOwn(); }, Mode::Own, "ab\rcd\r", "ab\rcd\r"},
+            {"its own text edited", [](OwnerTextState &s) { s.Own() += "x"; }, Mode::Own, "ab\rcd\rx",
+             "ab\rcd\rx"},
+            {"a drop of nothing", [](OwnerTextState &s) { EXPECT_FALSE(s.DropOwner()); }, Mode::Own, "", ""},
+        });
+    runSteps("emptied before anything went in",
+             {
+                 {"start", start(false), Mode::InDocument, "", ""},
+                 {"dropped", [](OwnerTextState &s) { EXPECT_FALSE(s.DropOwner()); }, Mode::Own, "", ""},
+             });
+}
+
+TEST(OwnerTextState, AnOwnersTextWithOnlyCrBreaksIsSharedWhole)
+{
+    const QString owner = "one\rtwo";
+    OwnerTextState state;
+    state.StartOwner(owner, true);
+    state.AppendDrawn(owner.size());
+    EXPECT_EQ(state.View().data(), owner.constData());
+    EXPECT_EQ(state.Text().constData(), owner.constData()); // no copy
+    EXPECT_EQ(state.Remaining(), 0);
+    state.StartOwner(owner, true);
+    state.AppendDrawn(3);
+    EXPECT_EQ(state.Text(), "one"); // a part is a text of its own
+}
