@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <cstdio>
+#include <ctime>
 #include <functional>
 
 class PassMeter : public QObject
@@ -93,6 +95,17 @@ private:
         mInPass = false;
         ++mPasses;
         const double ms = (mClock.nsecsElapsed() - mPassStart) / 1e6;
+        // BENCH_PASSES=ms lists every pass longer than that, with what ran in it.
+        static const double listOver = qEnvironmentVariableIsSet("BENCH_PASSES")
+                                           ? qEnvironmentVariable("BENCH_PASSES").toDouble()
+                                           : -1;
+        if (listOver >= 0 && ms > listOver) {
+            // With the monotonic clock's time of its end, to find it in a profile.
+            timespec now;
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::fprintf(stderr, "  pass %.1f ms: %s (ended at %ld.%06ld)\n", ms,
+                         qPrintable(mWhat.join(QStringLiteral(", "))), long(now.tv_sec), now.tv_nsec / 1000);
+        }
         if (ms > mLongest) {
             mLongest = ms;
             mLongestWhat = mWhat.join(QStringLiteral(", "));
