@@ -106,10 +106,17 @@ struct EF_Special_Styled::Private final : UndoHistory::Subject {
     qsizetype mOwnerLength = 0;
     qsizetype mOwnerAppending = 0; // units an append of the owner's text is putting in
     bool mOwned = false;
+    // Set once the owner's text has shown a break other than CR: mRawText is then the part in
+    // so far as the program reads it, kept in step piece by piece, so Text() never converts the
+    // whole of it.
+    bool mOwnerCrKept = false;
     bool mOwnerDrawn = false; // the owner's text is drawn by the field, not in the document
     quint64 mRevision = 0;
     mutable PositionMap mPositions;
     mutable quint64 mPositionsRevision = 0;
+    // False once a change other than an append leaves mPositions describing no prefix of the
+    // text; while true, appends extend the map rather than scan the text again.
+    mutable bool mPositionsPrefix = true;
     int mStylingDepth = 0;
     int mChangeDepth = 0;
     bool mTextChangePending = false;
@@ -162,15 +169,12 @@ void EF_Special_Styled::pRegisterMenuHandlers()
 
 QString EF_Special_Styled::Text() const
 {
-    if (!d->mOwned)
+    if (!d->mOwned || d->mOwnerCrKept)
         return d->mRawText;
-    // Made when asked; the whole of an owner's text without other breaks is shared.
-    const QStringView text = pTextView();
-    if (text.size() == d->mOwnerText.size() && std::none_of(text.begin(), text.end(), [](QChar ch) {
-            return ch != QLatin1Char('\r') && IsLineBreak(ch);
-        }))
+    // An owner's text without other breaks than CR is read as it is: shared once all of it is in.
+    if (d->mOwnerLength == d->mOwnerText.size())
         return d->mOwnerText;
-    return withCrBreaks(text);
+    return d->mOwnerText.left(d->mOwnerLength);
 }
 
 bool EF_Special_Styled::IsLineBreak(QChar ch)
@@ -187,14 +191,31 @@ QStringView EF_Special_Styled::pTextView() const
 bool EF_Special_Styled::SetOwnerText(const QString &text)
 {
     // The document makes one break of a CR LF pair: its positions would no longer be the text's.
-    if (text.contains(QLatin1String("\r\n")))
+    // A field with a document looks for a pair in each piece as it goes in (AppendOwnerText).
+    if (DrawsOwnerText() && text.contains(QLatin1String("\r\n")))
         return false;
     SetText(QString());
     d->mOwnerText = text;
     d->mOwnerLength = 0;
     d->mOwned = true;
+    d->mOwnerCrKept = false;
     d->mOwnerDrawn = DrawsOwnerText();
     return true;
+}
+
+// The owner's text from `from` on has gone in: the copy read with CR breaks follows it, made at
+// the first other break.
+void EF_Special_Styled::pOwnerTextIn(qsizetype from)
+{
+    const QStringView added = QStringView(d->mOwnerText).mid(from, d->mOwnerLength - from);
+    if (!d->mOwnerCrKept) {
+        if (std::none_of(added.begin(), added.end(),
+                         [](QChar ch) { return ch != QLatin1Char('\r') && IsLineBreak(ch); }))
+            return;
+        d->mRawText = QStringView(d->mOwnerText).left(from).toString();
+        d->mOwnerCrKept = true;
+    }
+    d->mRawText += withCrBreaks(added);
 }
 
 void EF_Special_Styled::AppendOwnerText(qsizetype n)
@@ -206,12 +227,23 @@ void EF_Special_Styled::AppendOwnerText(qsizetype n)
     if (d->mOwnerDrawn) {
         const qsizetype from = d->mOwnerLength;
         d->mOwnerLength += n;
-        pTextChanged();
+        pOwnerTextIn(from);
+        pTextChanged(true);
         OwnerTextAppended(from, n);
         return;
     }
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
+    // A CR LF pair inserted at once is one break in the document: from there on the field keeps
+    // a text of its own, read back from the document. (Split between two pieces, the pair is two
+    // breaks there, as it is read.)
+    const QStringView piece = QStringView(d->mOwnerText).mid(d->mOwnerLength, n);
+    if (piece.contains(QLatin1String("\r\n"))) {
+        const QString text = piece.toString();
+        pKeepOwnText();
+        end.insertText(text, QTextCharFormat());
+        return;
+    }
     d->mOwnerAppending = n;
     const auto done = qScopeGuard([this] { d->mOwnerAppending = 0; });
     end.insertText(d->mOwnerText.mid(d->mOwnerLength, n), QTextCharFormat());
@@ -239,6 +271,7 @@ void EF_Special_Styled::pDropDrawnText()
     const bool hadText = d->mOwnerLength > 0;
     d->mOwnerDrawn = false;
     d->mOwned = false;
+    d->mOwnerCrKept = false;
     d->mOwnerText.clear();
     d->mOwnerLength = 0;
     d->mRawText.clear();
@@ -252,7 +285,9 @@ void EF_Special_Styled::pKeepOwnText()
     if (!d->mOwned)
         return;
     Q_ASSERT(!d->mOwnerDrawn);
-    d->mRawText = withCrBreaks(pTextView());
+    if (!d->mOwnerCrKept)
+        d->mRawText = pTextView().toString(); // no break to read as CR
+    d->mOwnerCrKept = false;
     d->mOwned = false;
     d->mOwnerText.clear();
     d->mOwnerLength = 0;
@@ -298,8 +333,12 @@ const PositionMap &EF_Special_Styled::Positions() const
 {
     if (d->mPositionsRevision != d->mRevision) {
         const QStringView text = pTextView();
-        d->mPositions = PositionMap(QString::fromRawData(text.data(), text.size()));
+        if (d->mPositionsPrefix && d->mPositions.Utf16Length() <= text.size())
+            d->mPositions.Extend(text);
+        else
+            d->mPositions = PositionMap(QString::fromRawData(text.data(), text.size()));
         d->mPositionsRevision = d->mRevision;
+        d->mPositionsPrefix = true;
     }
     return d->mPositions;
 }
@@ -334,14 +373,17 @@ void EF_Special_Styled::pOnContentsChange(int position, int removed, int added)
         if (d->mOwnerAppending > 0 && docLength > d->mOwnerLength &&
             docLength <= d->mOwnerLength + d->mOwnerAppending) {
             d->mOwnerAppending -= docLength - d->mOwnerLength;
+            const qsizetype from = d->mOwnerLength;
             d->mOwnerLength = docLength;
-            pTextChanged();
+            pOwnerTextIn(from);
+            pTextChanged(true);
             return;
         }
         // Emptied: nothing to keep. Any other change: from now on the field keeps its own text.
         if (docLength == 0) {
             const bool hadText = d->mOwnerLength > 0;
             d->mOwned = false;
+            d->mOwnerCrKept = false;
             d->mOwnerText.clear();
             d->mOwnerLength = 0;
             d->mRawText.clear();
@@ -353,6 +395,7 @@ void EF_Special_Styled::pOnContentsChange(int position, int removed, int added)
     }
     const int oldLength = int(d->mRawText.size());
     bool changed = true;
+    bool appended = false;
     if (position < 0 || position > oldLength) {
         const QString full = pDocumentText(0, docLength);
         changed = full != d->mRawText;
@@ -369,16 +412,26 @@ void EF_Special_Styled::pOnContentsChange(int position, int removed, int added)
                    QStringView(d->mRawText).mid(position, cutRemoved) == QStringView(inserted)) {
             changed = false;
         } else {
+            appended = position == oldLength && cutRemoved == 0;
             d->mRawText.replace(position, cutRemoved, inserted);
         }
     }
     if (changed)
-        pTextChanged();
+        pTextChanged(appended);
 }
 
-void EF_Special_Styled::pTextChanged()
+void EF_Special_Styled::pTextChanged(bool appended)
 {
     d->mRevision = nextRevision();
+    // Text appended extends a map in step at once (a piece's worth of work); any other change
+    // leaves it to be made again when asked, except for an empty text.
+    if (!appended) {
+        d->mPositionsPrefix = pTextView().isEmpty();
+        if (d->mPositionsPrefix)
+            d->mPositions = PositionMap();
+    } else if (d->mPositionsPrefix) {
+        Positions();
+    }
     if (DisableTextChange())
         return;
     d->mTextChangePending = true;

@@ -251,7 +251,8 @@ private:
     friend class Obj_Undo_Rec;
 
     void pOnContentsChange(int position, int removed, int added);
-    void pTextChanged();
+    void pTextChanged(bool appended = false);
+    void pOwnerTextIn(qsizetype from);
     QStringView pTextView() const;
     void pKeepOwnText();
     void pDropDrawnText();
