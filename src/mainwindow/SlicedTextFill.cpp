@@ -15,6 +15,23 @@ namespace
 constexpr qsizetype kPiece = 1 << 16;
 // A slice's time: the pass it runs in keeps room for the paint and the window's own work.
 constexpr double kSliceMicroseconds = 20000;
+// A line longer than this goes in whole, in one piece with its line break: Qt lays a block out
+// again, whole and at once, whenever text is added to it.
+constexpr qsizetype kLongLine = 1 << 15;
+
+// The end of the line that position `at` of text lies in (after its line break, a CR LF pair
+// counted whole), when that line, from lineStart on, is longer than kLongLine; else -1.
+qsizetype endOfLongLine(const QString &text, qsizetype lineStart, qsizetype at)
+{
+    qsizetype i = at;
+    while (i < text.size() && !EF_Special_Styled::IsLineBreak(text.at(i)))
+        ++i;
+    if (i - lineStart <= kLongLine)
+        return -1;
+    if (i < text.size())
+        i += text.at(i) == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n') ? 2 : 1;
+    return i;
+}
 
 } // namespace
 
@@ -36,6 +53,7 @@ void SlicedTextFill::Start(const QString &text)
     }
     mText = text;
     mAt = 0;
+    mLineStart = 0;
     mFilling = true;
     // The field reads the text from here rather than keeping a copy of its own.
     mOwnerText = mField->SetOwnerText(text);
@@ -73,6 +91,19 @@ void SlicedTextFill::pSlice(bool onePiece)
                 (mText.at(mAt + n - 1).isHighSurrogate() ||
                  (mText.at(mAt + n - 1) == QLatin1Char('\r') && mText.at(mAt + n) == QLatin1Char('\n'))))
                 --n;
+            // Never inside a long line: the piece takes the rest of it.
+            qsizetype lineStart = mAt + n;
+            while (lineStart > mAt && !EF_Special_Styled::IsLineBreak(mText.at(lineStart - 1)))
+                --lineStart;
+            if (lineStart == mAt)
+                lineStart = mLineStart;
+            if (lineStart < mAt + n && mAt + n < mText.size()) {
+                if (const qsizetype end = endOfLongLine(mText, lineStart, mAt + n); end > 0) {
+                    n = end - mAt;
+                    lineStart = end;
+                }
+            }
+            mLineStart = lineStart;
             // A change of the field's own meanwhile ends the reading from here: the rest goes
             // in as text.
             if (mOwnerText && mField->KeepsOwnText())

@@ -8,7 +8,7 @@ class QTimer;
 
 // Puts a long text into a text field in time slices on a 1 ms single-shot timer, so that the
 // window handles events while a text of megabytes goes in. A slice appends pieces until 20 ms
-// have passed since it began. The field raises one TextChange when the text is
+// have passed since it began; a line longer than 32K goes in whole, in one piece. The field raises one TextChange when the text is
 // cleared and none while pieces go in; the owner hears Finished at the end.
 class SlicedTextFill : public QObject
 {
@@ -36,6 +36,7 @@ private:
     QTimer *mTimer;
     QString mText;
     qsizetype mAt = 0;
+    qsizetype mLineStart = 0; // where the line that the last piece ended in starts
     bool mFilling = false;
     bool mOwnerText = false; // the field reads its text from mText
 };

@@ -105,24 +105,6 @@ QFont smallSystemFont()
     return QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont);
 }
 
-// A source with a line longer than this goes in at once, never in pieces.
-constexpr qsizetype kLongLine = 1 << 15;
-
-bool hasLineLongerThan(const QString &text, qsizetype length)
-{
-    qsizetype lineStart = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        // The field's own blocks: a line separator stays within its block.
-        if (EF_Special_Styled::IsLineBreak(text.at(i))) {
-            if (i - lineStart > length)
-                return true;
-            lineStart = i + 1;
-        }
-    }
-    return n - lineStart > length;
-}
-
 QLabel *newLabel(QWidget *window, const QString &text)
 {
     auto *label = new QLabel(text, window);
@@ -1929,9 +1911,9 @@ void Wnd_Main::FromDocument(const PattwickDocument &document, bool reload)
 
 void Wnd_Main::PutSourceText(const QString &text)
 {
-    // Qt lays a changed block out again, whole, at once: a line of many thousand characters
-    // would be laid out again for every piece appended to it, so such a text goes in at once.
-    if (text.size() < kSlicedSourceLength || hasLineLongerThan(text, kLongLine)) {
+    // A long line goes in whole, in one piece of the fill (Qt lays a changed block out again,
+    // whole, at once), so the text is never looked through here.
+    if (text.size() < kSlicedSourceLength) {
         if (mSourceFill->IsFilling()) {
             mSourceFill->Stop();
             fldSource->setReadOnly(false);

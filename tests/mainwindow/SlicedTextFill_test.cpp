@@ -97,3 +97,29 @@ TEST(SlicedTextFill, ASliceEndsOnceItsTwentyMillisecondsAreUp)
         EXPECT_LE(lengths.at(i) - lengths.at(i - 1), 2 * 65536) << "slice " << i;
     EXPECT_EQ(w.editor->TextView().size(), text.size());
 }
+
+TEST(SlicedTextFill, ALongLineGoesInWholeInOnePiece)
+{
+    // Short lines, a line of 70K (with a CR LF pair after it), short lines again: no slice ends
+    // inside the long line, whose block Qt would lay out again, whole, for every piece.
+    const QString shortLines = longText(QStringLiteral("\n")).left(50000);
+    const QString line = QStringLiteral("word ").repeated(14000) + kSmiley;
+    for (const QString &text : {shortLines + line + "\r\n" + shortLines, line + "\n" + shortLines, line}) {
+        SCOPED_TRACE(text.size());
+        EditorWindow<EF_Searchable> w;
+        SlicedTextFill fill(w.editor);
+        const qsizetype lineStart = text.indexOf(line);
+        Clock::AdvancingClock clock(30000); // one piece a slice
+        QList<qsizetype> lengths;
+        QObject::connect(fill.Timer(), &QTimer::timeout, &fill, [&] { lengths << w.editor->TextView().size(); });
+        fill.Start(text);
+        lengths << w.editor->TextView().size();
+        QTRY_VERIFY(!fill.IsFilling());
+        for (const qsizetype length : lengths)
+            EXPECT_TRUE(length <= lineStart || length > lineStart + line.size() || length == text.size())
+                << length;
+        EXPECT_EQ(w.editor->Text(), withCrBreaks(text));
+        EXPECT_EQ(w.editor->TextLength(), PositionMap::CodePointLength(text) -
+                                              (text.contains(QLatin1String("\r\n")) ? 1 : 0));
+    }
+}
