@@ -220,6 +220,11 @@ void EF_Special_Styled::pOwnerTextIn(qsizetype from)
 
 void EF_Special_Styled::AppendOwnerText(qsizetype n)
 {
+    AppendOwnerText(n, QTextCharFormat());
+}
+
+void EF_Special_Styled::AppendOwnerText(qsizetype n, const QTextCharFormat &format)
+{
     Q_ASSERT(d->mOwned && n >= 0 && d->mOwnerLength + n <= d->mOwnerText.size());
     n = std::min(n, d->mOwnerText.size() - d->mOwnerLength);
     if (!d->mOwned || n <= 0)
@@ -241,12 +246,18 @@ void EF_Special_Styled::AppendOwnerText(qsizetype n)
     if (piece.contains(QLatin1String("\r\n"))) {
         const QString text = piece.toString();
         pKeepOwnText();
-        end.insertText(text, QTextCharFormat());
+        end.beginEditBlock();
+        end.insertText(text, format);
+        end.endEditBlock();
         return;
     }
     d->mOwnerAppending = n;
     const auto done = qScopeGuard([this] { d->mOwnerAppending = 0; });
-    end.insertText(d->mOwnerText.mid(d->mOwnerLength, n), QTextCharFormat());
+    // In an edit block, so the cursor does not work out its x afterwards (on a long line, the
+    // character attributes of the whole block once more).
+    end.beginEditBlock();
+    end.insertText(d->mOwnerText.mid(d->mOwnerLength, n), format);
+    end.endEditBlock();
 }
 
 bool EF_Special_Styled::KeepsOwnText() const

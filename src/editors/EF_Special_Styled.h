@@ -63,9 +63,10 @@ public:
     // text makes the field keep a text of its own again. False (nothing done) for a text with a
     // CR LF pair, which the document makes one line break.
     bool SetOwnerText(const QString &text);
-    // Appends the next n UTF-16 units of the owner's text at the end (into the document, or to
-    // what the field draws itself when DrawsOwnerText).
+    // Appends the next n UTF-16 units of the owner's text at the end (into the document, in the
+    // format given or the plain look, or to what the field draws itself when DrawsOwnerText).
     void AppendOwnerText(qsizetype n);
+    void AppendOwnerText(qsizetype n, const QTextCharFormat &format);
     // False while the text is the owner's.
     bool KeepsOwnText() const;
     // The text without a copy: as Text(), except that an owner's line breaks stay as it keeps

@@ -4,6 +4,8 @@
 #include "platform/Clock.h"
 #include "platform/SliceScheduler.h"
 
+#include <QFont>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -69,6 +71,44 @@ void SlicedTextFill::Stop()
     mAt = 0;
 }
 
+// Appends the next n units of the text at the end, those of a long line in a format that Qt
+// lays out without shaping where the script needs none: Qt shapes a block whole whenever it lays
+// it out (most of the time a line of megabytes takes to go in), and a long line on screen is
+// drawn by the highlighter, shaped, in any case.
+void SlicedTextFill::pAppend(QTextCursor &end, qsizetype n, bool longLine)
+{
+    QTextCharFormat format;
+    if (longLine)
+        format.setFontStyleStrategy(QFont::PreferNoShaping);
+    // A change of the field's own meanwhile ends the reading from here: the rest goes in as text.
+    if (mOwnerText && mField->KeepsOwnText())
+        mOwnerText = false;
+    if (mOwnerText) {
+        mField->AppendOwnerText(n, format);
+    } else {
+        end.movePosition(QTextCursor::End);
+        // In an edit block: the cursor's x is not worked out afterwards (on a long line, the
+        // character attributes of the whole block once more).
+        end.beginEditBlock();
+        end.insertText(mText.mid(mAt, n), format);
+        end.endEditBlock();
+    }
+    mAt += n;
+}
+
+void SlicedTextFill::pPutCaretBack(int anchor, int position)
+{
+    const QTextCursor now = mField->textCursor();
+    if (now.anchor() == anchor && now.position() == position)
+        return;
+    QTextCursor back(mField->document());
+    back.beginEditBlock(); // no x worked out for it either
+    back.setPosition(anchor);
+    back.setPosition(position, QTextCursor::KeepAnchor);
+    back.endEditBlock();
+    mField->setTextCursor(back);
+}
+
 void SlicedTextFill::pSlice(bool onePiece)
 {
     if (!mFilling)
@@ -97,34 +137,42 @@ void SlicedTextFill::pSlice(bool onePiece)
                 --lineStart;
             if (lineStart == mAt)
                 lineStart = mLineStart;
+            qsizetype longFrom = -1; // where in the piece a long line starts
             if (lineStart < mAt + n && mAt + n < mText.size()) {
                 if (const qsizetype end = endOfLongLine(mText, lineStart, mAt + n); end > 0) {
                     n = end - mAt;
+                    longFrom = lineStart;
                     lineStart = end;
                 }
+            } else if (mAt + n == mText.size() && mAt + n - lineStart > kLongLine) {
+                longFrom = lineStart;
             }
             mLineStart = lineStart;
-            // A change of the field's own meanwhile ends the reading from here: the rest goes
-            // in as text.
-            if (mOwnerText && mField->KeepsOwnText())
-                mOwnerText = false;
-            if (mOwnerText) {
-                mField->AppendOwnerText(n);
-            } else {
-                end.movePosition(QTextCursor::End);
-                end.insertText(mText.mid(mAt, n), QTextCharFormat());
+            // The caret at the end would be pushed along and put back once the piece is in, and
+            // putting it back works out its place on its line: on a long line, the character
+            // attributes of the whole block. So its first character goes in alone, the caret is
+            // put back while that is all there is, and then the rest.
+            const QTextCursor caretNow = mField->textCursor();
+            const int docEnd = mField->document()->characterCount() - 1;
+            if (n > 2 && (caretNow.position() == docEnd || caretNow.anchor() == docEnd)) {
+                const bool pair = mText.at(mAt).isHighSurrogate() ||
+                                  (mText.at(mAt) == QLatin1Char('\r') && mText.at(mAt + 1) == QLatin1Char('\n'));
+                const qsizetype head = pair ? 2 : 1;
+                pAppend(end, head, longFrom >= 0 && longFrom <= mAt);
+                pPutCaretBack(anchor, position);
+                n -= head;
             }
-            mAt += n;
+            // The short lines before a long line go in as they are.
+            if (longFrom > mAt) {
+                const qsizetype before = longFrom - mAt;
+                pAppend(end, before, false);
+                n -= before;
+            }
+            pAppend(end, n, longFrom >= 0);
             if (onePiece || Clock::Microseconds() - started >= kSliceMicroseconds)
                 break;
         }
-        const QTextCursor now = mField->textCursor();
-        if (now.anchor() != anchor || now.position() != position) {
-            QTextCursor back(mField->document());
-            back.setPosition(anchor);
-            back.setPosition(position, QTextCursor::KeepAnchor);
-            mField->setTextCursor(back);
-        }
+        pPutCaretBack(anchor, position);
     } catch (...) {
         mField->SetDisableSelChange(false);
         mField->SetDisableTextChange(false);

@@ -4,6 +4,7 @@
 #include <QString>
 
 class EF_Special_Styled;
+class QTextCursor;
 class QTimer;
 
 // Puts a long text into a text field in time slices on a 1 ms single-shot timer, so that the
@@ -31,6 +32,8 @@ signals:
 
 private:
     void pSlice(bool onePiece);
+    void pAppend(QTextCursor &end, qsizetype n, bool longLine);
+    void pPutCaretBack(int anchor, int position);
 
     EF_Special_Styled *mField;
     QTimer *mTimer;

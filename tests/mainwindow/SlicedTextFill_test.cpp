@@ -7,6 +7,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -102,7 +103,8 @@ TEST(SlicedTextFill, ALongLineGoesInWholeInOnePiece)
 {
     // Short lines, a line of 70K (with a CR LF pair after it), short lines again: no slice ends
     // inside the long line, whose block Qt would lay out again, whole, for every piece.
-    const QString shortLines = longText(QStringLiteral("\n")).left(50000);
+    QString shortLines = longText(QStringLiteral("\n"));
+    shortLines.truncate(shortLines.lastIndexOf(QLatin1Char('\n'), 50000) + 1);
     const QString line = QStringLiteral("word ").repeated(14000) + kSmiley;
     for (const QString &text : {shortLines + line + "\r\n" + shortLines, line + "\n" + shortLines, line}) {
         SCOPED_TRACE(text.size());
@@ -119,6 +121,18 @@ TEST(SlicedTextFill, ALongLineGoesInWholeInOnePiece)
             EXPECT_TRUE(length <= lineStart || length > lineStart + line.size() || length == text.size())
                 << length;
         EXPECT_EQ(w.editor->Text(), withCrBreaks(text));
+        EXPECT_EQ(w.editor->SelStart(), 0);
+        // The long line is laid out without shaping where its script needs none; the short lines
+        // keep the plain look.
+        const QTextBlock longBlock = w.editor->document()->findBlock(int(lineStart));
+        EXPECT_EQ(longBlock.text(), line);
+        for (QTextBlock block = w.editor->document()->begin(); block.isValid(); block = block.next()) {
+            const bool isLong = block == longBlock;
+            int wrong = 0;
+            for (const QTextLayout::FormatRange &range : block.textFormats())
+                wrong += bool(range.format.fontStyleStrategy() & QFont::PreferNoShaping) != isLong;
+            ASSERT_EQ(wrong, 0) << block.blockNumber();
+        }
         EXPECT_EQ(w.editor->TextLength(), PositionMap::CodePointLength(text) -
                                               (text.contains(QLatin1String("\r\n")) ? 1 : 0));
     }
