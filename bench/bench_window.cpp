@@ -141,6 +141,9 @@ double peakMiB(long rssBefore)
 int inkedPixels(QWidget *viewport)
 {
     const QImage image = viewport->grab().toImage();
+    // BENCH_SHOT=folder keeps a picture of the field.
+    if (qEnvironmentVariableIsSet("BENCH_SHOT"))
+        image.save(qEnvironmentVariable("BENCH_SHOT") + QStringLiteral("/source-%1.png").arg(qint64(nowMs())));
     const QRgb base = image.pixel(image.width() - 1, image.height() - 1);
     int inked = 0;
     for (int y = 0; y < image.height(); ++y)
