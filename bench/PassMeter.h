@@ -9,11 +9,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -42,6 +44,7 @@ public:
         mLongest = 0;
         mPasses = 0;
         mLongestWhat.clear();
+        mLongestWith.clear();
     }
     void Stop()
     {
@@ -58,6 +61,9 @@ public:
         return mLongest;
     }
     QString LongestWhat() const { return mLongestWhat; }
+    // The longest pass in which that receiver had an event of that type ("tmrDispatch/1"); 0 for
+    // none.
+    double LongestWith(const QString &name) const { return mLongestWith.value(name); }
     int Passes() const { return mPasses; }
     // Called at the end of every pass measured.
     std::function<void()> onPassEnd;
@@ -110,6 +116,8 @@ private:
             mLongest = ms;
             mLongestWhat = mWhat.join(QStringLiteral(", "));
         }
+        for (const QString &name : std::as_const(mWhat))
+            mLongestWith[name] = std::max(mLongestWith.value(name), ms);
         if (onPassEnd)
             onPassEnd();
     }
@@ -122,4 +130,5 @@ private:
     int mPasses = 0;
     QStringList mWhat;
     QString mLongestWhat;
+    QHash<QString, double> mLongestWith;
 };

@@ -21,6 +21,7 @@
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
 #include "mainwindow/LB_Special.h"
+#include "mainwindow/SlicedTextFill.h"
 #include "mainwindow/Wnd_Main.h"
 
 #include <QApplication>
@@ -155,7 +156,14 @@ int inkedPixels(QWidget *viewport)
 void noteLongest(Figures &f, PassMeter &meter, const char *name)
 {
     f["longest"] = meter.LongestNow();
-    std::printf("RUN %s longest %.1f\n", name, f["longest"]);
+    // The longest passes of the search's start, of the source fill's slices (its end included),
+    // of the list fill and of the source colouring.
+    f["dispatch"] = meter.LongestWith(QStringLiteral("tmrDispatch/1"));
+    f["fill"] = meter.LongestWith(QStringLiteral("sourceFill/1"));
+    f["list"] = meter.LongestWith(QStringLiteral("tmrPopulateListBox/1"));
+    f["colours"] = meter.LongestWith(QStringLiteral("tmrUpdateSourceHighlighting/1"));
+    std::printf("RUN %s longest %.1f dispatch %.1f fill %.1f list %.1f colours %.1f\n", name, f["longest"],
+                f["dispatch"], f["fill"], f["list"], f["colours"]);
     if (qEnvironmentVariableIsSet("BENCH_WHAT"))
         std::printf("  longest pass: %.1f ms: %s\n", f["longest"], qPrintable(meter.LongestWhat()));
     std::fflush(stdout);
@@ -183,6 +191,9 @@ Wnd_Main *openDocument(const char *name, PassMeter &meter, DocumentOpenQueue &qu
             if (now.isEmpty())
                 return false;
             w = *now.begin();
+            // Named, so the passes of its slices can be told apart.
+            for (SlicedTextFill *fill : w->fldSource->findChildren<SlicedTextFill *>())
+                fill->Timer()->setObjectName(QStringLiteral("sourceFill"));
         }
         if (textIn == 0 && !w->SourceIsLoading() && w->fldSource->TextView().size() == shown.size()) {
             textIn = nowMs();
@@ -274,6 +285,10 @@ QString longPattern(qsizetype n)
 
 const std::vector<std::pair<std::string, std::string>> kOpenLines = {
     {"longest", "longest event-loop pass, ms (goal <= 100)"},
+    {"dispatch", "  longest pass starting the search, ms"},
+    {"fill", "  longest pass of the source fill, ms"},
+    {"list", "  longest pass of the list fill, ms"},
+    {"colours", "  longest pass colouring the source, ms"},
     {"longestLoading", "of which until the source is in, ms"},
     {"textIn", "source in its field after, ms"},
     {"complete", "search shown complete after, ms"},
@@ -338,6 +353,9 @@ int main(int argc, char **argv)
             }
             printMedians("\\w+ typed into a document with a 10 MB source and no pattern", results,
                          {{"longest", "longest pass from the keys on, ms (goal <= 100)"},
+                          {"dispatch", "  longest pass starting the search, ms"},
+                          {"list", "  longest pass of the list fill, ms"},
+                          {"colours", "  longest pass colouring the source, ms"},
                           {"complete", "search shown complete after, ms"},
                           {"matches", "matches"},
                           {"peak", "peak memory over the start, MB"}});
