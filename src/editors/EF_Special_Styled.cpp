@@ -177,6 +177,13 @@ QString EF_Special_Styled::Text() const
     return d->mOwnerText.left(d->mOwnerLength);
 }
 
+QTextCharFormat EF_Special_Styled::LongLineFormat()
+{
+    QTextCharFormat format;
+    format.setFontStyleStrategy(QFont::PreferNoShaping);
+    return format;
+}
+
 bool EF_Special_Styled::IsLineBreak(QChar ch)
 {
     return ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QChar::ParagraphSeparator ||
@@ -504,10 +511,18 @@ void EF_Special_Styled::pFlushChanges()
 
 void EF_Special_Styled::pSetTextSilently(const QString &text)
 {
+    qsizetype lineStart = 0;
+    bool longLine = false;
+    for (qsizetype i = 0; i <= text.size() && !longLine; ++i) {
+        if (i == text.size() || IsLineBreak(text.at(i))) {
+            longLine = i - lineStart > kLongLine;
+            lineStart = i + 1;
+        }
+    }
     QTextCursor c(document());
     c.beginEditBlock();
     c.select(QTextCursor::Document);
-    c.insertText(text, QTextCharFormat());
+    c.insertText(text, longLine ? LongLineFormat() : QTextCharFormat());
     c.endEditBlock();
 }
 

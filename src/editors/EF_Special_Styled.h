@@ -74,6 +74,11 @@ public:
     QStringView TextView() const { return pTextView(); }
     // Whether the document makes a line break of ch (which Text() reads as CR).
     static bool IsLineBreak(QChar ch);
+    // A line longer than this goes into the document in LongLineFormat: Qt lays a block out
+    // whole, shaping all of it, whenever it changes; this format skips the shaping where the
+    // script needs none.
+    static constexpr qsizetype kLongLine = 1 << 15;
+    static QTextCharFormat LongLineFormat();
 
     // --- Switches ----------------------------------------------------------------------------
     // Nesting counters: true adds one, false removes one (never below 0), reading gives > 0.

@@ -4,7 +4,6 @@
 #include "platform/Clock.h"
 #include "platform/SliceScheduler.h"
 
-#include <QFont>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -19,7 +18,7 @@ constexpr qsizetype kPiece = 1 << 16;
 constexpr double kSliceMicroseconds = 20000;
 // A line longer than this goes in whole, in one piece with its line break: Qt lays a block out
 // again, whole and at once, whenever text is added to it.
-constexpr qsizetype kLongLine = 1 << 15;
+constexpr qsizetype kLongLine = EF_Special_Styled::kLongLine;
 
 // The end of the line that position `at` of text lies in (after its line break, a CR LF pair
 // counted whole), when that line, from lineStart on, is longer than kLongLine; else -1.
@@ -77,9 +76,7 @@ void SlicedTextFill::Stop()
 // drawn by the highlighter, shaped, in any case.
 void SlicedTextFill::pAppend(QTextCursor &end, qsizetype n, bool longLine)
 {
-    QTextCharFormat format;
-    if (longLine)
-        format.setFontStyleStrategy(QFont::PreferNoShaping);
+    const QTextCharFormat format = longLine ? EF_Special_Styled::LongLineFormat() : QTextCharFormat();
     // A change of the field's own meanwhile ends the reading from here: the rest goes in as text.
     if (mOwnerText && mField->KeepsOwnText())
         mOwnerText = false;

@@ -482,3 +482,24 @@ TEST(EF_Special_Styled, ReadsAnOwnersTextWithoutACopyOfItsOwn)
     EXPECT_EQ(w.editor->Text(), QString());
     EXPECT_EQ(w.editor->TextLength(), 0);
 }
+
+TEST(EF_Special_Styled, ATextWithALongLineIsLaidOutWithoutShapingWhereItsScriptNeedsNone)
+{
+    // Qt shapes a block whole whenever it lays it out: a text with a line over kLongLine goes in
+    // in a format that skips the shaping Latin text does not need. Other texts keep the plain look.
+    const QString longLine = QStringLiteral("word ").repeated(int(EF_Special_Styled::kLongLine / 5) + 1);
+    struct Case {
+        QString text;
+        bool noShaping;
+    };
+    for (const Case &c : {Case{"short\nlines " + kSmiley, false}, Case{"short\n" + longLine + "\rx", true},
+                          Case{longLine.left(int(EF_Special_Styled::kLongLine)), false}}) {
+        SCOPED_TRACE(c.text.size());
+        Window w;
+        w.editor->SetText(c.text);
+        EXPECT_EQ(w.editor->Text(), QString(c.text).replace(QLatin1Char('\n'), QLatin1Char('\r')));
+        for (QTextBlock block = w.editor->document()->begin(); block.isValid(); block = block.next())
+            for (const QTextLayout::FormatRange &range : block.textFormats())
+                EXPECT_EQ(bool(range.format.fontStyleStrategy() & QFont::PreferNoShaping), c.noShaping);
+    }
+}
