@@ -9,11 +9,15 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <functional>
 
 class PassMeter : public QObject
@@ -40,6 +44,7 @@ public:
         mLongest = 0;
         mPasses = 0;
         mLongestWhat.clear();
+        mLongestWith.clear();
     }
     void Stop()
     {
@@ -56,6 +61,9 @@ public:
         return mLongest;
     }
     QString LongestWhat() const { return mLongestWhat; }
+    // The longest pass in which that receiver had an event of that type ("tmrDispatch/1"); 0 for
+    // none.
+    double LongestWith(const QString &name) const { return mLongestWith.value(name); }
     int Passes() const { return mPasses; }
     // Called at the end of every pass measured.
     std::function<void()> onPassEnd;
@@ -93,10 +101,23 @@ private:
         mInPass = false;
         ++mPasses;
         const double ms = (mClock.nsecsElapsed() - mPassStart) / 1e6;
+        // BENCH_PASSES=ms lists every pass longer than that, with what ran in it.
+        static const double listOver = qEnvironmentVariableIsSet("BENCH_PASSES")
+                                           ? qEnvironmentVariable("BENCH_PASSES").toDouble()
+                                           : -1;
+        if (listOver >= 0 && ms > listOver) {
+            // With the monotonic clock's time of its end, to find it in a profile.
+            timespec now;
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            std::fprintf(stderr, "  pass %.1f ms: %s (ended at %ld.%06ld)\n", ms,
+                         qPrintable(mWhat.join(QStringLiteral(", "))), long(now.tv_sec), now.tv_nsec / 1000);
+        }
         if (ms > mLongest) {
             mLongest = ms;
             mLongestWhat = mWhat.join(QStringLiteral(", "));
         }
+        for (const QString &name : std::as_const(mWhat))
+            mLongestWith[name] = std::max(mLongestWith.value(name), ms);
         if (onPassEnd)
             onPassEnd();
     }
@@ -109,4 +130,5 @@ private:
     int mPasses = 0;
     QStringList mWhat;
     QString mLongestWhat;
+    QHash<QString, double> mLongestWith;
 };

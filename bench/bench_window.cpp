@@ -1,36 +1,50 @@
-// A real document window, headless, driven through the real event loop: how long the longest pass
-// of the GUI thread's event loop takes (from the dispatcher's wake-up to its next wait) while
-//   - a 10 MB document opens (until its source is in and the first search is shown complete),
-//   - \w+ is typed into the search field of a window holding a 10 MB source,
-//   - one key is typed into the search pattern over a 1.7 MB source on a single line.
-// Prints the median of every figure over the runs (5 by default, or the first argument) and the
-// peak memory over the start of each case.
+// A real document window, headless, driven as a user drives it: documents are opened through
+// the application's open queue (what File > Open and the command line use) and patterns are
+// typed as key events through the window. For each case it prints the longest pass of the GUI
+// thread's event loop (from the dispatcher's wake-up to its next wait), until the search is shown
+// complete:
+//   open10     a 10 MB document with \w+ opened
+//   type10     a document with a 10 MB source and no pattern opened, then \w+ typed
+//   line17     a document whose source is one line of 1.7 MB (\w+) opened, the text shown
+//   pattern200 a document with a one-line pattern of 200,000 characters opened
+//   open50     a 50 MB document with \w+ opened
+//   huge       (only when named) a 100 MB document on one line opened, once
+// Arguments: the runs per case (5 by default) and the cases (all but huge by default). Prints the
+// median of every figure over the runs, and one "RUN case longest" line per run, which a script
+// can gather across builds.
 #include "BenchText.h"
 #include "BenchWindow.h"
 #include "PassMeter.h"
+#include "documents/DocumentOpenQueue.h"
 #include "documents/DocumentWriter.h"
 #include "documents/M_Documents.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
 #include "mainwindow/LB_Special.h"
+#include "mainwindow/SlicedTextFill.h"
 #include "mainwindow/Wnd_Main.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QImage>
-#include <QKeyEvent>
 #include <QPointer>
-#include <QStringList>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <vector>
+
+// Delivers a key event through the window system's queue handling, as the platform plug-in does
+// for a key from the display (QtGui exports it for QTest): shortcut override first, then the key
+// to the window's focus widget.
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow *window, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
+                                    const QString &text = QString(), bool autorep = false, ushort count = 1);
 
 namespace
 {
@@ -67,39 +81,16 @@ bool runUntil(const std::function<bool()> &done, int timeoutMs = 600000)
     return reached;
 }
 
-// Types the text as key presses and releases, as the window system delivers them.
-void typeKeys(QWidget *target, const QString &text)
+// The window's search is shown complete: results taken, list filled, colours applied. With no
+// pattern, the window is idle with an empty list.
+bool searchComplete(const Wnd_Main *w, bool expectMatches = true)
 {
-    for (const QChar c : text) {
-        int key = Qt::Key_unknown;
-        if (c.isLetter())
-            key = Qt::Key_A + (c.toUpper().unicode() - 'A');
-        else if (c == QLatin1Char('\\'))
-            key = Qt::Key_Backslash;
-        else if (c == QLatin1Char('+'))
-            key = Qt::Key_Plus;
-        else if (c == QLatin1Char(' '))
-            key = Qt::Key_Space;
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(target, &press);
-        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(target, &release);
-    }
-}
-
-// Posts an action into the event loop, so the pass that runs it is measured.
-void post(const std::function<void()> &action)
-{
-    QTimer::singleShot(0, qApp, action);
-}
-
-// The window's search is shown complete: results taken, list filled, colours applied.
-bool searchComplete(const Wnd_Main *w)
-{
-    return w->Dispatch() == Wnd_Main::DispatchMode::Idle && !w->tmrDispatch->isActive() &&
-           !w->tmrPopulateListBox->isActive() && !w->PopulatingRows() &&
-           !w->tmrUpdateSourceHighlighting->isActive() &&
-           w->lbMatchList->ListCount() == int(w->MatchList().size()) && w->MatchList().size() > 0;
+    const bool idle = w->Dispatch() == Wnd_Main::DispatchMode::Idle && !w->tmrDispatch->isActive() &&
+                      !w->tmrPopulateListBox->isActive() && !w->PopulatingRows() &&
+                      !w->tmrUpdateSourceHighlighting->isActive() && !w->SourceIsLoading();
+    if (!expectMatches)
+        return idle;
+    return idle && w->lbMatchList->ListCount() == int(w->MatchList().size()) && w->MatchList().size() > 0;
 }
 
 void closeWindow(Wnd_Main *window)
@@ -112,17 +103,13 @@ void closeWindow(Wnd_Main *window)
     runUntil([&] { return !w; }, 5000);
 }
 
-Wnd_Main *newWindowWithSource(const QString &source)
+QSet<Wnd_Main *> openWindows()
 {
-    auto *w = new Wnd_Main;
-    w->show();
-    runUntil([&] { return w->isVisible(); });
-    w->fldSource->SetText(source);
-    runUntil([&] {
-        return w->fldSource->Text().size() == source.size() &&
-               w->Dispatch() == Wnd_Main::DispatchMode::Idle && !w->tmrDispatch->isActive();
-    });
-    return w;
+    QSet<Wnd_Main *> windows;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *w = qobject_cast<Wnd_Main *>(widget))
+            windows.insert(w);
+    return windows;
 }
 
 // Figures of one run by name; the medians are printed at the end of a case.
@@ -143,6 +130,7 @@ void printMedians(const char *title, const std::vector<Figures> &runs,
         std::printf("  %-46s %9.1f   (min %.1f, max %.1f)\n", label.c_str(), values[values.size() / 2],
                     values.front(), values.back());
     }
+    std::fflush(stdout);
 }
 
 double peakMiB(long rssBefore)
@@ -150,116 +138,163 @@ double peakMiB(long rssBefore)
     return (statusKiB("VmHWM:") - rssBefore) / 1024.0;
 }
 
-// A 10 MB document opened through the program's own path (as File > Open does).
-Figures openDocument(PassMeter &meter, const QString &file, const QString &source)
+// Pixels of another colour than the viewport's background: whether the field shows its text.
+int inkedPixels(QWidget *viewport)
 {
-    QString shown = source;
-    shown.replace(QLatin1Char('\n'), QLatin1Char('\r')); // the field reports line breaks as CR
-    Figures f;
-    QPointer<Wnd_Main> w;
-    resetPeakRss();
-    const long rssBefore = statusKiB("VmRSS:");
-    meter.Start();
-    const double started = nowMs();
-    post([&] { w = dynamic_cast<Wnd_Main *>(M_Documents::OpenDocument(file, false)); });
-    double textIn = 0;
-    double longestLoading = 0;
-    const bool done = runUntil([&] {
-        if (!w)
-            return false;
-        // Read-only while the fill runs: the text (a copy made when asked) is read only after it.
-        if (textIn == 0 && !w->fldSource->isReadOnly() && w->fldSource->Text().size() == source.size()) {
-            textIn = nowMs();
-            longestLoading = meter.LongestNow();
-        }
-        return textIn > 0 && searchComplete(w);
-    });
-    // Ended before the text is checked, which takes a pass-sized time of its own.
-    f["longest"] = meter.LongestNow();
-    if (!done || w->fldSource->Text() != shown) {
-        std::printf("  the document did not open with its text\n");
-        closeWindow(w);
-        return f;
-    }
-    if (qEnvironmentVariableIsSet("BENCH_WHAT"))
-        std::printf("  longest pass: %.1f ms: %s\n", f["longest"], qPrintable(meter.LongestWhat()));
-    f["longestLoading"] = longestLoading;
-    f["textIn"] = textIn - started;
-    // Whether the field shows its text: pixels of another colour than its background.
-    const QImage image = w->fldSource->viewport()->grab().toImage();
+    const QImage image = viewport->grab().toImage();
+    // BENCH_SHOT=folder keeps a picture of the field.
+    if (qEnvironmentVariableIsSet("BENCH_SHOT"))
+        image.save(qEnvironmentVariable("BENCH_SHOT") + QStringLiteral("/source-%1.png").arg(qint64(nowMs())));
     const QRgb base = image.pixel(image.width() - 1, image.height() - 1);
     int inked = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             inked += image.pixel(x, y) != base;
-    f["inkedPixels"] = inked;
-    f["complete"] = nowMs() - started;
-    f["matches"] = double(w->MatchList().size());
-    f["peak"] = peakMiB(rssBefore);
-    closeWindow(w);
-    return f;
+    return inked;
 }
 
-// Notes the first paint of a widget from when it is armed.
-class PaintWatch : public QObject
+void noteLongest(Figures &f, PassMeter &meter, const char *name)
 {
-public:
-    explicit PaintWatch(QWidget *widget) { widget->installEventFilter(this); }
-    bool armed = false;
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (armed && event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
-
-// Types a pattern into the search field of a window that holds the source already, or one key
-// at the end of the pattern it has.
-Figures typeIntoSearch(PassMeter &meter, Wnd_Main *w, const QString &keys)
-{
-    Figures f;
-    w->fldSearch->setFocus();
-    w->fldSearch->moveCursor(QTextCursor::End);
-    runUntil([] { return true; });
-    resetPeakRss();
-    const long rssBefore = statusKiB("VmRSS:");
-    meter.Start();
-    const double started = nowMs();
-    double keysTaken = 0;
-    // The keys are shown when the pass that paints the field after them ends.
-    PaintWatch paints(w->fldSearch->viewport());
-    double shown = 0;
-    meter.onPassEnd = [&] {
-        if (paints.painted && shown == 0)
-            shown = nowMs() - started;
-    };
-    post([&] {
-        paints.armed = true;
-        typeKeys(w->fldSearch, keys);
-        keysTaken = nowMs() - started;
-    });
-    // Complete once a new search has been taken and shown.
-    const int searches = w->SearchesStarted();
-    const bool done = runUntil([&] { return w->SearchesStarted() > searches && searchComplete(w); });
-    if (!done) {
-        std::printf("  the search did not complete\n");
-        return f;
-    }
-    meter.onPassEnd = nullptr;
-    f["keys"] = keysTaken;
-    f["shown"] = shown;
     f["longest"] = meter.LongestNow();
+    // The longest passes of the search's start, of the source fill's slices (its end included),
+    // of the list fill and of the source colouring.
+    f["dispatch"] = meter.LongestWith(QStringLiteral("tmrDispatch/1"));
+    f["fill"] = meter.LongestWith(QStringLiteral("sourceFill/1"));
+    f["list"] = meter.LongestWith(QStringLiteral("tmrPopulateListBox/1"));
+    f["colours"] = meter.LongestWith(QStringLiteral("tmrUpdateSourceHighlighting/1"));
+    std::printf("RUN %s longest %.1f dispatch %.1f fill %.1f list %.1f colours %.1f\n", name, f["longest"],
+                f["dispatch"], f["fill"], f["list"], f["colours"]);
     if (qEnvironmentVariableIsSet("BENCH_WHAT"))
         std::printf("  longest pass: %.1f ms: %s\n", f["longest"], qPrintable(meter.LongestWhat()));
+    std::fflush(stdout);
+}
+
+// Opens the document file through the open queue, as File > Open does, and waits until its
+// source is in and its search shown complete. The window stays open (nullptr on a failure).
+Wnd_Main *openDocument(const char *name, PassMeter &meter, DocumentOpenQueue &queue, const QString &file,
+                       const PattwickDocument &document, bool expectMatches, Figures &f)
+{
+    QString shown = *document.Source;
+    shown.replace(QLatin1Char('\n'), QLatin1Char('\r')); // the field reports line breaks as CR
+    const QSet<Wnd_Main *> before = openWindows();
+    QPointer<Wnd_Main> w;
+    resetPeakRss();
+    const long rssBefore = statusKiB("VmRSS:");
+    const double started = nowMs();
+    meter.Start();
+    queue.QueueDocumentForOpening(file);
+    double textIn = 0;
+    double longestLoading = 0;
+    const bool done = runUntil([&] {
+        if (!w) {
+            const QSet<Wnd_Main *> now = openWindows() - before;
+            if (now.isEmpty())
+                return false;
+            w = *now.begin();
+            // Named, so the passes of its slices can be told apart.
+            for (SlicedTextFill *fill : w->fldSource->findChildren<SlicedTextFill *>())
+                fill->Timer()->setObjectName(QStringLiteral("sourceFill"));
+        }
+        if (textIn == 0 && !w->SourceIsLoading() && w->fldSource->TextView().size() == shown.size()) {
+            textIn = nowMs();
+            longestLoading = meter.LongestNow();
+        }
+        return textIn > 0 && searchComplete(w, expectMatches) && w->fldSearch->ColorizationIsFinished();
+    });
+    // Ended before the text is checked, which takes a pass-sized time of its own.
+    noteLongest(f, meter, name);
+    meter.Stop();
+    if (!done || w->fldSource->Text() != shown || w->fldSearch->Text() != *document.Search) {
+        std::printf("  the document did not open with its text\n");
+        closeWindow(w);
+        return nullptr;
+    }
+    f["longestLoading"] = longestLoading;
+    f["textIn"] = textIn - started;
     f["complete"] = nowMs() - started;
     f["matches"] = double(w->MatchList().size());
     f["peak"] = peakMiB(rssBefore);
-    return f;
+    f["inkedPixels"] = inkedPixels(w->fldSource->viewport());
+    return w;
 }
+
+// Types the keys one at a time, each in a pass of its own 60 ms after the last, at the end of
+// the search field; waits until the search they start is shown complete.
+void typeIntoSearch(const char *name, PassMeter &meter, Wnd_Main *w, const QString &keys, Figures &f)
+{
+    w->activateWindow();
+    w->fldSearch->setFocus();
+    w->fldSearch->moveCursor(QTextCursor::End);
+    runUntil([&] { return QApplication::focusWidget() == w->fldSearch; }, 5000);
+    resetPeakRss();
+    const long rssBefore = statusKiB("VmRSS:");
+    const int searches = w->SearchesStarted();
+    meter.Start();
+    const double started = nowMs();
+    int typed = 0;
+    for (int i = 0; i < keys.size(); ++i) {
+        QTimer::singleShot(60 * i, qApp, [&, c = keys.at(i)] {
+            int key = c.toUpper().unicode();
+            if (c == QLatin1Char('\\'))
+                key = Qt::Key_Backslash;
+            QWindow *window = w->windowHandle();
+            qt_handleKeyEvent(window, QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+            qt_handleKeyEvent(window, QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+            ++typed;
+        });
+    }
+    const bool done = runUntil([&] {
+        return typed == keys.size() && w->SearchesStarted() > searches && searchComplete(w);
+    });
+    noteLongest(f, meter, name);
+    meter.Stop();
+    if (!done || !w->fldSearch->Text().endsWith(keys)) {
+        std::printf("  the search did not complete\n");
+        return;
+    }
+    f["complete"] = nowMs() - started;
+    f["matches"] = double(w->MatchList().size());
+    f["peak"] = peakMiB(rssBefore);
+}
+
+PattwickDocument documentWith(const QString &search, const QString &source)
+{
+    PattwickDocument document;
+    document.Search = search;
+    document.Options[2] = true; // Greedy, as a new window has it
+    document.Replace = QString();
+    document.Source = source;
+    return document;
+}
+
+// A one-line pattern of about n characters: an alternation of words.
+QString longPattern(qsizetype n)
+{
+    QRandomGenerator random(40);
+    QString pattern;
+    pattern.reserve(n + 16);
+    while (pattern.size() < n) {
+        if (!pattern.isEmpty())
+            pattern += QLatin1Char('|');
+        const int length = 3 + random.bounded(8);
+        for (int i = 0; i < length; ++i)
+            pattern += QChar(u'a' + random.bounded(26));
+    }
+    return pattern;
+}
+
+const std::vector<std::pair<std::string, std::string>> kOpenLines = {
+    {"longest", "longest event-loop pass, ms (goal <= 100)"},
+    {"dispatch", "  longest pass starting the search, ms"},
+    {"fill", "  longest pass of the source fill, ms"},
+    {"list", "  longest pass of the list fill, ms"},
+    {"colours", "  longest pass colouring the source, ms"},
+    {"longestLoading", "of which until the source is in, ms"},
+    {"textIn", "source in its field after, ms"},
+    {"complete", "search shown complete after, ms"},
+    {"matches", "matches"},
+    {"inkedPixels", "pixels of text in the source field"},
+    {"peak", "peak memory over the start, MB"}};
 
 } // namespace
 
@@ -270,86 +305,80 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const BenchWindow::Surroundings surroundings;
     M_Documents::Init([] { return Wnd_Main::NewDocumentWindow(); });
+    DocumentOpenQueue queue;
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    QStringList cases;
+    for (int i = 2; i < argc; ++i)
+        cases << QString::fromLocal8Bit(argv[i]);
+    if (cases.isEmpty())
+        cases = {QStringLiteral("open10"), QStringLiteral("type10"), QStringLiteral("line17"),
+                 QStringLiteral("pattern200"), QStringLiteral("open50")};
     PassMeter meter;
 
-    // With "huge": a 100 MB document on a single line, once: whether its text shows.
-    if (argc > 2 && qstrcmp(argv[2], "huge") == 0) {
-        QString source = generateText(100 * 1024 * 1024, 0);
-        source.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        PattwickDocument document;
-        document.Search = QStringLiteral("\\w+");
-        document.Options[2] = true;
-        document.Source = source;
-        const QString file = home.filePath(QStringLiteral("huge.pattwick"));
+    // A document file of that content; the runs of one case open the same file.
+    auto save = [&](const PattwickDocument &document, const char *name) {
+        const QString file = home.filePath(QString::fromLatin1(name) + QStringLiteral(".pattwick"));
         DocumentWriter::Save(document, file);
-        const Figures f = openDocument(meter, file, source);
-        std::printf("\n100 MB document on one line\n");
-        for (const auto &[key, value] : f)
-            std::printf("  %-10s %9.1f\n", key.c_str(), value);
-        return 0;
-    }
-
-    const bool keyOnly = argc > 2 && qstrcmp(argv[2], "key") == 0;
-    // 1. Opening a 10 MB document with a search pattern.
-    if (!keyOnly) {
-        const QString source = generateText(10 * 1024 * 1024 + 1, 0);
-        PattwickDocument document;
-        document.Search = QStringLiteral("\\w+");
-        document.Options[2] = true; // Greedy, as a new window has it
-        document.Replace = QString();
-        document.Source = source;
-        const QString file = home.filePath(QStringLiteral("large.pattwick"));
-        DocumentWriter::Save(document, file);
-        std::vector<Figures> results;
-        for (int i = 0; i < runs; ++i)
-            results.push_back(openDocument(meter, file, source));
-        printMedians("Opening a 10 MB document (\\w+, 1.7M matches)", results,
-                     {{"longest", "longest event-loop pass, ms (goal <= 100)"},
-                      {"longestLoading", "of which until the source is in, ms"},
-                      {"textIn", "source in its field after, ms"},
-                      {"complete", "search shown complete after, ms"},
-                      {"matches", "matches"},
-                      {"inkedPixels", "pixels of text in the source field"},
-                      {"peak", "peak memory over the start, MB"}});
-    }
-
-    // 2. \w+ typed over a 10 MB source.
-    if (!keyOnly) {
-        const QString source = generateText(10 * 1024 * 1024 + 1, 0);
+        return file;
+    };
+    auto openCase = [&](const char *name, const char *title, const PattwickDocument &document,
+                        bool expectMatches = true) {
+        const QString file = save(document, name);
         std::vector<Figures> results;
         for (int i = 0; i < runs; ++i) {
-            Wnd_Main *w = newWindowWithSource(source);
-            results.push_back(typeIntoSearch(meter, w, QStringLiteral("\\w+")));
-            closeWindow(w);
+            Figures f;
+            closeWindow(openDocument(name, meter, queue, file, document, expectMatches, f));
+            results.push_back(f);
         }
-        printMedians("\\w+ typed over a 10 MB source", results,
-                     {{"longest", "longest pass from the keys on, ms (goal <= 100)"},
-                      {"shown", "the keys shown after, ms"},
-                      {"complete", "search shown complete after, ms"},
-                      {"matches", "matches"},
-                      {"peak", "peak memory over the start, MB"}});
-    }
+        printMedians(title, results, kOpenLines);
+    };
 
-    // 3. One key typed over a 1.7 MB source on a single line.
-    {
-        QString source = generateText(1700 * 1024, 0);
-        source.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        std::vector<Figures> results;
-        for (int i = 0; i < runs; ++i) {
-            Wnd_Main *w = newWindowWithSource(source);
-            typeIntoSearch(meter, w, QStringLiteral("\\w+"));
-            results.push_back(typeIntoSearch(meter, w, QStringLiteral(" ")));
-            closeWindow(w);
+    for (const QString &name : cases) {
+        if (name == QLatin1String("open10")) {
+            openCase("open10", "Opening a 10 MB document (\\w+, 1.7M matches)",
+                     documentWith(QStringLiteral("\\w+"), generateText(10 * 1024 * 1024 + 1, 0)));
+        } else if (name == QLatin1String("type10")) {
+            const PattwickDocument document = documentWith(QString(), generateText(10 * 1024 * 1024 + 1, 0));
+            const QString file = save(document, "type10");
+            std::vector<Figures> results;
+            for (int i = 0; i < runs; ++i) {
+                Figures opened;
+                Figures f;
+                Wnd_Main *w = openDocument("type10-open", meter, queue, file, document, false, opened);
+                if (!w)
+                    continue;
+                typeIntoSearch("type10", meter, w, QStringLiteral("\\w+"), f);
+                closeWindow(w);
+                results.push_back(f);
+            }
+            printMedians("\\w+ typed into a document with a 10 MB source and no pattern", results,
+                         {{"longest", "longest pass from the keys on, ms (goal <= 100)"},
+                          {"dispatch", "  longest pass starting the search, ms"},
+                          {"list", "  longest pass of the list fill, ms"},
+                          {"colours", "  longest pass colouring the source, ms"},
+                          {"complete", "search shown complete after, ms"},
+                          {"matches", "matches"},
+                          {"peak", "peak memory over the start, MB"}});
+        } else if (name == QLatin1String("line17")) {
+            QString source = generateText(1700 * 1024, 0);
+            source.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            openCase("line17", "Opening a document whose source is one line of 1.7 MB (\\w+)",
+                     documentWith(QStringLiteral("\\w+"), source));
+        } else if (name == QLatin1String("pattern200")) {
+            openCase("pattern200", "Opening a document with a one-line pattern of 200,000 characters",
+                     documentWith(longPattern(200000), generateText(100 * 1024, 0)), false);
+        } else if (name == QLatin1String("open50")) {
+            openCase("open50", "Opening a 50 MB document (\\w+, 8.5M matches)",
+                     documentWith(QStringLiteral("\\w+"), generateText(50 * 1024 * 1024 + 1, 0)));
+        } else if (name == QLatin1String("huge")) {
+            QString source = generateText(100 * 1024 * 1024, 0);
+            source.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            openCase("huge", "Opening a 100 MB document on one line (\\w+)",
+                     documentWith(QStringLiteral("\\w+"), source));
+        } else {
+            std::printf("unknown case %s\n", qPrintable(name));
+            return 2;
         }
-        printMedians("One key typed over a 1.7 MB one-line source (\\w+ then \\w+ and a space)", results,
-                     {{"shown", "the key shown after, ms (goal: at once)"},
-                      {"keys", "of which handling the key, ms"},
-                      {"longest", "longest event-loop pass, ms (goal <= 100)"},
-                      {"complete", "search shown complete after, ms"},
-                      {"matches", "matches"},
-                      {"peak", "peak memory over the start, MB"}});
     }
-
     return 0;
 }

@@ -93,6 +93,9 @@ struct EF_Special_Styled::Private final : UndoHistory::Subject {
     quint64 mRevision = 0;
     mutable PositionMap mPositions;
     mutable quint64 mPositionsRevision = 0;
+    // False once a change other than an append leaves mPositions describing no prefix of the
+    // text; while true, appends extend the map rather than scan the text again.
+    mutable bool mPositionsPrefix = true;
     int mStylingDepth = 0;
     int mChangeDepth = 0;
     bool mTextChangePending = false;
@@ -148,6 +151,13 @@ QString EF_Special_Styled::Text() const
     return d->mText.Text();
 }
 
+QTextCharFormat EF_Special_Styled::LongLineFormat()
+{
+    QTextCharFormat format;
+    format.setFontStyleStrategy(QFont::PreferNoShaping);
+    return format;
+}
+
 bool EF_Special_Styled::IsLineBreak(QChar ch)
 {
     return OwnerTextState::IsLineBreak(ch);
@@ -158,18 +168,21 @@ QStringView EF_Special_Styled::pTextView() const
     return d->mText.View();
 }
 
-bool EF_Special_Styled::SetOwnerText(const QString &text)
+void EF_Special_Styled::SetOwnerText(const QString &text)
 {
     // The document makes one break of a CR LF pair: its positions would no longer be the text's.
-    // A field that draws the text itself keeps the pair's two positions.
-    if (!DrawsOwnerText() && text.contains(QLatin1String("\r\n")))
-        return false;
+    // A field with a document looks for a pair in each piece as it goes in (AppendOwnerText);
+    // a field that draws the text itself keeps the pair's two positions.
     SetText(QString());
     d->mText.StartOwner(text, DrawsOwnerText());
-    return true;
 }
 
 void EF_Special_Styled::AppendOwnerText(qsizetype n)
+{
+    AppendOwnerText(n, QTextCharFormat());
+}
+
+void EF_Special_Styled::AppendOwnerText(qsizetype n, const QTextCharFormat &format)
 {
     Q_ASSERT(d->mText.IsOwners() && n >= 0 && n <= d->mText.Remaining());
     n = std::min(n, d->mText.Remaining());
@@ -177,7 +190,7 @@ void EF_Special_Styled::AppendOwnerText(qsizetype n)
         return;
     if (d->mText.IsDrawn()) {
         const qsizetype from = d->mText.AppendDrawn(n);
-        pTextChanged();
+        pTextChanged(true);
         OwnerTextAppended(from, n);
         return;
     }
@@ -185,7 +198,23 @@ void EF_Special_Styled::AppendOwnerText(qsizetype n)
     end.movePosition(QTextCursor::End);
     const QStringView piece = d->mText.BeginAppend(n);
     const auto done = qScopeGuard([this] { d->mText.EndAppend(); });
-    end.insertText(piece.toString(), QTextCharFormat());
+    // A CR LF pair inserted at once is one break in the document: from there on the field keeps
+    // a text of its own, read back from the document. (Split between two pieces, the pair is two
+    // breaks there, as it is read.)
+    if (piece.contains(QLatin1String("\r\n"))) {
+        const QString text = piece.toString();
+        d->mText.EndAppend();
+        pKeepOwnText();
+        end.beginEditBlock();
+        end.insertText(text, format);
+        end.endEditBlock();
+        return;
+    }
+    // In an edit block, so the cursor does not work out its x afterwards (on a long line, the
+    // character attributes of the whole block once more).
+    end.beginEditBlock();
+    end.insertText(piece.toString(), format);
+    end.endEditBlock();
 }
 
 void EF_Special_Styled::EndHeldBackChange()
@@ -270,8 +299,12 @@ const PositionMap &EF_Special_Styled::Positions() const
 {
     if (d->mPositionsRevision != d->mRevision) {
         const QStringView text = pTextView();
-        d->mPositions = PositionMap(QString::fromRawData(text.data(), text.size()));
+        if (d->mPositionsPrefix && d->mPositions.Utf16Length() <= text.size())
+            d->mPositions.Extend(text);
+        else
+            d->mPositions = PositionMap(QString::fromRawData(text.data(), text.size()));
         d->mPositionsRevision = d->mRevision;
+        d->mPositionsPrefix = true;
     }
     return d->mPositions;
 }
@@ -304,7 +337,7 @@ void EF_Special_Styled::pOnContentsChange(int position, int removed, int added)
     if (d->mText.IsOwners()) {
         // The owner's text going in at the end is known: nothing to read back.
         if (d->mText.TakeDocumentGrowth(docLength)) {
-            pTextChanged();
+            pTextChanged(true);
             return;
         }
         // Emptied: nothing to keep. Any other change: from now on the field keeps its own text.
@@ -317,6 +350,7 @@ void EF_Special_Styled::pOnContentsChange(int position, int removed, int added)
     }
     const int oldLength = int(d->mText.Own().size());
     bool changed = true;
+    bool appended = false;
     if (position < 0 || position > oldLength) {
         const QString full = pDocumentText(0, docLength);
         changed = full != d->mText.Own();
@@ -333,16 +367,26 @@ void EF_Special_Styled::pOnContentsChange(int position, int removed, int added)
                    QStringView(d->mText.Own()).mid(position, cutRemoved) == QStringView(inserted)) {
             changed = false;
         } else {
+            appended = position == oldLength && cutRemoved == 0;
             d->mText.Own().replace(position, cutRemoved, inserted);
         }
     }
     if (changed)
-        pTextChanged();
+        pTextChanged(appended);
 }
 
-void EF_Special_Styled::pTextChanged()
+void EF_Special_Styled::pTextChanged(bool appended)
 {
     d->mRevision = nextRevision();
+    // Text appended extends a map in step at once (a piece's worth of work); any other change
+    // leaves it to be made again when asked, except for an empty text.
+    if (!appended) {
+        d->mPositionsPrefix = pTextView().isEmpty();
+        if (d->mPositionsPrefix)
+            d->mPositions = PositionMap();
+    } else if (d->mPositionsPrefix) {
+        Positions();
+    }
     if (DisableTextChange())
         return;
     d->mTextChangePending = true;
@@ -404,10 +448,18 @@ void EF_Special_Styled::pFlushChanges()
 
 void EF_Special_Styled::pSetTextSilently(const QString &text)
 {
+    qsizetype lineStart = 0;
+    bool longLine = false;
+    for (qsizetype i = 0; i <= text.size() && !longLine; ++i) {
+        if (i == text.size() || IsLineBreak(text.at(i))) {
+            longLine = i - lineStart > kLongLine;
+            lineStart = i + 1;
+        }
+    }
     QTextCursor c(document());
     c.beginEditBlock();
     c.select(QTextCursor::Document);
-    c.insertText(text, QTextCharFormat());
+    c.insertText(text, longLine ? LongLineFormat() : QTextCharFormat());
     c.endEditBlock();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editors/LongLines.h"
+
 #include <QColor>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
@@ -60,12 +62,13 @@ public:
     // --- A text its owner keeps -------------------------------------------------------------
     // Empties the field, whose text is then read from text (shared, never copied) as far as it
     // has gone in with AppendOwnerText; the document is not read back. Any other change of the
-    // text makes the field keep a text of its own again. False (nothing done) for a text with a
-    // CR LF pair, which the document makes one line break, unless the field draws the text.
-    bool SetOwnerText(const QString &text);
-    // Appends the next n UTF-16 units of the owner's text at the end (into the document, or to
-    // what the field draws itself when DrawsOwnerText).
+    // text makes the field keep a text of its own again, and so does a CR LF pair going into the
+    // document, which makes one line break of it (a field that draws the text keeps both).
+    void SetOwnerText(const QString &text);
+    // Appends the next n UTF-16 units of the owner's text at the end (into the document, in the
+    // format given or the plain look, or to what the field draws itself when DrawsOwnerText).
     void AppendOwnerText(qsizetype n);
+    void AppendOwnerText(qsizetype n, const QTextCharFormat &format);
     // False while the text is the owner's.
     bool KeepsOwnText() const;
     // The text without a copy: as Text(), except that an owner's line breaks stay as it keeps
@@ -77,6 +80,11 @@ public:
     // a change made at once ends: TextChange, the redo history cleared, the new text a step of
     // the undo history.
     void EndHeldBackChange();
+    // A line longer than this goes into the document in LongLineFormat: Qt lays a block out
+    // whole, shaping all of it, whenever it changes; this format skips the shaping where the
+    // script needs none.
+    static constexpr qsizetype kLongLine = LongLines::kRelaidWhole;
+    static QTextCharFormat LongLineFormat();
 
     // --- Switches ----------------------------------------------------------------------------
     // Nesting counters: true adds one, false removes one (never below 0), reading gives > 0.
@@ -255,7 +263,7 @@ private:
     friend class Obj_Undo_Rec;
 
     void pOnContentsChange(int position, int removed, int added);
-    void pTextChanged();
+    void pTextChanged(bool appended = false);
     QStringView pTextView() const;
     void pKeepOwnText();
     void pDropDrawnText();

@@ -25,8 +25,10 @@ QStringView OwnerTextState::View() const
 
 QString OwnerTextState::Text() const
 {
-    if (!IsOwners())
+    if (!IsOwners() || mCrKept)
         return mOwn;
+    if (mMode == Mode::InDocument) // no break other than CR so far
+        return mLength == mOwner.size() ? mOwner : mOwner.left(mLength);
     const QStringView text = View();
     if (text.size() == mOwner.size() && std::none_of(text.begin(), text.end(), [](QChar ch) {
             return ch != QLatin1Char('\r') && IsLineBreak(ch);
@@ -41,7 +43,26 @@ void OwnerTextState::StartOwner(const QString &text, bool drawn)
     mOwner = text;
     mLength = 0;
     mAppending = 0;
+    mCrKept = false;
     mMode = drawn ? Mode::Drawn : Mode::InDocument;
+}
+
+// The owner's text from `from` on has gone into the document: the copy read with CR breaks
+// follows it, made at the first other break. A drawn text keeps no copy (its reads are rare and
+// its memory is the point of drawing it).
+void OwnerTextState::pIn(qsizetype from)
+{
+    if (mMode != Mode::InDocument)
+        return;
+    const QStringView added = QStringView(mOwner).mid(from, mLength - from);
+    if (!mCrKept) {
+        if (std::none_of(added.begin(), added.end(),
+                         [](QChar ch) { return ch != QLatin1Char('\r') && IsLineBreak(ch); }))
+            return;
+        mOwn = QStringView(mOwner).left(from).toString();
+        mCrKept = true;
+    }
+    mOwn += WithCrBreaks(added);
 }
 
 qsizetype OwnerTextState::AppendDrawn(qsizetype n)
@@ -63,7 +84,9 @@ bool OwnerTextState::TakeDocumentGrowth(qsizetype docLength)
         docLength > mLength + mAppending)
         return false;
     mAppending -= docLength - mLength;
+    const qsizetype from = mLength;
     mLength = docLength;
+    pIn(from);
     return true;
 }
 
@@ -75,6 +98,7 @@ bool OwnerTextState::DropOwner()
     mOwn.clear();
     mLength = 0;
     mAppending = 0;
+    mCrKept = false;
     return hadText;
 }
 
@@ -82,7 +106,9 @@ void OwnerTextState::KeepAsOwn()
 {
     if (!IsOwners())
         return;
-    mOwn = WithCrBreaks(View());
+    if (!mCrKept)
+        mOwn = WithCrBreaks(View());
+    mCrKept = false;
     mMode = Mode::Own;
     mOwner.clear();
     mLength = 0;

@@ -17,7 +17,8 @@ public:
     // The text as far as it has gone in, without a copy: an owner's line breaks as it keeps them.
     QStringView View() const;
     // The text as the field reads it back: every line break a CR (an owner's text without other
-    // breaks is shared, not copied).
+    // breaks is shared, not copied; with others, in a document, a copy kept in step as it goes
+    // in, so no read converts the whole of it).
     QString Text() const;
     // The field's own text (while Own), kept in step with its document.
     QString &Own() { return mOwn; }
@@ -50,4 +51,9 @@ private:
     QString mOwner;
     qsizetype mLength = 0;    // units of the owner's text in
     qsizetype mAppending = 0; // units an append is putting into the document
+    // Set once an owner's text in the document has shown a break other than CR: mOwn is then
+    // what is in so far as the field reads it, kept in step piece by piece.
+    bool mCrKept = false;
+
+    void pIn(qsizetype from);
 };

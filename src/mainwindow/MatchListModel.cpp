@@ -33,7 +33,10 @@ void MatchListModel::AddMatchRow()
     if (!mMatches || mMatchRows >= qint64(mMatches->size()))
         return;
     ++mMatchRows;
-    ++mPending;
+    // Announced in batches as well: a slice's time check then sees what the view's header costs
+    // for them, and what its end announces stays small.
+    if (++mPending >= kAnnouncedBatch)
+        FlushAddedRows();
 }
 
 void MatchListModel::FlushAddedRows()

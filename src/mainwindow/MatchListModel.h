@@ -33,8 +33,9 @@ public:
     int ListCount() const { return mCommitted + mPending; }
     // Match rows in the list.
     qint64 MatchRowCount() const { return mMatchRows; }
-    // Appends the row of the next record. The view hears of it at FlushAddedRows, so that a
-    // slice of a fill costs one announcement.
+    // Appends the row of the next record. The view hears of it at FlushAddedRows, or with the
+    // kAnnouncedBatch rows added before it, so that a slice of a fill costs a few announcements.
+    static constexpr int kAnnouncedBatch = 1 << 16;
     void AddMatchRow();
     void FlushAddedRows();
     void DeleteAllRows();

@@ -4,6 +4,7 @@
 #include "platform/Clock.h"
 #include "platform/SliceScheduler.h"
 
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -15,6 +16,23 @@ namespace
 constexpr qsizetype kPiece = 1 << 16;
 // A slice's time: the pass it runs in keeps room for the paint and the window's own work.
 constexpr double kSliceMicroseconds = 20000;
+// A line longer than this goes in whole, in one piece with its line break: Qt lays a block out
+// again, whole and at once, whenever text is added to it.
+constexpr qsizetype kLongLine = EF_Special_Styled::kLongLine;
+
+// The end of the line that position `at` of text lies in (after its line break, a CR LF pair
+// counted whole), when that line, from lineStart on, is longer than kLongLine; else -1.
+qsizetype endOfLongLine(const QString &text, qsizetype lineStart, qsizetype at)
+{
+    qsizetype i = at;
+    while (i < text.size() && !EF_Special_Styled::IsLineBreak(text.at(i)))
+        ++i;
+    if (i - lineStart <= kLongLine)
+        return -1;
+    if (i < text.size())
+        i += text.at(i) == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n') ? 2 : 1;
+    return i;
+}
 
 } // namespace
 
@@ -36,9 +54,11 @@ void SlicedTextFill::Start(const QString &text)
     }
     mText = text;
     mAt = 0;
+    mLineStart = 0;
     mFilling = true;
     // The field reads the text from here rather than keeping a copy of its own.
-    mOwnerText = mField->SetOwnerText(text);
+    mField->SetOwnerText(text);
+    mOwnerText = true;
     // A piece now: a short text is in at once, a long one follows from the timer.
     pSlice(true);
 }
@@ -49,6 +69,42 @@ void SlicedTextFill::Stop()
     mFilling = false;
     mText.clear();
     mAt = 0;
+}
+
+// Appends the next n units of the text at the end, those of a long line in a format that Qt
+// lays out without shaping where the script needs none: Qt shapes a block whole whenever it lays
+// it out (most of the time a line of megabytes takes to go in), and a long line on screen is
+// drawn by the highlighter, shaped, in any case.
+void SlicedTextFill::pAppend(QTextCursor &end, qsizetype n, bool longLine)
+{
+    const QTextCharFormat format = longLine ? EF_Special_Styled::LongLineFormat() : QTextCharFormat();
+    // A change of the field's own meanwhile ends the reading from here: the rest goes in as text.
+    if (mOwnerText && mField->KeepsOwnText())
+        mOwnerText = false;
+    if (mOwnerText) {
+        mField->AppendOwnerText(n, format);
+    } else {
+        end.movePosition(QTextCursor::End);
+        // In an edit block: the cursor's x is not worked out afterwards (on a long line, the
+        // character attributes of the whole block once more).
+        end.beginEditBlock();
+        end.insertText(mText.mid(mAt, n), format);
+        end.endEditBlock();
+    }
+    mAt += n;
+}
+
+void SlicedTextFill::pPutCaretBack(int anchor, int position)
+{
+    const QTextCursor now = mField->textCursor();
+    if (now.anchor() == anchor && now.position() == position)
+        return;
+    QTextCursor back(mField->document());
+    back.beginEditBlock(); // no x worked out for it either
+    back.setPosition(anchor);
+    back.setPosition(position, QTextCursor::KeepAnchor);
+    back.endEditBlock();
+    mField->setTextCursor(back);
 }
 
 void SlicedTextFill::pSlice(bool onePiece)
@@ -73,27 +129,48 @@ void SlicedTextFill::pSlice(bool onePiece)
                 (mText.at(mAt + n - 1).isHighSurrogate() ||
                  (mText.at(mAt + n - 1) == QLatin1Char('\r') && mText.at(mAt + n) == QLatin1Char('\n'))))
                 --n;
-            // A change of the field's own meanwhile ends the reading from here: the rest goes
-            // in as text.
-            if (mOwnerText && mField->KeepsOwnText())
-                mOwnerText = false;
-            if (mOwnerText) {
-                mField->AppendOwnerText(n);
-            } else {
-                end.movePosition(QTextCursor::End);
-                end.insertText(mText.mid(mAt, n), QTextCharFormat());
+            // Never inside a long line: the piece takes the rest of it.
+            qsizetype lineStart = mAt + n;
+            while (lineStart > mAt && !EF_Special_Styled::IsLineBreak(mText.at(lineStart - 1)))
+                --lineStart;
+            if (lineStart == mAt)
+                lineStart = mLineStart;
+            qsizetype longFrom = -1; // where in the piece a long line starts
+            if (lineStart < mAt + n && mAt + n < mText.size()) {
+                if (const qsizetype end = endOfLongLine(mText, lineStart, mAt + n); end > 0) {
+                    n = end - mAt;
+                    longFrom = lineStart;
+                    lineStart = end;
+                }
+            } else if (mAt + n == mText.size() && mAt + n - lineStart > kLongLine) {
+                longFrom = lineStart;
             }
-            mAt += n;
+            mLineStart = lineStart;
+            // The caret at the end would be pushed along and put back once the piece is in, and
+            // putting it back works out its place on its line: on a long line, the character
+            // attributes of the whole block. So its first character goes in alone, the caret is
+            // put back while that is all there is, and then the rest.
+            const QTextCursor caretNow = mField->textCursor();
+            const int docEnd = mField->document()->characterCount() - 1;
+            if (n > 2 && (caretNow.position() == docEnd || caretNow.anchor() == docEnd)) {
+                const bool pair = mText.at(mAt).isHighSurrogate() ||
+                                  (mText.at(mAt) == QLatin1Char('\r') && mText.at(mAt + 1) == QLatin1Char('\n'));
+                const qsizetype head = pair ? 2 : 1;
+                pAppend(end, head, longFrom >= 0 && longFrom <= mAt);
+                pPutCaretBack(anchor, position);
+                n -= head;
+            }
+            // The short lines before a long line go in as they are.
+            if (longFrom > mAt) {
+                const qsizetype before = longFrom - mAt;
+                pAppend(end, before, false);
+                n -= before;
+            }
+            pAppend(end, n, longFrom >= 0);
             if (onePiece || Clock::Microseconds() - started >= kSliceMicroseconds)
                 break;
         }
-        const QTextCursor now = mField->textCursor();
-        if (now.anchor() != anchor || now.position() != position) {
-            QTextCursor back(mField->document());
-            back.setPosition(anchor);
-            back.setPosition(position, QTextCursor::KeepAnchor);
-            mField->setTextCursor(back);
-        }
+        pPutCaretBack(anchor, position);
     } catch (...) {
         mField->SetDisableSelChange(false);
         mField->SetDisableTextChange(false);

@@ -4,11 +4,12 @@
 #include <QString>
 
 class EF_Special_Styled;
+class QTextCursor;
 class QTimer;
 
 // Puts a long text into a text field in time slices on a 1 ms single-shot timer, so that the
 // window handles events while a text of megabytes goes in. A slice appends pieces until 20 ms
-// have passed since it began. The field raises one TextChange when the text is
+// have passed since it began; a line longer than 32K goes in whole, in one piece. The field raises one TextChange when the text is
 // cleared and none while pieces go in; the owner hears Finished at the end.
 class SlicedTextFill : public QObject
 {
@@ -31,11 +32,14 @@ signals:
 
 private:
     void pSlice(bool onePiece);
+    void pAppend(QTextCursor &end, qsizetype n, bool longLine);
+    void pPutCaretBack(int anchor, int position);
 
     EF_Special_Styled *mField;
     QTimer *mTimer;
     QString mText;
     qsizetype mAt = 0;
+    qsizetype mLineStart = 0; // where the line that the last piece ended in starts
     bool mFilling = false;
     bool mOwnerText = false; // the field reads its text from mText
 };

@@ -19,7 +19,6 @@
 #include "documents/PattwickDocument.h"
 #include "documents/SourceDropFilter.h"
 #include "editors/EF_OwnerTextView.h"
-#include "editors/LongLines.h"
 #include "editors/EF_RegEx_Replace_Pattern.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
@@ -106,24 +105,6 @@ Pref_Pattwick &prefs()
 QFont smallSystemFont()
 {
     return QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont);
-}
-
-// A source with a longer line goes in at once, never in pieces.
-constexpr qsizetype kLongLine = LongLines::kRelaidWhole;
-
-bool hasLineLongerThan(const QString &text, qsizetype length)
-{
-    qsizetype lineStart = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        // The field's own blocks: a line separator stays within its block.
-        if (EF_Special_Styled::IsLineBreak(text.at(i))) {
-            if (i - lineStart > length)
-                return true;
-            lineStart = i + 1;
-        }
-    }
-    return n - lineStart > length;
 }
 
 // Whether the field, holding held, would read text as it reads it now: every line break a CR,
@@ -2050,9 +2031,9 @@ void Wnd_Main::FromDocument(const PattwickDocument &document, bool reload)
 
 void Wnd_Main::PutSourceText(const QString &text)
 {
-    // Qt lays a changed block out again, whole, at once: a line of many thousand characters
-    // would be laid out again for every piece appended to it, so such a text goes in at once.
-    if (text.size() < kSlicedSourceLength || hasLineLongerThan(text, kLongLine)) {
+    // A long line goes in whole, in one piece of the fill (Qt lays a changed block out again,
+    // whole, at once), so the text is never looked through here.
+    if (text.size() < kSlicedSourceLength) {
         if (mSourceFill->IsFilling()) {
             mSourceFill->Stop();
             fldSource->setReadOnly(false);

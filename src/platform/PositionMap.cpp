@@ -2,16 +2,26 @@
 
 #include <algorithm>
 
-PositionMap::PositionMap(const QString &text) : mUtf16Length(text.size())
+PositionMap::PositionMap(const QString &text)
 {
-    const QChar *data = text.constData();
-    const int n = text.size();
-    for (int i = 0; i + 1 < n; ++i) {
+    Extend(text);
+}
+
+void PositionMap::Extend(QStringView text)
+{
+    const QChar *data = text.data();
+    const int n = int(text.size());
+    // A high surrogate that ended the text before may pair with what follows it now.
+    int i = mUtf16Length;
+    if (i > 0 && data[i - 1].isHighSurrogate())
+        --i;
+    for (; i + 1 < n; ++i) {
         if (data[i].isHighSurrogate() && data[i + 1].isLowSurrogate()) {
             mPairs.push_back(i);
             ++i;
         }
     }
+    mUtf16Length = n;
     mLength = n - static_cast<int>(mPairs.size());
 }
 

@@ -11,8 +11,12 @@ public:
     PositionMap() = default;
     explicit PositionMap(const QString &text);
 
-    // Number of code points in the text.
+    // Number of code points in the text, and of UTF-16 units.
     int Length() const { return mLength; }
+    int Utf16Length() const { return mUtf16Length; }
+    // The map of text, whose first Utf16Length() units are the text this map was made from:
+    // only what follows them is scanned.
+    void Extend(QStringView text);
     bool IsIdentity() const { return mPairs.empty(); }
 
     // Code-point position (0..Length) to UTF-16 position; clamped to the text.

@@ -85,7 +85,7 @@ struct Pair {
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         field->SetText(text);
-        EXPECT_TRUE(view->SetOwnerText(owned));
+        view->SetOwnerText(owned);
         view->AppendOwnerText(owned.size());
         for (qsizetype i = 1; i < owned.size(); ++i) {
             if (owned.at(i) == QLatin1Char('\n') && owned.at(i - 1) == QLatin1Char('\r'))

@@ -29,7 +29,7 @@ struct ViewWindow : EditorWindow<EF_OwnerTextView> {
     QString owned;
     explicit ViewWindow(const QString &text, qsizetype piece = 0) : EditorWindow(true), owned(text)
     {
-        EXPECT_TRUE(editor->SetOwnerText(owned));
+        editor->SetOwnerText(owned);
         if (piece <= 0)
             piece = owned.size();
         for (qsizetype at = 0; at < owned.size(); at += piece)
@@ -74,7 +74,7 @@ TEST(EF_OwnerTextView, DrawsTheOwnersTextWithoutADocumentOrACopy)
     // A CR LF pair is drawn as one line break, as the document makes it, also when it goes in
     // in two pieces; it keeps its two positions. Any text of the field's own is not drawn.
     QString crlf = "a\r\nb";
-    EXPECT_TRUE(view->SetOwnerText(crlf));
+    view->SetOwnerText(crlf);
     view->AppendOwnerText(2);
     view->AppendOwnerText(2);
     EXPECT_TRUE(view->IsDrawing());
@@ -82,7 +82,7 @@ TEST(EF_OwnerTextView, DrawsTheOwnersTextWithoutADocumentOrACopy)
     view->Select(0, 4);
     EXPECT_TRUE(view->_EditCopy_Action());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "a\nb");
-    EXPECT_TRUE(view->SetOwnerText(v.owned));
+    view->SetOwnerText(v.owned);
     view->AppendOwnerText(v.owned.size());
     EXPECT_TRUE(view->IsDrawing());
     QSignalSpy changes(view, &EF_Special_Styled::textChange);

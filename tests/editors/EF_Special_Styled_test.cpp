@@ -411,7 +411,7 @@ TEST(EF_Special_Styled, ReadsAnOwnersTextWithoutACopyOfItsOwn)
         Window w;
         w.editor->SetText(QStringLiteral("old text"));
         QSignalSpy changes(w.editor, &EF_Special_Styled::textChange);
-        ASSERT_TRUE(w.editor->SetOwnerText(c.owner));
+        w.editor->SetOwnerText(c.owner);
         qsizetype in = 0;
         for (const int n : c.pieces) {
             w.editor->AppendOwnerText(n);
@@ -424,9 +424,12 @@ TEST(EF_Special_Styled, ReadsAnOwnersTextWithoutACopyOfItsOwn)
         EXPECT_FALSE(w.editor->KeepsOwnText());
         drainEvents();
         EXPECT_GE(changes.count(), 1);
-        // Without line breaks to read as CR the field's text is the owner's string itself.
-        if (c.owner == c.asField)
+        // Without line breaks to read as CR the field's text is the owner's string itself; with
+        // them, one string kept as the pieces went in: reading it copies nothing.
+        if (c.owner == c.asField) {
             EXPECT_EQ(w.editor->Text().constData(), c.owner.constData());
+        }
+        EXPECT_EQ(w.editor->Text().constData(), w.editor->Text().constData());
 
         const int length = w.editor->TextLength();
         w.editor->Select(1, length - 1);
@@ -436,22 +439,67 @@ TEST(EF_Special_Styled, ReadsAnOwnersTextWithoutACopyOfItsOwn)
         w.editor->Select(1, 0);
         EXPECT_EQ(w.editor->Statistics(), M_StatisticsLine::For(c.asField, PositionMap(c.asField), 1, 0));
 
-        // A change of its own: the field keeps its text again, exactly.
+        // A change of its own: the field keeps its text again, exactly; its positions follow a
+        // change inside the text and an append at its end.
         w.editor->SetSelText(QStringLiteral("Z"));
         EXPECT_TRUE(w.editor->KeepsOwnText());
-        EXPECT_EQ(w.editor->Text(), c.asField.left(1) + "Z" + c.asField.mid(1));
+        const QString changed = c.asField.left(1) + "Z" + c.asField.mid(1);
+        EXPECT_EQ(w.editor->Text(), changed);
+        EXPECT_EQ(w.editor->TextLength(), PositionMap::CodePointLength(changed));
+        w.editor->SetSelStart(w.editor->TextLength());
+        w.editor->SetSelText(kSmiley + "q");
+        EXPECT_EQ(w.editor->TextLength(), PositionMap::CodePointLength(changed) + 2);
+        w.editor->Select(w.editor->TextLength() - 2, 2);
+        EXPECT_EQ(w.editor->SelText(), kSmiley + "q");
     }
-    // The document makes one break of a CR LF pair: such a text is not taken.
+    // The document makes one break of a CR LF pair: from a piece with one on, the field keeps its
+    // own text, read as the document has it.
+    struct Pair {
+        QList<int> pieces;
+        int ownFrom; // the piece from which the field keeps its own text
+    };
+    for (const Pair &p : {Pair{{2, 6}, 1}, Pair{{8}, 0}}) {
+        const QString owner = QStringLiteral("a\nb\r\nc") + kSmiley;
+        const QString asField = QStringLiteral("a\rb\rc") + kSmiley;
+        SCOPED_TRACE(p.pieces.size());
+        Window w;
+        w.editor->SetOwnerText(owner);
+        for (int i = 0; i < p.pieces.size(); ++i) {
+            w.editor->AppendOwnerText(p.pieces[i]);
+            EXPECT_EQ(w.editor->KeepsOwnText(), i >= p.ownFrom);
+        }
+        EXPECT_EQ(w.editor->Text(), asField);
+        EXPECT_EQ(w.editor->TextLength(), 6);
+        w.editor->Select(4, 2);
+        EXPECT_EQ(w.editor->SelText(), QStringLiteral("c") + kSmiley);
+    }
     Window w;
-    w.editor->SetText(QStringLiteral("kept"));
-    EXPECT_FALSE(w.editor->SetOwnerText(QStringLiteral("a\r\nb")));
-    EXPECT_EQ(w.editor->Text(), QStringLiteral("kept"));
-    EXPECT_TRUE(w.editor->KeepsOwnText());
     // Emptied, the field keeps its own (empty) text.
-    ASSERT_TRUE(w.editor->SetOwnerText(QStringLiteral("abc")));
+    w.editor->SetOwnerText(QStringLiteral("abc"));
     w.editor->AppendOwnerText(3);
     w.editor->SetText(QString());
     EXPECT_TRUE(w.editor->KeepsOwnText());
     EXPECT_EQ(w.editor->Text(), QString());
     EXPECT_EQ(w.editor->TextLength(), 0);
+}
+
+TEST(EF_Special_Styled, ATextWithALongLineIsLaidOutWithoutShapingWhereItsScriptNeedsNone)
+{
+    // Qt shapes a block whole whenever it lays it out: a text with a line over kLongLine goes in
+    // in a format that skips the shaping Latin text does not need. Other texts keep the plain look.
+    const QString longLine = QStringLiteral("word ").repeated(int(EF_Special_Styled::kLongLine / 5) + 1);
+    struct Case {
+        QString text;
+        bool noShaping;
+    };
+    for (const Case &c : {Case{"short\nlines " + kSmiley, false}, Case{"short\n" + longLine + "\rx", true},
+                          Case{longLine.left(int(EF_Special_Styled::kLongLine)), false}}) {
+        SCOPED_TRACE(c.text.size());
+        Window w;
+        w.editor->SetText(c.text);
+        EXPECT_EQ(w.editor->Text(), QString(c.text).replace(QLatin1Char('\n'), QLatin1Char('\r')));
+        for (QTextBlock block = w.editor->document()->begin(); block.isValid(); block = block.next())
+            for (const QTextLayout::FormatRange &range : block.textFormats())
+                EXPECT_EQ(bool(range.format.fontStyleStrategy() & QFont::PreferNoShaping), c.noShaping);
+    }
 }

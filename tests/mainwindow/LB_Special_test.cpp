@@ -289,3 +289,27 @@ TEST(LB_Special, ALongTextIsCutWithItsEscapesAtTheCellsEdge)
     // The whole escaped text is there for whoever asks for it.
     EXPECT_TRUE(w.list->Cell(0, 1).startsWith("a\\tb\\sa\\tb"));
 }
+
+TEST(LB_Special, AddedRowsReachTheViewInBatchesAndAtTheFlush)
+{
+    // The view hears of added rows a batch at a time, so a fill's slice pays for them as it goes;
+    // the rows it shows are the same.
+    ListWindow w;
+    w.matches = search(QString(MatchListModel::kAnnouncedBatch + 10, QLatin1Char('a')) + kSmiley + "a",
+                       QStringLiteral("a"));
+    MatchListModel *rows = w.list->Rows();
+    rows->SetMatches(&w.matches);
+    for (int i = 0; i < MatchListModel::kAnnouncedBatch - 1; ++i)
+        rows->AddMatchRow();
+    EXPECT_EQ(rows->rowCount(), 0);
+    rows->AddMatchRow();
+    EXPECT_EQ(rows->rowCount(), MatchListModel::kAnnouncedBatch);
+    for (int i = 0; i < 11; ++i)
+        rows->AddMatchRow();
+    EXPECT_EQ(rows->rowCount(), MatchListModel::kAnnouncedBatch);
+    EXPECT_EQ(rows->ListCount(), MatchListModel::kAnnouncedBatch + 11);
+    rows->FlushAddedRows();
+    EXPECT_EQ(w.list->ListCount(), MatchListModel::kAnnouncedBatch + 11);
+    EXPECT_EQ(rows->rowCount(), MatchListModel::kAnnouncedBatch + 11);
+    EXPECT_EQ(rows->Info(MatchListModel::kAnnouncedBatch + 10).start, MatchListModel::kAnnouncedBatch + 11);
+}

@@ -257,7 +257,7 @@ TEST(MatchHighlighter, SplitMarkersShowInTheDisabledColour)
         const QString lineBreak = owned ? "\n" : "\r";
         const QString text = kSmiley + marker + lineBreak + marker + lineBreak + "b" + marker;
         if (owned) {
-            ASSERT_TRUE(field->SetOwnerText(text));
+            field->SetOwnerText(text);
             field->AppendOwnerText(text.size());
         } else {
             field->SetText(text);

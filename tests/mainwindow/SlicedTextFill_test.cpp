@@ -7,6 +7,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -96,4 +97,43 @@ TEST(SlicedTextFill, ASliceEndsOnceItsTwentyMillisecondsAreUp)
     for (qsizetype i = 1; i < lengths.size(); ++i)
         EXPECT_LE(lengths.at(i) - lengths.at(i - 1), 2 * 65536) << "slice " << i;
     EXPECT_EQ(w.editor->TextView().size(), text.size());
+}
+
+TEST(SlicedTextFill, ALongLineGoesInWholeInOnePiece)
+{
+    // Short lines, a line of 70K (with a CR LF pair after it), short lines again: no slice ends
+    // inside the long line, whose block Qt would lay out again, whole, for every piece.
+    QString shortLines = longText(QStringLiteral("\n"));
+    shortLines.truncate(shortLines.lastIndexOf(QLatin1Char('\n'), 50000) + 1);
+    const QString line = QStringLiteral("word ").repeated(14000) + kSmiley;
+    for (const QString &text : {shortLines + line + "\r\n" + shortLines, line + "\n" + shortLines, line}) {
+        SCOPED_TRACE(text.size());
+        EditorWindow<EF_Searchable> w;
+        SlicedTextFill fill(w.editor);
+        const qsizetype lineStart = text.indexOf(line);
+        Clock::AdvancingClock clock(30000); // one piece a slice
+        QList<qsizetype> lengths;
+        QObject::connect(fill.Timer(), &QTimer::timeout, &fill, [&] { lengths << w.editor->TextView().size(); });
+        fill.Start(text);
+        lengths << w.editor->TextView().size();
+        QTRY_VERIFY(!fill.IsFilling());
+        for (const qsizetype length : lengths)
+            EXPECT_TRUE(length <= lineStart || length > lineStart + line.size() || length == text.size())
+                << length;
+        EXPECT_EQ(w.editor->Text(), withCrBreaks(text));
+        EXPECT_EQ(w.editor->SelStart(), 0);
+        // The long line is laid out without shaping where its script needs none; the short lines
+        // keep the plain look.
+        const QTextBlock longBlock = w.editor->document()->findBlock(int(lineStart));
+        EXPECT_EQ(longBlock.text(), line);
+        for (QTextBlock block = w.editor->document()->begin(); block.isValid(); block = block.next()) {
+            const bool isLong = block == longBlock;
+            int wrong = 0;
+            for (const QTextLayout::FormatRange &range : block.textFormats())
+                wrong += bool(range.format.fontStyleStrategy() & QFont::PreferNoShaping) != isLong;
+            ASSERT_EQ(wrong, 0) << block.blockNumber();
+        }
+        EXPECT_EQ(w.editor->TextLength(), PositionMap::CodePointLength(text) -
+                                              (text.contains(QLatin1String("\r\n")) ? 1 : 0));
+    }
 }

@@ -466,7 +466,7 @@ TEST_F(WndMainTest, TheReplacedTextDeclinesEveryCommandThatWouldChangeIt)
     // As a text of its own and as the window's text it draws.
     for (const bool drawn : {false, true}) {
         if (drawn) {
-            ASSERT_TRUE(w->fldReplaced->SetOwnerText(text));
+            w->fldReplaced->SetOwnerText(text);
             w->fldReplaced->AppendOwnerText(text.size());
             ASSERT_TRUE(w->fldReplaced->IsDrawing());
         } else {

@@ -44,3 +44,26 @@ TEST(PositionMap, LoneSurrogatesCountAsOneCharacterEach)
     EXPECT_EQ(PositionMap::CodePointLength(text), 3);
     EXPECT_EQ(PositionMap::ToUtf16(text, 2), 2);
 }
+
+TEST(PositionMap, ExtendedPieceByPieceMapsAsTheWholeText)
+{
+    // Pieces that split a surrogate pair, or leave a lone high surrogate at the end for a while.
+    const QString text = QStringLiteral("a\U0001F600b\U0001F600") + QChar(0xD800) + QStringLiteral("x\U0001F600");
+    const PositionMap whole(text);
+    for (const QList<int> &pieces : {QList<int>{2, 8}, QList<int>(10, 1), QList<int>{5, 2, 3}, QList<int>{7, 3},
+                                     QList<int>{10}, QList<int>{0, 9, 1}}) {
+        SCOPED_TRACE(pieces.size());
+        PositionMap map;
+        int in = 0;
+        for (const int n : pieces) {
+            in += n;
+            map.Extend(QStringView(text).left(in));
+            EXPECT_EQ(map.Utf16Length(), in);
+            EXPECT_EQ(map.Length(), PositionMap(text.left(in)).Length());
+        }
+        for (int i = 0; i <= whole.Length(); ++i)
+            EXPECT_EQ(map.ToUtf16(i), whole.ToUtf16(i)) << i;
+        for (int i = 0; i <= text.size(); ++i)
+            EXPECT_EQ(map.ToCodePoint(i), whole.ToCodePoint(i)) << i;
+    }
+}
