@@ -108,6 +108,13 @@ std::string describe(const Frames &f)
     return s;
 }
 
+// The controls of two windows that should have come to the same layout, those that differ named.
+void expectSameFrames(Wnd_Main *expected, Wnd_Main *actual, const std::string &what)
+{
+    const Frames differ = changed(frames(expected), frames(actual));
+    EXPECT_TRUE(differ.isEmpty()) << what << ": " << describe(differ);
+}
+
 void drag(WindowSplitter *bar, int by)
 {
     const QPoint start = bar->rect().center();
@@ -458,13 +465,11 @@ TEST_F(WndMainResizeTest, AResizeDuringTheSwitchEndsAsOneAfterIt)
         switchTo(during, mode, [&] { resizeTo(during, larger); });
 
         EXPECT_EQ(during->ClientGeometry(during->fldSource).right() + 1, larger.width() - 18) << what;
-        EXPECT_TRUE(changed(frames(after), frames(during)).isEmpty())
-            << what << ": " << describe(changed(frames(after), frames(during)));
+        expectSameFrames(after, during, what);
         // And they stay alike through later resizes.
         resizeTo(after, largest);
         resizeTo(during, largest);
-        EXPECT_TRUE(changed(frames(after), frames(during)).isEmpty())
-            << what << ": " << describe(changed(frames(after), frames(during)));
+        expectSameFrames(after, during, what);
         after->close();
         during->close();
     }
@@ -526,13 +531,11 @@ TEST_F(WndMainResizeTest, SeveralResizesInsideTheSwitchEndAsOneAfterIt)
             ASSERT_TRUE(AKCore::TaskQueue().empty()) << what;
 
             EXPECT_EQ(during->ClientGeometry(during->fldSource).right() + 1, last.width() - 18) << what;
-            EXPECT_TRUE(changed(frames(after), frames(during)).isEmpty())
-                << what << ": " << describe(changed(frames(after), frames(during)));
+            expectSameFrames(after, during, what);
             // And they stay alike through a later resize.
             resizeTo(after, start);
             resizeTo(during, start);
-            EXPECT_TRUE(changed(frames(after), frames(during)).isEmpty())
-                << what << ": " << describe(changed(frames(after), frames(during)));
+            expectSameFrames(after, during, what);
             after->close();
             during->close();
         }
