@@ -87,3 +87,21 @@ TEST(OwnerTextState, AnOwnersTextWithOnlyCrBreaksIsSharedWhole)
     state.AppendDrawn(3);
     EXPECT_EQ(state.Text(), "one"); // a part is a text of its own
 }
+
+TEST(OwnerTextState, AnOwnersTextInTheDocumentIsReadWithoutConvertingItAgain)
+{
+    const QString owner = "one\ntwo\nthree";
+    OwnerTextState state;
+    state.StartOwner(owner, false);
+    for (const qsizetype n : {2, 4, 7}) { // pieces that end before and after a break
+        state.BeginAppend(n);
+        const qsizetype docLength = state.View().size() + n;
+        ASSERT_TRUE(state.TakeDocumentGrowth(docLength));
+        state.EndAppend();
+    }
+    EXPECT_EQ(state.Text(), "one\rtwo\rthree");
+    // The copy with CR breaks is kept in step as pieces go in: reads share it.
+    EXPECT_EQ(state.Text().constData(), state.Text().constData());
+    state.KeepAsOwn();
+    EXPECT_EQ(state.Own(), "one\rtwo\rthree");
+}
