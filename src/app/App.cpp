@@ -289,13 +289,22 @@ bool App::Event_UnhandledException(const RuntimeException &error)
         M_AppState::gSearchPatternExceptionCaught = true;
         return true;
     }
-    // Timers go on firing while the box is up; a second box over the first helps no one.
+    // Timers go on firing while a box is up: what fails meanwhile waits for its turn, so boxes come
+    // one at a time and none is lost. A failure that repeats the waiting one adds nothing to it.
+    const QString report = UnhandledExceptionReport(error);
+    if (!mWaitingExceptionReports.contains(report))
+        mWaitingExceptionReports.append(report);
     if (zShowingUnhandledException)
         return true;
     zShowingUnhandledException = true;
     const auto done = qScopeGuard([this] { zShowingUnhandledException = false; });
+    while (!mWaitingExceptionReports.isEmpty())
+        pShowUnhandledExceptionBox(mWaitingExceptionReports.takeFirst());
+    return true;
+}
 
-    const QString report = UnhandledExceptionReport(error);
+void App::pShowUnhandledExceptionBox(const QString &report)
+{
     QMessageBox box;
     box.setText(kUnexpectedError);
     box.setInformativeText(M_TextUtils::FirstLines(report, 15, QString()));
@@ -307,7 +316,6 @@ bool App::Event_UnhandledException(const RuntimeException &error)
     box.setWindowModality(Qt::ApplicationModal);
     if (DialogSeams::ExecMessageBox(box) == copy)
         QGuiApplication::clipboard()->setText(report);
-    return true;
 }
 
 void App::NewDocument()

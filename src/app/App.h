@@ -70,10 +70,10 @@ public:
     // Queues the file for opening (also before the application is opened).
     virtual void Event_OpenDocument(const QString &file);
     // The handler of every exception no code caught. Records the message; a pattern exception
-    // while a window is open only sets the flag Find Again reads; anything else is shown in the
-    // unexpected-error box with the start of its report and "&Copy To Clipboard" for all of it
-    // (once: one that arrives while the box is up is only recorded). True: handled, the
-    // application goes on.
+    // while a window is open only sets the pattern-exception flag; anything else is shown in the
+    // unexpected-error box with the start of its report and "&Copy To Clipboard" for all of it.
+    // One that arrives while a box is up waits for it to close (a report already waiting is not
+    // queued twice). True: handled, the application goes on.
     virtual bool Event_UnhandledException(const RuntimeException &error);
 
     // What the toolkit's NewDocument and OpenDocument do: raise the events.
@@ -151,9 +151,11 @@ private:
     void pDoEnableMenuItems();
     QString pGetOpenFolderItem(const QString &prompt);
     void pShowPreferences();
+    static void pShowUnhandledExceptionBox(const QString &report);
 
     bool zIsActive = false;
     bool zShowingUnhandledException = false;
+    QStringList mWaitingExceptionReports;
     bool zAllowAutoQuit = false;
     bool zQuitting = false;
     bool zClosed = false;

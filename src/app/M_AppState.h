@@ -14,7 +14,8 @@ namespace M_AppState
 extern bool gAppOpened;
 // The message of the last exception that reached the application's unhandled-exception handler.
 extern QString gLastExceptionMessage;
-// Set by that handler for a pattern exception while a window is open; read by Find Again.
+// Set by that handler for a pattern exception while a window is open. Find Again reports its own
+// pattern errors and does not read it.
 extern bool gSearchPatternExceptionCaught;
 
 // Puts the application-wide state of every layer back to its start-up values: no settings object,

@@ -1,9 +1,11 @@
 #include "chart/M_CharacterChart.h"
 
+#include "core/M_Encoding.h"
 #include "core/M_Escaping.h"
 #include "menus/M_WindowList.h"
 #include "platform/Utf8.h"
 
+#include <QMimeData>
 #include <limits>
 
 namespace M_CharacterChart
@@ -92,6 +94,74 @@ DigitKey FilterDigitKey(const QString &keyText, int base)
     if (!digit)
         return {KeyAnswer::Beep, {}};
     return {KeyAnswer::Insert, base == 16 ? upper : keyText};
+}
+
+namespace
+{
+
+// The encoding a "text/plain;charset=..." format names; None for an unknown charset.
+M_Encoding::Encoding charsetEncoding(const QString &format)
+{
+    using M_Encoding::Encoding;
+    QString charset;
+    for (const QString &parameter : format.split(QLatin1Char(';')).mid(1)) {
+        const QString trimmed = parameter.trimmed();
+        if (trimmed.startsWith(QLatin1String("charset="), Qt::CaseInsensitive))
+            charset = trimmed.mid(8).remove(QLatin1Char('"')).toLower();
+    }
+    static const QList<std::pair<QLatin1String, Encoding>> known = {
+        {QLatin1String("utf-8"), Encoding::UTF8},
+        {QLatin1String("utf8"), Encoding::UTF8},
+        {QLatin1String("utf-16"), Encoding::UTF16},
+        {QLatin1String("utf-16le"), Encoding::UTF16LE},
+        {QLatin1String("utf-16be"), Encoding::UTF16BE},
+        {QLatin1String("utf-32"), Encoding::UTF32},
+        {QLatin1String("utf-32le"), Encoding::UTF32LE},
+        {QLatin1String("utf-32be"), Encoding::UTF32BE},
+        {QLatin1String("us-ascii"), Encoding::ASCII},
+        {QLatin1String("ascii"), Encoding::ASCII},
+        {QLatin1String("iso-8859-1"), Encoding::Latin1},
+        {QLatin1String("latin1"), Encoding::Latin1},
+        {QLatin1String("windows-1252"), Encoding::Windows1252},
+        {QLatin1String("cp1252"), Encoding::Windows1252},
+    };
+    for (const auto &[name, encoding] : known) {
+        if (charset == name)
+            return encoding;
+    }
+    return Encoding::None;
+}
+
+} // namespace
+
+QString DroppedText(const QMimeData &data)
+{
+    using M_Encoding::Encoding;
+    for (const QString &format : data.formats()) {
+        if (!format.startsWith(QLatin1String("text/plain")))
+            continue;
+        if (!format.contains(QLatin1Char(';')))
+            return data.text();
+        Encoding encoding = charsetEncoding(format);
+        if (encoding == Encoding::None)
+            continue;
+        QByteArray bytes = data.data(format);
+        // UTF-16 and UTF-32 without a stated order take it from their byte-order mark, which is
+        // no character of the text.
+        const auto takeMark = [&](const QByteArray &mark, Encoding marked) {
+            if (!bytes.startsWith(mark))
+                return false;
+            bytes.remove(0, mark.size());
+            encoding = marked;
+            return true;
+        };
+        if (encoding == Encoding::UTF16 && !takeMark(M_Encoding::BOM_UTF16LE(), Encoding::UTF16LE))
+            takeMark(M_Encoding::BOM_UTF16BE(), Encoding::UTF16BE);
+        if (encoding == Encoding::UTF32 && !takeMark(M_Encoding::BOM_UTF32LE(), Encoding::UTF32LE))
+            takeMark(M_Encoding::BOM_UTF32BE(), Encoding::UTF32BE);
+        return M_Encoding::Decode(M_Encoding::ToUTF8({bytes, encoding}));
+    }
+    return QString();
 }
 
 std::optional<qint64> FirstCodePoint(const QString &text)

@@ -8,6 +8,8 @@
 #include <limits>
 #include <optional>
 
+class QMimeData;
+
 // The character chart's rules without a widget: what a row shows, how the jump fields read
 // their numbers and filter keys, what a dragged row carries, where the chart is placed and the
 // colour of its column captions.
@@ -58,6 +60,11 @@ DigitKey FilterDigitKey(const QString &keyText, int base);
 // The code point a key typed into the list jumps to, judged by its first character; none for an
 // empty key, Tab and the codes 27 to 31 (Escape and the arrow keys), which the list keeps.
 std::optional<qint64> ListKeyCodePoint(const QString &keyText);
+
+// The text a drop carries, from the first of its plain-text formats that can be read: one with a
+// charset the program knows is brought to UTF-8 from it (a Windows-1252 byte 80 is the euro
+// sign); one without a charset is read as Qt reads dropped text. Empty when none can be read.
+QString DroppedText(const QMimeData &data);
 
 // The first character of a text, as a whole code point; none for an empty text.
 std::optional<qint64> FirstCodePoint(const QString &text);

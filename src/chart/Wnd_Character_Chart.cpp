@@ -467,8 +467,20 @@ bool Wnd_Character_Chart::eventFilter(QObject *watched, QEvent *event)
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             fldFindDecimal_GotFocus(field);
+        mClickedIntoField = reason == Qt::MouseFocusReason ? field : nullptr;
         break;
     }
+    case QEvent::FocusOut:
+        mClickedIntoField = nullptr;
+        break;
+    case QEvent::MouseButtonPress:
+        // The press that gave the focus would place the caret and lose the whole-text selection
+        // made on focus; it is kept, so the first key typed replaces the number.
+        if (field == mClickedIntoField) {
+            mClickedIntoField = nullptr;
+            return true;
+        }
+        break;
     case QEvent::KeyPress: {
         if (field == fldFindDecimal)
             break; // its validator decides
@@ -510,29 +522,38 @@ bool carriesText(const QMimeData &data)
 }
 } // namespace
 
+namespace
+{
+// Every drag that carries text is taken, whatever actions it offers; copy where it is offered.
+void acceptTextDrag(QDropEvent *event)
+{
+    if (event->possibleActions() & Qt::CopyAction)
+        event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+} // namespace
+
 void Wnd_Character_Chart::dragEnterEvent(QDragEnterEvent *event)
 {
-    // Always a copy: a moving drop would have the source delete the text.
-    if (carriesText(*event->mimeData()) && (event->possibleActions() & Qt::CopyAction)) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    }
+    if (carriesText(*event->mimeData()))
+        acceptTextDrag(event);
 }
 
 void Wnd_Character_Chart::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (carriesText(*event->mimeData()) && (event->possibleActions() & Qt::CopyAction)) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-    }
+    if (carriesText(*event->mimeData()))
+        acceptTextDrag(event);
 }
 
 void Wnd_Character_Chart::dropEvent(QDropEvent *event)
 {
-    if (!(event->possibleActions() & Qt::CopyAction))
+    if (!carriesText(*event->mimeData()))
         return;
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
+    acceptTextDrag(event);
+    // The chart only reads the text: a drag that offers nothing but a move is told that nothing
+    // was taken, so its source keeps the text.
+    if (!(event->possibleActions() & Qt::CopyAction))
+        event->setDropAction(Qt::IgnoreAction);
     Event_DropObject(*event->mimeData());
 }
 
@@ -541,7 +562,8 @@ void Wnd_Character_Chart::Event_DropObject(const QMimeData &data)
     if (!carriesText(data))
         return;
     // An empty text has no first character: nothing to jump to.
-    if (const std::optional<qint64> codePoint = M_CharacterChart::FirstCodePoint(data.text()))
+    if (const std::optional<qint64> codePoint =
+            M_CharacterChart::FirstCodePoint(M_CharacterChart::DroppedText(data)))
         pShowDecimalValue(*codePoint);
 }
 

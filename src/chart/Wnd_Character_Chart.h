@@ -115,4 +115,6 @@ private:
     void pApplyCaptionColors();
 
     QList<Wnd_Character_Chart_Labels *> mLabels;
+    // The jump field that a mouse press has just given the focus, until that press arrives.
+    QLineEdit *mClickedIntoField = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -16,6 +17,60 @@
 
 namespace M_TextFieldUtils
 {
+namespace
+{
+
+const QString kSelectionHider = QStringLiteral("M_TextFieldUtils_selectionHider");
+
+// Qt draws the selection of a text area without the focus in the inactive Highlight and
+// HighlightedText of its palette; empty brushes there draw no background and leave the text's own
+// colours alone.
+bool hidesInactiveSelection(const QPalette &palette)
+{
+    return palette.brush(QPalette::Inactive, QPalette::Highlight).style() == Qt::NoBrush &&
+           palette.brush(QPalette::Inactive, QPalette::HighlightedText).style() == Qt::NoBrush;
+}
+
+void setInactiveSelectionBrushes(QWidget *area, const QBrush &highlight, const QBrush &highlightedText)
+{
+    QPalette palette = area->palette();
+    palette.setBrush(QPalette::Inactive, QPalette::Highlight, highlight);
+    palette.setBrush(QPalette::Inactive, QPalette::HighlightedText, highlightedText);
+    area->setPalette(palette);
+}
+
+// Puts the empty brushes back whenever a new palette is given to the area.
+class SelectionHider : public QObject
+{
+public:
+    explicit SelectionHider(QWidget *area) : QObject(area)
+    {
+        setObjectName(kSelectionHider);
+        area->installEventFilter(this);
+        apply(area);
+    }
+
+    static void apply(QWidget *area)
+    {
+        if (!hidesInactiveSelection(area->palette()))
+            setInactiveSelectionBrushes(area, QBrush(), QBrush());
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::PaletteChange)
+            apply(static_cast<QWidget *>(watched));
+        return false;
+    }
+};
+
+QObject *selectionHider(const QWidget *area)
+{
+    return area->findChild<QObject *>(kSelectionHider, Qt::FindDirectChildrenOnly);
+}
+
+} // namespace
 
 QFont namedFont(const QString &name)
 {
@@ -90,6 +145,27 @@ void CopySelectionAsPlainText(const QPlainTextEdit *area)
     // The document's paragraph separators become the platform's line end.
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     QGuiApplication::clipboard()->setText(text);
+}
+
+void SetHideSelection(QWidget *area, bool hide)
+{
+    QObject *hider = selectionHider(area);
+    if (hide == (hider != nullptr))
+        return;
+    if (hide) {
+        new SelectionHider(area);
+        return;
+    }
+    delete hider;
+    const QPalette inherited =
+        area->parentWidget() ? area->parentWidget()->palette() : QApplication::palette(area);
+    setInactiveSelectionBrushes(area, inherited.brush(QPalette::Inactive, QPalette::Highlight),
+                                inherited.brush(QPalette::Inactive, QPalette::HighlightedText));
+}
+
+bool HideSelection(const QWidget *area)
+{
+    return selectionHider(area) != nullptr;
 }
 
 } // namespace M_TextFieldUtils

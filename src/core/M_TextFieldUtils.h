@@ -4,8 +4,10 @@
 #include <QString>
 
 class QPlainTextEdit;
+class QWidget;
 
-// Measuring texts and lines, scrolling a text area to its selection, and plain-text copying.
+// Measuring texts and lines, scrolling a text area to its selection, plain-text copying, and
+// hiding a text area's selection while it lacks the focus.
 namespace M_TextFieldUtils
 {
 
@@ -30,5 +32,11 @@ void CopySelectionAsPlainText(const QPlainTextEdit *area);
 
 // The 0-based visual line (wrapped lines count) of a UTF-16 position in the area.
 int lineNumAtCharPos(const QPlainTextEdit *area, int utf16Position);
+
+// Whether a text area (QPlainTextEdit, QTextEdit) shows its selection while it lacks the focus:
+// on, the selection is not drawn then (the text keeps its own colours) and comes back with the
+// focus. It holds through later palette changes of the area. Qt's default is to show it.
+void SetHideSelection(QWidget *area, bool hide);
+bool HideSelection(const QWidget *area);
 
 } // namespace M_TextFieldUtils

@@ -1,6 +1,7 @@
 #include "dialogs/Wnd_Find.h"
 
 #include "core/M_FindOptions.h"
+#include "core/M_TextFieldUtils.h"
 #include "core/Pref_Pattwick.h"
 #include "dialogs/CC_DialogButtons.h"
 #include "dialogs/M_DialogControls.h"
@@ -11,6 +12,7 @@
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 
 namespace
@@ -43,8 +45,15 @@ Wnd_Find::Wnd_Find() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Q
     fldFind->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fldFind->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fldFind->SetIsPattern(false);
+    M_TextFieldUtils::SetHideSelection(fldFind, true);
     // Return belongs to the dialog, not to the field.
     fldFind->installEventFilter(this);
+    // The modal dialog keeps the menu bar out of reach: the pattern pastes are offered here.
+    connect(fldFind, &EF_Special_Styled::modifyContextualMenu, this, [this](QMenu *menu, int, int) {
+        QAction *pastes = fldFind->AppendPastePatternSubmenu(menu);
+        if (pastes && menu->actions().size() > 1)
+            menu->insertSeparator(pastes);
+    });
     pApplyFieldBackground();
 
     cbStartAtTop = M_DialogControls::MakeCheckBox(this, QStringLiteral("cbStartAtTop"),

@@ -125,6 +125,7 @@ QPlainTextEdit *makeField(QWidget *parent, const char *name, const QRect &frame)
     field->setFont(M_TextFieldUtils::namedFont(QStringLiteral("SmallSystem")));
     field->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     field->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    M_TextFieldUtils::SetHideSelection(field, true);
     return field;
 }
 

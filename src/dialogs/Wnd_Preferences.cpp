@@ -10,7 +10,6 @@
 #include "dialogs/M_PrefsNumbers.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "menus/MNU_LineEndingsMenu.h"
-#include "menus/MainMenuBar.h"
 #include "platform/Appearance.h"
 #include "platform/RegExOptions.h"
 #include "platform/RuntimeException.h"
@@ -148,15 +147,6 @@ void applySampleSize(QWidget *sample, double size)
             font.setPixelSize(system.pixelSize());
     }
     sample->setFont(font);
-}
-
-QAction *menuBarEntry(const QString &name)
-{
-    try {
-        return MainMenuBar::Instance().Lookup(name);
-    } catch (const std::exception &) {
-        return nullptr;
-    }
 }
 
 } // namespace
@@ -460,6 +450,7 @@ void Wnd_Preferences::_CreateControls1()
     fldPatternSample->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fldPatternSample->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     fldPatternSample->setTabChangesFocus(true);
+    M_TextFieldUtils::SetHideSelection(fldPatternSample, true);
     connect(fldPatternSample, &EF_Special_Styled::modifyContextualMenu, this,
             [this](QMenu *menu, int, int) { fldPatternSample_ModifyContextualMenu(menu); });
     connect(fldPatternSample, &EF_Special_Styled::opened, this, &Wnd_Preferences::fldPatternSample_Open);
@@ -500,6 +491,7 @@ void Wnd_Preferences::_CreateControls1()
     fldTextSample->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fldTextSample->setFont(system);
     fldTextSample->setPlainText(kTextSample);
+    M_TextFieldUtils::SetHideSelection(fldTextSample, true);
 
     cbTemplatesAreClean = pMakeCaptioned<QCheckBox>(1, "cbTemplatesAreClean", 272, 375, 175, 20,
                                                     QStringLiteral("Templates Are \"Clean\""), system);
@@ -790,16 +782,7 @@ void Wnd_Preferences::fldPatternSample_ModifyContextualMenu(QMenu *menu)
         return;
     if (!menu->actions().isEmpty())
         menu->addSeparator();
-    if (QAction *pastes = fldPatternSample->AppendMenuCloneIf(
-            menu, QStringLiteral("EditPastePatternSubmenu"),
-            clipboardText && menuBarEntry(QStringLiteral("EditPastePatternSubmenu")))) {
-        // The pattern fields never offer the AppleScript paste.
-        for (QAction *item : pastes->menu()->actions()) {
-            if (item->objectName().compare(QLatin1String("PastePatternFromAppleScript"),
-                                           Qt::CaseInsensitive) == 0)
-                item->setEnabled(false);
-        }
-    }
+    fldPatternSample->AppendPastePatternSubmenu(menu);
     fldPatternSample->AppendMenuCloneIf(menu, QStringLiteral("EditConvertLineEndingsTo"), hasText);
 }
 

@@ -148,6 +148,20 @@ void EF_Pattern::EnableMenuItems()
         appleScript->setEnabled(false);
 }
 
+QAction *EF_Pattern::AppendPastePatternSubmenu(QMenu *menu)
+{
+    QAction *pastes =
+        AppendMenuCloneIf(menu, QStringLiteral("EditPastePatternSubmenu"), !pGetClipboardText().isEmpty());
+    if (!pastes || !pastes->menu())
+        return pastes;
+    for (QAction *item : pastes->menu()->actions()) {
+        if (item->objectName().compare(QLatin1String("PastePatternFromAppleScript"), Qt::CaseInsensitive) ==
+            0)
+            item->setEnabled(false);
+    }
+    return pastes;
+}
+
 void EF_Pattern::PatternClose()
 {
     emit closed();

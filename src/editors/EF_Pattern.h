@@ -36,6 +36,11 @@ public:
     virtual bool _PastePatternFromRuby_Action();
     virtual bool _PastePatternFromXojo_Action();
 
+    // Adds the Paste Pattern From submenu to a context menu when the clipboard holds text: the
+    // way to it where the menu bar is out of reach. The AppleScript paste is never offered in a
+    // pattern field. Returns the submenu's item, or nullptr when none was added.
+    QAction *AppendPastePatternSubmenu(QMenu *menu);
+
     virtual void Colorize() {}
     // Escape typing of one key (or one dropped character); true when it was handled here and
     // the control must not insert it.

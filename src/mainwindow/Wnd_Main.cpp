@@ -189,24 +189,6 @@ void armSingle(QTimer *timer)
     timer->start();
 }
 
-// A clone of a menu-bar entry in a context menu, with the AppleScript entry of a Paste Pattern
-// From copy disabled.
-void disableAppleScriptEntry(QAction *clone)
-{
-    if (!clone || !clone->menu())
-        return;
-    for (QAction *entry : clone->menu()->actions()) {
-        if (entry->objectName().compare(QLatin1String("PastePatternFromAppleScript"), Qt::CaseInsensitive) ==
-            0)
-            entry->setEnabled(false);
-    }
-}
-
-bool clipboardHasText()
-{
-    return !QGuiApplication::clipboard()->text().isEmpty();
-}
-
 } // namespace
 
 // ---- Construction -----------------------------------------------------------------------------
@@ -1661,8 +1643,7 @@ void Wnd_Main::fldSearch_ModifyContextualMenu(QMenu *menu, int, int)
         menu->addSeparator();
     pAdjustCopyAsMenuEnabled(fldSearch->AppendMenuCloneIf(menu, QStringLiteral("EditCopyPatternAs"),
                                                           !fldSearch->Text().isEmpty() || IsReplaceMode()));
-    disableAppleScriptEntry(
-        fldSearch->AppendMenuCloneIf(menu, QStringLiteral("EditPastePatternSubmenu"), clipboardHasText()));
+    fldSearch->AppendPastePatternSubmenu(menu);
 }
 
 void Wnd_Main::fldReplace_TextChange()
@@ -1690,8 +1671,7 @@ void Wnd_Main::fldReplace_ModifyContextualMenu(QMenu *menu, int, int)
     if (!menu->actions().isEmpty())
         menu->addSeparator();
     pAdjustCopyAsMenuEnabled(fldReplace->AppendMenuCloneIf(menu, QStringLiteral("EditCopyPatternAs"), true));
-    disableAppleScriptEntry(
-        fldReplace->AppendMenuCloneIf(menu, QStringLiteral("EditPastePatternSubmenu"), clipboardHasText()));
+    fldReplace->AppendPastePatternSubmenu(menu);
 }
 
 void Wnd_Main::fldSource_TextChange()

@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 
 namespace DialogSeams {
@@ -9,10 +10,23 @@ namespace {
 MessageBoxResponder gMessageBoxResponder;
 FileDialogResponder gFileDialogResponder;
 ColorDialogResponder gColorDialogResponder;
+
+// Boxes carry names of files and the user's own texts: Qt would read "<b>x" in them as markup.
+// No box of ours uses markup, so every text Qt would guess about is shown as written.
+void showTextsAsWritten(QMessageBox &box)
+{
+    if (box.textFormat() == Qt::AutoText)
+        box.setTextFormat(Qt::PlainText);
+    for (QLabel *label : box.findChildren<QLabel *>()) {
+        if (label->textFormat() == Qt::AutoText)
+            label->setTextFormat(Qt::PlainText);
+    }
+}
 } // namespace
 
 QAbstractButton *ExecMessageBox(QMessageBox &box)
 {
+    showTextsAsWritten(box);
     if (gMessageBoxResponder)
         return gMessageBoxResponder(box);
     box.exec();

@@ -14,7 +14,7 @@ class QWidget;
 namespace DialogSeams {
 
 // Shows a fully built message box modally; returns the button the user clicked (nullptr when
-// the box was closed without one).
+// the box was closed without one). Its texts are shown as written unless a format was chosen.
 QAbstractButton *ExecMessageBox(QMessageBox &box);
 using MessageBoxResponder = std::function<QAbstractButton *(QMessageBox &box)>;
 void SetMessageBoxResponder(MessageBoxResponder responder);

@@ -156,6 +156,9 @@ void BringToFront(QWidget *window)
 {
     if (!window)
         return;
+    // show() leaves a minimized window minimized; a maximized one comes back maximized.
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
     window->activateWindow();

@@ -21,7 +21,8 @@ QWidget *Window(int index);
 QList<QWidget *> Windows();
 QWidget *FrontWindow();
 
-// Shows the window and brings it to the front, also where the window system does not activate it.
+// Shows the window (restoring it when minimized) and brings it to the front, also where the window
+// system does not activate it.
 void BringToFront(QWidget *window);
 
 // True while the window list closes all windows; windows closing meanwhile start no close-all of

@@ -212,30 +212,44 @@ TEST(App, WhatEscapesAnEventHandlerTimerOrQueuedCallIsCaughtAtTheEventLoop)
     QTRY_VERIFY(stillRunning);
 }
 
-TEST(App, TimersThatFailWhileTheBoxIsUpAddNoSecondBox)
+TEST(App, FailuresWhileTheBoxIsUpAreShownOneAtATimeOnceItCloses)
 {
     ErrorBoxes boxes;
     int failures = 0;
+    int depth = 0;
+    int deepest = 0;
     QTimer repeating;
     repeating.setInterval(0);
-    QObject::connect(&repeating, &QTimer::timeout,
-                     [&] { throw RuntimeException(QStringLiteral("tick %1").arg(++failures)); });
-    // While the first box is up, another timer fails three times.
+    QObject::connect(&repeating, &QTimer::timeout, [&] {
+        ++failures;
+        // Three failures of their own, then the same failure again and again.
+        throw RuntimeException(failures <= 3 ? QStringLiteral("tick %1").arg(failures)
+                                             : QStringLiteral("same"));
+    });
+    // While the first box is up, another timer fails six times.
     boxes.whileShown = [&] {
-        repeating.start();
-        while (failures < 3)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        repeating.stop();
+        ++depth;
+        deepest = std::max(deepest, depth);
+        if (boxes.shown.size() == 1) {
+            repeating.start();
+            while (failures < 6)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            repeating.stop();
+        }
+        --depth;
     };
     QTimer::singleShot(0, [] { throw RuntimeException(QStringLiteral("first")); });
-    QTRY_COMPARE(failures, 3);
-    ASSERT_EQ(boxes.shown.size(), 1);
-    EXPECT_EQ(messagePart(boxes.shown[0]), QStringLiteral("first"));
-    EXPECT_EQ(M_AppState::gLastExceptionMessage, QStringLiteral("tick 3")) << "each one is recorded";
+    QTRY_COMPARE(boxes.shown.size(), 5);
+    EXPECT_EQ(deepest, 1) << "never a box over a box";
+    QStringList messages;
+    for (const QString &explanation : std::as_const(boxes.shown))
+        messages << messagePart(explanation);
+    EXPECT_EQ(messages, QStringList({"first", "tick 1", "tick 2", "tick 3", "same"}));
+    EXPECT_EQ(M_AppState::gLastExceptionMessage, QStringLiteral("same")) << "each one is recorded";
 
-    // Once the box is closed, the next one is shown again.
+    // Once the boxes are closed, the next one is shown again.
     QTimer::singleShot(0, [] { throw RuntimeException(QStringLiteral("later")); });
-    QTRY_COMPARE(boxes.shown.size(), 2);
+    QTRY_COMPARE(boxes.shown.size(), 6);
 }
 
 TEST(App, APatternExceptionWithAWindowOpenIsOnlyRecordedForFindAgain)

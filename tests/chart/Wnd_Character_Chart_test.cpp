@@ -423,9 +423,26 @@ TEST_F(ChartTest, KeysInTheFieldsAndTheList)
     EXPECT_EQ(c->fldFindDecimal->text(), "65");
     EXPECT_EQ(list->ListIndexVDL(), 65);
 
-    // A field that gains the focus selects its whole text.
+    // A field that gains the focus selects its whole text, also by a click, so that the first
+    // key typed replaces the number.
     focus(c->fldFindHex);
     EXPECT_EQ(c->fldFindHex->selectedText(), "41");
+    focus(list);
+    QTest::mouseClick(c->fldFindHex, Qt::LeftButton, Qt::NoModifier, QPoint(4, c->fldFindHex->height() / 2));
+    QTRY_VERIFY(c->fldFindHex->hasFocus());
+    EXPECT_EQ(c->fldFindHex->selectedText(), "41");
+    QTest::keyClicks(c->fldFindHex, "5");
+    EXPECT_EQ(c->fldFindHex->text(), "5");
+    EXPECT_EQ(list->ListIndexVDL(), 5);
+    // A click into the field that has the focus places the caret as usual.
+    QTest::keyClicks(c->fldFindHex, "A");
+    QTest::mouseClick(c->fldFindHex, Qt::LeftButton, Qt::NoModifier, QPoint(2, c->fldFindHex->height() / 2));
+    EXPECT_EQ(c->fldFindHex->selectedText(), "");
+    EXPECT_EQ(c->fldFindHex->cursorPosition(), 0);
+    QTest::keyClicks(c->fldFindHex, "4");
+    EXPECT_EQ(c->fldFindHex->text(), "45A");
+    QTest::keyClick(c->fldFindHex, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(c->fldFindHex, "41");
 
     // In the list a typed character jumps to itself and the list does nothing more with it.
     focus(list);
@@ -496,13 +513,45 @@ TEST_F(ChartTest, DraggingOutAndDroppingIn)
     drop(tab, Qt::CopyAction);
     EXPECT_EQ(list->ListIndexVDL(), 9);
 
-    // No text, or only a move offered: nothing happens.
+    // A moving drop jumps as a copying one does; the source is told nothing was taken, so it
+    // keeps its text.
+    QMimeData moveOnly;
+    moveOnly.setText("H");
+    const auto [moveAccepted, moveAction] = drop(moveOnly, Qt::MoveAction);
+    EXPECT_TRUE(moveAccepted);
+    EXPECT_EQ(moveAction, Qt::IgnoreAction);
+    EXPECT_EQ(list->ListIndexVDL(), 72);
+
+    // A text in another encoding is brought to UTF-8 first: Windows-1252 byte 80 is the euro sign.
+    struct Encoded {
+        const char *format;
+        QByteArray bytes;
+        qint64 codePoint;
+    };
+    const Encoded encoded[] = {
+        {"text/plain;charset=windows-1252", "\x80 euro", 8364},
+        {"text/plain; charset=\"UTF-16LE\"", QByteArray("\x3D\xD8\x00\xDE", 4), 128512},
+        {"text/plain;charset=utf-16", QByteArray("\xFE\xFF\x00\x41", 4), 65},
+        {"text/plain;charset=iso-8859-1", "\xE9", 233},
+    };
+    for (const Encoded &e : encoded) {
+        QMimeData data;
+        data.setData(QString::fromLatin1(e.format), e.bytes);
+        EXPECT_TRUE(drop(data, Qt::CopyAction).first) << e.format;
+        EXPECT_EQ(list->ListIndexVDL(), e.codePoint) << e.format;
+    }
+    // A charset the program does not know is no text it can read.
+    drop(moveOnly, Qt::CopyAction);
+    QMimeData unknown;
+    unknown.setData("text/plain;charset=x-unknown", "Z");
+    drop(unknown, Qt::CopyAction);
+    EXPECT_EQ(list->ListIndexVDL(), 72);
+
+    // No text: nothing happens.
+    drop(tab, Qt::CopyAction);
     QMimeData picture;
     picture.setImageData(QImage(4, 4, QImage::Format_RGB32));
     EXPECT_FALSE(drop(picture, Qt::CopyAction).first);
-    QMimeData moveOnly;
-    moveOnly.setText("H");
-    drop(moveOnly, Qt::MoveAction);
     EXPECT_EQ(list->ListIndexVDL(), 9);
     QMimeData empty;
     empty.setText("");

@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -114,6 +115,30 @@ TEST(M_Dialogs, RealKeysAnswerTheRealBox)
     EXPECT_TRUE(M_Dialogs::AskYesNo(QStringLiteral("Return?"))) << "Return is the action button";
     pressWhenShown(Qt::Key_Escape);
     M_Dialogs::ShowMessage(QStringLiteral("Escape closes it too"));
+}
+
+// A file's name or a user's text is no markup: "<b>bold<i>.pattwick" is shown as it is written.
+TEST(M_Dialogs, BoxesShowTheirTextsAsWritten)
+{
+    const QString name = QStringLiteral("<b>bold<i>.pattwick");
+    QStringList shown;
+    QList<Qt::TextFormat> formats;
+    QTimer::singleShot(0, [&] {
+        QWidget *box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        for (QLabel *label : box->findChildren<QLabel *>()) {
+            if (label->text().contains(QLatin1String("bold"))) {
+                shown << label->text();
+                formats << label->textFormat();
+            }
+        }
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    M_Dialogs::ShowMessage(QStringLiteral("Could not open ") + name, QString(),
+                           QStringLiteral("Named ") + name);
+    EXPECT_EQ(shown,
+              QStringList({QStringLiteral("Could not open ") + name, QStringLiteral("Named ") + name}));
+    EXPECT_EQ(formats, QList<Qt::TextFormat>({Qt::PlainText, Qt::PlainText}));
 }
 
 TEST(M_HelpTags, BuiltInTextsKeepTheirLineBreaks)

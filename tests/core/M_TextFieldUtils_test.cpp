@@ -4,11 +4,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextEdit>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace
@@ -126,6 +129,81 @@ TEST(M_TextFieldUtils, CopySelectionAsPlainText)
     M_TextFieldUtils::CopySelectionAsPlainText(area.get());
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("one\u00a0\U0001F600\ntw"));
     EXPECT_FALSE(QApplication::clipboard()->mimeData()->hasHtml());
+}
+
+// Pixels of the area drawn in a selection colour, and in pure red.
+struct Pixels {
+    int highlight = 0;
+    int red = 0;
+};
+Pixels pixelsOf(QWidget *area)
+{
+    const QPalette palette = QApplication::palette();
+    const QColor active = palette.color(QPalette::Active, QPalette::Highlight);
+    const QColor inactive = palette.color(QPalette::Inactive, QPalette::Highlight);
+    const QImage image = area->grab().toImage();
+    Pixels pixels;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            pixels.highlight += colour == active || colour == inactive;
+            pixels.red += colour == QColor(Qt::red);
+        }
+    }
+    return pixels;
+}
+
+TEST(M_TextFieldUtils, HideSelectionHidesItWhileTheAreaLacksTheFocus)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *hiding = new QPlainTextEdit(&window);
+    auto *styled = new QTextEdit(&window);
+    auto *showing = new QPlainTextEdit(&window);
+    auto *elsewhere = new QLineEdit(&window);
+    for (QWidget *w : std::initializer_list<QWidget *>{hiding, styled, showing, elsewhere})
+        layout->addWidget(w);
+    QFont font = window.font();
+    font.setPointSize(20);
+    window.setFont(font);
+    hiding->setPlainText(QStringLiteral("selected \U0001F600 text"));
+    showing->setPlainText(hiding->toPlainText());
+    styled->setPlainText(hiding->toPlainText());
+    QTextCharFormat red;
+    red.setForeground(Qt::red);
+    QTextCursor all(styled->document());
+    all.select(QTextCursor::Document);
+    all.mergeCharFormat(red);
+    hiding->selectAll();
+    styled->selectAll();
+    showing->selectAll();
+    M_TextFieldUtils::SetHideSelection(hiding, true);
+    M_TextFieldUtils::SetHideSelection(styled, true);
+    EXPECT_TRUE(M_TextFieldUtils::HideSelection(hiding));
+    EXPECT_FALSE(M_TextFieldUtils::HideSelection(showing));
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    for (QWidget *area : std::initializer_list<QWidget *>{hiding, styled}) {
+        area->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(area->hasFocus());
+        EXPECT_GT(pixelsOf(area).highlight, 0) << "shown while focused";
+    }
+    elsewhere->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(elsewhere->hasFocus());
+    EXPECT_EQ(pixelsOf(hiding).highlight, 0);
+    EXPECT_EQ(pixelsOf(styled).highlight, 0);
+    EXPECT_GT(pixelsOf(styled).red, 0) << "the text keeps its own colour";
+    EXPECT_GT(pixelsOf(showing).highlight, 0) << "Qt's default: shown without the focus";
+
+    // A new palette (the dialogs recolour their fields) keeps it hidden.
+    hiding->setPalette(QPalette());
+    EXPECT_EQ(pixelsOf(hiding).highlight, 0);
+    // Switched off, the selection shows again.
+    M_TextFieldUtils::SetHideSelection(hiding, false);
+    EXPECT_FALSE(M_TextFieldUtils::HideSelection(hiding));
+    EXPECT_GT(pixelsOf(hiding).highlight, 0);
 }
 
 TEST(M_TextFieldUtils, TextWidthFollowsTextSizeAndStyle)

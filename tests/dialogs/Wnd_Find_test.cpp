@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -243,6 +244,76 @@ TEST(Wnd_Find, TheFieldsEditCommandsWorkInsideTheDialog)
     showFind();
     EXPECT_EQ(afterUndo, QString());
     EXPECT_EQ(afterPasteSpecial, QStringLiteral("f\\(x\\)") + kSmiley);
+}
+
+// The modal dialog keeps the menu bar out of reach: the field's context menu offers the pattern
+// pastes (never the AppleScript one).
+TEST(Wnd_Find, TheFieldsContextMenuOffersThePatternPastes)
+{
+    ensureMainMenuBar();
+    setOptions(QString(), false, true, true, false);
+    QGuiApplication::clipboard()->setText(QStringLiteral("/a\\\\d") + kSmiley + QStringLiteral("/"));
+    QStringList offered;
+    answerFindDialog([&](Wnd_Find *dialog) {
+        QTimer::singleShot(0, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            QAction *php = nullptr;
+            for (QAction *entry : menu->actions()) {
+                if (entry->objectName() != QLatin1String("EditPastePatternSubmenu") || !entry->menu())
+                    continue;
+                for (QAction *item : entry->menu()->actions()) {
+                    if (item->isEnabled())
+                        offered << item->objectName();
+                    if (item->objectName() == QLatin1String("PastePatternFromPHP"))
+                        php = item;
+                }
+            }
+            menu->close();
+            if (php)
+                php->trigger();
+        });
+        QWidget *viewport = dialog->fldFind->viewport();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(viewport, &event);
+        QTest::keyClick(dialog->fldFind, Qt::Key_Return);
+    });
+    showFind();
+    EXPECT_EQ(offered, QStringList({"PastePatternFromJavaScript", "PastePatternFromObjectiveC",
+                                    "PastePatternFromPHP", "PastePatternFromRuby", "PastePatternFromXojo"}));
+    EXPECT_EQ(M_FindOptions::gFindText, QStringLiteral("a\\d") + kSmiley);
+}
+
+// The selected find text is not shown once the focus has left the field.
+TEST(Wnd_Find, TheSelectionIsHiddenWhileTheFieldLacksTheFocus)
+{
+    setOptions(QStringLiteral("needle ") + kSmiley, false, true, false, false);
+    const auto highlightPixels = [](QWidget *field) {
+        const QColor highlight = QApplication::palette().color(QPalette::Highlight);
+        const QImage image = field->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixelColor(x, y) == highlight;
+        return count;
+    };
+    int focused = 0;
+    int away = -1;
+    int back = 0;
+    answerFindDialog([&](Wnd_Find *dialog) {
+        focused = highlightPixels(dialog->fldFind);
+        QTest::keyClick(dialog->fldFind, Qt::Key_Tab);
+        QTRY_VERIFY(dialog->cbStartAtTop->hasFocus());
+        away = highlightPixels(dialog->fldFind);
+        QTest::keyClick(dialog->cbStartAtTop, Qt::Key_Backtab);
+        QTRY_VERIFY(dialog->fldFind->hasFocus());
+        back = highlightPixels(dialog->fldFind);
+        QTest::keyClick(dialog->fldFind, Qt::Key_Escape);
+    });
+    showFind();
+    EXPECT_GT(focused, 0);
+    EXPECT_EQ(away, 0);
+    EXPECT_GT(back, 0);
 }
 
 TEST(Wnd_Find, DarkPaletteRecoloursTheFieldOnce)

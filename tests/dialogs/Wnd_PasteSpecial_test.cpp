@@ -1,3 +1,4 @@
+#include "core/M_TextFieldUtils.h"
 #include "dialogs/CC_DialogButtons.h"
 #include "dialogs/Wnd_PasteSpecial.h"
 #include "editors/EF_Special_Styled.h"
@@ -129,6 +130,8 @@ TEST(Wnd_PasteSpecial, ShowsTheClipboardAndHandsBackTheTransformedText)
         EXPECT_EQ(rawText(dialog->fldOriginal), clip);
         EXPECT_EQ(rawText(dialog->fldModified), clip);
         EXPECT_TRUE(dialog->fldOriginal->isReadOnly() && dialog->fldModified->isReadOnly());
+        EXPECT_TRUE(M_TextFieldUtils::HideSelection(dialog->fldOriginal) &&
+                    M_TextFieldUtils::HideSelection(dialog->fldModified));
 
         // A switch changes only the lower field; switching it off again gives the text back.
         QTest::mouseClick(dialog->cbTrimLines, Qt::LeftButton);

@@ -1,6 +1,7 @@
 #include "app/M_AppState.h"
 #include "core/FileFixtures.h"
 #include "core/M_HelpTags.h"
+#include "core/M_TextFieldUtils.h"
 #include "core/Pref_Pattwick.h"
 #include "dialogs/CC_DialogButtons.h"
 #include "dialogs/M_PrefsNumbers.h"
@@ -892,6 +893,12 @@ TEST_F(PrefsTest, DarkPaletteRecoloursBothSamplesOnce)
     }
     ASSERT_WAIT(runs.count() == 2);
     EXPECT_EQ(formatAt(w.fldTextSample->document(), 18).foreground().color(), QColor(0, 0, 255));
+    // Neither sample shows its selection without the focus, through every palette change.
+    for (QWidget *sample : std::initializer_list<QWidget *>{w.fldPatternSample, w.fldTextSample}) {
+        EXPECT_TRUE(M_TextFieldUtils::HideSelection(sample)) << sample->objectName().toStdString();
+        EXPECT_EQ(sample->palette().brush(QPalette::Inactive, QPalette::Highlight).style(), Qt::NoBrush)
+            << sample->objectName().toStdString();
+    }
 }
 
 // ---- The pattern sample's commands ---------------------------------------------------------------

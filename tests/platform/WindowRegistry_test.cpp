@@ -102,3 +102,26 @@ TEST(WindowRegistry, PopupsAreNoWindows)
     EXPECT_EQ(names(), QStringList({"main"}));
     menu.close();
 }
+
+TEST(WindowRegistry, BringingToFrontRestoresAMinimizedWindow)
+{
+    struct Case {
+        const char *label;
+        Qt::WindowStates before;
+        Qt::WindowStates after;
+    };
+    const Case cases[] = {
+        {"minimized", Qt::WindowMinimized, Qt::WindowNoState},
+        {"minimized from maximized", Qt::WindowMinimized | Qt::WindowMaximized, Qt::WindowMaximized},
+        {"maximized", Qt::WindowMaximized, Qt::WindowMaximized},
+    };
+    for (const Case &c : cases) {
+        Window window(c.label);
+        window.setWindowState(c.before);
+        window.show();
+        WindowRegistry::BringToFront(&window);
+        EXPECT_EQ(window.windowState() & ~Qt::WindowActive, c.after) << c.label;
+        EXPECT_TRUE(window.isVisible()) << c.label;
+        EXPECT_EQ(WindowRegistry::FrontWindow(), &window) << c.label;
+    }
+}
