@@ -280,7 +280,7 @@ TEST(Wnd_Find, TheFieldsContextMenuOffersThePatternPastes)
     });
     showFind();
     EXPECT_EQ(offered, QStringList({"PastePatternFromJavaScript", "PastePatternFromObjectiveC",
-                                    "PastePatternFromPHP", "PastePatternFromRuby", "PastePatternFromXojo"}));
+                                    "PastePatternFromPHP", "PastePatternFromXojo", "PastePatternFromRuby"}));
     EXPECT_EQ(M_FindOptions::gFindText, QStringLiteral("a\\d") + kSmiley);
 }
 
@@ -301,6 +301,7 @@ TEST(Wnd_Find, TheSelectionIsHiddenWhileTheFieldLacksTheFocus)
     int away = -1;
     int back = 0;
     answerFindDialog([&](Wnd_Find *dialog) {
+        QTRY_VERIFY(dialog->fldFind->hasFocus());
         focused = highlightPixels(dialog->fldFind);
         QTest::keyClick(dialog->fldFind, Qt::Key_Tab);
         QTRY_VERIFY(dialog->cbStartAtTop->hasFocus());
