@@ -240,6 +240,30 @@ TEST_F(DocumentFileTest, OpeningTheShownFileAsksBeforeItReloads)
     EXPECT_TRUE(w->IsDirty());
 }
 
+// Asked over a window the user can see: a minimized one comes back first. The file's name is
+// shown as written, not read as markup.
+TEST_F(DocumentFileTest, TheReloadQuestionRestoresAMinimizedWindowAndShowsTheNameAsWritten)
+{
+    Wnd_Main *w = newWindow();
+    const QString file = path("<b>bold<i>.pattwick");
+    ASSERT_EQ(w->Save(file), 0);
+    w->showMinimized();
+    ASSERT_TRUE(w->isMinimized());
+    bool minimizedWhileAsked = true;
+    QString text;
+    Qt::TextFormat format = Qt::AutoText;
+    DialogSeams::SetMessageBoxResponder([&](QMessageBox &box) -> QAbstractButton * {
+        minimizedWhileAsked = w->isMinimized();
+        text = box.text();
+        format = box.textFormat();
+        return box.buttons().value(1); // No
+    });
+    EXPECT_EQ(w->OpenDocument(file, false), QString());
+    EXPECT_EQ(text, "Really reload from \"" + file + "\"?");
+    EXPECT_FALSE(minimizedWhileAsked);
+    EXPECT_EQ(format, Qt::PlainText);
+}
+
 TEST_F(DocumentFileTest, ARejectedFileLeavesTheWindowAsItWas)
 {
     Wnd_Main *w = newWindow();
