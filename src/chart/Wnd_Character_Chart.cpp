@@ -520,10 +520,7 @@ bool carriesText(const QMimeData &data)
     return std::any_of(formats.begin(), formats.end(),
                        [](const QString &format) { return format.startsWith(QLatin1String("text/plain")); });
 }
-} // namespace
 
-namespace
-{
 // Every drag that carries text is taken, whatever actions it offers; copy where it is offered.
 void acceptTextDrag(QDropEvent *event)
 {
