@@ -14,11 +14,7 @@ bool MNU_WindowItem::Event_Action()
         QApplication::beep();
         return true;
     }
-    if (mWindow->isMinimized())
-        mWindow->showNormal();
-    else
-        mWindow->show();
-    mWindow->raise();
-    mWindow->activateWindow();
+    // Brought back as it was before it was minimized: a maximized window stays maximized.
+    WindowRegistry::BringToFront(mWindow.data());
     return true;
 }

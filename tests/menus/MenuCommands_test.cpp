@@ -367,6 +367,10 @@ TEST(MenuCommands, EntriesThatActOnTheirOwn)
     item.SetWindow(scene.window.get());
     EXPECT_TRUE(item.Event_Action());
     EXPECT_TRUE(QTest::qWaitForWindowActive(scene.window.get()));
+    // Minimized from maximized, it comes back maximized.
+    scene.window->setWindowState(Qt::WindowMaximized | Qt::WindowMinimized);
+    EXPECT_TRUE(item.Event_Action());
+    EXPECT_EQ(scene.window->windowState(), Qt::WindowMaximized);
     // Closed but not destroyed, as Qt leaves a closed window: it must not come back.
     second->close();
     item.SetWindow(second.get());
