@@ -13,11 +13,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QMutexLocker>
 #include <QStandardPaths>
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -382,6 +383,17 @@ void Preferences::SavePrefs()
         mChanged = false;
         return;
     }
+    // Another instance may save at the same moment: the file is read, merged and written by one
+    // instance at a time, or one of the two would write over the other's change.
+    if (!PrefTable.isEmpty())
+        makeFolder(PrefParentFolder);
+    QLockFile fileLock(path + QStringLiteral(".lock"));
+    fileLock.setStaleLockTime(kSaveLockStaleMs);
+    // An instance that holds the lock much longer has hung: the save goes on without it rather
+    // than losing this instance's changes. Where no lock can be made (a folder that is not
+    // writable) the write itself says why.
+    if (QFileInfo(PrefParentFolder).isDir())
+        fileLock.tryLock(kSaveLockWaitMs);
     bool lossy = false;
     const QMap<QString, QString> merged = pMergeWithFile(path, lossy);
     // Rewriting drops what did not parse; the user's original is kept beside it first.
@@ -487,6 +499,13 @@ void Preferences::Clear(const QString &key)
         mChangedKeys.insert(finalKey);
         mChanged = true;
     }
+}
+
+void Preferences::markChanged(const QString &key)
+{
+    QMutexLocker lock(&zFlag);
+    if (PrefTable.contains(key))
+        mChangedKeys.insert(key);
 }
 
 bool Preferences::Exists(const QString &key)
