@@ -508,7 +508,7 @@ TEST_F(SourceTextTest, PastTheFirstMibATextIsReadAsAGuessOverTheWholeTextReadsIt
         const QByteArray large = text(M_Encoding::kGuessBytes / unit.size() + 1);
         ASSERT_EQ(M_Encoding::GuessEncoding(large), M_Encoding::ToNativeByteOrder(c.encoding)) << c.what;
         const QString read = M_SourceText::ReadSourceFile(writeFile("large.txt", large));
-        EXPECT_EQ(read, M_Encoding::Decode({large, M_Encoding::GuessEncoding(small)})) << c.what;
+        EXPECT_TRUE(read == M_Encoding::Decode({large, M_Encoding::GuessEncoding(small)})) << c.what;
         EXPECT_FALSE(read.contains(c.wrong)) << c.what;
     }
 }
