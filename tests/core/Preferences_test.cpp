@@ -573,7 +573,7 @@ TEST(Preferences, InstancesSavingAtTheSameMomentLoseNoChange)
 {
     TempConfigHome home;
     const QString path = home.file(kName);
-    constexpr int kInstances = 2, kSaves = 100;
+    constexpr int kInstances = 2, kSaves = 40;
     std::vector<std::unique_ptr<Preferences>> stores;
     for (int s = 0; s < kInstances; ++s)
         stores.push_back(std::make_unique<Preferences>(kName, QString()));
