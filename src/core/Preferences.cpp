@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -19,10 +20,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <sys/stat.h>
+#include <thread>
 
 namespace
 {
@@ -108,6 +111,25 @@ void makeFolder(const QString &folder)
         throw IOException(QStringLiteral("Could not create the folder %1: %2")
                               .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(folder)),
                                    QString::fromLocal8Bit(std::strerror(ENOTDIR))));
+}
+
+// Takes the lock through which the saves of several instances take turns. Polled at short
+// intervals, not with QLockFile's growing waits, so a save waits about as long as the others
+// take. A lock left by an ended process, or held longer than any save takes (a hung instance),
+// is taken over; when no lock can be made (a folder that is not writable) or the others keep it
+// past the wait, the save goes on without it rather than losing this instance's changes, and the
+// write itself says what failed.
+bool takeSaveLock(QLockFile &lock)
+{
+    lock.setStaleLockTime(Preferences::kSaveLockStaleMs);
+    QElapsedTimer waited;
+    waited.start();
+    while (!lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError || waited.hasExpired(Preferences::kSaveLockWaitMs))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 } // namespace
@@ -388,12 +410,8 @@ void Preferences::SavePrefs()
     if (!PrefTable.isEmpty())
         makeFolder(PrefParentFolder);
     QLockFile fileLock(path + QStringLiteral(".lock"));
-    fileLock.setStaleLockTime(kSaveLockStaleMs);
-    // An instance that holds the lock much longer has hung: the save goes on without it rather
-    // than losing this instance's changes. Where no lock can be made (a folder that is not
-    // writable) the write itself says why.
     if (QFileInfo(PrefParentFolder).isDir())
-        fileLock.tryLock(kSaveLockWaitMs);
+        takeSaveLock(fileLock);
     bool lossy = false;
     const QMap<QString, QString> merged = pMergeWithFile(path, lossy);
     // Rewriting drops what did not parse; the user's original is kept beside it first.

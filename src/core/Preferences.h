@@ -83,9 +83,10 @@ public:
 
     // Larger settings files are set aside unread.
     static constexpr qint64 kMaxFileSize = 4 * 1024 * 1024;
-    // How long a save waits for another instance's save, and after how long a lock file left by
-    // an instance that still runs counts as abandoned (one left by an ended process is taken at once).
-    static constexpr int kSaveLockWaitMs = 5000;
+    // How long a save waits at most for the saves of other instances, and after how long a lock
+    // held by an instance that still runs counts as abandoned (one left by an ended process is
+    // taken at once).
+    static constexpr int kSaveLockWaitMs = 30000;
     static constexpr int kSaveLockStaleMs = 10000;
 
     // Chooses the file's place, applies the defaults and reads the file. The application name is
