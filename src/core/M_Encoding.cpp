@@ -153,7 +153,11 @@ Encoding UTF32()
 
 static_assert(kGuessBytes % 4 == 0);
 
-Encoding GuessEncoding(const QByteArray &whole, bool skipBOM)
+namespace
+{
+
+// The guess over the first guessBytes (a multiple of 4, so that no UTF-32 unit is cut).
+Encoding guessEncoding(const QByteArray &whole, bool skipBOM, qsizetype guessBytes)
 {
     if (whole.isEmpty())
         return kEmptyTextEncoding;
@@ -163,9 +167,8 @@ Encoding GuessEncoding(const QByteArray &whole, bool skipBOM)
         result = EncodingFromBOM(whole);
 
     if (result == Encoding::None) {
-        // kGuessBytes is a multiple of 4: no UTF-32 unit is cut.
-        const bool cut = whole.size() > kGuessBytes;
-        const QByteArrayView bytes = QByteArrayView(whole).first(std::min(whole.size(), kGuessBytes));
+        const bool cut = whole.size() > guessBytes;
+        const QByteArrayView bytes = QByteArrayView(whole).first(std::min(whole.size(), guessBytes));
         const bool utf32BE = validUtf32(bytes, false);
         const bool utf32LE = validUtf32(bytes, true);
         const bool utf16BE = validUtf16(bytes, false, cut);
@@ -220,6 +223,18 @@ Encoding GuessEncoding(const QByteArray &whole, bool skipBOM)
         }
     }
     return ToExplicitByteOrder(result);
+}
+
+} // namespace
+
+Encoding GuessEncoding(const QByteArray &bytes, bool skipBOM)
+{
+    return guessEncoding(bytes, skipBOM, kGuessBytes);
+}
+
+Encoding GuessEncodingOfWholeText(const QByteArray &bytes, bool skipBOM)
+{
+    return guessEncoding(bytes, skipBOM, bytes.size());
 }
 
 EncodedText DecodeWithBOM(const QByteArray &bytes, bool skipBOM)

@@ -51,6 +51,9 @@ Encoding UTF32();
 // at their end counts as whole), so a guess costs the same for a file of any size.
 Encoding GuessEncoding(const QByteArray &bytes, bool skipBOM = false);
 constexpr qsizetype kGuessBytes = 1 << 20;
+// The same guess over all of the bytes, however many: what GuessEncoding gives for a text of up
+// to kGuessBytes.
+Encoding GuessEncodingOfWholeText(const QByteArray &bytes, bool skipBOM = false);
 // The bytes tagged with the guessed encoding, a leading mark of that encoding removed unless
 // skipBOM is set.
 EncodedText DecodeWithBOM(const QByteArray &bytes, bool skipBOM = false);

@@ -10,6 +10,10 @@ Pref_Pattwick::Pref_Pattwick(const QString &fileName, const QString &application
     : Preferences(fileName, applicationName, DeferLoad{})
 {
     pOpen();
+    // Without a file nothing was loaded, so LoadComplete did not count this launch: the default
+    // count of 1 is it, a change of this instance like any later count.
+    if (!mLaunchCounted)
+        markChanged(QStringLiteral("LaunchCount"));
 }
 
 QFont Pref_Pattwick::ApplicableFont(const QString &name, qint64 size)
@@ -51,6 +55,7 @@ void Pref_Pattwick::SetDefaultPreferences()
 void Pref_Pattwick::LoadComplete()
 {
     // A count read from the file may already be the largest there is: it stays there.
+    mLaunchCounted = true;
     const qint64 count = LaunchCount();
     SetLaunchCount(count < std::numeric_limits<qint64>::max() ? count + 1 : count);
 }
@@ -58,10 +63,12 @@ void Pref_Pattwick::LoadComplete()
 QString Pref_Pattwick::MergePreference(const QString &key, const QString &mine,
                                        const std::optional<QString> &saved, const QString &onDisk)
 {
-    if (key != QLatin1String("LaunchCount") || !saved)
+    if (key != QLatin1String("LaunchCount"))
         return mine;
-    const qint64 before = IntegerFromText(*saved);
     const qint64 now = IntegerFromText(mine);
+    // A count the file did not hold when this instance read it (a first launch) holds this
+    // launch alone.
+    const qint64 before = saved ? IntegerFromText(*saved) : (now > 0 ? now - 1 : now);
     const qint64 there = IntegerFromText(onDisk);
     // Only a count that went up here is added; anything else is this instance's value.
     if (now <= before || there < 0)

@@ -86,6 +86,7 @@ protected:
 
 private:
     static inline Pref_Pattwick *gCurrent = nullptr;
+    bool mLaunchCounted = false; // LoadComplete has counted this launch
     bool pBoolean(const QString &key);
     qint64 pInteger(const QString &key);
     QString pFont(const QString &key);

@@ -11,17 +11,21 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QMutexLocker>
 #include <QStandardPaths>
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <sys/stat.h>
+#include <thread>
 
 namespace
 {
@@ -107,6 +111,25 @@ void makeFolder(const QString &folder)
         throw IOException(QStringLiteral("Could not create the folder %1: %2")
                               .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(folder)),
                                    QString::fromLocal8Bit(std::strerror(ENOTDIR))));
+}
+
+// Takes the lock through which the saves of several instances take turns. Polled at short
+// intervals, not with QLockFile's growing waits, so a save waits about as long as the others
+// take. A lock left by an ended process, or held longer than any save takes (a hung instance),
+// is taken over; when no lock can be made (a folder that is not writable) or the others keep it
+// past the wait, the save goes on without it rather than losing this instance's changes, and the
+// write itself says what failed.
+bool takeSaveLock(QLockFile &lock)
+{
+    lock.setStaleLockTime(Preferences::kSaveLockStaleMs);
+    QElapsedTimer waited;
+    waited.start();
+    while (!lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError || waited.hasExpired(Preferences::kSaveLockWaitMs))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 } // namespace
@@ -382,6 +405,13 @@ void Preferences::SavePrefs()
         mChanged = false;
         return;
     }
+    // Another instance may save at the same moment: the file is read, merged and written by one
+    // instance at a time, or one of the two would write over the other's change.
+    if (!PrefTable.isEmpty())
+        makeFolder(PrefParentFolder);
+    QLockFile fileLock(path + QStringLiteral(".lock"));
+    if (QFileInfo(PrefParentFolder).isDir())
+        takeSaveLock(fileLock);
     bool lossy = false;
     const QMap<QString, QString> merged = pMergeWithFile(path, lossy);
     // Rewriting drops what did not parse; the user's original is kept beside it first.
@@ -487,6 +517,13 @@ void Preferences::Clear(const QString &key)
         mChangedKeys.insert(finalKey);
         mChanged = true;
     }
+}
+
+void Preferences::markChanged(const QString &key)
+{
+    QMutexLocker lock(&zFlag);
+    if (PrefTable.contains(key))
+        mChangedKeys.insert(key);
 }
 
 bool Preferences::Exists(const QString &key)

@@ -29,7 +29,8 @@
 //
 // Several instances may share the file: a save reads it again and writes over it only the keys
 // this store set or cleared since it last read or wrote it (MergePreference decides how), so no
-// instance undoes another's change. The defaults count as no change.
+// instance undoes another's change. The defaults count as no change. Saves of several instances
+// (or stores) take turns through a lock file beside the settings file ("<file>.lock").
 //
 // The table, the Changed flag and the observer list are guarded by one re-entrant lock; Set reads
 // the old value and writes the new one under it. Hooks that Set and LoadPrefs raise run with the
@@ -82,6 +83,11 @@ public:
 
     // Larger settings files are set aside unread.
     static constexpr qint64 kMaxFileSize = 4 * 1024 * 1024;
+    // How long a save waits at most for the saves of other instances, and after how long a lock
+    // held by an instance that still runs counts as abandoned (one left by an ended process is
+    // taken at once).
+    static constexpr int kSaveLockWaitMs = 30000;
+    static constexpr int kSaveLockStaleMs = 10000;
 
     // Chooses the file's place, applies the defaults and reads the file. The application name is
     // accepted and not used. A file that cannot be read is reported in a warning box, not thrown.
@@ -171,6 +177,10 @@ protected:
     // to write; the default is mine.
     virtual QString MergePreference(const QString &key, const QString &mine,
                                     const std::optional<QString> &saved, const QString &onDisk);
+
+    // Counts the key's current value as this store's change: the next save writes it over the
+    // file's (through MergePreference where the file holds one).
+    void markChanged(const QString &key);
 
     QString PrefFileName;
     QMap<QString, QString> PrefTable;

@@ -1,5 +1,6 @@
 #include "documents/DocumentWriter.h"
 
+#include "core/AtomicFileWriter.h"
 #include "core/M_Encoding.h"
 #include "core/M_XMLExtensions.h"
 #include "platform/RuntimeException.h"
@@ -52,6 +53,28 @@ void appendControl(xmlDoc *doc, xmlNode *root, const char *name, const std::opti
     // Hex digits only, so the text can never end the section or break the file.
     const QByteArray hex = M_Encoding::HexEncodeUTF8(text.value_or(QString())).toLatin1();
     appendNode(value, xmlNewCDataBlock(doc, xml(hex), int(hex.size())));
+}
+
+// Bytes of the text's UTF-8, counted without making it (an unpaired surrogate as one byte: a
+// lower bound).
+qint64 utf8Bytes(const QString &text)
+{
+    qint64 bytes = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        bytes += u < 0x80                ? 1
+                 : u < 0x800             ? 2
+                 : QChar::isSurrogate(u) ? (QChar::isHighSurrogate(u) ? 4 : 0)
+                                         : 3;
+    }
+    return bytes;
+}
+
+[[noreturn]] void refuseSize(qint64 maxBytes)
+{
+    throw TooLargeException(
+        QStringLiteral("The document is too large to save: a document can have at most %1 MB.")
+            .arg(maxBytes >> 20));
 }
 
 } // namespace
@@ -116,9 +139,19 @@ QByteArray ToText(const PattwickDocument &document)
     return M_XMLExtensions::ToPrettyString(ToXML(document).get()).toUtf8();
 }
 
-void Save(const PattwickDocument &document, const QString &file)
+void Save(const PattwickDocument &document, const QString &file, qint64 maxBytes)
 {
-    M_XMLExtensions::SavePretty(ToXML(document).get(), file);
+    // The texts are in the file as hex of their UTF-8: one that alone passes the limit is refused
+    // before the document is built, which would take several times its size in memory.
+    const qint64 hexBytes = 2 * (utf8Bytes(document.Search.value_or(QString())) +
+                                 utf8Bytes(document.Replace.value_or(QString())) +
+                                 utf8Bytes(document.Source.value_or(QString())));
+    if (hexBytes > maxBytes)
+        refuseSize(maxBytes);
+    const QByteArray text = ToText(document);
+    if (text.size() > maxBytes)
+        refuseSize(maxBytes);
+    AtomicFileWriter::Save(file, text);
 }
 
 } // namespace DocumentWriter

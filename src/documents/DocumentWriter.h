@@ -1,6 +1,8 @@
 #pragma once
 
+#include "documents/M_RegularFile.h"
 #include "documents/PattwickDocument.h"
+#include "platform/RuntimeException.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,8 +24,19 @@ using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocFree>;
 XmlDocPtr ToXML(const PattwickDocument &document);
 // The file's bytes: an XML declaration naming UTF-8, then one element to a line, indented.
 QByteArray ToText(const PattwickDocument &document);
-// Writes the file; the old file stays intact until the new one is complete. Throws IOException
-// when it cannot be written.
-void Save(const PattwickDocument &document, const QString &file);
+// A document larger than the reader takes: refused before anything is written, since the
+// program could not open it again. Its message names the limit.
+class TooLargeException : public IOException
+{
+public:
+    using IOException::IOException;
+    QString ClassName() const override { return QStringLiteral("TooLargeException"); }
+};
+
+// Writes the file; the old file stays intact until the new one is complete. Throws
+// TooLargeException for a document of more than maxBytes (the reader's limit), IOException when
+// it cannot be written.
+void Save(const PattwickDocument &document, const QString &file,
+          qint64 maxBytes = M_RegularFile::kMaxDocumentBytes);
 
 } // namespace DocumentWriter

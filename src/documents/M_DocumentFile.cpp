@@ -38,6 +38,17 @@ bool askReload(QWidget *window, const QString &file)
     return DialogSeams::ExecMessageBox(box) == yes;
 }
 
+void showSaveRefused(QWidget *window, const QString &reason)
+{
+    QMessageBox box(window);
+    box.setWindowModality(Qt::WindowModal);
+    box.setIcon(QMessageBox::Warning);
+    box.setText(QStringLiteral("Could not save the document."));
+    box.setInformativeText(reason);
+    box.setStandardButtons(QMessageBox::Ok);
+    DialogSeams::ExecMessageBox(box);
+}
+
 } // namespace
 
 QString OpenInWindow(DocumentWindow &window, const QString &file, bool openModified)
@@ -101,6 +112,10 @@ int Save(DocumentWindow &window, const QString &file)
         return SaveAs(window);
     try {
         DocumentWriter::Save(window.ToDocument(), target);
+    } catch (const DocumentWriter::TooLargeException &error) {
+        // Another place would not help. Nothing was written; the window keeps its changes.
+        showSaveRefused(window.DocumentWidget(), error.Message());
+        return 2;
     } catch (const IOException &error) {
         // Not written (the old file is whole): the window stays bound to what it was, and the user
         // picks another place.

@@ -18,7 +18,8 @@ QString OpenInWindow(DocumentWindow &window, const QString &file, bool openModif
 // Writes the window's document to the file ("" for its own file; a window without one asks
 // with SaveAs). The old file stays whole until the new one is complete, and the window is bound
 // to the file only once it was written. A file that cannot be written asks for another place.
-// 0 when written, 2 when a dialog was cancelled.
+// A document too large to be opened again is not written: the user is told the limit.
+// 0 when written, 2 when a dialog was cancelled or the document was too large.
 int Save(DocumentWindow &window, const QString &file = QString());
 // Asks for a file ("Save this document as:" for an empty prompt), suggesting the window's title
 // as a document name in initialFolder ("" for the dialog's own). A name typed without an

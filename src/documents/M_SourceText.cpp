@@ -84,12 +84,13 @@ QString ReadSourceFile(const QString &file)
     const QByteArray bytes =
         M_RegularFile::ReadAll(file, M_RegularFile::kMaxSourceBytes, QStringLiteral("a source"));
     M_Encoding::EncodedText text = M_Encoding::DecodeWithBOM(bytes);
-    // The guess saw only the start of a large file: UTF-8 that breaks further on is read as a
-    // guess over the whole text reads it.
-    if (text.encoding == M_Encoding::Encoding::UTF8 && bytes.size() > M_Encoding::kGuessBytes &&
-        !bytes.startsWith(M_Encoding::BOM_UTF8()) &&
-        !M_Encoding::IsValidData(bytes, M_Encoding::Encoding::UTF8))
-        text.encoding = M_Encoding::kFallbackEncoding;
+    // The guess saw only the start of a large file: a text that breaks further on in the guessed
+    // encoding is read as a guess over the whole text reads it, as a small file would be. A
+    // byte-order mark decides whatever follows.
+    if (bytes.size() > M_Encoding::kGuessBytes &&
+        M_Encoding::EncodingFromBOM(bytes) == M_Encoding::Encoding::None &&
+        !M_Encoding::IsValidData(bytes, text.encoding))
+        text.encoding = M_Encoding::GuessEncodingOfWholeText(bytes);
     return M_Encoding::Decode(text);
 }
 

@@ -92,7 +92,7 @@ namespace
 // Never destroyed: a search still running at exit may free its subjects after static destruction.
 struct SubjectNumbers {
     std::mutex mutex;
-    std::vector<quint32> free; // numbers of ended subjects: their slots are free
+    std::vector<quint64> free; // numbers of ended subjects: their slots are free
     quint32 next = 1;          // the next slot never used; slot 0 is never used, so no number is 0
 };
 
@@ -113,19 +113,16 @@ RegExMatchSubject::RegExMatchSubject(RegExMatchStore *store, const char *data, q
     SubjectNumbers &numbers = subjectNumbers();
     std::lock_guard lock(numbers.mutex);
     if (!numbers.free.empty()) {
-        // The slot again, with the next generation (1 to 255, then 1 again).
-        const quint32 ended = numbers.free.back();
+        // The slot again, with the next generation.
+        const quint64 ended = numbers.free.back();
         numbers.free.pop_back();
-        quint32 generation = (ended >> kSlotBits) + 1;
-        if (generation > 0xFF)
-            generation = 1;
-        mNumber = (generation << kSlotBits) | (ended & kSlotMask);
+        mNumber = (((ended >> kSlotBits) + 1) << kSlotBits) | (ended & kSlotMask);
     } else {
         if (numbers.next > kSlotMask)
             throw RuntimeException(QStringLiteral("Too many searched texts at once."));
-        mNumber = (1u << kSlotBits) | numbers.next++;
+        mNumber = (quint64(1) << kSlotBits) | numbers.next++;
     }
-    const quint32 slot = mNumber & kSlotMask;
+    const auto slot = quint32(mNumber & kSlotMask);
     auto &chunk = sChunks[slot >> kChunkBits];
     if (!chunk.load(std::memory_order_relaxed))
         chunk.store(new std::atomic<const RegExMatchSubject *>[kChunkMask + 1](), std::memory_order_release);
@@ -136,10 +133,13 @@ RegExMatchSubject::~RegExMatchSubject()
 {
     SubjectNumbers &numbers = subjectNumbers();
     std::lock_guard lock(numbers.mutex);
-    const quint32 slot = mNumber & kSlotMask;
+    const auto slot = quint32(mNumber & kSlotMask);
     sChunks[slot >> kChunkBits].load(std::memory_order_relaxed)[slot & kChunkMask].store(
         nullptr, std::memory_order_relaxed);
-    numbers.free.push_back(mNumber);
+    // A slot whose generations are used up is never given again: its next number would be one
+    // that a kept record may still hold.
+    if ((mNumber >> kSlotBits) < kLastGeneration)
+        numbers.free.push_back(mNumber);
 }
 
 QString RegExMatchSubject::Text() const
@@ -227,8 +227,9 @@ void RegExMatch_MBS::pConstruct(const RegExMBS &engine, int offset)
 
 RegExMatch_MBS::RegExMatch_MBS(const RegExMatch_MBS &parent, int index)
     : mStartB(parent.mStartB), mEndB(parent.mEndB), mSpansAt(parent.mSpansAt),
-      mReplacementAt(parent.mReplacementAt), mSubject(parent.mSubject),
-      zSubExpressionCount(parent.zSubExpressionCount), zSubExpressionIndex(static_cast<short>(index))
+      mReplacementAt(parent.mReplacementAt), mSubjectLow(parent.mSubjectLow),
+      mSubjectHigh(parent.mSubjectHigh), zSubExpressionCount(parent.zSubExpressionCount),
+      zSubExpressionIndex(static_cast<short>(index))
 {
     const Span s = parent.span(index);
     if (s.startB < 0)
@@ -239,9 +240,10 @@ RegExMatch_MBS::RegExMatch_MBS(const RegExMatch_MBS &parent, int index)
 
 const RegExMatchSubject *RegExMatch_MBS::subject() const
 {
-    if (mSubject == 0)
+    const quint64 number = subjectNumber();
+    if (number == 0)
         return nullptr;
-    const RegExMatchSubject *subject = RegExMatchSubject::ByNumber(mSubject);
+    const RegExMatchSubject *subject = RegExMatchSubject::ByNumber(number);
     if (!subject)
         throw NilObjectException(QStringLiteral("The searched text of a match record has been released."));
     return subject;

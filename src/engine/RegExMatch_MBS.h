@@ -93,9 +93,9 @@ public:
 
 // A part of the source between split markers: the text an engine searched. It is a view into
 // the source its store keeps, so the records of a part need no copy of it. Records name it by a
-// 32-bit number (half a pointer), which ByNumber maps back while it lives: a slot of the table in
-// the low 24 bits and the slot's generation in the top 8, so a record kept past its subject's
-// end does not read the subject that took the slot next.
+// number, which ByNumber maps back while it lives: a slot of the table in the low 24 bits and the
+// slot's generation above them. A generation is never given twice (a slot that has had them all
+// is not used again), so a record kept past its subject's end never reads another subject.
 class RegExMatchSubject
 {
 public:
@@ -109,14 +109,14 @@ public:
     qsizetype SourceByteOffset() const { return mSourceByteOffset; }
     RegExMatchStore &Store() const { return *mStore; }
     // Its number, never 0; a freed slot is given to a later subject with the next generation.
-    quint32 Number() const { return mNumber; }
+    quint64 Number() const { return mNumber; }
     // The living subject of a number; null for 0 and for a number whose subject has ended (its
     // slot empty, or taken by a later subject).
-    static const RegExMatchSubject *ByNumber(quint32 number)
+    static const RegExMatchSubject *ByNumber(quint64 number)
     {
         if (number == 0)
             return nullptr;
-        const quint32 slot = number & kSlotMask;
+        const auto slot = quint32(number & kSlotMask);
         const auto *chunk = sChunks[slot >> kChunkBits].load(std::memory_order_acquire);
         if (!chunk)
             return nullptr;
@@ -129,20 +129,22 @@ private:
     RegExMatchSubject(RegExMatchStore *store, const char *data, qsizetype size, qsizetype sourceByteOffset);
 
     // The numbers' table: chunks made when first needed and kept for the program's run, so a
-    // lookup takes no lock. 2^24 subjects may live at once; a number's top byte is its generation.
+    // lookup takes no lock. 2^24 subjects may live at once; a slot has 2^40 - 1 generations, more
+    // than a program could ever use up.
     static constexpr int kChunkBits = 12;
     static constexpr quint32 kChunkMask = (1u << kChunkBits) - 1;
     static constexpr quint32 kChunks = 1u << 12;
     static constexpr int kSlotBits = 24;
     static constexpr quint32 kSlotMask = (1u << kSlotBits) - 1;
     static_assert(kChunks << kChunkBits == 1u << kSlotBits);
+    static constexpr quint64 kLastGeneration = (quint64(1) << (64 - kSlotBits)) - 1;
     static std::atomic<std::atomic<const RegExMatchSubject *> *> sChunks[kChunks];
 
     RegExMatchStore *mStore;
     const char *mData;
     qsizetype mSize;
     qsizetype mSourceByteOffset;
-    quint32 mNumber;
+    quint64 mNumber;
     mutable std::once_flag mDecoded;
     mutable QString mText;
 };
@@ -210,18 +212,20 @@ private:
     // the record was kept past its store.
     const RegExMatchSubject *subject() const;
 
-    // Kept small (36 bytes): a search may make millions of records. No match is StartPos -1.
+    // Kept small (40 bytes): a search may make millions of records. No match is StartPos -1.
     int mStartB = -1, mEndB = -1; // substring 0 in bytes of the subject
     int mSpansAt = -1;            // substring 0 in the store's spans; -1 without groups
     int mReplacementAt = -1;      // in the store's replacements; -1 without a replacement
-    quint32 mSubject = 0;         // the subject's number; 0 for none
+    // The subject's number, 0 for none; in halves, so the record needs no 8-byte alignment.
+    quint32 mSubjectLow = 0, mSubjectHigh = 0;
+    quint64 subjectNumber() const { return (quint64(mSubjectHigh) << 32) | mSubjectLow; }
     short zSubExpressionCount = 0;
     short zSubExpressionIndex = 0;
 };
 
 // Inline for the common match without groups: the matcher makes millions of them.
 inline RegExMatch_MBS::RegExMatch_MBS(const RegExMBS &engine, int offset, const RegExMatchSubject &subject)
-    : mSubject(subject.Number())
+    : mSubjectLow(quint32(subject.Number())), mSubjectHigh(quint32(subject.Number() >> 32))
 {
     if (engine.Count() != 1) {
         pConstruct(engine, offset);

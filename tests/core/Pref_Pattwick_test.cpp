@@ -132,7 +132,7 @@ TEST(Pref_Pattwick, TwoInstancesKeepEachOthersChangesAndBothLaunchesCount)
         qint64 launchesAfter;
     };
     const Case cases[] = {
-        {"a first start of both", "", 2},
+        {"a first start of both", "", 3},
         {"a file with a count", "LaunchCount=5\nRecursionLimit=9000\n", 8},
     };
     for (const Case &c : cases) {

@@ -16,8 +16,10 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
 #include <thread>
+#include <vector>
 
 using FileFixtures::readFile;
 using FileFixtures::TempConfigHome;
@@ -564,6 +566,39 @@ TEST(Preferences, InstancesSharingTheFileKeepEachOthersChanges)
     QFile::remove(path);
     first.SavePrefs();
     EXPECT_EQ(readFile(path), "a=2\nb=1\nshared=3\n");
+}
+
+// Two instances saving at the same moment: each save reads, merges and writes in turn.
+TEST(Preferences, InstancesSavingAtTheSameMomentLoseNoChange)
+{
+    TempConfigHome home;
+    const QString path = home.file(kName);
+    constexpr int kInstances = 2, kSaves = 40;
+    std::vector<std::unique_ptr<Preferences>> stores;
+    for (int s = 0; s < kInstances; ++s)
+        stores.push_back(std::make_unique<Preferences>(kName, QString()));
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int s = 0; s < kInstances; ++s) {
+        threads.emplace_back([&, s] {
+            ++ready;
+            while (ready.load() < kInstances) {
+            }
+            for (int i = 0; i < kSaves; ++i) {
+                stores[size_t(s)]->Set(QStringLiteral("s%1k%2").arg(s).arg(i), i);
+                stores[size_t(s)]->SavePrefs();
+            }
+        });
+    }
+    for (auto &thread : threads)
+        thread.join();
+    Preferences after(kName, QString());
+    int missing = 0;
+    for (int s = 0; s < kInstances; ++s)
+        for (int i = 0; i < kSaves; ++i)
+            missing += after.Get(QStringLiteral("s%1k%2").arg(s).arg(i)) != QString::number(i);
+    EXPECT_EQ(missing, 0);
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".lock")));
 }
 
 TEST(Preferences, AFullDiskKeepsTheOldFileAndSaysWhy)

@@ -1,5 +1,7 @@
+#include "core/FileFixtures.h"
 #include "documents/DocumentReader.h"
 #include "documents/DocumentWriter.h"
+#include "documents/M_RegularFile.h"
 #include "support/TestSupport.h"
 
 #include <QFile>
@@ -137,4 +139,63 @@ TEST(DocumentWriter, ATitleXmlCannotHoldStillGivesAReadableFile)
     EXPECT_EQ(read.Document->Left, -40);
     EXPECT_TRUE(
         text.contains(QString(QStringLiteral("a\uFFFD\uFFFD\uFFFD") + "&lt;&amp;&quot;" + kSmiley).toUtf8()));
+}
+
+TEST(DocumentWriter, NothingIsWrittenThatTheReaderWouldRefuse)
+{
+    // A stand-in for the limit, with the reader given the same.
+    constexpr qint64 limit = qint64(1) << 20;
+    const QString euro(QChar(0x20AC)); // three bytes of UTF-8: six hex digits in the file
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Large.pattwick");
+
+    // The largest document there may be: exactly the limit.
+    PattwickDocument largest = numbers();
+    largest.Source = QString();
+    const qint64 room = limit - DocumentWriter::ToText(largest).size();
+    largest.Source = euro.repeated(room / 6) + QString((room % 6) / 2, QLatin1Char('x'));
+    if (room % 2)
+        largest.Title += QLatin1Char('T');
+    ASSERT_EQ(DocumentWriter::ToText(largest).size(), limit);
+    DocumentWriter::Save(largest, file, limit);
+    const QByteArray written = FileFixtures::readFile(file);
+    const DocumentReader::Result read =
+        DocumentReader::Read(M_RegularFile::ReadAll(file, limit, QStringLiteral("a document")));
+    ASSERT_TRUE(read.Document) << read.Reason.toStdString();
+    EXPECT_EQ(read.Document->Source, largest.Source);
+
+    struct Case {
+        const char *label;
+        PattwickDocument document;
+    };
+    PattwickDocument oneMore = largest;
+    *oneMore.Source += QLatin1Char('x');
+    PattwickDocument hexAlone = numbers();
+    hexAlone.Search = euro.repeated(limit / 6 + 1);
+    const Case cases[] = {{"one character more", oneMore}, {"a text whose hex alone is larger", hexAlone}};
+    for (const Case &c : cases) {
+        try {
+            DocumentWriter::Save(c.document, file, limit);
+            ADD_FAILURE() << c.label << ": written";
+        } catch (const DocumentWriter::TooLargeException &e) {
+            EXPECT_EQ(e.Message(),
+                      QStringLiteral("The document is too large to save: a document can have at most 1 MB."))
+                << c.label;
+        }
+        EXPECT_EQ(FileFixtures::readFile(file), written) << c.label;
+    }
+
+    // Without a stand-in the writer stops where the reader does.
+    PattwickDocument beyondTheReader = numbers();
+    beyondTheReader.Source = euro.repeated(M_RegularFile::kMaxDocumentBytes / 6 + 1);
+    try {
+        DocumentWriter::Save(beyondTheReader, file);
+        ADD_FAILURE() << "written";
+    } catch (const DocumentWriter::TooLargeException &e) {
+        EXPECT_TRUE(e.Message().endsWith(
+            M_RegularFile::TooLarge(QStringLiteral("a document"), M_RegularFile::kMaxDocumentBytes)
+                .section(':', 1)))
+            << e.Message().toStdString();
+    }
+    EXPECT_EQ(FileFixtures::readFile(file), written);
 }

@@ -3,6 +3,7 @@
 #include "core/FileFixtures.h"
 #include "core/M_AppFolders.h"
 #include "documents/DocumentReader.h"
+#include "documents/DocumentWindow.h"
 #include "documents/DocumentWriter.h"
 #include "documents/M_DocumentFile.h"
 #include "documents/M_RegularFile.h"
@@ -47,6 +48,32 @@ protected:
         return checks;
     }
     static Wnd_Main *asMain(DocumentWindow *window) { return dynamic_cast<Wnd_Main *>(window); }
+};
+
+// A window with a document larger than any the program opens: filling a real window with
+// hundreds of megabytes would take minutes. Only what saving uses does anything.
+class OversizedWindow : public DocumentWindow
+{
+public:
+    QWidget widget;
+    QString file;
+    bool dirty = true;
+    PattwickDocument document;
+
+    QWidget *DocumentWidget() override { return &widget; }
+    QString DocumentFolderItem() const override { return file; }
+    void SetDocumentFolderItem(const QString &f) override { file = f; }
+    bool IsDirty() const override { return dirty; }
+    void SetIsDirty(bool d) override { dirty = d; }
+    void SetJustOpened(bool) override {}
+    PattwickDocument ToDocument() const override { return document; }
+    void FromDocument(const PattwickDocument &, bool) override {}
+    QString OpenDocument(const QString &, bool) override { return QString(); }
+    EF_Searchable *SourceField() const override { return nullptr; }
+    void PutSourceText(const QString &) override {}
+    QByteArray SourceFolderItemInfo() const override { return QByteArray(); }
+    QString SourceFolderItem() const override { return QString(); }
+    void SetSourceFolderItem(const QString &) override {}
 };
 
 } // namespace
@@ -193,6 +220,26 @@ TEST_F(DocumentFileTest, AFullDiskKeepsTheSavedDocumentAndAsksForAnotherPlace)
     EXPECT_EQ(readFile(file), saved);
     EXPECT_EQ(w->DocumentFolderItem(), file);
     EXPECT_TRUE(w->IsDirty());
+}
+
+// Three bytes of UTF-8 a character, doubled as hex: past what the reader takes. Saying so beats
+// writing a file that would never open again, and another place would not help.
+TEST_F(DocumentFileTest, ADocumentTooLargeToOpenAgainIsNotWrittenAndTheUserIsToldTheLimit)
+{
+    const QString file = writeFile("Kept.pattwick", "the old document");
+    OversizedWindow window;
+    window.file = file;
+    window.document.Source = QString(QChar(0x20AC)).repeated(M_RegularFile::kMaxDocumentBytes / 6 + 1);
+    chosenFiles = {path("Elsewhere.pattwick")};
+    EXPECT_EQ(M_DocumentFile::Save(window), 2);
+    EXPECT_TRUE(dialogs.isEmpty());
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0].text, "Could not save the document.");
+    EXPECT_EQ(boxes[0].explanation, "The document is too large to save: a document can have at most 576 MB.");
+    EXPECT_EQ(readFile(file), "the old document");
+    EXPECT_FALSE(QFileInfo::exists(path("Elsewhere.pattwick")));
+    EXPECT_EQ(window.file, file);
+    EXPECT_TRUE(window.dirty);
 }
 
 TEST_F(DocumentFileTest, OpeningTheShownFileAsksBeforeItReloads)

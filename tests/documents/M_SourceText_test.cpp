@@ -482,6 +482,37 @@ TEST_F(SourceTextTest, ALargeFileIsRefusedBeforeItIsRead)
     EXPECT_TRUE(w->fldSource->Text().endsWith(QString::fromUtf8("i\r\xC3\xA9")));
 }
 
+TEST_F(SourceTextTest, PastTheFirstMibATextIsReadAsAGuessOverTheWholeTextReadsIt)
+{
+    using M_Encoding::Encoding;
+    const QString line = QStringLiteral("abcdefghi\n");
+    struct Case {
+        const char *what;
+        Encoding encoding;
+        QByteArray broken; // a unit the encoding does not allow
+        QString wrong;     // what reading it in the guessed encoding would make of it
+    };
+    const Case cases[] = {
+        {"UTF-16LE with an unpaired surrogate", Encoding::UTF16LE, QByteArray("\x00\xD8", 2),
+         QString(QChar(0xD800))},
+        {"UTF-32LE with a unit past U+10FFFF", Encoding::UTF32LE, QByteArray("\x00\x00\x11\x00", 4),
+         QString(QChar(0xDC00))},
+    };
+    for (const Case &c : cases) {
+        const QByteArray unit = M_Encoding::Encode(line, c.encoding).bytes;
+        const auto text = [&](qsizetype lines) {
+            return unit.repeated(lines) + c.broken +
+                   M_Encoding::Encode(QStringLiteral("z"), c.encoding).bytes;
+        };
+        const QByteArray small = text(4);
+        const QByteArray large = text(M_Encoding::kGuessBytes / unit.size() + 1);
+        ASSERT_EQ(M_Encoding::GuessEncoding(large), M_Encoding::ToNativeByteOrder(c.encoding)) << c.what;
+        const QString read = M_SourceText::ReadSourceFile(writeFile("large.txt", large));
+        EXPECT_TRUE(read == M_Encoding::Decode({large, M_Encoding::GuessEncoding(small)})) << c.what;
+        EXPECT_FALSE(read.contains(c.wrong)) << c.what;
+    }
+}
+
 TEST_F(SourceTextTest, ClosingTheWindowEndsTheReadingOfALargeFile)
 {
     Wnd_Main *w = newWindow();

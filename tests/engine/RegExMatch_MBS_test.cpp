@@ -11,11 +11,14 @@ namespace
 
 // The record of the first match of pattern in text, kept in list (whose store holds the text).
 RegExMatch_MBS firstMatch(RegExMatchList &list, RegExMBS_HVN &re, const QString &pattern, const QString &text,
-                          int offset, bool replace = false, const QString &tmpl = QString())
+                          int offset, bool replace = false, const QString &tmpl = QString(),
+                          quint64 *subjectNumber = nullptr)
 {
     EXPECT_TRUE(re.Compile(pattern) && re.Study()) << pattern.toStdString();
     list.Store().SetSource(text.toUtf8());
     const RegExMatchSubject &subject = list.Store().AddSubject(0, list.Store().Source().size());
+    if (subjectNumber)
+        *subjectNumber = subject.Number();
     re.ExecuteMemory(QByteArray::fromRawData(subject.Utf8().data(), subject.Utf8().size()), 0, true);
     RegExMatch_MBS &record = list.emplace_back(re, offset, subject);
     if (replace) {
@@ -374,7 +377,7 @@ TEST(RegExMatch_MBS, RecordsReadTheirOwnSubjectWhileOtherListsComeAndGo)
 TEST(RegExMatch_MBS, ARecordKeptPastItsSubjectNeverReadsTheSubjectThatTookItsSlot)
 {
     // The next subject takes the freed slot (last in, first out), with another generation.
-    quint32 endedNumber = 0;
+    quint64 endedNumber = 0;
     {
         RegExMatchList ended;
         ended.Store().SetSource("ab");
@@ -388,27 +391,25 @@ TEST(RegExMatch_MBS, ARecordKeptPastItsSubjectNeverReadsTheSubjectThatTookItsSlo
     EXPECT_EQ(RegExMatchSubject::ByNumber(endedNumber), nullptr);
     EXPECT_EQ(RegExMatchSubject::ByNumber(taker.Number()), &taker);
 
-    // A record kept past its list says so instead of reading the list that came after it.
+    // A record kept past its list says so instead of reading a list that came after it, however
+    // often its slot is taken again.
     RegExMBS_HVN re(300);
     auto gone = std::make_unique<RegExMatchList>();
-    const RegExMatch_MBS stale = firstMatch(*gone, re, QStringLiteral("(b)"), QStringLiteral("ab"), 0);
+    quint64 staleNumber = 0;
+    const RegExMatch_MBS stale =
+        firstMatch(*gone, re, QStringLiteral("(b)"), QStringLiteral("ab"), 0, false, QString(), &staleNumber);
     gone.reset();
-    RegExMatchList after;
-    const RegExMatch_MBS live = firstMatch(after, re, QStringLiteral("(x)"), QStringLiteral("xyz"), 0);
-    EXPECT_THROW(stale.SourceText(), NilObjectException);
-    EXPECT_THROW(stale.SubExpressionString(1), NilObjectException);
-    EXPECT_EQ(live.SourceText(), QStringLiteral("xyz"));
-    EXPECT_EQ(live.SubExpressionString(1), QStringLiteral("x"));
-
-    // A slot used over and over goes through every generation and never gives the number 0 or
-    // the number it gave last.
-    quint32 previous = taker.Number();
-    for (int i = 0; i < 600; ++i) {
-        RegExMatchList again;
-        again.Store().SetSource("a");
-        const quint32 number = again.Store().AddSubject(0, 1).Number();
-        ASSERT_NE(number >> 24, 0u) << i;
-        ASSERT_NE(number, previous) << i;
-        previous = number;
+    for (int reuse = 1; reuse <= 600; ++reuse) {
+        RegExMatchList after;
+        quint64 number = 0;
+        const RegExMatch_MBS live =
+            firstMatch(after, re, QStringLiteral("(x)"), QStringLiteral("xyz"), 0, false, QString(), &number);
+        ASSERT_EQ(number & 0xFFFFFF, staleNumber & 0xFFFFFF) << reuse;
+        ASSERT_NE(number, staleNumber) << reuse;
+        EXPECT_THROW(stale.SourceText(), NilObjectException) << reuse;
+        EXPECT_THROW(stale.SubExpressionString(1), NilObjectException) << reuse;
+        EXPECT_EQ(live.SubExpressionString(1), QStringLiteral("x")) << reuse;
+        if (::testing::Test::HasFailure())
+            break;
     }
 }
