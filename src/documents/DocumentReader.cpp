@@ -3,8 +3,10 @@
 #include "core/M_Encoding.h"
 #include "core/M_XMLLimits.h"
 #include "core/Preferences.h"
+#include "platform/RuntimeException.h"
 #include "platform/Utf8.h"
 
+#include <QThread>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
@@ -31,11 +33,69 @@ struct ReadFailure {
 struct Parse {
     QString firstError;
     bool doctypeSeen = false;
+    bool stopped = false;
+    startElementNsSAX2Func startElement = nullptr;
+    charactersSAXFunc characters = nullptr;
+    qsizetype charactersSinceCheck = 0;
 };
+
+std::function<void()> &betweenPieces()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// Work in proportion to the document's size goes in pieces of about this size, so that a thread
+// asked to stop (the window closed, the program quitting) stops soon.
+constexpr qsizetype kPieceBytes = qsizetype(1) << 20;
+
+bool stopAsked()
+{
+    if (const std::function<void()> &hook = betweenPieces())
+        hook();
+    return QThread::currentThread()->isInterruptionRequested();
+}
+
+void stopIfAsked()
+{
+    if (stopAsked())
+        throw IOException(QStringLiteral("Reading was stopped."));
+}
 
 Parse &stateOf(void *context)
 {
     return *static_cast<Parse *>(static_cast<xmlParserCtxt *>(context)->_private);
+}
+
+void stopParserIfAsked(void *context, Parse &parse)
+{
+    if (!parse.stopped && stopAsked()) {
+        parse.stopped = true;
+        xmlStopParser(static_cast<xmlParserCtxt *>(context));
+    }
+}
+
+void onStartElement(void *context, const xmlChar *name, const xmlChar *prefix, const xmlChar *uri,
+                    int namespaceCount, const xmlChar **namespaces, int attributeCount, int defaulted,
+                    const xmlChar **attributes)
+{
+    Parse &parse = stateOf(context);
+    stopParserIfAsked(context, parse);
+    if (!parse.stopped)
+        parse.startElement(context, name, prefix, uri, namespaceCount, namespaces, attributeCount, defaulted,
+                           attributes);
+}
+
+void onCharacters(void *context, const xmlChar *text, int length)
+{
+    Parse &parse = stateOf(context);
+    parse.charactersSinceCheck += length;
+    if (parse.charactersSinceCheck >= kPieceBytes) {
+        parse.charactersSinceCheck = 0;
+        stopParserIfAsked(context, parse);
+    }
+    if (!parse.stopped)
+        parse.characters(context, text, length);
 }
 
 void onError(void *context, xmlError *error)
@@ -94,11 +154,19 @@ DocPtr parse(const QByteArray &bytes, QString &reason)
     ctxt->sax->serror = onError;
     ctxt->sax->internalSubset = onDoctype;
     ctxt->sax->externalSubset = onDoctype;
+    state.startElement = ctxt->sax->startElementNs;
+    state.characters = ctxt->sax->characters;
+    if (state.startElement && state.characters) {
+        ctxt->sax->startElementNs = onStartElement;
+        ctxt->sax->characters = onCharacters;
+    }
     xmlSetStructuredErrorFunc(ctxt.get(), onError);
     xmlParseDocument(ctxt.get());
     xmlSetStructuredErrorFunc(nullptr, nullptr);
     DocPtr doc(ctxt->myDoc);
     ctxt->myDoc = nullptr;
+    if (state.stopped)
+        throw IOException(QStringLiteral("Reading was stopped."));
     if (state.doctypeSeen) {
         reason = kNotADocument;
         return nullptr;
@@ -156,13 +224,43 @@ QString attribute(const xmlNode *element, const char *name)
     return text;
 }
 
-// The text of a text or CDATA node; nothing for other kinds.
+// The text of a text or CDATA node; nothing for other kinds. Decoded in pieces that end with a
+// character.
 QString nodeText(const xmlNode *node)
 {
     if (!node || (node->type != XML_TEXT_NODE && node->type != XML_CDATA_SECTION_NODE) || !node->content)
         return QString();
     const char *content = reinterpret_cast<const char *>(node->content);
-    return Utf8::decode(content, qsizetype(strlen(content)));
+    const qsizetype length = qsizetype(strlen(content));
+    if (length <= kPieceBytes)
+        return Utf8::decode(content, length);
+    QString text;
+    text.reserve(length);
+    for (qsizetype at = 0; at < length;) {
+        stopIfAsked();
+        qsizetype end = std::min(length, at + kPieceBytes);
+        while (end < length && Utf8::isContinuation(static_cast<unsigned char>(content[end])))
+            ++end;
+        text += Utf8::decode(content + at, end - at);
+        at = end;
+    }
+    return text;
+}
+
+// The UTF-8 text a hex value stands for, decoded in pieces (each an even number of digits, as
+// HexDecode pairs them).
+QString hexDecodedText(const QString &hex)
+{
+    if (hex.size() <= kPieceBytes)
+        return M_Encoding::HexDecodeUTF8(hex);
+    QByteArray bytes;
+    bytes.reserve(hex.size() / 2);
+    for (qsizetype at = 0; at < hex.size(); at += kPieceBytes) {
+        stopIfAsked();
+        bytes += M_Encoding::HexDecode(hex.mid(at, kPieceBytes));
+    }
+    stopIfAsked();
+    return Utf8::decode(bytes);
 }
 
 int integerValue(const xmlNode *element)
@@ -187,7 +285,7 @@ void readControl(const xmlNode *control, PattwickDocument &document)
     // An empty value is an empty text: the field is emptied, also when a window reloads.
     QString text = nodeText(value->children);
     if (sameText(encoding, "hex"))
-        text = M_Encoding::HexDecodeUTF8(text);
+        text = hexDecodedText(text);
     if (sameText(name, "fldSearch"))
         document.Search = text;
     else if (sameText(name, "fldReplace"))
@@ -287,6 +385,11 @@ Result Read(const QByteArray &bytes)
         result.Reason = failure.message;
     }
     return result;
+}
+
+void SetBetweenPiecesForTests(std::function<void()> hook)
+{
+    betweenPieces() = std::move(hook);
 }
 
 } // namespace DocumentReader
