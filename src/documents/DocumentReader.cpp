@@ -6,6 +6,7 @@
 #include "platform/RuntimeException.h"
 #include "platform/Utf8.h"
 
+#include <QScopeGuard>
 #include <QThread>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
@@ -33,10 +34,6 @@ struct ReadFailure {
 struct Parse {
     QString firstError;
     bool doctypeSeen = false;
-    bool stopped = false;
-    startElementNsSAX2Func startElement = nullptr;
-    charactersSAXFunc characters = nullptr;
-    qsizetype charactersSinceCheck = 0;
 };
 
 std::function<void()> &betweenPieces()
@@ -65,37 +62,6 @@ void stopIfAsked()
 Parse &stateOf(void *context)
 {
     return *static_cast<Parse *>(static_cast<xmlParserCtxt *>(context)->_private);
-}
-
-void stopParserIfAsked(void *context, Parse &parse)
-{
-    if (!parse.stopped && stopAsked()) {
-        parse.stopped = true;
-        xmlStopParser(static_cast<xmlParserCtxt *>(context));
-    }
-}
-
-void onStartElement(void *context, const xmlChar *name, const xmlChar *prefix, const xmlChar *uri,
-                    int namespaceCount, const xmlChar **namespaces, int attributeCount, int defaulted,
-                    const xmlChar **attributes)
-{
-    Parse &parse = stateOf(context);
-    stopParserIfAsked(context, parse);
-    if (!parse.stopped)
-        parse.startElement(context, name, prefix, uri, namespaceCount, namespaces, attributeCount, defaulted,
-                           attributes);
-}
-
-void onCharacters(void *context, const xmlChar *text, int length)
-{
-    Parse &parse = stateOf(context);
-    parse.charactersSinceCheck += length;
-    if (parse.charactersSinceCheck >= kPieceBytes) {
-        parse.charactersSinceCheck = 0;
-        stopParserIfAsked(context, parse);
-    }
-    if (!parse.stopped)
-        parse.characters(context, text, length);
 }
 
 void onError(void *context, xmlError *error)
@@ -139,8 +105,13 @@ DocPtr parse(const QByteArray &bytes, QString &reason)
         reason = kNotADocument;
         return nullptr;
     }
+    // Fed in pieces, so that a stop is looked at between two. The first bytes go with the
+    // context, which tells the encoding from them.
+    const char *data = bytes.constData();
+    const qsizetype size = bytes.size();
+    qsizetype fed = std::min<qsizetype>(4, size);
     std::unique_ptr<xmlParserCtxt, ContextFree> ctxt(
-        xmlCreateMemoryParserCtxt(bytes.constData(), int(bytes.size())));
+        xmlCreatePushParserCtxt(nullptr, nullptr, data, int(fed), nullptr));
     if (!ctxt || !ctxt->sax)
         return nullptr;
     // Large sources make long texts: no size limit of the parser applies, and without a DTD
@@ -154,19 +125,18 @@ DocPtr parse(const QByteArray &bytes, QString &reason)
     ctxt->sax->serror = onError;
     ctxt->sax->internalSubset = onDoctype;
     ctxt->sax->externalSubset = onDoctype;
-    state.startElement = ctxt->sax->startElementNs;
-    state.characters = ctxt->sax->characters;
-    if (state.startElement && state.characters) {
-        ctxt->sax->startElementNs = onStartElement;
-        ctxt->sax->characters = onCharacters;
-    }
     xmlSetStructuredErrorFunc(ctxt.get(), onError);
-    xmlParseDocument(ctxt.get());
-    xmlSetStructuredErrorFunc(nullptr, nullptr);
+    const auto resetErrors = qScopeGuard([] { xmlSetStructuredErrorFunc(nullptr, nullptr); });
+    // Once the parser has given up (an error, a document type) the rest tells nothing.
+    while (fed < size && ctxt->instate != XML_PARSER_EOF && !ctxt->disableSAX) {
+        stopIfAsked();
+        const int piece = int(std::min(kPieceBytes, size - fed));
+        xmlParseChunk(ctxt.get(), data + fed, piece, 0);
+        fed += piece;
+    }
+    xmlParseChunk(ctxt.get(), nullptr, 0, 1);
     DocPtr doc(ctxt->myDoc);
     ctxt->myDoc = nullptr;
-    if (state.stopped)
-        throw IOException(QStringLiteral("Reading was stopped."));
     if (state.doctypeSeen) {
         reason = kNotADocument;
         return nullptr;
