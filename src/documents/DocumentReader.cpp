@@ -3,8 +3,11 @@
 #include "core/M_Encoding.h"
 #include "core/M_XMLLimits.h"
 #include "core/Preferences.h"
+#include "platform/RuntimeException.h"
 #include "platform/Utf8.h"
 
+#include <QScopeGuard>
+#include <QThread>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
@@ -32,6 +35,29 @@ struct Parse {
     QString firstError;
     bool doctypeSeen = false;
 };
+
+std::function<void()> &betweenPieces()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// Work in proportion to the document's size goes in pieces of about this size, so that a thread
+// asked to stop (the window closed, the program quitting) stops soon.
+constexpr qsizetype kPieceBytes = qsizetype(1) << 20;
+
+bool stopAsked()
+{
+    if (const std::function<void()> &hook = betweenPieces())
+        hook();
+    return QThread::currentThread()->isInterruptionRequested();
+}
+
+void stopIfAsked()
+{
+    if (stopAsked())
+        throw IOException(QStringLiteral("Reading was stopped."));
+}
 
 Parse &stateOf(void *context)
 {
@@ -79,8 +105,13 @@ DocPtr parse(const QByteArray &bytes, QString &reason)
         reason = kNotADocument;
         return nullptr;
     }
+    // Fed in pieces, so that a stop is looked at between two. The first bytes go with the
+    // context, which tells the encoding from them.
+    const char *data = bytes.constData();
+    const qsizetype size = bytes.size();
+    qsizetype fed = std::min<qsizetype>(4, size);
     std::unique_ptr<xmlParserCtxt, ContextFree> ctxt(
-        xmlCreateMemoryParserCtxt(bytes.constData(), int(bytes.size())));
+        xmlCreatePushParserCtxt(nullptr, nullptr, data, int(fed), nullptr));
     if (!ctxt || !ctxt->sax)
         return nullptr;
     // Large sources make long texts: no size limit of the parser applies, and without a DTD
@@ -95,8 +126,15 @@ DocPtr parse(const QByteArray &bytes, QString &reason)
     ctxt->sax->internalSubset = onDoctype;
     ctxt->sax->externalSubset = onDoctype;
     xmlSetStructuredErrorFunc(ctxt.get(), onError);
-    xmlParseDocument(ctxt.get());
-    xmlSetStructuredErrorFunc(nullptr, nullptr);
+    const auto resetErrors = qScopeGuard([] { xmlSetStructuredErrorFunc(nullptr, nullptr); });
+    // Once the parser has given up (an error, a document type) the rest tells nothing.
+    while (fed < size && ctxt->instate != XML_PARSER_EOF && !ctxt->disableSAX) {
+        stopIfAsked();
+        const int piece = int(std::min(kPieceBytes, size - fed));
+        xmlParseChunk(ctxt.get(), data + fed, piece, 0);
+        fed += piece;
+    }
+    xmlParseChunk(ctxt.get(), nullptr, 0, 1);
     DocPtr doc(ctxt->myDoc);
     ctxt->myDoc = nullptr;
     if (state.doctypeSeen) {
@@ -156,13 +194,43 @@ QString attribute(const xmlNode *element, const char *name)
     return text;
 }
 
-// The text of a text or CDATA node; nothing for other kinds.
+// The text of a text or CDATA node; nothing for other kinds. Decoded in pieces that end with a
+// character.
 QString nodeText(const xmlNode *node)
 {
     if (!node || (node->type != XML_TEXT_NODE && node->type != XML_CDATA_SECTION_NODE) || !node->content)
         return QString();
     const char *content = reinterpret_cast<const char *>(node->content);
-    return Utf8::decode(content, qsizetype(strlen(content)));
+    const qsizetype length = qsizetype(strlen(content));
+    if (length <= kPieceBytes)
+        return Utf8::decode(content, length);
+    QString text;
+    text.reserve(length);
+    for (qsizetype at = 0; at < length;) {
+        stopIfAsked();
+        qsizetype end = std::min(length, at + kPieceBytes);
+        while (end < length && Utf8::isContinuation(static_cast<unsigned char>(content[end])))
+            ++end;
+        text += Utf8::decode(content + at, end - at);
+        at = end;
+    }
+    return text;
+}
+
+// The UTF-8 text a hex value stands for, decoded in pieces (each an even number of digits, as
+// HexDecode pairs them).
+QString hexDecodedText(const QString &hex)
+{
+    if (hex.size() <= kPieceBytes)
+        return M_Encoding::HexDecodeUTF8(hex);
+    QByteArray bytes;
+    bytes.reserve(hex.size() / 2);
+    for (qsizetype at = 0; at < hex.size(); at += kPieceBytes) {
+        stopIfAsked();
+        bytes += M_Encoding::HexDecode(hex.mid(at, kPieceBytes));
+    }
+    stopIfAsked();
+    return Utf8::decode(bytes);
 }
 
 int integerValue(const xmlNode *element)
@@ -187,7 +255,7 @@ void readControl(const xmlNode *control, PattwickDocument &document)
     // An empty value is an empty text: the field is emptied, also when a window reloads.
     QString text = nodeText(value->children);
     if (sameText(encoding, "hex"))
-        text = M_Encoding::HexDecodeUTF8(text);
+        text = hexDecodedText(text);
     if (sameText(name, "fldSearch"))
         document.Search = text;
     else if (sameText(name, "fldReplace"))
@@ -287,6 +355,11 @@ Result Read(const QByteArray &bytes)
         result.Reason = failure.message;
     }
     return result;
+}
+
+void SetBetweenPiecesForTests(std::function<void()> hook)
+{
+    betweenPieces() = std::move(hook);
 }
 
 } // namespace DocumentReader

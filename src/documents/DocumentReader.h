@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // Reads document files: parses the bytes, checks the root and the version and collects what the
@@ -22,7 +23,11 @@ struct Result {
 // Elements may come in any order (the last of a kind wins), names and values are compared
 // without regard to letter case, attributes are looked up by their exact names. Versions above 0
 // up to 1 are read. A missing text control leaves that text unset; an empty one is the empty
-// text. A line-end type outside 0 to 4 reads as 0.
+// text. A line-end type outside 0 to 4 reads as 0. Read on a thread asked to stop
+// (QThread::requestInterruption), it stops between two pieces of its work and throws IOException.
 Result Read(const QByteArray &bytes);
+
+// For tests: runs between two pieces of the work, before the look at whether to stop.
+void SetBetweenPiecesForTests(std::function<void()> hook);
 
 } // namespace DocumentReader

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QWidget>
+#include <cstdio>
 
 namespace M_Documents
 {
@@ -46,6 +47,17 @@ void showOpenFailure(const QString &file, const QString &reason)
     DialogSeams::ExecMessageBox(box);
 }
 
+// Said on standard error too: a file named on the command line that opens no window would
+// otherwise leave no trace when no box is shown.
+void reportNotOpened(const QString &file, const QString &reason)
+{
+    const QString line = QStringLiteral("Could not open the document ") +
+                         M_Escaping::DoubleQuoted(QDir::toNativeSeparators(file)) + QStringLiteral(": ") +
+                         reason + QLatin1Char('\n');
+    std::fputs(line.toLocal8Bit().constData(), stderr);
+    std::fflush(stderr);
+}
+
 } // namespace
 
 void Init(WindowFactory windowFactory)
@@ -56,9 +68,13 @@ void Init(WindowFactory windowFactory)
 
 DocumentWindow *OpenDocument(const QString &file, bool openModified)
 {
-    if (file.isEmpty() || !QFileInfo::exists(file))
+    if (file.isEmpty())
         return nullptr;
     const QString path = QFileInfo(file).absoluteFilePath();
+    if (!QFileInfo::exists(file)) {
+        reportNotOpened(path, QStringLiteral("File does not exist."));
+        return nullptr;
+    }
 
     // Front to back: the window with this path, else the untitled unchanged one furthest back.
     DocumentWindow *reuse = nullptr;
@@ -96,6 +112,7 @@ DocumentWindow *OpenDocument(const QString &file, bool openModified)
         window->SetIsDirty(false);
         widget->close();
     }
+    reportNotOpened(path, reason);
     showOpenFailure(path, reason);
     return nullptr;
 }

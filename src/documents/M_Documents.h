@@ -19,7 +19,8 @@ void Init(WindowFactory factory);
 // reload it), or else in a new window, which takes the place of the untitled unchanged window
 // furthest back. Paths are compared exactly. A document that cannot be read closes its new
 // window and shows "Could not open the document ..." with the reason. Returns the window that
-// shows the document, or nullptr (also for a missing file, which shows nothing).
+// shows the document, or nullptr (also for a missing file, which shows no box). Each file not
+// opened is named on standard error with the reason.
 DocumentWindow *OpenDocument(const QString &file, bool openModified);
 // Opens the file as above, marked as changed unless the settings keep templates clean, and
 // leaves its window untitled.

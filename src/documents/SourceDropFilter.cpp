@@ -1,5 +1,7 @@
 #include "documents/SourceDropFilter.h"
 
+#include "platform/OffThread.h"
+
 #include <QAbstractScrollArea>
 #include <QDropEvent>
 #include <QMimeData>
@@ -45,14 +47,15 @@ bool SourceDropFilter::eventFilter(QObject *watched, QEvent *event)
     case QEvent::DragMove: {
         auto *drag = static_cast<QDropEvent *>(event);
         const QMimeData *data = drag->mimeData();
-        if (!DroppedFile(data).isEmpty()) {
-            drag->acceptProposedAction();
+        const bool file = !DroppedFile(data).isEmpty();
+        if (!file && (!data || !data->hasText()))
+            break;
+        if (file ? pReadingFile() : (pReadOnly() || pReadingFile())) {
+            drag->ignore();
             return true;
         }
-        if (!data || !data->hasText())
-            break;
-        if (pReadOnly()) {
-            drag->ignore();
+        if (file) {
+            drag->acceptProposedAction();
             return true;
         }
         // The text goes in place of the selection, not where it is dropped: the field draws no
@@ -64,6 +67,10 @@ bool SourceDropFilter::eventFilter(QObject *watched, QEvent *event)
         auto *drop = static_cast<QDropEvent *>(event);
         const QMimeData *data = drop->mimeData();
         if (const QString file = DroppedFile(data); !file.isEmpty()) {
+            if (pReadingFile()) {
+                drop->ignore();
+                return true;
+            }
             drop->acceptProposedAction();
             // After the drop has ended: the question it may ask must not hold the drag source.
             QMetaObject::invokeMethod(
@@ -72,7 +79,7 @@ bool SourceDropFilter::eventFilter(QObject *watched, QEvent *event)
         }
         if (!data || !data->hasText())
             break;
-        if (pReadOnly()) {
+        if (pReadOnly() || pReadingFile()) {
             drop->ignore();
             return true;
         }
@@ -84,6 +91,11 @@ bool SourceDropFilter::eventFilter(QObject *watched, QEvent *event)
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool SourceDropFilter::pReadingFile() const
+{
+    return OffThread::IsRunningFor(mField->window());
 }
 
 bool SourceDropFilter::pReadOnly() const

@@ -9,8 +9,9 @@ class QMimeData;
 
 // Takes the drops on a text field: a file (any kind; of several, the first) is handed on once the
 // drop is over; text is handed on at once, in place of where it was dropped, and refused while the
-// field is read-only. A drag that carries a file is a file drop even when it carries text as well;
-// drags with neither are left to the field, which refuses them.
+// field is read-only. Both are refused while the field's window reads a file (which would replace
+// what is dropped, or be replaced by it). A drag that carries a file is a file drop even when it
+// carries text as well; drags with neither are left to the field, which refuses them.
 class SourceDropFilter : public QObject
 {
     Q_OBJECT
@@ -29,6 +30,7 @@ protected:
 
 private:
     bool pReadOnly() const;
+    bool pReadingFile() const;
 
     QAbstractScrollArea *mField;
     FileDropped mOnFile;

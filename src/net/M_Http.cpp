@@ -139,32 +139,36 @@ Reply Download(const QUrl &url, const QString &path, int timeoutMs, qint64 maxBy
 {
     QFile file(path);
     Reply failed;
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Unbuffered: each write reaches the system, so a failed one is seen with its reason.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
         failed.writeFailed = true;
         failed.writeError = file.errorString();
         return failed;
     }
     qint64 written = 0;
     bool tooLarge = false;
-    bool writeFailed = false;
+    QString writeError;
     Reply reply = run(url, timeoutMs, maxBytes, [&](const QByteArray &chunk) {
         if (written + chunk.size() > maxBytes) {
             tooLarge = true;
             return false;
         }
-        if (file.write(chunk) != chunk.size()) {
-            writeFailed = true;
-            return false;
+        // A write that stops short (the disk filled up, a file-size limit) tells no reason: the
+        // rest is written again, and the write that fails then carries the system's reason.
+        for (qint64 done = 0; done < chunk.size();) {
+            const qint64 n = file.write(chunk.constData() + done, chunk.size() - done);
+            if (n <= 0) {
+                writeError = file.errorString();
+                return false;
+            }
+            done += n;
         }
         written += chunk.size();
         return true;
     });
-    if (!file.flush())
-        writeFailed = true;
     reply.tooLarge = reply.tooLarge || tooLarge;
-    reply.writeFailed = writeFailed;
-    if (writeFailed)
-        reply.writeError = file.errorString();
+    reply.writeFailed = !writeError.isEmpty();
+    reply.writeError = writeError;
     return reply;
 }
 

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <sys/resource.h>
 #include <pcre.h>
+#include <sys/resource.h>
 
 // What an engine with a step budget has spent; the engine's callout data.
 struct RegExStepBudget {
@@ -21,6 +21,15 @@ struct RegExStepBudget {
     bool exhausted = false;
 
     quint64 steps() const { return items + characters / 32; }
+    // Counts steps taken outside the engine's counting points; false once the budget is spent.
+    bool spend(quint64 count)
+    {
+        if (exhausted)
+            return false;
+        items += count;
+        exhausted = steps() > limit || (deadline > 0 && Clock::Microseconds() > deadline);
+        return !exhausted;
+    }
 };
 
 namespace
@@ -55,9 +64,8 @@ int countStep(pcre_callout_block *block)
     return true;
 }();
 
-// The pattern with a callout in front of it, after the settings that must open it ((*UTF8),
-// (*LF), (*LIMIT_MATCH=n), ...).
-QByteArray withCalloutAtStart(const QByteArray &pattern)
+// Where the settings that must open a pattern ((*UTF8), (*LF), (*LIMIT_MATCH=n), ...) end.
+qsizetype settingsEnd(const QByteArray &pattern)
 {
     const auto isNameByte = [](char c) {
         return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '=';
@@ -71,7 +79,28 @@ QByteArray withCalloutAtStart(const QByteArray &pattern)
             break;
         at = i + 1;
     }
+    return at;
+}
+
+// The pattern with a callout in front of it, after its opening settings.
+QByteArray withCalloutAtStart(const QByteArray &pattern)
+{
+    const qsizetype at = settingsEnd(pattern);
     return pattern.left(at) + "(?C)" + pattern.mid(at);
+}
+
+// Whether trying each start position as an anchored search of its own finds what one search
+// finds. Not where \G may stand (it holds only where the search began), nor with a backtracking
+// verb ((*COMMIT) ends the whole search, (*SKIP) picks the next start), nor where the engine
+// starts only at line starts or in the first line: those skip positions a walk would try.
+bool startsCanBeWalked(const QByteArray &pattern, real_pcre *code)
+{
+    unsigned long options = 0;
+    pcre_fullinfo(code, nullptr, PCRE_INFO_OPTIONS, &options);
+    int firstFlags = 0;
+    pcre_fullinfo(code, nullptr, PCRE_INFO_FIRSTCHARACTERFLAGS, &firstFlags);
+    return (options & PCRE_FIRSTLINE) == 0 && firstFlags != 2 && !pattern.contains("\\G") &&
+           pattern.indexOf("(*", settingsEnd(pattern)) < 0;
 }
 
 bool isContinuationByte(char c)
@@ -388,6 +417,9 @@ bool RegExMBS::compileBytes(const QByteArray &pattern, int byteOffset, bool know
                 pcre_free(mCode);
                 mCode = counted;
                 mCounting = Counting::AtStart;
+            } else {
+                // Not even room for that: the budget is kept between executions of the engine.
+                mCounting = startsCanBeWalked(text, mCode) ? Counting::WalkStarts : Counting::ShareLimit;
             }
         }
     }
@@ -400,6 +432,10 @@ bool RegExMBS::compileBytes(const QByteArray &pattern, int byteOffset, bool know
     pcre_fullinfo(mCode, nullptr, PCRE_INFO_CAPTURECOUNT, &mCaptureCount);
     unsigned long options = 0;
     pcre_fullinfo(mCode, nullptr, PCRE_INFO_OPTIONS, &options);
+    mPatternAnchored = (options & PCRE_ANCHORED) != 0;
+    int hasCrOrLf = 0;
+    pcre_fullinfo(mCode, nullptr, PCRE_INFO_HASCRORLF, &hasCrOrLf);
+    mHasCrOrLf = hasCrOrLf != 0;
     const unsigned long newline = options & (PCRE_NEWLINE_CR | PCRE_NEWLINE_LF | PCRE_NEWLINE_CRLF |
                                              PCRE_NEWLINE_ANY | PCRE_NEWLINE_ANYCRLF);
     mUtf8Mode = (options & PCRE_UTF8) != 0;
@@ -482,7 +518,7 @@ void RegExMBS::prepareExecution()
         mExtraFromStudy = false;
     }
     mExtra->flags &= ~(PCRE_EXTRA_MATCH_LIMIT | PCRE_EXTRA_MATCH_LIMIT_RECURSION | PCRE_EXTRA_CALLOUT_DATA);
-    if (mStepBudget && mCounting != Counting::None) {
+    if (mStepBudget && (mCounting == Counting::EveryItem || mCounting == Counting::AtStart)) {
         mExtra->flags |= PCRE_EXTRA_CALLOUT_DATA;
         mExtra->callout_data = mStepBudget.get();
         mStepBudget->clockEvery = mCounting == Counting::EveryItem ? 256 : 1;
@@ -523,8 +559,11 @@ int RegExMBS::exec(int start, int extraOptions)
         int options = (mExecuteOptions | extraOptions) & ~PCRE_NO_UTF8_CHECK;
         if (mSubjectValidated)
             options |= PCRE_NO_UTF8_CHECK;
-        rc = pcre_exec(mCode, mExtra, mSubject.constData(), static_cast<int>(mSubject.size()), start, options,
-                       mOvector.data(), mExecVectorSize);
+        if (Q_UNLIKELY(mCounting == Counting::WalkStarts || mCounting == Counting::ShareLimit) && mStepBudget)
+            rc = execUncounted(start, options);
+        else
+            rc = pcre_exec(mCode, mExtra, mSubject.constData(), static_cast<int>(mSubject.size()), start,
+                           options, mOvector.data(), mExecVectorSize);
         // Only a UTF-8 pattern makes the engine check the subject.
         if (Q_UNLIKELY(!mSubjectValidated) && mUtf8Mode && (rc >= 0 || rc == PCRE_ERROR_NOMATCH))
             mSubjectValidated = true;
@@ -540,6 +579,81 @@ int RegExMBS::exec(int start, int extraOptions)
         mLastError = rc;
     }
     return rc;
+}
+
+int RegExMBS::execUncounted(int start, int options)
+{
+    RegExStepBudget &budget = *mStepBudget;
+    const char *subject = mSubject.constData();
+    const int length = static_cast<int>(mSubject.size());
+    const bool anchored = mPatternAnchored || (options & PCRE_ANCHORED) != 0;
+    if (mCounting == Counting::ShareLimit) {
+        // One execution over every start position, each given its share of what is left.
+        const quint64 positions = anchored ? 1 : quint64(length - start) + 1;
+        const quint64 left = budget.limit > budget.steps() ? budget.limit - budget.steps() : 0;
+        const quint64 own = mMatchLimit > 0 ? mMatchLimit : ConfigMatchLimit();
+        const quint64 share = std::min(own, left / positions);
+        if (share == 0 || !budget.spend(positions)) {
+            budget.exhausted = true;
+            return PCRE_ERROR_MATCHLIMIT;
+        }
+        mExtra->flags |= PCRE_EXTRA_MATCH_LIMIT;
+        mExtra->match_limit = static_cast<unsigned long>(share);
+        mPrepared = false; // the next execution sets the limits again
+        const int rc =
+            pcre_exec(mCode, mExtra, subject, length, start, options, mOvector.data(), mExecVectorSize);
+        if (rc == PCRE_ERROR_MATCHLIMIT && share < own)
+            budget.exhausted = true;
+        return rc;
+    }
+    // The engine's own loop over start positions, one anchored execution each, with a step and a
+    // look at the clock between two: each still has the backtracking limit. Positions where no
+    // match can begin are passed over, as the engine passes them: by the bytes the study found a
+    // match can begin with, or by an ASCII first character (in either case: whether it is
+    // caseless is not told).
+    const unsigned char *startBytes = nullptr;
+    int firstFlags = 0;
+    uint32_t first = 0;
+    if (!anchored) {
+        pcre_fullinfo(mCode, mExtra, PCRE_INFO_FIRSTTABLE, &startBytes);
+        pcre_fullinfo(mCode, nullptr, PCRE_INFO_FIRSTCHARACTERFLAGS, &firstFlags);
+        if (firstFlags == 1)
+            pcre_fullinfo(mCode, nullptr, PCRE_INFO_FIRSTCHARACTER, &first);
+    }
+    const bool byFirst = firstFlags == 1 && first < 128;
+    const char firstLower = static_cast<char>(QChar::toLower(first));
+    const char firstUpper = static_cast<char>(QChar::toUpper(first));
+    const auto cannotStart = [&](int at) {
+        const char c = subject[at];
+        if (byFirst)
+            return c != firstLower && c != firstUpper;
+        const auto byte = static_cast<unsigned char>(c);
+        return (startBytes[byte / 8] & (1u << (byte % 8))) == 0 || (mUtf8Mode && isContinuationByte(c));
+    };
+    const bool skips = byFirst || startBytes;
+    int at = start;
+    for (;;) {
+        if (skips)
+            while (at < length && cannotStart(at))
+                ++at;
+        if (!budget.spend(1))
+            return PCRE_ERROR_MATCHLIMIT;
+        // An empty match is refused only where the search began.
+        const int atOptions = (options | PCRE_ANCHORED) & ~(at == start ? 0 : PCRE_NOTEMPTY_ATSTART);
+        const int rc =
+            pcre_exec(mCode, mExtra, subject, length, at, atOptions, mOvector.data(), mExecVectorSize);
+        if (rc != PCRE_ERROR_NOMATCH || anchored || at >= length)
+            return rc;
+        if (mUtf8Mode)
+            options |= PCRE_NO_UTF8_CHECK; // the first execution checked the whole subject
+        ++at;
+        if (mUtf8Mode)
+            while (at < length && isContinuationByte(subject[at]))
+                ++at;
+        // As the engine does: a CR LF line end is passed over at once, unless the pattern names CR or LF.
+        if (mCrlfIsLineEnd && !mHasCrOrLf && at < length && subject[at - 1] == '\r' && subject[at] == '\n')
+            ++at;
+    }
 }
 
 int RegExMBS::executeAfterEmpty()

@@ -161,7 +161,10 @@ public:
     // ends the execution with -8, as the backtracking limit does, and every later one at its first
     // step. The compiled pattern carries the counting points: set the budget before Compile. A
     // pattern too large for a point at every item gets one at its start: a step per start
-    // position, the time looked at each. 0 steps: no budget.
+    // position, the time looked at each. One too large even for that has its start positions
+    // tried one execution each, a step and a look at the clock between two; where that could
+    // change what is found (\G, backtracking verbs), one execution gives each start position an
+    // equal share of what is left of the budget as its backtracking limit. 0 steps: no budget.
     void SetStepBudget(quint64 steps, double microseconds = 0);
     quint64 StepsTaken() const;
     bool StepBudgetExhausted() const;
@@ -309,6 +312,8 @@ private:
     // knownValid: the bytes are QString::toUtf8() output, so PCRE may skip its UTF-8 check.
     bool compileBytes(const QByteArray &pattern, int byteOffset, bool knownValid);
     int exec(int start, int extraOptions);
+    // An execution with a budget of a pattern that carries no counting point.
+    int execUncounted(int start, int options);
     int executeAfterEmpty();
     void freePattern();
     void setSubject(const QByteArray &utf8, bool validated);
@@ -372,7 +377,9 @@ private:
     real_pcre *mCode = nullptr;
     int mCaptureCount = 0;       // of the compiled pattern
     bool mCrlfIsLineEnd = false; // CR LF is one line end for the compiled pattern
-    bool mUtf8Mode = false;      // the compiled pattern works on UTF-8 characters
+    bool mHasCrOrLf = false;     // the pattern names CR or LF itself
+    bool mPatternAnchored = false;
+    bool mUtf8Mode = false; // the compiled pattern works on UTF-8 characters
     pcre_extra *mExtra = nullptr;
     bool mExtraFromStudy = false;
     bool mPrepared = false; // offset vector and extra block match the pattern and limits
@@ -383,7 +390,8 @@ private:
     unsigned long mMatchLimit = 0; // 0: engine default
     unsigned long mMatchLimitRecursion = 0;
     std::unique_ptr<RegExStepBudget> mStepBudget;
-    enum class Counting { None, EveryItem, AtStart };
+    // Uncounted patterns: WalkStarts tries the start positions here, ShareLimit shares the budget out.
+    enum class Counting { None, EveryItem, AtStart, WalkStarts, ShareLimit };
     Counting mCounting = Counting::None; // the counting points the compiled pattern carries
 
     int mLastError = 0;

@@ -11,8 +11,51 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+namespace
+{
+
+// What the process writes on standard error while it lives.
+class StandardErrorCapture
+{
+public:
+    StandardErrorCapture()
+    {
+        EXPECT_TRUE(mFile.open());
+        std::fflush(stderr);
+        mSaved = ::dup(STDERR_FILENO);
+        ::dup2(mFile.handle(), STDERR_FILENO);
+    }
+    ~StandardErrorCapture() { restore(); }
+    QString text()
+    {
+        restore();
+        mFile.seek(0);
+        return QString::fromLocal8Bit(mFile.readAll());
+    }
+
+private:
+    void restore()
+    {
+        if (mSaved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(mSaved, STDERR_FILENO);
+        ::close(mSaved);
+        mSaved = -1;
+    }
+    QTemporaryFile mFile;
+    int mSaved = -1;
+};
+
+} // namespace
+
+// A path that names no file opens no window, as the queue drops it, and is named on standard
+// error with the reason.
 TEST(AppOpenAtStart, BothDocumentsOfTheCommandLineOpenAndNoEmptyWindow)
 {
     App::SetExitHandler([](int) { ADD_FAILURE() << "the application quit"; });
@@ -28,7 +71,8 @@ TEST(AppOpenAtStart, BothDocumentsOfTheCommandLineOpenAndNoEmptyWindow)
     App &app = *App::instance();
     app.ConnectSubsystems();
     M_Startup::RegisterAppMenuHandlers(app);
-    M_Startup::Launch(app, {QStringLiteral("first.pattwick"),
+    StandardErrorCapture standardError;
+    M_Startup::Launch(app, {QStringLiteral("first.pattwick"), QStringLiteral("nosuch \U0001F600.pattwick"),
                             folder.filePath(QStringLiteral("second \U0001F600.pattwick"))});
 
     const auto windows = [] {
@@ -40,6 +84,10 @@ TEST(AppOpenAtStart, BothDocumentsOfTheCommandLineOpenAndNoEmptyWindow)
     };
     QTRY_COMPARE(windows().size(), 2);
     drainEvents();
+    EXPECT_EQ(standardError.text().count(QStringLiteral("Could not open the document \"") +
+                                         folder.filePath(QStringLiteral("nosuch \U0001F600.pattwick")) +
+                                         QStringLiteral("\": File does not exist.\n")),
+              1);
     const auto opened = windows();
     ASSERT_EQ(opened.size(), 2) << "no empty window besides them";
     ASSERT_TRUE(opened.contains(QStringLiteral("first.pattwick")));

@@ -17,13 +17,16 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
 
 namespace
 {
@@ -472,6 +475,46 @@ TEST_F(DocumentFileTest, ClosingTheWindowEndsTheReadingOfALargeDocument)
     });
     EXPECT_EQ(M_Documents::OpenDocument(file, false), nullptr);
     EXPECT_TRUE(reading.stopAsked);
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_TRUE(mainWindows().isEmpty());
+}
+
+// Quitting closes the window whose document is being parsed: the parse stops between two of its
+// pieces. It used to run to its end, and a 300 MB document held the quit for seconds.
+TEST_F(DocumentFileTest, ClosingTheWindowEndsTheParseOfALargeDocument)
+{
+    PattwickDocument document;
+    document.Source = QString("a\r").repeated(Wnd_Main::kSlicedSourceLength / 2 + 20000);
+    const QString file = path("large.pattwick");
+    DocumentWriter::Save(document, file);
+    ASSERT_GE(QFileInfo(file).size(), M_RegularFile::kOffThreadBytes);
+    // The parse holds at its first piece until it is asked to stop, then counts the pieces after.
+    std::atomic<int> pieces = 0;
+    std::atomic<bool> stopAsked = false;
+    DocumentReader::SetBetweenPiecesForTests([&] {
+        if (pieces++ > 0)
+            return;
+        const QDeadlineTimer deadline(30000);
+        while (!QThread::currentThread()->isInterruptionRequested() && !deadline.hasExpired())
+            QThread::msleep(1);
+        stopAsked = QThread::currentThread()->isInterruptionRequested();
+    });
+    const auto unhook = qScopeGuard([] { DocumentReader::SetBetweenPiecesForTests({}); });
+    // Once the parse is held, the window closes as quitting closes it.
+    QTimer closer;
+    closer.setInterval(1);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (pieces == 0)
+            return;
+        closer.stop();
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *window = qobject_cast<Wnd_Main *>(widget))
+                window->close();
+    });
+    closer.start();
+    EXPECT_EQ(M_Documents::OpenDocument(file, false), nullptr);
+    EXPECT_TRUE(stopAsked);
+    EXPECT_EQ(pieces, 1); // nothing parsed after the stop
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_TRUE(mainWindows().isEmpty());
 }

@@ -536,3 +536,29 @@ TEST_F(SourceTextTest, ClosingTheWindowEndsTheReadingOfALargeFile)
     EXPECT_TRUE(boxes.isEmpty());
     EXPECT_TRUE(!window || !window->isVisible());
 }
+
+// A drop while a file is read would be replaced by it, or replace it: the drag is refused as it
+// enters, a file as text is, and nothing is dropped without a word.
+TEST_F(SourceTextTest, WhileAFileIsReadDropsAreRefused)
+{
+    Wnd_Main *w = newWindow();
+    const QString file = writeFile("large.txt", largeText().toUtf8());
+    const QString dropped = writeFile("dropped.txt", "dropped");
+    const HeldReading reading;
+    bool fileTaken = true;
+    bool textTaken = true;
+    QTimer::singleShot(0, w, [&] {
+        fileTaken = drop(w->fldSource, files({dropped}).get());
+        QMimeData text;
+        text.setText("text");
+        textTaken = drop(w->fldSource, &text);
+        w->close();
+    });
+    chosenFiles = {file};
+    EXPECT_TRUE(MenuDispatch::DispatchFrom(w, "FileLoadSource"));
+    EXPECT_TRUE(reading.stopAsked);
+    EXPECT_FALSE(fileTaken);
+    EXPECT_FALSE(textTaken);
+    drainEvents();
+    EXPECT_TRUE(boxes.isEmpty());
+}

@@ -320,18 +320,22 @@ TEST(EF_Searchable, PathologicalPatternEndsAtALimitLikeNoMatch)
 
 // PCRE counts its backtracking limit per start position: 600 runs of 18 x, none of whose start
 // positions reaches the limit, held the window for seconds, and the wrap-around searched them all
-// again. A Find stops at one budget over all its start positions and both its passes.
+// again. A Find stops at one budget over all its start positions and both its passes, also with a
+// pattern at the engine's size limit, which has no room for the engine to count its steps.
 TEST(EF_Searchable, AFindEndsAtOneBudgetOverAllItsStartPositions)
 {
     EF_Searchable::SetFindLimitsSource([] { return EF_Searchable::FindLimits{10000, 4000000000}; });
     const QString runs = (QString(18, QLatin1Char('x')) + QLatin1Char('a')).repeated(600);
     SearchWindow w(runs + kSmiley);
-    for (const int from : {0, 5000}) { // from the top; from the middle, wrapping around
-        setOptions(QStringLiteral("(x+x+)+[yz]"), true, false, true);
-        w.editor->Select(from, 0);
-        EXPECT_EQ(w.editor->DoFindAgain(0), 0) << from;
-        EXPECT_TRUE(w.editor->FindStoppedAtLimit()) << from;
-        EXPECT_EQ(w.editor->SelStart(), from);
+    for (const QString &pattern :
+         {QStringLiteral("(x+x+)+[yz]"), QStringLiteral("(x+x+)+[yz]|") + QString(32738, QLatin1Char('q'))}) {
+        for (const int from : {0, 5000}) { // from the top; from the middle, wrapping around
+            setOptions(pattern, true, false, true);
+            w.editor->Select(from, 0);
+            EXPECT_EQ(w.editor->DoFindAgain(0), 0) << from << " " << pattern.size();
+            EXPECT_TRUE(w.editor->FindStoppedAtLimit()) << from << " " << pattern.size();
+            EXPECT_EQ(w.editor->SelStart(), from);
+        }
     }
     // The budget is the Find's own: the next one starts afresh and finds what lies past the runs.
     setOptions(QStringLiteral("xa") + kSmiley, true, false, true);

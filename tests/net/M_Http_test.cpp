@@ -1,3 +1,4 @@
+#include "core/FileFixtures.h"
 #include "net/M_Http.h"
 #include "net/M_WebSite.h"
 #include "net/NetFixtures.h"
@@ -218,4 +219,21 @@ TEST(M_Http, DownloadWritesTheBodyWithinItsCap)
     reply = M_Http::Download(QUrl(server.base().toString() + "/file"), dir.filePath("missing/body.bin"), 5000,
                              1000);
     EXPECT_TRUE(reply.writeFailed);
+
+    // A write that fails is named as the system names it: on a full disk, and where a write stops
+    // short at a file-size limit (as on a disk that fills up meanwhile), which gave "Unknown error".
+    server.respond("/small", 200, "abc");
+    for (const char *path : {"/small", "/file"}) {
+        reply = M_Http::Download(QUrl(server.base().toString() + path), QStringLiteral("/dev/full"), 5000,
+                                 body.size());
+        EXPECT_TRUE(reply.writeFailed) << path;
+        EXPECT_EQ(reply.writeError, QString::fromLocal8Bit(strerror(ENOSPC))) << path;
+    }
+    {
+        const FileFixtures::FileSizeLimit limit(100001);
+        reply = M_Http::Download(QUrl(server.base().toString() + "/file"), dir.filePath("limited.bin"), 5000,
+                                 body.size());
+    }
+    EXPECT_TRUE(reply.writeFailed);
+    EXPECT_EQ(reply.writeError, QString::fromLocal8Bit(strerror(EFBIG)));
 }

@@ -29,6 +29,25 @@ QStringList allMatches(RegExMBS &re, const QString &text)
     return found;
 }
 
+// The pattern with an alternative of q as long as the engine's size limit allows, which leaves no
+// room for a counting point anywhere in it.
+QString atSizeLimit(const QString &pattern)
+{
+    const auto compiles = [&](int length) {
+        RegExMBS re;
+        re.SetCompileOptionUTF8(true);
+        re.SetCompileOptionNewLineAnyCRLF(true);
+        return re.Compile(pattern + QLatin1Char('|') + QString(length, QLatin1Char('q')));
+    };
+    int low = 1;      // compiles
+    int high = 40000; // does not
+    while (high - low > 1) {
+        const int middle = (low + high) / 2;
+        (compiles(middle) ? low : high) = middle;
+    }
+    return pattern + QLatin1Char('|') + QString(low, QLatin1Char('q'));
+}
+
 } // namespace
 
 TEST(RegExMBS, OffsetsSubstringsAndCharactersAroundWideCharacters)
@@ -130,7 +149,9 @@ TEST(RegExMBS, LimitsEndAnExecutionWithTheirCodes)
 
 // The backtracking limit counts per start position; the step budget counts over all of them and
 // over every execution after it was set, also the engine's moves over long runs of characters and
-// the time between two counting points.
+// the time between two counting points. A pattern at the engine's size limit has no room for a
+// counting point: the budget is kept between executions, over start positions tried one at a time
+// or shared out among them (it used to be kept not at all).
 TEST(RegExMBS, AStepBudgetBoundsEveryExecutionTogether)
 {
     const QString runs = (QString(18, QLatin1Char('x')) + QLatin1Char('a')).repeated(100);
@@ -150,6 +171,11 @@ TEST(RegExMBS, AStepBudgetBoundsEveryExecutionTogether)
         // A counted repeat fails inside itself, far from where it started: no step sees that run.
         {"the time between counting points", "a{1000}", (QString(999, QLatin1Char('a')) + 'c').repeated(200),
          1000000000000, 1000, 100000},
+        {"the steps, a start position each", atSizeLimit("(x+x+)+[yz]"), runs, 50, 0, 0},
+        {"the time, looked at between start positions", atSizeLimit("(x+x+)+[yz]"), runs, 1000000000000,
+         10000, 100000},
+        // \G holds only where the search began: one execution, each start position its share.
+        {"the steps shared out", atSizeLimit("\\G-|(x+x+)+[yz]"), runs, 200000, 0, 0},
     };
     for (const Case &c : cases) {
         std::optional<Clock::AdvancingClock> clock;
@@ -180,7 +206,8 @@ TEST(RegExMBS, AStepBudgetBoundsEveryExecutionTogether)
 }
 
 // The counting points change no match: the same matches with a budget as without, for patterns
-// whose meaning hangs on where a match may start, on backtracking verbs or on callouts of their own.
+// whose meaning hangs on where a match may start, on backtracking verbs or on callouts of their own,
+// also where the pattern is too large to carry any.
 TEST(RegExMBS, CountingStepsChangesNoMatch)
 {
     const QString smiley = QString::fromUcs4(U"\U0001F600");
@@ -191,7 +218,10 @@ TEST(RegExMBS, CountingStepsChangesNoMatch)
         "(?<n>a)\\k<n>", "(a|ab)(c|bcd)", "\\bb",         "x*",          ".(?!b)",     "(?(?=a)ab|ba)",
         "\\Qab\\E",      "(*CR)a",        "[^a]+",        "\\x{1F600}.",
     };
-    for (const QString &pattern : patterns) {
+    QStringList atLimit;
+    for (const QString &pattern : patterns)
+        atLimit << atSizeLimit(pattern);
+    for (const QString &pattern : patterns + atLimit) {
         auto plain = utf8Engine(pattern);
         auto counted = std::make_unique<RegExMBS>();
         counted->SetCompileOptionUTF8(true);
@@ -200,8 +230,8 @@ TEST(RegExMBS, CountingStepsChangesNoMatch)
         counted->SetStepBudget(1000000);
         ASSERT_TRUE(counted->Compile(pattern)) << pattern.toStdString();
         ASSERT_TRUE(counted->Study());
-        EXPECT_EQ(allMatches(*counted, text), allMatches(*plain, text)) << pattern.toStdString();
-        EXPECT_GT(counted->StepsTaken(), 0u) << pattern.toStdString();
+        EXPECT_EQ(allMatches(*counted, text), allMatches(*plain, text)) << pattern.left(40).toStdString();
+        EXPECT_GT(counted->StepsTaken(), 0u) << pattern.left(40).toStdString();
     }
     // The errors of a pattern as written.
     RegExMBS bad;
