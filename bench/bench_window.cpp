@@ -9,6 +9,9 @@
 //   pattern200 a document with a one-line pattern of 200,000 characters opened
 //   open50     a 50 MB document with \w+ opened
 //   huge       (only when named) a 100 MB document on one line opened, once
+//   replaced200 a document in replace mode whose replaced text is one line of 200,000 characters
+//              opened, then Page Up pressed from its end to its start in the replaced text,
+//              Page Down back, and 300 presses of Up from the end and of Down from the start
 // Arguments: the runs per case (5 by default) and the cases (all but huge by default). Prints the
 // median of every figure over the runs, and one "RUN case longest" line per run, which a script
 // can gather across builds.
@@ -18,6 +21,7 @@
 #include "documents/DocumentOpenQueue.h"
 #include "documents/DocumentWriter.h"
 #include "documents/M_Documents.h"
+#include "editors/EF_OwnerTextView.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
 #include "mainwindow/LB_Special.h"
@@ -36,6 +40,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <vector>
@@ -257,6 +262,45 @@ void typeIntoSearch(const char *name, PassMeter &meter, Wnd_Main *w, const QStri
     f["peak"] = peakMiB(rssBefore);
 }
 
+// Presses a key in the replaced text, each press in a pass of its own, until its caret stops
+// moving (on the first or last line) or after `limit` presses; a caret that stops more than a
+// line from the far end is counted as stuck.
+void pressInReplaced(const char *name, PassMeter &meter, Wnd_Main *w, int key, bool down, int limit,
+                     Figures &f)
+{
+    EF_OwnerTextView *field = w->fldReplaced;
+    QWindow *window = w->windowHandle();
+    const auto keyClick = [window](int k, Qt::KeyboardModifiers modifiers) {
+        qt_handleKeyEvent(window, QEvent::KeyPress, k, modifiers);
+        qt_handleKeyEvent(window, QEvent::KeyRelease, k, modifiers);
+    };
+    w->activateWindow();
+    field->setFocus();
+    runUntil([&] { return QApplication::focusWidget() == field; }, 5000);
+    keyClick(down ? Qt::Key_Home : Qt::Key_End, Qt::ControlModifier);
+    const int far = down ? field->TextLength() : 0;
+    int presses = 0;
+    bool over = false;
+    meter.Start();
+    std::function<void()> press = [&] {
+        const int before = field->SelStart();
+        keyClick(key, Qt::NoModifier);
+        ++presses;
+        over = field->SelStart() == before || presses >= limit;
+        if (!over)
+            QTimer::singleShot(1, qApp, press);
+    };
+    QTimer::singleShot(1, qApp, press);
+    runUntil([&] { return over; });
+    f["longest"] = meter.LongestNow();
+    meter.Stop();
+    const bool stuck = presses < limit && std::abs(field->SelStart() - far) > 200;
+    f["presses"] = presses;
+    f["stuck"] = stuck;
+    std::printf("RUN %s presses %d longest %.1f%s\n", name, presses, f["longest"], stuck ? " stuck" : "");
+    std::fflush(stdout);
+}
+
 PattwickDocument documentWith(const QString &search, const QString &source)
 {
     PattwickDocument document;
@@ -375,6 +419,47 @@ int main(int argc, char **argv)
             source.replace(QLatin1Char('\n'), QLatin1Char(' '));
             openCase("huge", "Opening a 100 MB document on one line (\\w+)",
                      documentWith(QStringLiteral("\\w+"), source));
+        } else if (name == QLatin1String("replaced200")) {
+            QString source = generateText(200000, 0);
+            source.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            source.truncate(200000);
+            PattwickDocument document = documentWith(QStringLiteral("[A-Z]+"), source);
+            document.Replace = QStringLiteral("$0");
+            document.DoReplace = true;
+            const QString file = save(document, "replaced200");
+            struct Walk {
+                const char *name;
+                const char *title;
+                int key;
+                bool down;
+                int limit;
+            };
+            const Walk walks[] = {
+                {"pageup", "Page Up from the end to the start", Qt::Key_PageUp, false, 100000},
+                {"pagedown", "Page Down from the start to the end", Qt::Key_PageDown, true, 100000},
+                {"up", "300 presses of Up from the end", Qt::Key_Up, false, 300},
+                {"down", "300 presses of Down from the start", Qt::Key_Down, true, 300},
+            };
+            std::map<std::string, std::vector<Figures>> results;
+            for (int i = 0; i < runs; ++i) {
+                Figures opened;
+                Wnd_Main *w = openDocument("replaced200-open", meter, queue, file, document, true, opened);
+                if (!w)
+                    continue;
+                runUntil([&] { return w->fldReplaced->TextLength() == w->fldSource->TextLength(); });
+                for (const Walk &walk : walks) {
+                    Figures f;
+                    pressInReplaced(walk.name, meter, w, walk.key, walk.down, walk.limit, f);
+                    results[walk.name].push_back(f);
+                }
+                closeWindow(w);
+            }
+            for (const Walk &walk : walks)
+                printMedians((std::string("A 200,000-character replaced line: ") + walk.title).c_str(),
+                             results[walk.name],
+                             {{"longest", "longest pass of a press, ms"},
+                              {"presses", "presses (the last stops at the far line)"},
+                              {"stuck", "runs stopped short of the far line"}});
         } else {
             std::printf("unknown case %s\n", qPrintable(name));
             return 2;

@@ -140,6 +140,10 @@ struct EF_OwnerTextView::State {
     bool settingBars = false;
     bool selecting = false;
     bool mightStartDrag = false;
+    // The mouse selects since the press (Shift, a double or triple click, a drag): its release
+    // makes the selection the primary one. A plain click selects nothing, whatever a handler
+    // makes of its caret.
+    bool mouseSelected = false;
     // The word a double click selected and the paragraph of a triple click, which a drag or a
     // Shift+click extend by words or paragraphs.
     std::pair<qsizetype, qsizetype> wordSelection;
@@ -458,9 +462,17 @@ qreal EF_OwnerTextView::pXOf(qsizetype position)
     return p.layout->lineAt(ref.line).cursorToX(int(std::min(position, pParaEnd(ref.para)) - p.from));
 }
 
+// A piece's last line ends where the next piece starts, on the next visual line: past its end the
+// caret stops before its last character, as on any line that wraps within its paragraph.
 qsizetype EF_OwnerTextView::pCursorAt(const LineRef &ref, qreal x)
 {
-    return pPiece(ref.para, ref.piece).from + pTextLine(ref).xToCursor(x);
+    const Piece &p = pPiece(ref.para, ref.piece);
+    const QTextLine line = pTextLine(ref);
+    int at = line.xToCursor(x);
+    const int end = line.textStart() + line.textLength();
+    if (at >= end && ref.piece + 1 < pPieceCount(ref.para) && end > line.textStart())
+        at = std::max(line.textStart(), p.layout->previousCursorPosition(end));
+    return p.from + at;
 }
 
 qreal EF_OwnerTextView::pTopMargin() const
@@ -656,13 +668,16 @@ QString EF_OwnerTextView::pSelectedPlainText() const
     return text;
 }
 
-// Selecting with the mouse sets the X11 primary selection, as every text field does.
+// Selecting with the mouse or the keys sets the X11 primary selection, as every text field does.
 void EF_OwnerTextView::pSetPrimarySelection()
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (m->anchor == m->position || !clipboard->supportsSelection())
         return;
-    clipboard->setText(pSelectedPlainText(), QClipboard::Selection);
+    // As the document's plain text gives it: a line separator a line break, a no-break space a space.
+    QString text = pSelectedPlainText();
+    text.replace(QChar::LineSeparator, QLatin1Char('\n')).replace(QChar::Nbsp, QLatin1Char(' '));
+    clipboard->setText(text, QClipboard::Selection);
 }
 
 // ---- Moves of the caret, as the document's cursor makes them -----------------------------------
@@ -737,7 +752,11 @@ bool EF_OwnerTextView::pVertical(qsizetype &position, bool down)
     LineRef ref = pLineAt(position);
     if (!(down ? pNext(ref) : pPrevious(ref)))
         return false;
-    position = pCursorAt(ref, m->x);
+    // Every step goes on through the text, so a loop of steps ends.
+    const qsizetype next = pCursorAt(ref, m->x);
+    if (down ? next <= position : next >= position)
+        return false;
+    position = next;
     return true;
 }
 
@@ -1067,11 +1086,13 @@ void EF_OwnerTextView::mousePressEvent(QMouseEvent *e)
         m->blockSelection = {pParaStart(para), end};
         pSetPrimarySelection();
         m->selecting = true;
+        m->mouseSelected = true;
         return;
     }
     const qsizetype at = pHit(point);
     const bool shift = e->modifiers() & Qt::ShiftModifier;
     m->selecting = true;
+    m->mouseSelected = false;
     if (shift) {
         // After a double or triple click Shift+click goes on by words or by paragraphs.
         pExtendTo(at, point.x());
@@ -1098,6 +1119,7 @@ void EF_OwnerTextView::mousePressEvent(QMouseEvent *e)
 // and whole paragraphs after a triple click, as the document's editor does.
 void EF_OwnerTextView::pExtendTo(qsizetype at, qreal x)
 {
+    m->mouseSelected = true;
     const auto select = [this](qsizetype anchor, qsizetype position) {
         InChange([&] { pSetSelection(anchor, position); });
     };
@@ -1212,8 +1234,9 @@ void EF_OwnerTextView::mouseReleaseEvent(QMouseEvent *e)
         pMoveTo(pHit(e->position()), false);
         return;
     }
-    if (e->button() == Qt::LeftButton)
+    if (e->button() == Qt::LeftButton && m->mouseSelected)
         pSetPrimarySelection();
+    m->mouseSelected = false;
 }
 
 void EF_OwnerTextView::mouseDoubleClickEvent(QMouseEvent *e)
@@ -1240,6 +1263,7 @@ void EF_OwnerTextView::mouseDoubleClickEvent(QMouseEvent *e)
     m->tripleClickPoint = e->position();
     m->tripleClick.start(QApplication::doubleClickInterval(), this);
     m->selecting = true;
+    m->mouseSelected = true;
     pSetPrimarySelection();
 }
 
@@ -1328,6 +1352,8 @@ void EF_OwnerTextView::pPageUpDown(bool down, bool extend, bool moveCaret)
     InChange([&] { pSetSelection(extend ? startAnchor : position, position); });
     m->x = x;
     m->pageYValid = true;
+    if (extend && startAnchor != position)
+        pSetPrimarySelection();
 }
 
 void EF_OwnerTextView::DefaultKeyAction(QKeyEvent *e)
@@ -1419,9 +1445,13 @@ void EF_OwnerTextView::DefaultKeyAction(QKeyEvent *e)
     e->accept();
     if (!moved)
         return;
+    // A selection made with the keys is the primary selection, as one made with the mouse.
+    const bool selects = extend && target != m->anchor;
     pMoveTo(target, extend, keepX);
     pEnsureVisible(m->position);
     pUpdateScrollBars();
+    if (selects)
+        pSetPrimarySelection();
 }
 
 void EF_OwnerTextView::inputMethodEvent(QInputMethodEvent *e)

@@ -231,15 +231,17 @@ Selection ReplacedToSource(const MatchSpans &matches, qint64 l)
 
 ArrowKey ReplacedArrowKey(int key, bool shift, qint64 selectionLength)
 {
+    // A page key goes from the caret as the arrow up or down does.
+    const bool down = key == Qt::Key_Down || key == Qt::Key_PageDown;
     const bool arrow =
-        key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+        key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || down || key == Qt::Key_PageUp;
     if (!arrow)
         return {};
     if (!shift)
         return {selectionLength == 1 ? ArrowAction::Collapse : ArrowAction::None, false};
     if (key == Qt::Key_Right)
         return {ArrowAction::Extend, true};
-    if (key == Qt::Key_Down && selectionLength == 1)
+    if (down && selectionLength == 1)
         return {ArrowAction::Collapse, false};
     return {};
 }

@@ -107,7 +107,8 @@ Selection SourceToReplaced(const MatchSpans &matches, qint64 a, qint64 length);
 Selection ReplacedToSource(const MatchSpans &matches, qint64 l);
 
 // --- Arrow keys in the replaced text -----------------------------------------------------------------
-// The field shows its caret as a one-character selection, so an arrow key first collapses it.
+// The field shows its caret as a one-character selection, so an arrow or page key first
+// collapses it.
 enum class ArrowAction { None, Collapse, Extend };
 struct ArrowKey {
     ArrowAction action = ArrowAction::None;

@@ -2436,11 +2436,18 @@ void Wnd_Main::fldReplaced_SelChange()
 
 bool Wnd_Main::fldReplaced_KeyDown(const QString &key)
 {
-    // The editors' key codes 28 to 31 are the arrows.
+    // The editors' key codes 28 to 31 are the arrows, 11 and 12 Page Up and Page Down.
     static const int arrows[] = {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down};
-    if (key.size() != 1 || key.at(0).unicode() < 28 || key.at(0).unicode() > 31)
+    if (key.size() != 1)
         return false;
-    const int code = arrows[key.at(0).unicode() - 28];
+    const ushort c = key.at(0).unicode();
+    int code = 0;
+    if (c >= 28 && c <= 31)
+        code = arrows[c - 28];
+    else if (c == 11 || c == 12)
+        code = c == 11 ? Qt::Key_PageUp : Qt::Key_PageDown;
+    else
+        return false;
     const bool shift = M_Keyboard::AsyncKeyDown(Qt::Key_Shift, fldReplaced);
     const M_MatchRows::ArrowKey arrow = M_MatchRows::ReplacedArrowKey(code, shift, fldReplaced->SelLength());
     if (arrow.action == M_MatchRows::ArrowAction::Collapse) {

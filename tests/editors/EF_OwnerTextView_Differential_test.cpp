@@ -1,11 +1,12 @@
 // The replaced-text view against the ordinary read-only field it stands in for: the same keys and
 // mouse gestures, run on both holding the same text at the same size and font, must leave the
-// same caret, selection and first visible line.
+// same caret, selection, first visible line and (on X11) primary selection.
 #include "editors/EF_OwnerTextView.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCursor>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -16,7 +17,14 @@
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -117,14 +125,22 @@ struct Pair {
         const auto s = view->SelectionU16();
         return {toField(s.anchor), toField(s.position), toField(view->FirstVisiblePosition16())};
     }
+    // What each gesture made the X11 primary selection (where the platform has one).
+    QString fieldPrimary;
+    QString viewPrimary;
     void both(const std::function<void(EF_Special_Styled *)> &gesture)
     {
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        const QString untouched = QStringLiteral("(untouched)");
         for (EF_Special_Styled *w :
              {static_cast<EF_Special_Styled *>(field), static_cast<EF_Special_Styled *>(view)}) {
             w->setFocus();
+            if (clipboard->supportsSelection())
+                clipboard->setText(untouched, QClipboard::Selection);
             gesture(w);
+            QApplication::processEvents();
+            (w == field ? fieldPrimary : viewPrimary) = clipboard->text(QClipboard::Selection);
         }
-        QApplication::processEvents();
     }
 };
 
@@ -132,6 +148,8 @@ struct Pair {
 struct Gesture {
     const char *name;
     std::function<void(Pair &, EF_Special_Styled *)> run;
+    // Drags the text away: on a real display the drag waits for the real mouse button.
+    bool dragsText = false;
 };
 
 Gesture key(const char *name, Qt::Key k, Qt::KeyboardModifiers modifiers = {})
@@ -223,11 +241,13 @@ Gesture wheel(const char *name, int notches)
 // Presses in the selection and drags it (a drag of the text, which nothing takes) to `to`.
 Gesture dragSelection(const char *name, QPoint from, QPoint to)
 {
-    return {name, [=](Pair &, EF_Special_Styled *w) {
+    return {name,
+            [=](Pair &, EF_Special_Styled *w) {
                 QTest::mousePress(w->viewport(), Qt::LeftButton, {}, from);
                 moveWithButton(w->viewport(), to);
                 QTest::mouseRelease(w->viewport(), Qt::LeftButton, {}, to);
-            }};
+            },
+            true};
 }
 
 // Presses at `from`, drags past the top (up) or bottom edge until the view has scrolled to its
@@ -351,7 +371,7 @@ std::vector<Text> texts()
     QString separators;
     for (int i = 0; i < 20; ++i)
         separators += QStringLiteral("before the separator %1").arg(i) + QChar(0x2028) +
-                      QStringLiteral("after it on the same paragraph ") + QChar(0x2028) + "\r";
+                      QStringLiteral("after it on\u00a0the same paragraph ") + QChar(0x2028) + "\r";
     QString tabs;
     for (int i = 0; i < 40; ++i)
         tabs += QStringLiteral("a\tb\t\tc %1\r\tindented\tcolumns\there\r").arg(i);
@@ -386,7 +406,185 @@ std::vector<Text> texts()
     };
 }
 
+// Ends the test program, naming what did not return in time: a hang of the GUI thread would
+// otherwise hang the suite, and no check on that thread could report it.
+class Watchdog
+{
+public:
+    explicit Watchdog(std::chrono::seconds limit) : mLimit(limit), mThread([this] { Watch(); }) {}
+    ~Watchdog()
+    {
+        {
+            std::lock_guard lock(mMutex);
+            mStop = true;
+        }
+        mChanged.notify_all();
+        mThread.join();
+    }
+    // Runs `step` within the limit.
+    void Within(const std::string &what, const std::function<void()> &step)
+    {
+        Arm(what);
+        step();
+        Arm({});
+    }
+
+private:
+    void Arm(const std::string &what)
+    {
+        {
+            std::lock_guard lock(mMutex);
+            mWhat = what;
+            ++mGeneration;
+        }
+        mChanged.notify_all();
+    }
+    void Watch()
+    {
+        std::unique_lock lock(mMutex);
+        while (!mStop) {
+            if (mWhat.empty()) {
+                mChanged.wait(lock);
+                continue;
+            }
+            const auto generation = mGeneration;
+            if (!mChanged.wait_for(lock, mLimit, [&] { return mStop || mGeneration != generation; })) {
+                std::fprintf(stderr, "did not return within %lld s: %s\n", (long long)mLimit.count(),
+                             mWhat.c_str());
+                std::abort();
+            }
+        }
+    }
+
+    const std::chrono::seconds mLimit;
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::string mWhat;
+    unsigned long mGeneration = 0;
+    bool mStop = false;
+    std::thread mThread;
+};
+
+// Long lines, each between two short ones: words, and digits with no break opportunity.
+std::vector<Text> longLines()
+{
+    QString words;
+    for (int i = 0; words.size() < 200000; ++i)
+        words += QStringLiteral("word%1 ").arg(i % 1000);
+    words.truncate(200000);
+    QString digits;
+    for (int i = 0; digits.size() < 200000; ++i)
+        digits += QString::number(i % 16, 16);
+    QString marks;
+    for (int i = 0; marks.size() < 200000; ++i)
+        marks += i % 7 == 6 ? QStringLiteral(" ") : QStringLiteral("e\u0301");
+    marks.truncate(200000);
+    return {
+        {"a 200,000-character line of words", "before\r" + words + "\rafter"},
+        {"a 200,000-character line of hex digits", "before\r" + digits + "\rafter"},
+        {"a 200,000-character line of combining marks", "before\r" + marks + "\rafter"},
+    };
+}
+
 } // namespace
+
+// A line over 64K is wrapped in pieces laid out alone. Every vertical key goes on from each piece
+// to the next and back, and a click past the end of a piece's last line stays on that line.
+TEST(EF_OwnerTextView_Differential, InLinesOver64KEveryVerticalMoveMovesAndReturns)
+{
+    QApplication::setCursorFlashTime(0);
+    Watchdog watchdog(std::chrono::seconds(60));
+    struct Row {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool down;
+        bool whole; // through the whole line, else over its first or last three piece edges
+    };
+    const Row rows[] = {
+        {"Down from the start", Qt::Key_Down, {}, true, false},
+        {"Up from the end", Qt::Key_Up, {}, false, false},
+        {"PageDown from the start", Qt::Key_PageDown, {}, true, true},
+        {"PageUp from the end", Qt::Key_PageUp, {}, false, true},
+        {"Shift+PageDown from the start", Qt::Key_PageDown, Qt::ShiftModifier, true, false},
+        {"Shift+Up from the end", Qt::Key_Up, Qt::ShiftModifier, false, false},
+        {"Shift+PageUp from the end", Qt::Key_PageUp, Qt::ShiftModifier, false, false},
+    };
+    for (const Text &t : longLines()) {
+        QWidget window;
+        auto *view = new ViewProbe;
+        (new QHBoxLayout(&window))->addWidget(view);
+        setUp(view);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QString owned = t.text;
+        view->SetOwnerText(owned);
+        view->AppendOwnerText(owned.size());
+        view->setFocus();
+        QApplication::processEvents();
+        const qsizetype size = owned.size();
+        const qsizetype lineStart = owned.indexOf(QLatin1Char('\r')) + 1;
+        const qsizetype lineEnd = owned.lastIndexOf(QLatin1Char('\r'));
+        const qreal lineHeight = QFontMetricsF(view->font()).height();
+        const QWidget *viewport = view->viewport();
+        // Puts the visual line holding `at` at the top and clicks past its end.
+        const auto clickPastEndOfTopLine = [&](const std::string &name, qsizetype at) {
+            view->SetSelectionU16(size, size);
+            view->SetSelectionU16(at, at);
+            watchdog.Within(name, [&] {
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                                  QPoint(viewport->width() - 2, int(lineHeight / 2)));
+            });
+        };
+        for (const Row &row : rows) {
+            const std::string name = std::string(t.name) + ": " + row.name;
+            // From the right end of a line, where each piece's last line ends.
+            clickPastEndOfTopLine(name, row.down ? lineStart : lineEnd - 200);
+            int presses = 0;
+            const qsizetype edges = 3 * 4096 + 200;
+            const qsizetype last = row.whole ? (row.down ? lineEnd + 1 : lineStart - 1)
+                                             : (row.down ? lineStart + edges : lineEnd - edges);
+            for (qsizetype at = view->SelectionU16().position; row.down ? at < last : at > last; ++presses) {
+                ASSERT_LT(presses, 10000) << name;
+                watchdog.Within(name + ", press " + std::to_string(presses + 1), [&] {
+                    QTest::keyClick(view, row.key, row.modifiers);
+                    QApplication::processEvents();
+                });
+                const qsizetype next = view->SelectionU16().position;
+                ASSERT_TRUE(row.down ? next > at : next < at)
+                    << name << ", press " << presses + 1 << " at " << at;
+                at = next;
+            }
+        }
+        // Past the right end of each line near a piece's edge: before the start of the line below.
+        for (const qsizetype edge : {1, 2, 24, 48}) {
+            const std::string name =
+                std::string(t.name) + ": clicks around piece edge " + std::to_string(edge);
+            const qsizetype near = lineStart + edge * 4096 - 100;
+            clickPastEndOfTopLine(name, near);
+            const qsizetype top = view->FirstVisiblePosition16();
+            qsizetype lastStart = -1;
+            qsizetype lastEnd = -1;
+            for (qreal y = 1; y < 8 * lineHeight; y += lineHeight / 3) {
+                const auto clickAt = [&](int x) {
+                    watchdog.Within(name, [&] {
+                        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(x, int(y)));
+                    });
+                    return view->SelectionU16().position;
+                };
+                const qsizetype start = clickAt(1);
+                const qsizetype end = clickAt(viewport->width() - 2);
+                ASSERT_EQ(view->FirstVisiblePosition16(), top) << name;
+                ASSERT_GE(end, start) << name << " at y " << y;
+                if (start != lastStart && lastStart >= 0)
+                    EXPECT_LT(lastEnd, start) << name << " at y " << y;
+                lastStart = start;
+                lastEnd = end;
+            }
+            EXPECT_GT(lastStart, lineStart + edge * 4096) << name; // the lines clicked go past the edge
+        }
+    }
+}
 
 TEST(EF_OwnerTextView_Differential, EveryGestureLeavesWhatTheOrdinaryFieldLeaves)
 {
@@ -396,8 +594,11 @@ TEST(EF_OwnerTextView_Differential, EveryGestureLeavesWhatTheOrdinaryFieldLeaves
         pair.both([](EF_Special_Styled *w) { QTest::keyClick(w, Qt::Key_Home, Qt::ControlModifier); });
         ASSERT_EQ(pair.viewPlace(), pair.fieldPlace()) << t.name << ": at the start";
         for (const Gesture &g : table()) {
+            if (g.dragsText && QGuiApplication::platformName() != QLatin1String("offscreen"))
+                continue;
             pair.both([&](EF_Special_Styled *w) { g.run(pair, w); });
             EXPECT_EQ(pair.viewPlace(), pair.fieldPlace()) << t.name << ": " << g.name;
+            EXPECT_EQ(pair.viewPrimary, pair.fieldPrimary) << t.name << ": " << g.name;
         }
     }
 }

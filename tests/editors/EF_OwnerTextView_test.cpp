@@ -354,6 +354,31 @@ TEST(EF_OwnerTextView, SelectingWithTheMouseSetsThePrimarySelection)
     QTRY_COMPARE(clipboard->text(QClipboard::Selection), "first");
 }
 
+TEST(EF_OwnerTextView, APlainClickLeavesThePrimarySelectionAloneWhateverItsCaretShowsAs)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        GTEST_SKIP() << "the platform has no primary selection (run on X11)";
+    ViewWindow v("first words\rsecond line");
+    EF_OwnerTextView *view = v.editor;
+    // As the replaced text shows its caret: the one character after it, selected.
+    QObject::connect(view, &EF_Special_Styled::selChange, view, [view] {
+        if (view->SelLength() != 0)
+            return;
+        view->SetDisableSelChange(true);
+        view->Select(view->SelStart(), 1);
+        view->SetDisableSelChange(false);
+    });
+    clipboard->setText("before", QClipboard::Selection);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, v.pointAt(0, v.advance("fir") + 1));
+    EXPECT_EQ(view->SelText(), "s");
+    QApplication::processEvents();
+    EXPECT_EQ(clipboard->text(QClipboard::Selection), "before");
+    // Keys that select set it, as the mouse does.
+    QTest::keyClick(view, Qt::Key_End, Qt::ShiftModifier);
+    QTRY_COMPARE(clipboard->text(QClipboard::Selection), "st words");
+}
+
 TEST(EF_OwnerTextView, PaintsTheColoursItIsGivenAndTheSelection)
 {
     ViewWindow v("red green\rplain");

@@ -258,6 +258,11 @@ TEST(M_MatchRows, ArrowKeysInTheReplacedTextStartFromTheCaret)
         {Qt::Key_Down, true, 2, none},
         {Qt::Key_Left, true, 1, none},
         {Qt::Key_Up, true, 1, none},
+        {Qt::Key_PageUp, false, 1, collapse},
+        {Qt::Key_PageDown, false, 1, collapse},
+        {Qt::Key_PageDown, false, 2, none},
+        {Qt::Key_PageDown, true, 1, collapse},
+        {Qt::Key_PageUp, true, 1, none},
         {Qt::Key_A, false, 1, none},
         {Qt::Key_Home, true, 1, none},
     };

@@ -363,6 +363,12 @@ TEST_F(MatchListTest, SelectionsFollowEachOtherBetweenSourceListAndReplacedText)
     QTest::keyClick(w->fldReplaced, Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_EQ(w->fldReplaced->SelStart(), 3);
     EXPECT_EQ(w->fldReplaced->SelLength(), 2);
+    // So do the page keys: on its one line the caret stays where it stood.
+    for (const Qt::Key page : {Qt::Key_PageDown, Qt::Key_PageUp}) {
+        w->fldReplaced->Select(3, 0);
+        QTest::keyClick(w->fldReplaced, page);
+        EXPECT_EQ(w->fldReplaced->SelStart(), 3) << page;
+    }
 }
 
 TEST_F(MatchListTest, MatchesAreColouredWithoutTouchingTextSelectionOrVisibility)
