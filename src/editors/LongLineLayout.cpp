@@ -1,6 +1,7 @@
 #include "editors/LongLineLayout.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextDocument>
@@ -103,8 +104,8 @@ void LongLineLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     mBlockCount = doc->blockCount();
 }
 
-// As Qt lays a block out, each visual line made by breaking anywhere unless it holds a place
-// where Qt would break at a word boundary instead.
+// As Qt lays a block out, each visual line made by breaking anywhere unless a place where Qt
+// would break at a word boundary lies within its reach.
 void LongLineLayout::pLayOut(const QTextBlock &block)
 {
     QTextDocument *doc = document();
@@ -120,6 +121,15 @@ void LongLineLayout::pLayOut(const QTextBlock &block)
 
     QTextLayout *layout = block.layout();
     layout->setCacheEnabled(block.length() <= kKeptLaidOut);
+    // How far a line may reach: twice the longest so far, and at first twice a line of average
+    // characters. A break opportunity within that reach makes the line at word boundaries at once.
+    const qreal average = std::max<qreal>(1, QFontMetricsF(doc->defaultFont()).averageCharWidth());
+    qsizetype reach = 2 * (qsizetype(width / average) + 1);
+    const auto atWordBoundaries = [&](QTextLine &line) {
+        layout->setTextOption(option);
+        line.setLineWidth(width);
+        ++gLines.atWordBoundaries;
+    };
     layout->beginLayout();
     qreal height = 0;
     for (;;) {
@@ -127,18 +137,21 @@ void LongLineLayout::pLayOut(const QTextBlock &block)
         if (!line.isValid())
             break;
         line.setLeadingIncluded(true);
-        layout->setTextOption(anywhere);
-        line.setLineWidth(width);
         const qsizetype start = line.textStart();
-        const qsizetype end = start + line.textLength();
-        // A break opportunity within the line, or right after it: Qt's own wrapping would use it.
-        if (nextBreak(text, start, end) >= 0) {
-            layout->setTextOption(option);
-            line.setLineWidth(width);
-            ++gLines.atWordBoundaries;
+        if (nextBreak(text, start, start + reach) >= 0) {
+            atWordBoundaries(line);
         } else {
-            ++gLines.anywhere;
+            layout->setTextOption(anywhere);
+            line.setLineWidth(width);
+            // A line of narrow characters that reaches past a break opportunity (or up to one
+            // right after it) is one Qt's own wrapping makes at that break.
+            const qsizetype end = start + line.textLength();
+            if (end > start + reach && nextBreak(text, start + reach, end) >= 0)
+                atWordBoundaries(line);
+            else
+                ++gLines.anywhere;
         }
+        reach = std::max(reach, 2 * qsizetype(line.textLength()));
         line.setPosition(QPointF(margin, height));
         height += line.height();
     }

@@ -7,9 +7,9 @@
 // The plain-text layout of an editor's document, which lays a long block out itself when the
 // text wraps at word boundaries or anywhere. Qt looks for a word boundary to the end of a run
 // without one before it falls back to breaking anywhere, for every visual line of the run: a
-// cost in the square of the run (seconds on a line of 100K letters). Here each visual line is
-// made by breaking anywhere first, and made again at word boundaries only where it holds a break
-// opportunity, so the lines are Qt's own and their cost follows the line.
+// cost in the square of the run (seconds on a line of 100K letters). Here a visual line is made
+// at word boundaries only where a break opportunity lies within its reach, and by breaking
+// anywhere otherwise, so the lines are Qt's own and their cost follows the line.
 class LongLineLayout : public QPlainTextDocumentLayout
 {
     Q_OBJECT
@@ -25,7 +25,7 @@ public:
     QRectF blockBoundingRect(const QTextBlock &block) const override;
 
     // The visual lines made here since the start: broken anywhere (a line's worth of work each),
-    // and made again at word boundaries (where Qt goes on to the next break opportunity).
+    // and at word boundaries (where Qt goes on to the next break opportunity).
     struct LineCounts {
         qint64 anywhere = 0;
         qint64 atWordBoundaries = 0;

@@ -579,6 +579,7 @@ TEST(EF_Special_Styled, ALongLineWrapsWhereQtsOwnWrappingWould)
             .repeated(40),
         (marks + cjk + QStringLiteral("(foo)!! ") + QString(90, QLatin1Char('0'))).repeated(60),
         QString(9000, QChar(0)),
+        QStringLiteral("abc|defg|hi").repeated(800) + QString(900, QLatin1Char('z')),
     };
     Window w;
     for (const QString &text : texts) {
