@@ -83,6 +83,10 @@ void LongLineLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     // laid out here instead (when it had lines: else when next asked for). Other changes leave
     // the blocks they touch to be laid out when asked for.
     QTextDocument *doc = document();
+    if (from == 0 && charsAdded >= doc->characterCount() - 1) {
+        mKept.clear();
+        mKeptUnits = 0;
+    }
     const QTextBlock block = doc->findBlock(from);
     const bool alone = block == doc->findBlock(std::max(0, from + charsRemoved + charsAdded - 1)) &&
                        doc->blockCount() == mBlockCount;
@@ -120,7 +124,12 @@ void LongLineLayout::pLayOut(const QTextBlock &block)
     const QString text = block.text();
 
     QTextLayout *layout = block.layout();
-    layout->setCacheEnabled(block.length() <= kKeptLaidOut);
+    if (!mKept.contains(layout) && block.length() > LongLines::kRelaidWhole &&
+        block.length() <= kKeptLaidOut && mKeptUnits + block.length() <= kKeptInAll) {
+        mKept.insert(layout);
+        mKeptUnits += block.length();
+    }
+    layout->setCacheEnabled(mKept.contains(layout));
     // How far a line may reach: twice the longest so far, and at first twice a line of average
     // characters. A break opportunity within that reach makes the line at word boundaries at once.
     const qreal average = std::max<qreal>(1, QFontMetricsF(doc->defaultFont()).averageCharWidth());

@@ -3,6 +3,7 @@
 #include "editors/LongLines.h"
 
 #include <QPlainTextDocumentLayout>
+#include <QSet>
 
 // The plain-text layout of an editor's document, which lays a long block out itself when the
 // text wraps at word boundaries or anywhere. Qt looks for a word boundary to the end of a run
@@ -18,9 +19,12 @@ public:
 
     // Blocks at least this long are laid out here.
     static constexpr qsizetype kLaidOutHere = LongLines::kShapedAlone;
-    // Blocks up to this long keep their glyphs and character attributes between layouts, so the
-    // caret's place on a line is not worked out over the whole block again at each selection.
+    // Blocks longer than kRelaidWhole and up to kKeptLaidOut keep their glyphs and character
+    // attributes between layouts (about 36 bytes a character), so the caret's place on such a
+    // line is not worked out over the whole block again at each selection; no more than
+    // kKeptInAll units of a document's text are kept so.
     static constexpr qsizetype kKeptLaidOut = qsizetype(1) << 21;
+    static constexpr qsizetype kKeptInAll = qsizetype(1) << 22;
 
     QRectF blockBoundingRect(const QTextBlock &block) const override;
 
@@ -40,4 +44,8 @@ private:
     void pLayOut(const QTextBlock &block);
 
     int mBlockCount; // as the base class last counted the document's blocks
+    // The layouts that keep their glyphs, and their length in all (a block's memory goes with
+    // it; the count starts again when the whole text is replaced).
+    QSet<const QTextLayout *> mKept;
+    qsizetype mKeptUnits = 0;
 };
