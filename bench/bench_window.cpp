@@ -15,8 +15,8 @@
 //   line17click the one-line 1.7 MB document opened; the first click into its source, then the
 //              Replace mode button clicked
 //   x50m, nul256 (only when named) one line of 50 MiB of `x`, 256 MiB of NULs: the window closed
-//              300 ms after the open starts (how long until that is served), then opened again and
-//              the longest pass once its text is in
+//              3 s after the open starts, while the line goes in (how long until that is served),
+//              then opened again and the longest pass once its text is in
 // Arguments: the runs per case (5 by default) and the cases (all but huge by default). Prints the
 // median of every figure over the runs, and one "RUN case longest" line per run, which a script
 // can gather across builds.
@@ -541,7 +541,7 @@ int main(int argc, char **argv)
             queue.QueueDocumentForOpening(file);
             QPointer<Wnd_Main> w;
             double asked = 0;
-            QTimer::singleShot(300, qApp, [&] {
+            QTimer::singleShot(3000, qApp, [&] {
                 asked = nowMs();
                 const QSet<Wnd_Main *> now = openWindows() - windows;
                 if (!now.isEmpty()) {
