@@ -555,6 +555,7 @@ int main(int argc, char **argv)
             watchdog.join();
             std::printf("RUN %s close asked %.0f ms after the open, served %.1f ms later\n",
                         x ? "x50m" : "nul256", asked - started, nowMs() - asked);
+            std::fflush(stdout);
             Figures opened;
             if (Wnd_Main *shown = openDocument(x ? "x50m-open" : "nul256-open", meter, queue, file, document,
                                                false, opened)) {
