@@ -59,17 +59,8 @@ void SlicedTextFill::Start(const QString &text)
     // The field reads the text from here rather than keeping a copy of its own.
     mField->SetOwnerText(text);
     mOwnerText = true;
-    // A piece now: a short text is in at once, a long one follows from the timer. A first line
-    // over kLongLine waits for the timer too: laying it out is a pass's work of its own, not one
-    // for the pass that asked for the fill (which opens a window, say).
-    qsizetype firstLine = 0;
-    while (firstLine <= kLongLine && firstLine < mText.size() &&
-           !EF_Special_Styled::IsLineBreak(mText.at(firstLine)))
-        ++firstLine;
-    if (firstLine > kLongLine)
-        mTimer->start();
-    else
-        pSlice(true);
+    // A piece now: a short text is in at once, a long one follows from the timer.
+    pSlice(true);
 }
 
 void SlicedTextFill::Stop()

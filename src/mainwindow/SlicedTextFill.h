@@ -18,8 +18,7 @@ public:
     explicit SlicedTextFill(EF_Special_Styled *field);
 
     // Empties the field and fills it with text. The first piece goes in now, so a short text is in
-    // when this returns (and Finished has been emitted); a text whose first line is longer than
-    // 32K starts from the timer.
+    // when this returns (and Finished has been emitted).
     void Start(const QString &text);
     // Stops a fill under way; the field keeps what it has.
     void Stop();

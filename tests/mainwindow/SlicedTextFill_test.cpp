@@ -116,10 +116,6 @@ TEST(SlicedTextFill, ALongLineGoesInWholeInOnePiece)
         QObject::connect(fill.Timer(), &QTimer::timeout, &fill, [&] { lengths << w.editor->TextView().size(); });
         fill.Start(text);
         lengths << w.editor->TextView().size();
-        // A first line this long is laid out in a pass of its own, not in the one that started
-        // the fill.
-        if (lineStart == 0)
-            EXPECT_EQ(lengths.first(), 0);
         QTRY_VERIFY(!fill.IsFilling());
         for (const qsizetype length : lengths)
             EXPECT_TRUE(length <= lineStart || length > lineStart + line.size() || length == text.size())
