@@ -12,6 +12,14 @@
 //   replaced200 a document in replace mode whose replaced text is one line of 200,000 characters
 //              opened, then Page Up pressed from its end to its start in the replaced text,
 //              Page Down back, and 300 presses of Up from the end and of Down from the start
+//   hex1m      a document whose source is one line of 1 MiB of hex digits opened; then the first
+//              click into the line and a key typed inside it
+//   x3         a source of three lines of 100K `x` opened; then a click and a key in a line
+//   line17click the one-line 1.7 MB document opened; the first click into its source, then the
+//              Replace mode button clicked
+//   x50m, nul256 (only when named) one line of 50 MiB of `x`, 256 MiB of NULs: the window closed
+//              3 s after the open starts, while the line goes in (how long until that is served),
+//              then opened again and the longest pass once its text is in
 // Arguments: the runs per case (5 by default) and the cases (all but huge by default). Prints the
 // median of every figure over the runs, and one "RUN case longest" line per run, which a script
 // can gather across builds.
@@ -24,6 +32,7 @@
 #include "editors/EF_OwnerTextView.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
+#include "mainwindow/Btn_ModeElement.h"
 #include "mainwindow/LB_Special.h"
 #include "mainwindow/SlicedTextFill.h"
 #include "mainwindow/Wnd_Main.h"
@@ -39,10 +48,13 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <thread>
 #include <vector>
 
 // Delivers a key event through the window system's queue handling, as the platform plug-in does
@@ -50,6 +62,10 @@
 // to the window's focus widget.
 Q_GUI_EXPORT void qt_handleKeyEvent(QWindow *window, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
                                     const QString &text = QString(), bool autorep = false, ushort count = 1);
+// The same for a mouse event (as QTest delivers one).
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow *window, const QPointF &local, const QPointF &global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
 
 namespace
 {
@@ -301,6 +317,69 @@ void pressInReplaced(const char *name, PassMeter &meter, Wnd_Main *w, int key, b
     std::fflush(stdout);
 }
 
+// Clicks the widget at point as the window system delivers a click: press and release in a pass
+// each.
+void clickAt(QWidget *widget, QPoint point)
+{
+    QWindow *window = widget->window()->windowHandle();
+    const QPointF local = widget->mapTo(widget->window(), point);
+    const QPointF global = widget->mapToGlobal(point);
+    static int timestamp = 1000;
+    qt_handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
+                        Qt::NoModifier, timestamp += 500);
+    QTimer::singleShot(30, qApp, [=] {
+        qt_handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
+                            Qt::NoModifier, timestamp += 30);
+    });
+}
+
+// Runs fn as a user's step (a click, a key) and measures the passes from it on until done() holds
+// and then for 500 ms more, whatever follows from the step.
+void measureStep(const char *name, PassMeter &meter, const std::function<void()> &fn,
+                 const std::function<bool()> &done, Figures &f)
+{
+    meter.Start();
+    const double started = nowMs();
+    fn();
+    const bool reached = runUntil(done, 120000);
+    const double settled = nowMs();
+    runUntil([&] { return nowMs() - settled > 500; });
+    noteLongest(f, meter, name);
+    meter.Stop();
+    if (!reached)
+        std::printf("  %s did not complete\n", name);
+    f["complete"] = settled - started;
+}
+
+// Clicks into the source field, on its second visual line halfway across, and measures it as a
+// step that ends when the field has the focus and the window is idle again.
+void clickIntoSource(const char *name, PassMeter &meter, Wnd_Main *w, bool expectMatches, Figures &f)
+{
+    EF_Searchable *field = w->fldSource;
+    const QPoint inLine(field->viewport()->width() / 2, field->fontMetrics().height() * 3 / 2);
+    measureStep(
+        name, meter, [&] { clickAt(field->viewport(), inLine); },
+        [&] { return field->HasFocus() && searchComplete(w, expectMatches); }, f);
+}
+
+// Types one character key into the window's focus widget, as from the keyboard.
+void typeKey(QWidget *w, QChar c)
+{
+    QWindow *window = w->window()->windowHandle();
+    qt_handleKeyEvent(window, QEvent::KeyPress, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+    qt_handleKeyEvent(window, QEvent::KeyRelease, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+}
+
+// A line of n hex digits.
+QString hexLine(qsizetype n)
+{
+    QRandomGenerator random(16);
+    QString line(n, Qt::Uninitialized);
+    for (QChar &c : line)
+        c = QLatin1Char("0123456789abcdef"[random.bounded(16)]);
+    return line;
+}
+
 PattwickDocument documentWith(const QString &search, const QString &source)
 {
     PattwickDocument document;
@@ -355,8 +434,9 @@ int main(int argc, char **argv)
     for (int i = 2; i < argc; ++i)
         cases << QString::fromLocal8Bit(argv[i]);
     if (cases.isEmpty())
-        cases = {QStringLiteral("open10"), QStringLiteral("type10"), QStringLiteral("line17"),
-                 QStringLiteral("pattern200"), QStringLiteral("open50")};
+        cases = {QStringLiteral("open10"),     QStringLiteral("type10"),     QStringLiteral("line17"),
+                 QStringLiteral("pattern200"), QStringLiteral("open50"),     QStringLiteral("hex1m"),
+                 QStringLiteral("x3"),         QStringLiteral("line17click")};
     PassMeter meter;
 
     // A document file of that content; the runs of one case open the same file.
@@ -414,6 +494,121 @@ int main(int argc, char **argv)
         } else if (name == QLatin1String("open50")) {
             openCase("open50", "Opening a 50 MB document (\\w+, 8.5M matches)",
                      documentWith(QStringLiteral("\\w+"), generateText(50 * 1024 * 1024 + 1, 0)));
+        } else if (name == QLatin1String("hex1m") || name == QLatin1String("x3")) {
+            const bool hex = name == QLatin1String("hex1m");
+            const QString source = hex ? hexLine(1024 * 1024)
+                                       : QString(100000, QLatin1Char('x')) + QLatin1Char('\n') +
+                                             QString(100000, QLatin1Char('x')) + QLatin1Char('\n') +
+                                             QString(100000, QLatin1Char('x'));
+            const PattwickDocument document = documentWith(QString(), source);
+            const QString file = save(document, hex ? "hex1m" : "x3");
+            std::vector<Figures> opens, clicks, keys;
+            for (int i = 0; i < runs; ++i) {
+                Figures opened, clicked, typed;
+                Wnd_Main *w =
+                    openDocument(hex ? "hex1m-open" : "x3-open", meter, queue, file, document, false, opened);
+                if (!w)
+                    continue;
+                opens.push_back(opened);
+                clickIntoSource(hex ? "hex1m-click" : "x3-click", meter, w, false, clicked);
+                clicks.push_back(clicked);
+                EF_Searchable *field = w->fldSource;
+                const qsizetype before = field->TextView().size();
+                measureStep(
+                    hex ? "hex1m-key" : "x3-key", meter, [&] { typeKey(field, QLatin1Char('a')); },
+                    [&] { return field->TextView().size() == before + 1 && searchComplete(w, false); },
+                    typed);
+                keys.push_back(typed);
+                closeWindow(w);
+            }
+            printMedians(hex ? "Opening a document whose source is one line of 1 MiB of hex digits"
+                             : "Opening a document whose source is three lines of 100K x",
+                         opens, kOpenLines);
+            printMedians("  the first click into the line", clicks,
+                         {{"longest", "longest pass from the click on, ms (goal <= 100)"}});
+            printMedians("  a key typed inside the line", keys,
+                         {{"longest", "longest pass from the key on, ms (goal <= 100)"}});
+        } else if (name == QLatin1String("line17click")) {
+            QString source = generateText(1700 * 1024, 0);
+            source.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            PattwickDocument document = documentWith(QStringLiteral("\\w+"), source);
+            document.Replace = QStringLiteral("<$0>");
+            const QString file = save(document, "line17click");
+            std::vector<Figures> opens, clicks, replaces;
+            for (int i = 0; i < runs; ++i) {
+                Figures opened, clicked, replaced;
+                Wnd_Main *w = openDocument("line17click-open", meter, queue, file, document, true, opened);
+                if (!w)
+                    continue;
+                opens.push_back(opened);
+                clickIntoSource("line17-click", meter, w, true, clicked);
+                clicks.push_back(clicked);
+                QWidget *button = w->btnMode(1);
+                measureStep(
+                    "line17-replace", meter, [&] { clickAt(button, button->rect().center()); },
+                    [&] {
+                        // The replaced text in (each match gains two characters) and coloured.
+                        const qsizetype full = source.size() + 2 * qsizetype(w->MatchList().size());
+                        return w->IsReplaceMode() && searchComplete(w) &&
+                               w->fldReplaced->TextView().size() == full &&
+                               !w->tmrUpdateReplacedHighlighting->isActive();
+                    },
+                    replaced);
+                replaces.push_back(replaced);
+                closeWindow(w);
+            }
+            printMedians("Opening the one-line 1.7 MB document (\\w+, a replacement)", opens, kOpenLines);
+            printMedians("  the first click into its source", clicks,
+                         {{"longest", "longest pass from the click on, ms (goal <= 100)"}});
+            printMedians("  Replace mode over it", replaces,
+                         {{"longest", "longest pass from the button's click on, ms (goal <= 100)"}});
+        } else if (name == QLatin1String("x50m") || name == QLatin1String("nul256")) {
+            const bool x = name == QLatin1String("x50m");
+            const QString source =
+                QString(x ? 50 * 1024 * 1024 : 256 * 1024 * 1024 - 1, x ? QLatin1Char('x') : QChar(0));
+            const PattwickDocument document = documentWith(QString(), source);
+            const QString file = save(document, x ? "x50m" : "nul256");
+            // A GUI thread held for good is reported from outside it.
+            std::atomic<bool> served{false};
+            std::thread watchdog([&] {
+                for (int i = 0; i < 1200 && !served; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                if (!served) {
+                    std::printf("RUN %s close not served within 120 s\n", x ? "x50m" : "nul256");
+                    std::fflush(stdout);
+                    std::_Exit(3);
+                }
+            });
+            const QSet<Wnd_Main *> windows = openWindows();
+            const double started = nowMs();
+            queue.QueueDocumentForOpening(file);
+            QPointer<Wnd_Main> w;
+            double asked = 0;
+            QTimer::singleShot(3000, qApp, [&] {
+                asked = nowMs();
+                const QSet<Wnd_Main *> now = openWindows() - windows;
+                if (!now.isEmpty()) {
+                    w = *now.begin();
+                    w->SetIsDirty(false);
+                    w->close();
+                }
+            });
+            runUntil([&] { return asked > 0 && !w; });
+            served = true;
+            watchdog.join();
+            std::printf("RUN %s close asked %.0f ms after the open, served %.1f ms later\n",
+                        x ? "x50m" : "nul256", asked - started, nowMs() - asked);
+            std::fflush(stdout);
+            Figures opened;
+            if (Wnd_Main *shown = openDocument(x ? "x50m-open" : "nul256-open", meter, queue, file, document,
+                                               false, opened)) {
+                std::printf("  longest pass once the text is in: see longest vs longestLoading below\n");
+                Figures after;
+                measureStep(
+                    x ? "x50m-shown" : "nul256-shown", meter, [] {}, [] { return true; }, after);
+                closeWindow(shown);
+            }
+            printMedians(x ? "One line of 50 MiB of x" : "256 MiB of NULs", {opened}, kOpenLines);
         } else if (name == QLatin1String("huge")) {
             QString source = generateText(100 * 1024 * 1024, 0);
             source.replace(QLatin1Char('\n'), QLatin1Char(' '));

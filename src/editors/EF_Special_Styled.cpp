@@ -4,6 +4,7 @@
 #include "core/M_TextFieldUtils.h"
 #include "core/M_TextUtils.h"
 #include "editors/EditorDialogs.h"
+#include "editors/LongLineLayout.h"
 #include "editors/M_StatisticsLine.h"
 #include "editors/OwnerTextState.h"
 #include "editors/UndoHistory.h"
@@ -111,6 +112,10 @@ struct EF_Special_Styled::Private final : UndoHistory::Subject {
 EF_Special_Styled::EF_Special_Styled(QWidget *parent)
     : QPlainTextEdit(parent), d(std::make_unique<Private>(*this))
 {
+    // A layout that wraps a long line at a cost in proportion to it.
+    auto *doc = new QTextDocument(this);
+    doc->setDocumentLayout(new LongLineLayout(doc));
+    setDocument(doc);
     setUndoRedoEnabled(false);
     d->mRevision = nextRevision();
     connect(document(), &QTextDocument::contentsChange, this, &EF_Special_Styled::pOnContentsChange);
@@ -151,8 +156,21 @@ QString EF_Special_Styled::Text() const
     return d->mText.Text();
 }
 
-QTextCharFormat EF_Special_Styled::LongLineFormat()
+QTextCharFormat EF_Special_Styled::LongLineFormat(QStringView text)
 {
+    // Marks and joiners are placed by shaping: laid out without it, they would stand apart from
+    // the letters they belong to.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text.at(i).unicode();
+        if (c < 0x300 && c != 0xad) // below the first marks, a soft hyphen is the one format character
+            continue;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), text.at(++i).unicode());
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+            category == QChar::Mark_Enclosing || category == QChar::Other_Format)
+            return QTextCharFormat();
+    }
     QTextCharFormat format;
     format.setFontStyleStrategy(QFont::PreferNoShaping);
     return format;
@@ -459,7 +477,7 @@ void EF_Special_Styled::pSetTextSilently(const QString &text)
     QTextCursor c(document());
     c.beginEditBlock();
     c.select(QTextCursor::Document);
-    c.insertText(text, longLine ? LongLineFormat() : QTextCharFormat());
+    c.insertText(text, longLine ? LongLineFormat(text) : QTextCharFormat());
     c.endEditBlock();
 }
 

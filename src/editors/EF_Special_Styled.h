@@ -82,9 +82,10 @@ public:
     void EndHeldBackChange();
     // A line longer than this goes into the document in LongLineFormat: Qt lays a block out
     // whole, shaping all of it, whenever it changes; this format skips the shaping where the
-    // script needs none.
+    // script needs none, unless the text holds a character that only shaping places (a
+    // combining mark, a joiner).
     static constexpr qsizetype kLongLine = LongLines::kRelaidWhole;
-    static QTextCharFormat LongLineFormat();
+    static QTextCharFormat LongLineFormat(QStringView text);
 
     // --- Switches ----------------------------------------------------------------------------
     // Nesting counters: true adds one, false removes one (never below 0), reading gives > 0.

@@ -77,7 +77,8 @@ void SlicedTextFill::Stop()
 // drawn by the highlighter, shaped, in any case.
 void SlicedTextFill::pAppend(QTextCursor &end, qsizetype n, bool longLine)
 {
-    const QTextCharFormat format = longLine ? EF_Special_Styled::LongLineFormat() : QTextCharFormat();
+    const QTextCharFormat format =
+        longLine ? EF_Special_Styled::LongLineFormat(QStringView(mText).sliced(mAt, n)) : QTextCharFormat();
     // A change of the field's own meanwhile ends the reading from here: the rest goes in as text.
     if (mOwnerText && mField->KeepsOwnText())
         mOwnerText = false;

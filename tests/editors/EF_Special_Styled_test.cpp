@@ -1,4 +1,5 @@
 #include "editors/EF_Special_Styled.h"
+#include "editors/LongLineLayout.h"
 #include "editors/M_StatisticsLine.h"
 #include "menus/MainMenuBar.h"
 #include "platform/MenuDispatch.h"
@@ -10,11 +11,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextDocumentLayout>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -492,8 +496,11 @@ TEST(EF_Special_Styled, ATextWithALongLineIsLaidOutWithoutShapingWhereItsScriptN
         QString text;
         bool noShaping;
     };
-    for (const Case &c : {Case{"short\nlines " + kSmiley, false}, Case{"short\n" + longLine + "\rx", true},
-                          Case{longLine.left(int(EF_Special_Styled::kLongLine)), false}}) {
+    // Combining marks are placed by shaping, so a long line with them keeps it.
+    const QString marked = longLine + QString::fromUtf8("e\u0301");
+    for (const Case &c :
+         {Case{"short\nlines " + kSmiley, false}, Case{"short\n" + longLine + "\rx", true},
+          Case{longLine.left(int(EF_Special_Styled::kLongLine)), false}, Case{marked, false}}) {
         SCOPED_TRACE(c.text.size());
         Window w;
         w.editor->SetText(c.text);
@@ -501,5 +508,133 @@ TEST(EF_Special_Styled, ATextWithALongLineIsLaidOutWithoutShapingWhereItsScriptN
         for (QTextBlock block = w.editor->document()->begin(); block.isValid(); block = block.next())
             for (const QTextLayout::FormatRange &range : block.textFormats())
                 EXPECT_EQ(bool(range.format.fontStyleStrategy() & QFont::PreferNoShaping), c.noShaping);
+    }
+}
+
+namespace
+{
+
+// Lays every block of the editor's document out as the editor asks for it.
+void layOut(EF_Special_Styled *editor)
+{
+    for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next())
+        editor->document()->documentLayout()->blockBoundingRect(block);
+}
+
+// Where each visual line of the block starts.
+QList<int> lineStarts(const QTextLayout &layout)
+{
+    QList<int> starts;
+    for (int i = 0; i < layout.lineCount(); ++i)
+        starts << layout.lineAt(i).textStart();
+    return starts;
+}
+
+} // namespace
+
+TEST(EF_Special_Styled, ALineWithoutBreakOpportunitiesIsWrappedLineByLine)
+{
+    // Qt's own wrapping looks for a word boundary to the end of such a run for every visual line
+    // it makes of it: a cost in the square of the run. Each line is made once, breaking anywhere,
+    // as the text is put in and as a key is typed inside it.
+    Window w;
+    const QString run(100000, QLatin1Char('x'));
+    const LongLineLayout::LineCounts before = LongLineLayout::LinesMade();
+    w.editor->SetText(run + QLatin1Char('\n') + run + QLatin1Char('\n') + run);
+    layOut(w.editor);
+    qint64 lines = 0;
+    for (QTextBlock block = w.editor->document()->begin(); block.isValid(); block = block.next()) {
+        EXPECT_GT(block.layout()->lineCount(), 100);
+        EXPECT_TRUE(block.layout()->cacheEnabled()); // the caret's x is not worked out all over again
+        lines += block.layout()->lineCount();
+    }
+    LongLineLayout::LineCounts after = LongLineLayout::LinesMade();
+    EXPECT_EQ(after.anywhere - before.anywhere, lines);
+    EXPECT_EQ(after.atWordBoundaries, before.atWordBoundaries);
+
+    w.editor->SetSelStart(150000);
+    w.key(Qt::Key_A);
+    layOut(w.editor);
+    EXPECT_EQ(w.editor->TextLength(), 300003);
+    EXPECT_EQ(w.editor->Text().at(150000), QLatin1Char('a'));
+    const QTextBlock second = w.editor->document()->findBlockByNumber(1);
+    EXPECT_GT(second.layout()->lineCount(), 100);
+    const LongLineLayout::LineCounts typed = LongLineLayout::LinesMade();
+    EXPECT_EQ(typed.anywhere - after.anywhere, second.layout()->lineCount());
+    EXPECT_EQ(typed.atWordBoundaries, after.atWordBoundaries);
+}
+
+TEST(EF_Special_Styled, ALongLineWrapsWhereQtsOwnWrappingWould)
+{
+    // The long line's visual lines, made anywhere first, are those of Qt's wrapping at word
+    // boundaries, or anywhere where a line has none.
+    const QString marks = QString::fromUtf8("e\u0301a\u0300o\u0308 ");
+    const QString cjk = QString::fromUtf8("\u4e2d\u6587\u5b57");
+    const QStringList texts = {
+        QStringLiteral("lorem ipsum dolor ").repeated(600),
+        (QString(3000, QLatin1Char('h')) + QStringLiteral(" ab-cd ") + QString(700, QLatin1Char('7')))
+            .repeated(3),
+        (QStringLiteral("a\tb ") + QString(200, QLatin1Char('y')) + QString(QChar(0xa0)) +
+         QStringLiteral("http://x.y/z?q=1 "))
+            .repeated(40),
+        (marks + cjk + QStringLiteral("(foo)!! ") + QString(90, QLatin1Char('0'))).repeated(60),
+        QString(9000, QChar(0)),
+        QStringLiteral("abc|defg|hi").repeated(800) + QString(900, QLatin1Char('z')),
+    };
+    Window w;
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.left(20).toStdString());
+        w.editor->SetText(text);
+        layOut(w.editor);
+        const QTextBlock block = w.editor->document()->firstBlock();
+        ASSERT_GT(block.length(), LongLineLayout::kLaidOutHere);
+        QTextLayout qt(text, w.editor->document()->defaultFont());
+        qt.setTextOption(w.editor->document()->defaultTextOption());
+        qt.beginLayout();
+        for (QTextLine line = qt.createLine(); line.isValid(); line = qt.createLine())
+            line.setLineWidth(w.editor->viewport()->width() - 2 * w.editor->document()->documentMargin());
+        qt.endLayout();
+        EXPECT_GT(qt.lineCount(), 20);
+        EXPECT_EQ(lineStarts(*block.layout()), lineStarts(qt));
+    }
+}
+
+TEST(EF_Special_Styled, AClickOnALongLineWithCombiningMarksLandsOnTheCharacterDrawnThere)
+{
+    // A line over kLongLine is laid out as it is drawn: with its marks shaped onto their letters,
+    // as a visual line of it shaped on its own places them.
+    Window w;
+    w.editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    const QString unit = QString::fromUtf8("e\u0301a\u0300o\u0308 ");
+    w.editor->SetText(unit.repeated(int(EF_Special_Styled::kLongLine / unit.size()) + 2));
+    w.editor->SetSelStart(0); // the top of the line in view
+    layOut(w.editor);
+    QApplication::processEvents();
+    const QTextBlock block = w.editor->document()->firstBlock();
+    const QTextLine line = block.layout()->lineAt(1);
+    const QString lineText = block.text().mid(line.textStart(), line.textLength());
+    QTextLayout shaped(lineText, w.editor->document()->defaultFont());
+    shaped.beginLayout();
+    shaped.createLine();
+    shaped.endLayout();
+    struct Access : EF_Special_Styled {
+        using QPlainTextEdit::contentOffset;
+    };
+    const QPointF origin = (w.editor->*(&Access::contentOffset))() + line.position();
+    const int y = int(origin.y() + line.height() / 2);
+    ASSERT_GT(y, 0);
+    // The first letter with a mark from n on.
+    const auto letterFrom = [&](int n) {
+        while (n + 1 < lineText.size() && lineText.at(n + 1).category() != QChar::Mark_NonSpacing)
+            ++n;
+        return n;
+    };
+    for (int k : {letterFrom(8), letterFrom(21), letterFrom(int(lineText.size()) - 10)}) {
+        SCOPED_TRACE(k);
+        // A quarter into the letter with its mark.
+        const qreal left = shaped.lineAt(0).cursorToX(k);
+        const int x = int(origin.x() + left + (shaped.lineAt(0).cursorToX(k + 2) - left) / 4);
+        QTest::mouseClick(w.editor->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+        EXPECT_EQ(w.editor->SelStart(), line.textStart() + k);
     }
 }
