@@ -8,6 +8,9 @@
 //   line17     a document whose source is one line of 1.7 MB (\w+) opened, the text shown
 //   pattern200 a document with a one-line pattern of 200,000 characters opened
 //   open50     a 50 MB document with \w+ opened
+//   edit10     a document with a 10 MB source and no pattern opened, then in its source field by
+//              keys: Select All and Cut, Undo, Redo, Undo, and (after Select All and Cut again)
+//              Paste of the 10 MB the clipboard holds, each until the field shows its text
 //   huge       (only when named) a 100 MB document on one line opened, once
 // Arguments: the runs per case (5 by default) and the cases (all but huge by default). Prints the
 // median of every figure over the runs, and one "RUN case longest" line per run, which a script
@@ -25,6 +28,7 @@
 #include "mainwindow/Wnd_Main.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
@@ -257,6 +261,46 @@ void typeIntoSearch(const char *name, PassMeter &meter, Wnd_Main *w, const QStri
     f["peak"] = peakMiB(rssBefore);
 }
 
+// Presses a key with modifiers in the source field's window, through the window system's path.
+void pressKey(Wnd_Main *w, int key, Qt::KeyboardModifiers modifiers)
+{
+    QWindow *window = w->windowHandle();
+    const QString text = modifiers & Qt::ControlModifier && key >= Qt::Key_A && key <= Qt::Key_Z
+                             ? QString(QChar(key - Qt::Key_A + 1))
+                             : QString();
+    qt_handleKeyEvent(window, QEvent::KeyPress, key, modifiers, text);
+    qt_handleKeyEvent(window, QEvent::KeyRelease, key, modifiers, text);
+}
+
+// Presses the keys, each in a pass of its own 60 ms after the last, and waits until the source
+// field holds a text of the expected size and the window is idle; the figure is the longest pass.
+bool editByKeys(const char *name, PassMeter &meter, Wnd_Main *w,
+                const std::vector<std::pair<int, Qt::KeyboardModifiers>> &keys, qsizetype expectedSize,
+                Figures &f)
+{
+    meter.Start();
+    int pressed = 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        QTimer::singleShot(int(60 * i), qApp, [&, k = keys[i]] {
+            pressKey(w, k.first, k.second);
+            ++pressed;
+        });
+    }
+    const bool done = runUntil([&] {
+        return pressed == int(keys.size()) && w->fldSource->TextView().size() == expectedSize &&
+               searchComplete(w, false);
+    });
+    f[name] = meter.LongestNow();
+    std::printf("RUN %s longest %.1f\n", name, f[name]);
+    if (qEnvironmentVariableIsSet("BENCH_WHAT"))
+        std::printf("  longest pass: %.1f ms: %s\n", f[name], qPrintable(meter.LongestWhat()));
+    std::fflush(stdout);
+    meter.Stop();
+    if (!done)
+        std::printf("  %s did not end with a text of %lld characters\n", name, qlonglong(expectedSize));
+    return done;
+}
+
 PattwickDocument documentWith(const QString &search, const QString &source)
 {
     PattwickDocument document;
@@ -312,7 +356,7 @@ int main(int argc, char **argv)
         cases << QString::fromLocal8Bit(argv[i]);
     if (cases.isEmpty())
         cases = {QStringLiteral("open10"), QStringLiteral("type10"), QStringLiteral("line17"),
-                 QStringLiteral("pattern200"), QStringLiteral("open50")};
+                 QStringLiteral("pattern200"), QStringLiteral("open50"), QStringLiteral("edit10")};
     PassMeter meter;
 
     // A document file of that content; the runs of one case open the same file.
@@ -370,6 +414,42 @@ int main(int argc, char **argv)
         } else if (name == QLatin1String("open50")) {
             openCase("open50", "Opening a 50 MB document (\\w+, 8.5M matches)",
                      documentWith(QStringLiteral("\\w+"), generateText(50 * 1024 * 1024 + 1, 0)));
+        } else if (name == QLatin1String("edit10")) {
+            const PattwickDocument document = documentWith(QString(), generateText(10 * 1024 * 1024 + 1, 0));
+            const QString file = save(document, "edit10");
+            const qsizetype size = document.Source->size();
+            std::vector<Figures> results;
+            const auto ctrl = Qt::ControlModifier;
+            for (int i = 0; i < runs; ++i) {
+                Figures opened;
+                Figures f;
+                Wnd_Main *w = openDocument("edit10-open", meter, queue, file, document, false, opened);
+                if (!w)
+                    continue;
+                w->activateWindow();
+                w->fldSource->setFocus();
+                runUntil([&] { return QApplication::focusWidget() == w->fldSource; }, 5000);
+                const bool ok =
+                    editByKeys("cut", meter, w, {{Qt::Key_A, ctrl}, {Qt::Key_X, ctrl}}, 0, f) &&
+                    editByKeys("undo", meter, w, {{Qt::Key_Z, ctrl}}, size, f) &&
+                    editByKeys("redo", meter, w, {{Qt::Key_Z, ctrl | Qt::ShiftModifier}}, 0, f) &&
+                    editByKeys("undo2", meter, w, {{Qt::Key_Z, ctrl}}, size, f) &&
+                    editByKeys("cutAgain", meter, w, {{Qt::Key_A, ctrl}, {Qt::Key_X, ctrl}}, 0, f) &&
+                    QGuiApplication::clipboard()->text().size() == size &&
+                    editByKeys("paste", meter, w, {{Qt::Key_V, ctrl}}, size, f);
+                QString shown = *document.Source;
+                shown.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+                if (!ok || w->fldSource->Text() != shown)
+                    std::printf("  the edits did not end with the source's text\n");
+                closeWindow(w);
+                results.push_back(f);
+            }
+            printMedians("Editing a 10 MB source as a whole, by keys (no pattern)", results,
+                         {{"cut", "Select All, Cut: longest pass, ms (goal <= 100)"},
+                          {"undo", "Undo: longest pass, ms (goal <= 100)"},
+                          {"redo", "Redo: longest pass, ms (goal <= 100)"},
+                          {"undo2", "Undo again: longest pass, ms (goal <= 100)"},
+                          {"paste", "Paste of 10 MB: longest pass, ms (goal <= 100)"}});
         } else if (name == QLatin1String("huge")) {
             QString source = generateText(100 * 1024 * 1024, 0);
             source.replace(QLatin1Char('\n'), QLatin1Char(' '));
