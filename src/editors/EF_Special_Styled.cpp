@@ -44,6 +44,9 @@ quint64 nextRevision()
 
 const char *const kEditorCloneProperty = "pattwickEditorClone";
 
+// Above this many characters a text is cleared whole rather than removed through a cursor.
+constexpr int kClearWholeLength = 1 << 16;
+
 // The edit keys that belong to the named menu commands, not to the text control.
 struct EditKey {
     QKeySequence::StandardKey key;
@@ -106,6 +109,8 @@ struct EF_Special_Styled::Private final : UndoHistory::Subject {
     bool mOpened = false;
     Qt::KeyboardModifiers mKeyModifiers;
     bool mInKeyEvent = false;
+    TextPutter mPutter;
+    qsizetype mPutterMinLength = 0;
 };
 
 EF_Special_Styled::EF_Special_Styled(QWidget *parent)
@@ -456,6 +461,9 @@ void EF_Special_Styled::pSetTextSilently(const QString &text)
             lineStart = i + 1;
         }
     }
+    // A large text goes out at once: a cursor takes it out block by block.
+    if (document()->characterCount() > kClearWholeLength)
+        clear();
     QTextCursor c(document());
     c.beginEditBlock();
     c.select(QTextCursor::Document);
@@ -656,14 +664,7 @@ void EF_Special_Styled::RestoreUndoRecord()
     const UndoHistory::UndoStep step = d->mHistory.TakeUndo();
     if (!step.target)
         return;
-    SetPerformingUndoOrRedo(true);
-    {
-        const auto done = qScopeGuard([this] { SetPerformingUndoOrRedo(false); });
-        step.target->Restore(*this);
-        d->mHistory.Restored(step.target);
-        pFlushChanges();
-    }
-    d->mHistory.FinishUndo(step);
+    pRestore(step.target, [this, step] { d->mHistory.FinishUndo(step); });
 }
 
 void EF_Special_Styled::RestoreRedoRecord()
@@ -672,11 +673,71 @@ void EF_Special_Styled::RestoreRedoRecord()
     if (!record)
         return;
     SaveUndoRecord(false);
+    pRestore(record, [] {});
+}
+
+// Puts the record back, at once or through the putter; after runs once it is back.
+void EF_Special_Styled::pRestore(const std::shared_ptr<Obj_Undo_Rec> &record, std::function<void()> after)
+{
     SetPerformingUndoOrRedo(true);
-    const auto done = qScopeGuard([this] { SetPerformingUndoOrRedo(false); });
-    record->Restore(*this);
-    d->mHistory.Restored(record);
-    pFlushChanges();
+    if (!pPutsLarge(record->Text.size())) {
+        {
+            const auto done = qScopeGuard([this] { SetPerformingUndoOrRedo(false); });
+            record->Restore(*this);
+            d->mHistory.Restored(record);
+            pFlushChanges();
+        }
+        after();
+        return;
+    }
+    // Undoing stays under way until all of the text is in: its change keeps the redo history and
+    // saves no step.
+    try {
+        d->mPutter(record->Text, [this, record, after = std::move(after)](bool complete) {
+            {
+                const auto done = qScopeGuard([this] { SetPerformingUndoOrRedo(false); });
+                record->RestoreView(*this, complete);
+                d->mHistory.Restored(record);
+                EndHeldBackChange();
+            }
+            after();
+        });
+    } catch (...) {
+        SetPerformingUndoOrRedo(false);
+        throw;
+    }
+}
+
+void EF_Special_Styled::SetTextPutter(qsizetype minLength, TextPutter putter)
+{
+    d->mPutterMinLength = minLength;
+    d->mPutter = std::move(putter);
+}
+
+bool EF_Special_Styled::pPutsLarge(qsizetype length) const
+{
+    return d->mPutter && length >= d->mPutterMinLength;
+}
+
+bool EF_Special_Styled::CutLargeSelection(bool toClipboard)
+{
+    const Selection16 s = SelectionU16();
+    const qsizetype from = std::min(s.anchor, s.position);
+    const qsizetype to = std::max(s.anchor, s.position);
+    if (ReadOnly() || !pPutsLarge(to - from))
+        return false;
+    if (toClipboard) {
+        QString cut = SelText();
+        cut.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        QGuiApplication::clipboard()->setText(cut);
+    }
+    const int start = SelStart();
+    const QString whole = Text();
+    d->mPutter(whole.left(from) + whole.mid(to), [this, start](bool) {
+        Select(start, 0);
+        EndHeldBackChange();
+    });
+    return true;
 }
 
 void EF_Special_Styled::ResetRedoHistory()
@@ -1059,6 +1120,8 @@ void EF_Special_Styled::ConvertLineEndingsTo(const QString &lineEnding)
 
 void EF_Special_Styled::LoadTextWithLF(const QString &text)
 {
+    // What was typed since the last step is kept as a step of its own: Undo gives it back.
+    SaveUndoRecord(false);
     SetText(text);
 }
 
@@ -1077,6 +1140,20 @@ void EF_Special_Styled::Paste(const QString &text)
     const int start = SelStart();
     // Clipboard text arrives decoded, so there is no encoding to guess and no mark to drop.
     const QString inserted = ReplaceLineEndings(text, QStringLiteral("\n"));
+    if (!ReadOnly() && pPutsLarge(inserted.size())) {
+        // All of it goes in anew, in the plain look.
+        const Selection16 s = SelectionU16();
+        const QString whole = Text();
+        const int caret = start + PositionMap::CodePointLength(inserted);
+        d->mPutter(whole.left(std::min(s.anchor, s.position)) + inserted +
+                       whole.mid(std::max(s.anchor, s.position)),
+                   [this, caret](bool) {
+                       Select(caret, 0);
+                       ScrollSelectionIntoView();
+                       EndHeldBackChange();
+                   });
+        return;
+    }
     InChange([&] {
         SetDisableTextChange(true);
         {
