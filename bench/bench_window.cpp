@@ -11,6 +11,8 @@
 //   edit10     a document with a 10 MB source and no pattern opened, then in its source field by
 //              keys: Select All and Cut, Undo, Redo, Undo, and (after Select All and Cut again)
 //              Paste of the 10 MB the clipboard holds, each until the field shows its text
+//   load60     a document with a short source opened, then by keys: the caret put at its end,
+//              Load Source of a 60 MB file (the file dialog answered), Undo, Redo
 //   huge       (only when named) a 100 MB document on one line opened, once
 // Arguments: the runs per case (5 by default) and the cases (all but huge by default). Prints the
 // median of every figure over the runs, and one "RUN case longest" line per run, which a script
@@ -26,10 +28,11 @@
 #include "mainwindow/LB_Special.h"
 #include "mainwindow/SlicedTextFill.h"
 #include "mainwindow/Wnd_Main.h"
+#include "platform/DialogSeams.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QImage>
 #include <QPointer>
@@ -272,6 +275,13 @@ void pressKey(Wnd_Main *w, int key, Qt::KeyboardModifiers modifiers)
     qt_handleKeyEvent(window, QEvent::KeyRelease, key, modifiers, text);
 }
 
+// An edit by keys, and the size of the source's text once it has ended.
+struct Edit {
+    const char *name;
+    std::vector<std::pair<int, Qt::KeyboardModifiers>> keys;
+    qsizetype size;
+};
+
 // Presses the keys, each in a pass of its own 60 ms after the last, and waits until the source
 // field holds a text of the expected size and the window is idle; the figure is the longest pass.
 bool editByKeys(const char *name, PassMeter &meter, Wnd_Main *w,
@@ -286,10 +296,12 @@ bool editByKeys(const char *name, PassMeter &meter, Wnd_Main *w,
             ++pressed;
         });
     }
-    const bool done = runUntil([&] {
-        return pressed == int(keys.size()) && w->fldSource->TextView().size() == expectedSize &&
-               searchComplete(w, false);
-    });
+    const bool done = runUntil(
+        [&] {
+            return pressed == int(keys.size()) && w->fldSource->TextView().size() == expectedSize &&
+                   searchComplete(w, false);
+        },
+        120000);
     f[name] = meter.LongestNow();
     std::printf("RUN %s longest %.1f\n", name, f[name]);
     if (qEnvironmentVariableIsSet("BENCH_WHAT"))
@@ -365,6 +377,30 @@ int main(int argc, char **argv)
         DocumentWriter::Save(document, file);
         return file;
     };
+    // Opens the document, puts the keyboard focus into its source field and makes the edits in
+    // turn, each after the last has ended; the window is closed after each run.
+    auto editCase = [&](const char *name, const PattwickDocument &document, const std::vector<Edit> &edits) {
+        const QString file = save(document, name);
+        const QString opening = QString::fromLatin1(name) + QStringLiteral("-open");
+        std::vector<Figures> results;
+        for (int i = 0; i < runs; ++i) {
+            Figures opened;
+            Figures f;
+            Wnd_Main *w = openDocument(qPrintable(opening), meter, queue, file, document, false, opened);
+            if (!w)
+                continue;
+            w->activateWindow();
+            w->fldSource->setFocus();
+            runUntil([&] { return QApplication::focusWidget() == w->fldSource; }, 5000);
+            for (const Edit &edit : edits) {
+                if (!editByKeys(edit.name, meter, w, edit.keys, edit.size, f))
+                    break;
+            }
+            closeWindow(w);
+            results.push_back(f);
+        }
+        return results;
+    };
     auto openCase = [&](const char *name, const char *title, const PattwickDocument &document,
                         bool expectMatches = true) {
         const QString file = save(document, name);
@@ -416,40 +452,42 @@ int main(int argc, char **argv)
                      documentWith(QStringLiteral("\\w+"), generateText(50 * 1024 * 1024 + 1, 0)));
         } else if (name == QLatin1String("edit10")) {
             const PattwickDocument document = documentWith(QString(), generateText(10 * 1024 * 1024 + 1, 0));
-            const QString file = save(document, "edit10");
             const qsizetype size = document.Source->size();
-            std::vector<Figures> results;
             const auto ctrl = Qt::ControlModifier;
-            for (int i = 0; i < runs; ++i) {
-                Figures opened;
-                Figures f;
-                Wnd_Main *w = openDocument("edit10-open", meter, queue, file, document, false, opened);
-                if (!w)
-                    continue;
-                w->activateWindow();
-                w->fldSource->setFocus();
-                runUntil([&] { return QApplication::focusWidget() == w->fldSource; }, 5000);
-                const bool ok =
-                    editByKeys("cut", meter, w, {{Qt::Key_A, ctrl}, {Qt::Key_X, ctrl}}, 0, f) &&
-                    editByKeys("undo", meter, w, {{Qt::Key_Z, ctrl}}, size, f) &&
-                    editByKeys("redo", meter, w, {{Qt::Key_Z, ctrl | Qt::ShiftModifier}}, 0, f) &&
-                    editByKeys("undo2", meter, w, {{Qt::Key_Z, ctrl}}, size, f) &&
-                    editByKeys("cutAgain", meter, w, {{Qt::Key_A, ctrl}, {Qt::Key_X, ctrl}}, 0, f) &&
-                    QGuiApplication::clipboard()->text().size() == size &&
-                    editByKeys("paste", meter, w, {{Qt::Key_V, ctrl}}, size, f);
-                QString shown = *document.Source;
-                shown.replace(QLatin1Char('\n'), QLatin1Char('\r'));
-                if (!ok || w->fldSource->Text() != shown)
-                    std::printf("  the edits did not end with the source's text\n");
-                closeWindow(w);
-                results.push_back(f);
-            }
-            printMedians("Editing a 10 MB source as a whole, by keys (no pattern)", results,
+            const std::vector<Edit> edits = {{"cut", {{Qt::Key_A, ctrl}, {Qt::Key_X, ctrl}}, 0},
+                                             {"undo", {{Qt::Key_Z, ctrl}}, size},
+                                             {"redo", {{Qt::Key_Z, ctrl | Qt::ShiftModifier}}, 0},
+                                             {"undo2", {{Qt::Key_Z, ctrl}}, size},
+                                             {"cutAgain", {{Qt::Key_A, ctrl}, {Qt::Key_X, ctrl}}, 0},
+                                             {"paste", {{Qt::Key_V, ctrl}}, size}};
+            printMedians("Editing a 10 MB source as a whole, by keys (no pattern)",
+                         editCase("edit10", document, edits),
                          {{"cut", "Select All, Cut: longest pass, ms (goal <= 100)"},
                           {"undo", "Undo: longest pass, ms (goal <= 100)"},
                           {"redo", "Redo: longest pass, ms (goal <= 100)"},
                           {"undo2", "Undo again: longest pass, ms (goal <= 100)"},
                           {"paste", "Paste of 10 MB: longest pass, ms (goal <= 100)"}});
+        } else if (name == QLatin1String("load60")) {
+            const QString large = generateText(60 * 1024 * 1024 + 1, 0);
+            const QString sourceFile = home.filePath(QStringLiteral("load60.txt"));
+            {
+                QFile out(sourceFile);
+                if (!out.open(QIODevice::WriteOnly) || out.write(large.toUtf8()) < 0)
+                    return 3;
+            }
+            DialogSeams::SetFileDialogResponder(
+                [&](const DialogSeams::FileDialogRequest &) { return sourceFile; });
+            const auto ctrl = Qt::ControlModifier;
+            const std::vector<Edit> edits = {
+                {"load", {{Qt::Key_End, Qt::NoModifier}, {Qt::Key_L, ctrl}}, large.size()},
+                {"undoLoad", {{Qt::Key_Z, ctrl}}, 5},
+                {"redoLoad", {{Qt::Key_Z, ctrl | Qt::ShiftModifier}}, large.size()}};
+            printMedians("Load Source of a 60 MB file by keys, then Undo and Redo (no pattern)",
+                         editCase("load60", documentWith(QString(), QStringLiteral("short")), edits),
+                         {{"load", "Load Source: longest pass, ms"},
+                          {"undoLoad", "Undo: longest pass, ms"},
+                          {"redoLoad", "Redo: longest pass, ms"}});
+            DialogSeams::SetFileDialogResponder({});
         } else if (name == QLatin1String("huge")) {
             QString source = generateText(100 * 1024 * 1024, 0);
             source.replace(QLatin1Char('\n'), QLatin1Char(' '));

@@ -596,6 +596,9 @@ void EF_Special_Styled::ScrollSelectionIntoView()
 
 QString EF_Special_Styled::ReplaceLineEndings(const QString &text, const QString &lineEnding)
 {
+    // Line feeds stay line feeds: such a text (what a cut leaves on the clipboard) is kept as it is.
+    if (lineEnding == QLatin1String("\n") && !text.contains(QLatin1Char('\r')))
+        return text;
     return M_TextUtils::ReplaceLineEndings(text, lineEnding);
 }
 
@@ -727,8 +730,13 @@ bool EF_Special_Styled::CutLargeSelection(bool toClipboard)
     if (ReadOnly() || !pPutsLarge(to - from))
         return false;
     if (toClipboard) {
-        QString cut = SelText();
-        cut.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        // The selection with its line breaks as the platform's line end, in one pass (the break
+        // characters are all at most CR or at least U+2029).
+        QString cut = pTextView().mid(from, to - from).toString();
+        for (QChar &ch : cut) {
+            if ((ch.unicode() <= u'\r' || ch.unicode() >= 0x2029) && IsLineBreak(ch))
+                ch = QLatin1Char('\n');
+        }
         QGuiApplication::clipboard()->setText(cut);
     }
     const int start = SelStart();
