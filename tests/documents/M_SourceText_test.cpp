@@ -481,15 +481,27 @@ TEST_F(SourceTextTest, EditsOfALargeTextEndAsTheyWouldAtOnce)
         w->fldSource->SaveUndoRecord(true);
         w->SetIsDirty(false);
         const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
-            {Qt::Key_A, Qt::ControlModifier}, {Qt::Key_X, Qt::ControlModifier},
-            {Qt::Key_Z, Qt::ControlModifier}, {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier},
-            {Qt::Key_Z, Qt::ControlModifier}, {Qt::Key_A, Qt::ControlModifier},
-            {Qt::Key_X, Qt::ControlModifier}, {Qt::Key_V, Qt::ControlModifier},
-            {Qt::Key_Z, Qt::ControlModifier}, {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier}};
+            {Qt::Key_A, Qt::ControlModifier},
+            {Qt::Key_X, Qt::ControlModifier},
+            {Qt::Key_Z, Qt::ControlModifier},
+            {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier},
+            {Qt::Key_Z, Qt::ControlModifier},
+            {Qt::Key_A, Qt::ControlModifier},
+            {Qt::Key_X, Qt::ControlModifier},
+            {Qt::Key_V, Qt::ControlModifier},
+            {Qt::Key_Z, Qt::ControlModifier},
+            {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier},
+            // Select All, Edit > Delete (it has no key: Key_Delete stands for it here), Undo
+            {Qt::Key_A, Qt::ControlModifier},
+            {Qt::Key_Delete, Qt::ControlModifier},
+            {Qt::Key_Z, Qt::ControlModifier}};
         std::vector<State> states;
         fills = 0;
         for (const auto &[key, modifiers] : keys) {
-            QTest::keyClick(w->fldSource, key, modifiers);
+            if (key == Qt::Key_Delete)
+                EXPECT_TRUE(MenuDispatch::DispatchFrom(w->fldSource, "EditClear"));
+            else
+                QTest::keyClick(w->fldSource, key, modifiers);
             if (w->SourceIsLoading()) {
                 ++fills;
                 EXPECT_TRUE(w->fldSource->ReadOnly());
@@ -519,8 +531,8 @@ TEST_F(SourceTextTest, EditsOfALargeTextEndAsTheyWouldAtOnce)
     const std::vector<State> atOnce = run(small, fillsOfSmall);
     const std::vector<State> sliced = run(largeText(), fillsOfLarge);
     EXPECT_EQ(fillsOfSmall, 0);
-    // Both Undos, the Paste and the last Redo.
-    EXPECT_EQ(fillsOfLarge, 4);
+    // The Undos but the one after the Paste, the Paste and the last Redo.
+    EXPECT_EQ(fillsOfLarge, 5);
     ASSERT_EQ(atOnce.size(), sliced.size());
     for (size_t i = 0; i < atOnce.size(); ++i) {
         const State &a = atOnce[i];
