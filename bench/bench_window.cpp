@@ -264,6 +264,32 @@ void typeIntoSearch(const char *name, PassMeter &meter, Wnd_Main *w, const QStri
     f["peak"] = peakMiB(rssBefore);
 }
 
+PattwickDocument documentWith(const QString &search, const QString &source)
+{
+    PattwickDocument document;
+    document.Search = search;
+    document.Options[2] = true; // Greedy, as a new window has it
+    document.Replace = QString();
+    document.Source = source;
+    return document;
+}
+
+// A one-line pattern of about n characters: an alternation of words.
+QString longPattern(qsizetype n)
+{
+    QRandomGenerator random(40);
+    QString pattern;
+    pattern.reserve(n + 16);
+    while (pattern.size() < n) {
+        if (!pattern.isEmpty())
+            pattern += QLatin1Char('|');
+        const int length = 3 + random.bounded(8);
+        for (int i = 0; i < length; ++i)
+            pattern += QChar(u'a' + random.bounded(26));
+    }
+    return pattern;
+}
+
 // Presses a key with modifiers in the source field's window, through the window system's path.
 void pressKey(Wnd_Main *w, int key, Qt::KeyboardModifiers modifiers)
 {
@@ -313,32 +339,6 @@ bool editByKeys(const char *name, PassMeter &meter, Wnd_Main *w,
     return done;
 }
 
-PattwickDocument documentWith(const QString &search, const QString &source)
-{
-    PattwickDocument document;
-    document.Search = search;
-    document.Options[2] = true; // Greedy, as a new window has it
-    document.Replace = QString();
-    document.Source = source;
-    return document;
-}
-
-// A one-line pattern of about n characters: an alternation of words.
-QString longPattern(qsizetype n)
-{
-    QRandomGenerator random(40);
-    QString pattern;
-    pattern.reserve(n + 16);
-    while (pattern.size() < n) {
-        if (!pattern.isEmpty())
-            pattern += QLatin1Char('|');
-        const int length = 3 + random.bounded(8);
-        for (int i = 0; i < length; ++i)
-            pattern += QChar(u'a' + random.bounded(26));
-    }
-    return pattern;
-}
-
 const std::vector<std::pair<std::string, std::string>> kOpenLines = {
     {"longest", "longest event-loop pass, ms (goal <= 100)"},
     {"dispatch", "  longest pass starting the search, ms"},
@@ -366,10 +366,13 @@ int main(int argc, char **argv)
     QStringList cases;
     for (int i = 2; i < argc; ++i)
         cases << QString::fromLocal8Bit(argv[i]);
+    const bool allCases = cases.isEmpty();
     if (cases.isEmpty())
         cases = {QStringLiteral("open10"), QStringLiteral("type10"), QStringLiteral("line17"),
-                 QStringLiteral("pattern200"), QStringLiteral("open50"), QStringLiteral("edit10")};
+                 QStringLiteral("pattern200"), QStringLiteral("open50")};
     PassMeter meter;
+    if (allCases)
+        cases << QStringLiteral("edit10");
 
     // A document file of that content; the runs of one case open the same file.
     auto save = [&](const PattwickDocument &document, const char *name) {
@@ -450,6 +453,11 @@ int main(int argc, char **argv)
         } else if (name == QLatin1String("open50")) {
             openCase("open50", "Opening a 50 MB document (\\w+, 8.5M matches)",
                      documentWith(QStringLiteral("\\w+"), generateText(50 * 1024 * 1024 + 1, 0)));
+        } else if (name == QLatin1String("huge")) {
+            QString source = generateText(100 * 1024 * 1024, 0);
+            source.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            openCase("huge", "Opening a 100 MB document on one line (\\w+)",
+                     documentWith(QStringLiteral("\\w+"), source));
         } else if (name == QLatin1String("edit10")) {
             const PattwickDocument document = documentWith(QString(), generateText(10 * 1024 * 1024 + 1, 0));
             const qsizetype size = document.Source->size();
@@ -488,11 +496,6 @@ int main(int argc, char **argv)
                           {"undoLoad", "Undo: longest pass, ms"},
                           {"redoLoad", "Redo: longest pass, ms"}});
             DialogSeams::SetFileDialogResponder({});
-        } else if (name == QLatin1String("huge")) {
-            QString source = generateText(100 * 1024 * 1024, 0);
-            source.replace(QLatin1Char('\n'), QLatin1Char(' '));
-            openCase("huge", "Opening a 100 MB document on one line (\\w+)",
-                     documentWith(QStringLiteral("\\w+"), source));
         } else {
             std::printf("unknown case %s\n", qPrintable(name));
             return 2;
