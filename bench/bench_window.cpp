@@ -9,8 +9,9 @@
 //   pattern200 a document with a one-line pattern of 200,000 characters opened
 //   open50     a 50 MB document with \w+ opened
 //   edit10     a document with a 10 MB source and no pattern opened, then in its source field by
-//              keys: Select All and Cut, Undo, Redo, Undo, and (after Select All and Cut again)
-//              Paste of the 10 MB the clipboard holds, each until the field shows its text
+//              keys: Select All and Cut, Undo, Redo, Undo, (after Select All and Cut again) Paste of
+//              the 10 MB the clipboard holds, Select All and a letter typed over it, Undo; each
+//              until the field shows its text
 //   load60     a document with a short source opened, then by keys: the caret put at its end,
 //              Load Source of a 60 MB file (the file dialog answered), Undo, Redo
 //   huge       (only when named) a 100 MB document on one line opened, once
@@ -467,14 +468,18 @@ int main(int argc, char **argv)
                                              {"redo", {{Qt::Key_Z, ctrl | Qt::ShiftModifier}}, 0},
                                              {"undo2", {{Qt::Key_Z, ctrl}}, size},
                                              {"cutAgain", {{Qt::Key_A, ctrl}, {Qt::Key_X, ctrl}}, 0},
-                                             {"paste", {{Qt::Key_V, ctrl}}, size}};
+                                             {"paste", {{Qt::Key_V, ctrl}}, size},
+                {"typeOver", {{Qt::Key_A, ctrl}, {Qt::Key_Q, Qt::NoModifier}}, 1},
+                {"undo3", {{Qt::Key_Z, ctrl}}, size}};
             printMedians("Editing a 10 MB source as a whole, by keys (no pattern)",
                          editCase("edit10", document, edits),
                          {{"cut", "Select All, Cut: longest pass, ms (goal <= 100)"},
                           {"undo", "Undo: longest pass, ms (goal <= 100)"},
                           {"redo", "Redo: longest pass, ms (goal <= 100)"},
                           {"undo2", "Undo again: longest pass, ms (goal <= 100)"},
-                          {"paste", "Paste of 10 MB: longest pass, ms (goal <= 100)"}});
+                          {"paste", "Paste of 10 MB: longest pass, ms (goal <= 100)"},
+                          {"typeOver", "Select All, a letter typed over it: longest pass, ms"},
+                          {"undo3", "Undo of that: longest pass, ms"}});
         } else if (name == QLatin1String("load60")) {
             const QString large = generateText(60 * 1024 * 1024 + 1, 0);
             const QString sourceFile = home.filePath(QStringLiteral("load60.txt"));

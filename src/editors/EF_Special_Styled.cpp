@@ -701,7 +701,7 @@ void EF_Special_Styled::pRestore(const std::shared_ptr<Obj_Undo_Rec> &record, st
                 const auto done = qScopeGuard([this] { SetPerformingUndoOrRedo(false); });
                 record->RestoreView(*this, complete);
                 d->mHistory.Restored(record);
-                EndHeldBackChange();
+                pRaiseReplaced();
             }
             after();
         });
@@ -739,12 +739,54 @@ bool EF_Special_Styled::CutLargeSelection(bool toClipboard)
         }
         QGuiApplication::clipboard()->setText(cut);
     }
-    const int start = SelStart();
+    pPutReplacingSelection(QString());
+    return true;
+}
+
+// Replaces the selection by inserted through the putter (the rest of the text goes in anew, in the
+// plain look); the caret ends after the inserted text, and the change is raised as at once.
+void EF_Special_Styled::pPutReplacingSelection(const QString &inserted)
+{
+    const Selection16 s = SelectionU16();
     const QString whole = Text();
-    d->mPutter(whole.left(from) + whole.mid(to), [this, start](bool) {
-        Select(start, 0);
-        EndHeldBackChange();
+    const int caret = SelStart() + PositionMap::CodePointLength(inserted);
+    d->mPutter(whole.left(std::min(s.anchor, s.position)) + inserted +
+                   whole.mid(std::max(s.anchor, s.position)),
+               [this, caret](bool) {
+                   Select(caret, 0);
+                   ScrollSelectionIntoView();
+                   pRaiseReplaced();
+               });
+}
+
+// TextChange and then SelChange, as a text replaced at once raises them.
+void EF_Special_Styled::pRaiseReplaced()
+{
+    InChange([this] {
+        if (!DisableTextChange())
+            d->mTextChangePending = true;
+        if (!DisableSelChange())
+            d->mSelChangePending = true;
     });
+}
+
+bool EF_Special_Styled::pTypeOverLargeSelection(QKeyEvent *e)
+{
+    const Selection16 s = SelectionU16();
+    if (ReadOnly() || !pPutsLarge(std::abs(s.position - s.anchor)) ||
+        (e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)))
+        return false;
+    QString typed;
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        typed = QStringLiteral("\n");
+    else if (e->key() != Qt::Key_Backspace && e->key() != Qt::Key_Delete)
+        typed = e->text();
+    if (typed.isEmpty() && e->key() != Qt::Key_Backspace && e->key() != Qt::Key_Delete)
+        return false;
+    if (std::any_of(typed.begin(), typed.end(),
+                    [](QChar ch) { return !ch.isPrint() && ch != QLatin1Char('\n'); }))
+        return false;
+    pPutReplacingSelection(typed);
     return true;
 }
 
@@ -1149,17 +1191,7 @@ void EF_Special_Styled::Paste(const QString &text)
     // Clipboard text arrives decoded, so there is no encoding to guess and no mark to drop.
     const QString inserted = ReplaceLineEndings(text, QStringLiteral("\n"));
     if (!ReadOnly() && pPutsLarge(inserted.size())) {
-        // All of it goes in anew, in the plain look.
-        const Selection16 s = SelectionU16();
-        const QString whole = Text();
-        const int caret = start + PositionMap::CodePointLength(inserted);
-        d->mPutter(whole.left(std::min(s.anchor, s.position)) + inserted +
-                       whole.mid(std::max(s.anchor, s.position)),
-                   [this, caret](bool) {
-                       Select(caret, 0);
-                       ScrollSelectionIntoView();
-                       EndHeldBackChange();
-                   });
+        pPutReplacingSelection(inserted);
         return;
     }
     InChange([&] {
@@ -1266,6 +1298,9 @@ void EF_Special_Styled::keyPressEvent(QKeyEvent *e)
 
 void EF_Special_Styled::DefaultKeyAction(QKeyEvent *e)
 {
+    // The text control would take a large selection out block by block.
+    if (pTypeOverLargeSelection(e))
+        return;
     QPlainTextEdit::keyPressEvent(e);
 }
 

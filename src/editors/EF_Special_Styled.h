@@ -98,7 +98,8 @@ public:
     using TextPutter = std::function<void(const QString &text, std::function<void(bool complete)> done)>;
     void SetTextPutter(qsizetype minLength, TextPutter putter);
     // Cuts (or deletes) a selection of at least the putter's length: its text to the clipboard as
-    // plain text, the rest put in through the putter. False leaves it to the text control.
+    // plain text, the rest put in through the putter. False leaves it to the text control. Keys
+    // typed over such a selection go the same way.
     bool CutLargeSelection(bool toClipboard = true);
 
     // --- Switches ----------------------------------------------------------------------------
@@ -288,6 +289,11 @@ private:
     QString pDocumentText(int from, int to) const;
     void pSetTextSilently(const QString &text);
     bool pPutsLarge(qsizetype length) const;
+    void pPutReplacingSelection(const QString &inserted);
+    void pRaiseReplaced();
+    // A character typed over a selection of at least the putter's length, Return, Backspace or
+    // Delete: the rest goes in through the putter.
+    bool pTypeOverLargeSelection(QKeyEvent *e);
     void pRestore(const std::shared_ptr<Obj_Undo_Rec> &record, std::function<void()> after);
     bool pHandleStandardEditKey(QKeyEvent *e);
     void pRegisterMenuHandlers();

@@ -494,6 +494,13 @@ TEST_F(SourceTextTest, EditsOfALargeTextEndAsTheyWouldAtOnce)
             // Select All, Edit > Delete (it has no key: Key_Delete stands for it here), Undo
             {Qt::Key_A, Qt::ControlModifier},
             {Qt::Key_Delete, Qt::ControlModifier},
+            {Qt::Key_Z, Qt::ControlModifier},
+            // A letter and Backspace over all of it, each undone
+            {Qt::Key_A, Qt::ControlModifier},
+            {Qt::Key_Q, Qt::NoModifier},
+            {Qt::Key_Z, Qt::ControlModifier},
+            {Qt::Key_A, Qt::ControlModifier},
+            {Qt::Key_Backspace, Qt::NoModifier},
             {Qt::Key_Z, Qt::ControlModifier}};
         std::vector<State> states;
         fills = 0;
@@ -532,7 +539,7 @@ TEST_F(SourceTextTest, EditsOfALargeTextEndAsTheyWouldAtOnce)
     const std::vector<State> sliced = run(largeText(), fillsOfLarge);
     EXPECT_EQ(fillsOfSmall, 0);
     // The Undos but the one after the Paste, the Paste and the last Redo.
-    EXPECT_EQ(fillsOfLarge, 5);
+    EXPECT_EQ(fillsOfLarge, 7);
     ASSERT_EQ(atOnce.size(), sliced.size());
     for (size_t i = 0; i < atOnce.size(); ++i) {
         const State &a = atOnce[i];
