@@ -295,9 +295,11 @@ QString longPattern(qsizetype n)
 void pressKey(Wnd_Main *w, int key, Qt::KeyboardModifiers modifiers)
 {
     QWindow *window = w->windowHandle();
-    const QString text = modifiers & Qt::ControlModifier && key >= Qt::Key_A && key <= Qt::Key_Z
-                             ? QString(QChar(key - Qt::Key_A + 1))
-                             : QString();
+    // A letter's text: a control character with Ctrl, else the letter itself.
+    QString text;
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        text = modifiers & Qt::ControlModifier ? QString(QChar(key - Qt::Key_A + 1))
+                                               : QString(QChar(key - Qt::Key_A + 'a'));
     qt_handleKeyEvent(window, QEvent::KeyPress, key, modifiers, text);
     qt_handleKeyEvent(window, QEvent::KeyRelease, key, modifiers, text);
 }
