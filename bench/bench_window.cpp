@@ -8,6 +8,12 @@
 //   line17     a document whose source is one line of 1.7 MB (\w+) opened, the text shown
 //   pattern200 a document with a one-line pattern of 200,000 characters opened
 //   open50     a 50 MB document with \w+ opened
+//   edit10     a document with a 10 MB source and no pattern opened, then in its source field by
+//              keys: Select All and Cut, Undo, Redo, Undo, (after Select All and Cut again) Paste of
+//              the 10 MB the clipboard holds, Select All and a letter typed over it, Undo; each
+//              until the field shows its text
+//   load60     a document with a short source opened, then by keys: the caret put at its end,
+//              Load Source of a 60 MB file (the file dialog answered), Undo, Redo
 //   huge       (only when named) a 100 MB document on one line opened, once
 //   replaced200 a document in replace mode whose replaced text is one line of 200,000 characters
 //              opened, then Page Up pressed from its end to its start in the replaced text,
@@ -36,9 +42,11 @@
 #include "mainwindow/LB_Special.h"
 #include "mainwindow/SlicedTextFill.h"
 #include "mainwindow/Wnd_Main.h"
+#include "platform/DialogSeams.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QEventLoop>
 #include <QImage>
 #include <QPointer>
@@ -406,6 +414,57 @@ QString longPattern(qsizetype n)
     return pattern;
 }
 
+// Presses a key with modifiers in the source field's window, through the window system's path.
+void pressKey(Wnd_Main *w, int key, Qt::KeyboardModifiers modifiers)
+{
+    QWindow *window = w->windowHandle();
+    // A letter's text: a control character with Ctrl, else the letter itself.
+    QString text;
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        text = modifiers & Qt::ControlModifier ? QString(QChar(key - Qt::Key_A + 1))
+                                               : QString(QChar(key - Qt::Key_A + 'a'));
+    qt_handleKeyEvent(window, QEvent::KeyPress, key, modifiers, text);
+    qt_handleKeyEvent(window, QEvent::KeyRelease, key, modifiers, text);
+}
+
+// An edit by keys, and the size of the source's text once it has ended.
+struct Edit {
+    const char *name;
+    std::vector<std::pair<int, Qt::KeyboardModifiers>> keys;
+    qsizetype size;
+};
+
+// Presses the keys, each in a pass of its own 60 ms after the last, and waits until the source
+// field holds a text of the expected size and the window is idle; the figure is the longest pass.
+bool editByKeys(const char *name, PassMeter &meter, Wnd_Main *w,
+                const std::vector<std::pair<int, Qt::KeyboardModifiers>> &keys, qsizetype expectedSize,
+                Figures &f)
+{
+    meter.Start();
+    int pressed = 0;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        QTimer::singleShot(int(60 * i), qApp, [&, k = keys[i]] {
+            pressKey(w, k.first, k.second);
+            ++pressed;
+        });
+    }
+    const bool done = runUntil(
+        [&] {
+            return pressed == int(keys.size()) && w->fldSource->TextView().size() == expectedSize &&
+                   searchComplete(w, false);
+        },
+        120000);
+    f[name] = meter.LongestNow();
+    std::printf("RUN %s longest %.1f\n", name, f[name]);
+    if (qEnvironmentVariableIsSet("BENCH_WHAT"))
+        std::printf("  longest pass: %.1f ms: %s\n", f[name], qPrintable(meter.LongestWhat()));
+    std::fflush(stdout);
+    meter.Stop();
+    if (!done)
+        std::printf("  %s did not end with a text of %lld characters\n", name, qlonglong(expectedSize));
+    return done;
+}
+
 const std::vector<std::pair<std::string, std::string>> kOpenLines = {
     {"longest", "longest event-loop pass, ms (goal <= 100)"},
     {"dispatch", "  longest pass starting the search, ms"},
@@ -434,9 +493,9 @@ int main(int argc, char **argv)
     for (int i = 2; i < argc; ++i)
         cases << QString::fromLocal8Bit(argv[i]);
     if (cases.isEmpty())
-        cases = {QStringLiteral("open10"),     QStringLiteral("type10"),     QStringLiteral("line17"),
-                 QStringLiteral("pattern200"), QStringLiteral("open50"),     QStringLiteral("hex1m"),
-                 QStringLiteral("x3"),         QStringLiteral("line17click")};
+        cases = {QStringLiteral("open10"),     QStringLiteral("type10"), QStringLiteral("line17"),
+                 QStringLiteral("pattern200"), QStringLiteral("open50"), QStringLiteral("hex1m"),
+                 QStringLiteral("x3"),         QStringLiteral("line17click"), QStringLiteral("edit10")};
     PassMeter meter;
 
     // A document file of that content; the runs of one case open the same file.
@@ -444,6 +503,30 @@ int main(int argc, char **argv)
         const QString file = home.filePath(QString::fromLatin1(name) + QStringLiteral(".pattwick"));
         DocumentWriter::Save(document, file);
         return file;
+    };
+    // Opens the document, puts the keyboard focus into its source field and makes the edits in
+    // turn, each after the last has ended; the window is closed after each run.
+    auto editCase = [&](const char *name, const PattwickDocument &document, const std::vector<Edit> &edits) {
+        const QString file = save(document, name);
+        const QString opening = QString::fromLatin1(name) + QStringLiteral("-open");
+        std::vector<Figures> results;
+        for (int i = 0; i < runs; ++i) {
+            Figures opened;
+            Figures f;
+            Wnd_Main *w = openDocument(qPrintable(opening), meter, queue, file, document, false, opened);
+            if (!w)
+                continue;
+            w->activateWindow();
+            w->fldSource->setFocus();
+            runUntil([&] { return QApplication::focusWidget() == w->fldSource; }, 5000);
+            for (const Edit &edit : edits) {
+                if (!editByKeys(edit.name, meter, w, edit.keys, edit.size, f))
+                    break;
+            }
+            closeWindow(w);
+            results.push_back(f);
+        }
+        return results;
     };
     auto openCase = [&](const char *name, const char *title, const PattwickDocument &document,
                         bool expectMatches = true) {
@@ -655,6 +738,48 @@ int main(int argc, char **argv)
                              {{"longest", "longest pass of a press, ms"},
                               {"presses", "presses (the last stops at the far line)"},
                               {"stuck", "runs stopped short of the far line"}});
+        } else if (name == QLatin1String("edit10")) {
+            const PattwickDocument document = documentWith(QString(), generateText(10 * 1024 * 1024 + 1, 0));
+            const qsizetype size = document.Source->size();
+            const auto ctrl = Qt::ControlModifier;
+            const std::vector<Edit> edits = {{"cut", {{Qt::Key_A, ctrl}, {Qt::Key_X, ctrl}}, 0},
+                                             {"undo", {{Qt::Key_Z, ctrl}}, size},
+                                             {"redo", {{Qt::Key_Z, ctrl | Qt::ShiftModifier}}, 0},
+                                             {"undo2", {{Qt::Key_Z, ctrl}}, size},
+                                             {"cutAgain", {{Qt::Key_A, ctrl}, {Qt::Key_X, ctrl}}, 0},
+                                             {"paste", {{Qt::Key_V, ctrl}}, size},
+                {"typeOver", {{Qt::Key_A, ctrl}, {Qt::Key_Q, Qt::NoModifier}}, 1},
+                {"undo3", {{Qt::Key_Z, ctrl}}, size}};
+            printMedians("Editing a 10 MB source as a whole, by keys (no pattern)",
+                         editCase("edit10", document, edits),
+                         {{"cut", "Select All, Cut: longest pass, ms (goal <= 100)"},
+                          {"undo", "Undo: longest pass, ms (goal <= 100)"},
+                          {"redo", "Redo: longest pass, ms (goal <= 100)"},
+                          {"undo2", "Undo again: longest pass, ms (goal <= 100)"},
+                          {"paste", "Paste of 10 MB: longest pass, ms (goal <= 100)"},
+                          {"typeOver", "Select All, a letter typed over it: longest pass, ms"},
+                          {"undo3", "Undo of that: longest pass, ms"}});
+        } else if (name == QLatin1String("load60")) {
+            const QString large = generateText(60 * 1024 * 1024 + 1, 0);
+            const QString sourceFile = home.filePath(QStringLiteral("load60.txt"));
+            {
+                QFile out(sourceFile);
+                if (!out.open(QIODevice::WriteOnly) || out.write(large.toUtf8()) < 0)
+                    return 3;
+            }
+            DialogSeams::SetFileDialogResponder(
+                [&](const DialogSeams::FileDialogRequest &) { return sourceFile; });
+            const auto ctrl = Qt::ControlModifier;
+            const std::vector<Edit> edits = {
+                {"load", {{Qt::Key_End, Qt::NoModifier}, {Qt::Key_L, ctrl}}, large.size()},
+                {"undoLoad", {{Qt::Key_Z, ctrl}}, 5},
+                {"redoLoad", {{Qt::Key_Z, ctrl | Qt::ShiftModifier}}, large.size()}};
+            printMedians("Load Source of a 60 MB file by keys, then Undo and Redo (no pattern)",
+                         editCase("load60", documentWith(QString(), QStringLiteral("short")), edits),
+                         {{"load", "Load Source: longest pass, ms"},
+                          {"undoLoad", "Undo: longest pass, ms"},
+                          {"redoLoad", "Redo: longest pass, ms"}});
+            DialogSeams::SetFileDialogResponder({});
         } else {
             std::printf("unknown case %s\n", qPrintable(name));
             return 2;

@@ -45,6 +45,9 @@ quint64 nextRevision()
 
 const char *const kEditorCloneProperty = "pattwickEditorClone";
 
+// Above this many characters a text is cleared whole rather than removed through a cursor.
+constexpr int kClearWholeLength = 1 << 16;
+
 // The edit keys that belong to the named menu commands, not to the text control.
 struct EditKey {
     QKeySequence::StandardKey key;
@@ -107,6 +110,8 @@ struct EF_Special_Styled::Private final : UndoHistory::Subject {
     bool mOpened = false;
     Qt::KeyboardModifiers mKeyModifiers;
     bool mInKeyEvent = false;
+    TextPutter mPutter;
+    qsizetype mPutterMinLength = 0;
 };
 
 EF_Special_Styled::EF_Special_Styled(QWidget *parent)
@@ -474,6 +479,9 @@ void EF_Special_Styled::pSetTextSilently(const QString &text)
             lineStart = i + 1;
         }
     }
+    // A large text goes out at once: a cursor takes it out block by block.
+    if (document()->characterCount() > kClearWholeLength)
+        clear();
     QTextCursor c(document());
     c.beginEditBlock();
     c.select(QTextCursor::Document);
@@ -606,6 +614,9 @@ void EF_Special_Styled::ScrollSelectionIntoView()
 
 QString EF_Special_Styled::ReplaceLineEndings(const QString &text, const QString &lineEnding)
 {
+    // Line feeds stay line feeds: such a text (what a cut leaves on the clipboard) is kept as it is.
+    if (lineEnding == QLatin1String("\n") && !text.contains(QLatin1Char('\r')))
+        return text;
     return M_TextUtils::ReplaceLineEndings(text, lineEnding);
 }
 
@@ -674,14 +685,7 @@ void EF_Special_Styled::RestoreUndoRecord()
     const UndoHistory::UndoStep step = d->mHistory.TakeUndo();
     if (!step.target)
         return;
-    SetPerformingUndoOrRedo(true);
-    {
-        const auto done = qScopeGuard([this] { SetPerformingUndoOrRedo(false); });
-        step.target->Restore(*this);
-        d->mHistory.Restored(step.target);
-        pFlushChanges();
-    }
-    d->mHistory.FinishUndo(step);
+    pRestore(step.target, [this, step] { d->mHistory.FinishUndo(step); });
 }
 
 void EF_Special_Styled::RestoreRedoRecord()
@@ -690,11 +694,118 @@ void EF_Special_Styled::RestoreRedoRecord()
     if (!record)
         return;
     SaveUndoRecord(false);
+    pRestore(record, [] {});
+}
+
+// Puts the record back, at once or through the putter; after runs once it is back.
+void EF_Special_Styled::pRestore(const std::shared_ptr<Obj_Undo_Rec> &record, std::function<void()> after)
+{
     SetPerformingUndoOrRedo(true);
-    const auto done = qScopeGuard([this] { SetPerformingUndoOrRedo(false); });
-    record->Restore(*this);
-    d->mHistory.Restored(record);
-    pFlushChanges();
+    if (!pPutsLarge(record->Text.size())) {
+        {
+            const auto done = qScopeGuard([this] { SetPerformingUndoOrRedo(false); });
+            record->Restore(*this);
+            d->mHistory.Restored(record);
+            pFlushChanges();
+        }
+        after();
+        return;
+    }
+    // Undoing stays under way until all of the text is in: its change keeps the redo history and
+    // saves no step.
+    try {
+        d->mPutter(record->Text, [this, record, after = std::move(after)](bool complete) {
+            {
+                const auto done = qScopeGuard([this] { SetPerformingUndoOrRedo(false); });
+                record->RestoreView(*this, complete);
+                d->mHistory.Restored(record);
+                pRaiseReplaced();
+            }
+            after();
+        });
+    } catch (...) {
+        SetPerformingUndoOrRedo(false);
+        throw;
+    }
+}
+
+void EF_Special_Styled::SetTextPutter(qsizetype minLength, TextPutter putter)
+{
+    d->mPutterMinLength = minLength;
+    d->mPutter = std::move(putter);
+}
+
+bool EF_Special_Styled::pPutsLarge(qsizetype length) const
+{
+    return d->mPutter && length >= d->mPutterMinLength;
+}
+
+bool EF_Special_Styled::CutLargeSelection(bool toClipboard)
+{
+    const Selection16 s = SelectionU16();
+    const qsizetype from = std::min(s.anchor, s.position);
+    const qsizetype to = std::max(s.anchor, s.position);
+    if (ReadOnly() || !pPutsLarge(to - from))
+        return false;
+    if (toClipboard) {
+        // The selection with its line breaks as the platform's line end, in one pass (the break
+        // characters are all at most CR or at least U+2029).
+        QString cut = pTextView().mid(from, to - from).toString();
+        for (QChar &ch : cut) {
+            if ((ch.unicode() <= u'\r' || ch.unicode() >= 0x2029) && IsLineBreak(ch))
+                ch = QLatin1Char('\n');
+        }
+        QGuiApplication::clipboard()->setText(cut);
+    }
+    pPutReplacingSelection(QString());
+    return true;
+}
+
+// Replaces the selection by inserted through the putter (the rest of the text goes in anew, in the
+// plain look); the caret ends after the inserted text, and the change is raised as at once.
+void EF_Special_Styled::pPutReplacingSelection(const QString &inserted)
+{
+    const Selection16 s = SelectionU16();
+    const QString whole = Text();
+    const int caret = SelStart() + PositionMap::CodePointLength(inserted);
+    d->mPutter(whole.left(std::min(s.anchor, s.position)) + inserted +
+                   whole.mid(std::max(s.anchor, s.position)),
+               [this, caret](bool) {
+                   Select(caret, 0);
+                   ScrollSelectionIntoView();
+                   pRaiseReplaced();
+               });
+}
+
+// TextChange and then SelChange, as a text replaced at once raises them.
+void EF_Special_Styled::pRaiseReplaced()
+{
+    InChange([this] {
+        if (!DisableTextChange())
+            d->mTextChangePending = true;
+        if (!DisableSelChange())
+            d->mSelChangePending = true;
+    });
+}
+
+bool EF_Special_Styled::pTypeOverLargeSelection(QKeyEvent *e)
+{
+    const Selection16 s = SelectionU16();
+    if (ReadOnly() || !pPutsLarge(std::abs(s.position - s.anchor)) ||
+        (e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)))
+        return false;
+    QString typed;
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
+        typed = QStringLiteral("\n");
+    else if (e->key() != Qt::Key_Backspace && e->key() != Qt::Key_Delete)
+        typed = e->text();
+    if (typed.isEmpty() && e->key() != Qt::Key_Backspace && e->key() != Qt::Key_Delete)
+        return false;
+    if (std::any_of(typed.begin(), typed.end(),
+                    [](QChar ch) { return !ch.isPrint() && ch != QLatin1Char('\n'); }))
+        return false;
+    pPutReplacingSelection(typed);
+    return true;
 }
 
 void EF_Special_Styled::ResetRedoHistory()
@@ -1077,6 +1188,8 @@ void EF_Special_Styled::ConvertLineEndingsTo(const QString &lineEnding)
 
 void EF_Special_Styled::LoadTextWithLF(const QString &text)
 {
+    // What was typed since the last step is kept as a step of its own: Undo gives it back.
+    SaveUndoRecord(false);
     SetText(text);
 }
 
@@ -1095,6 +1208,10 @@ void EF_Special_Styled::Paste(const QString &text)
     const int start = SelStart();
     // Clipboard text arrives decoded, so there is no encoding to guess and no mark to drop.
     const QString inserted = ReplaceLineEndings(text, QStringLiteral("\n"));
+    if (!ReadOnly() && pPutsLarge(inserted.size())) {
+        pPutReplacingSelection(inserted);
+        return;
+    }
     InChange([&] {
         SetDisableTextChange(true);
         {
@@ -1199,6 +1316,9 @@ void EF_Special_Styled::keyPressEvent(QKeyEvent *e)
 
 void EF_Special_Styled::DefaultKeyAction(QKeyEvent *e)
 {
+    // The text control would take a large selection out block by block.
+    if (pTypeOverLargeSelection(e))
+        return;
     QPlainTextEdit::keyPressEvent(e);
 }
 

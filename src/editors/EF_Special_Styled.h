@@ -6,8 +6,10 @@
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 #include <QString>
+#include <functional>
 #include <memory>
 
+class Obj_Undo_Rec;
 class PositionMap;
 class QAction;
 class QMenu;
@@ -86,6 +88,20 @@ public:
     // combining mark, a joiner).
     static constexpr qsizetype kLongLine = LongLines::kRelaidWhole;
     static QTextCharFormat LongLineFormat(QStringView text);
+
+    // --- Whole texts that commands put in ------------------------------------------------------
+    // How Undo and Redo, and a Cut or Paste of a large text, put the field's new whole text in:
+    // at once, unless the owner sets a putter, which is asked for Undo and Redo of a text of at
+    // least minLength and for a Cut or Paste of that much (whatever length remains). The putter
+    // puts the text in (a large one over several passes, refusing meanwhile whatever would act on
+    // a part of it) with TextChange and SelChange held back, then calls done once; complete is
+    // false when another text took its place before all of it was in. done raises the change.
+    using TextPutter = std::function<void(const QString &text, std::function<void(bool complete)> done)>;
+    void SetTextPutter(qsizetype minLength, TextPutter putter);
+    // Cuts (or deletes) a selection of at least the putter's length: its text to the clipboard as
+    // plain text, the rest put in through the putter. False leaves it to the text control. Keys
+    // typed over such a selection go the same way.
+    bool CutLargeSelection(bool toClipboard = true);
 
     // --- Switches ----------------------------------------------------------------------------
     // Nesting counters: true adds one, false removes one (never below 0), reading gives > 0.
@@ -273,6 +289,13 @@ private:
     bool pNoteSelection();
     QString pDocumentText(int from, int to) const;
     void pSetTextSilently(const QString &text);
+    bool pPutsLarge(qsizetype length) const;
+    void pPutReplacingSelection(const QString &inserted);
+    void pRaiseReplaced();
+    // A character typed over a selection of at least the putter's length, Return, Backspace or
+    // Delete: the rest goes in through the putter.
+    bool pTypeOverLargeSelection(QKeyEvent *e);
+    void pRestore(const std::shared_ptr<Obj_Undo_Rec> &record, std::function<void()> after);
     bool pHandleStandardEditKey(QKeyEvent *e);
     void pRegisterMenuHandlers();
     void pEnterChange();

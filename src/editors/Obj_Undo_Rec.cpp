@@ -11,7 +11,13 @@ Obj_Undo_Rec::Obj_Undo_Rec(const EF_Special_Styled &area)
 void Obj_Undo_Rec::Restore(EF_Special_Styled &area) const
 {
     area.SetText(Text);
-    Revision = area.TextRevision();
+    RestoreView(area, true);
+}
+
+void Obj_Undo_Rec::RestoreView(EF_Special_Styled &area, bool complete) const
+{
+    if (complete)
+        Revision = area.TextRevision();
     area.Select(SelStart, SelLength);
     area.SetScrollPosition(ScrollPosition);
     area.SetScrollPositionX(ScrollPositionX);

@@ -15,6 +15,9 @@ public:
 
     // Writes the snapshot back into the editor and scrolls the selection into view.
     void Restore(EF_Special_Styled &area) const;
+    // The part of Restore after the text: for a text that went in by other means. complete
+    // tells whether the editor now holds all of the text.
+    void RestoreView(EF_Special_Styled &area, bool complete) const;
     // Whether the snapshot's text equals s exactly.
     bool TextSameAs(const QString &s) const;
 

@@ -73,9 +73,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
 
 int Wnd_Main::zshNextWindowNumber = 1;
 
@@ -566,9 +568,9 @@ void Wnd_Main::pRegisterReadOnlyHandlers(EF_Searchable *field)
         MenuDispatch::AddMenuHandler(field, item, [field, item] {
             if (field->ReadOnly())
                 return true;
-            // Cut and Delete belong to the text control's own operations.
+            // Cut and Delete belong to the text control's own operations, but for a large selection.
             if (item == QLatin1String("EditCut") || item == QLatin1String("EditClear"))
-                return false;
+                return field->CutLargeSelection(item == QLatin1String("EditCut"));
             if (item == QLatin1String("EditPaste"))
                 return field->_EditPaste_Action();
             if (item == QLatin1String("EditPasteSpecial"))
@@ -2014,10 +2016,7 @@ void Wnd_Main::PutSourceText(const QString &text)
     // A long line goes in whole, in one piece of the fill (Qt lays a changed block out again,
     // whole, at once), so the text is never looked through here.
     if (text.size() < kSlicedSourceLength) {
-        if (mSourceFill->IsFilling()) {
-            mSourceFill->Stop();
-            fldSource->setReadOnly(false);
-        }
+        pEndSourceFill();
         fldSource->LoadTextWithLF(text);
         return;
     }
@@ -2025,13 +2024,53 @@ void Wnd_Main::PutSourceText(const QString &text)
     if (holdsAsRead(mSourceFill->IsFilling() ? QStringView(mSourceFill->Text()) : fldSource->TextView(),
                     text))
         return;
-    // ... another marks the document changed and leaves Redo nothing to put back, now; the
-    // field's own text-change step follows when all of it is in (pSourceTextFilled).
+    pEndSourceFill();
+    // ... another keeps what was typed since the last step as a step of its own, marks the
+    // document changed and leaves Redo nothing to put back, now; the field's own text-change step
+    // follows when all of it is in (pSourceTextFilled).
+    fldSource->SaveUndoRecord(false);
     SetIsDirty(true);
     fldSource->ResetRedoHistory();
     // Read-only until all of it is in, so that no edit lands in a text still growing.
     fldSource->setReadOnly(true);
     mSourceFill->Start(text);
+}
+
+// The source field's putter: Undo, Redo, and a Cut or Paste of a large text put the whole new
+// text in by the same fill as a loaded source, under the same rules.
+void Wnd_Main::pPutSourceTextFor(const QString &text, std::function<void(bool complete)> done)
+{
+    pEndSourceFill();
+    if (text.size() < kSlicedSourceLength) {
+        fldSource->SetDisableTextChange(true);
+        fldSource->SetDisableSelChange(true);
+        {
+            const auto enable = qScopeGuard([this] {
+                fldSource->SetDisableSelChange(false);
+                fldSource->SetDisableTextChange(false);
+            });
+            fldSource->SetText(text);
+        }
+        done(true);
+        return;
+    }
+    if (!holdsAsRead(fldSource->TextView(), text))
+        SetIsDirty(true);
+    fldSource->setReadOnly(true);
+    mSourceFillDone = std::move(done);
+    mSourceFill->Start(text);
+}
+
+// Ends a fill under way; the command whose text it put in completes on the part that is in, as
+// it would have completed before the next text took its place.
+void Wnd_Main::pEndSourceFill()
+{
+    if (!mSourceFill->IsFilling())
+        return;
+    mSourceFill->Stop();
+    fldSource->setReadOnly(false);
+    if (const auto done = std::exchange(mSourceFillDone, {}))
+        done(false);
 }
 
 bool Wnd_Main::SourceIsLoading() const
@@ -2043,10 +2082,13 @@ void Wnd_Main::pSourceTextFilled()
 {
     fldSource->setReadOnly(false);
     // The whole text is one change, as if set at once: its TextChange, an undo step of the whole
-    // text. The document's changed state is what the start of the fill and all since made it
-    // (a document read meanwhile is unchanged).
+    // text (or, for Undo and Redo, the step put back). The document's changed state is what the
+    // start of the fill and all since made it (a document read meanwhile is unchanged).
     const bool dirty = zIsDirty;
-    fldSource->EndHeldBackChange();
+    if (const auto done = std::exchange(mSourceFillDone, {}))
+        done(true);
+    else
+        fldSource->EndHeldBackChange();
     zIsDirty = dirty;
 }
 
@@ -2164,6 +2206,10 @@ void Wnd_Main::pWireMatchList()
     mReplacedFill = new SlicedTextFill(fldReplaced);
     mSourceFill = new SlicedTextFill(fldSource);
     connect(mSourceFill, &SlicedTextFill::Finished, this, &Wnd_Main::pSourceTextFilled);
+    fldSource->SetTextPutter(kSlicedSourceLength,
+                             [this](const QString &text, std::function<void(bool)> done) {
+                                 pPutSourceTextFor(text, std::move(done));
+                             });
     tmrBuildReplacedText = new QTimer(this);
     tmrBuildReplacedText->setObjectName(QStringLiteral("tmrBuildReplacedText"));
     tmrBuildReplacedText->setInterval(1);

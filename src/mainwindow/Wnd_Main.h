@@ -392,6 +392,8 @@ private:
     QList<QColor> pMatchColors() const;
     void pReplacedTextFilled();
     void pSourceTextFilled();
+    void pPutSourceTextFor(const QString &text, std::function<void(bool complete)> done);
+    void pEndSourceFill();
     void pBuildReplacedTextSlice();
     // One slice of a colouring run: true when the run is over (atEnd has run, the timer is off).
     bool pHighlightSlice(MatchHighlighter *highlighter, int &index, qint64 textLength, QTimer *timer,
@@ -467,6 +469,8 @@ private:
     MatchHighlighter *mReplacedHighlighter = nullptr;
     SlicedTextFill *mReplacedFill = nullptr;
     SlicedTextFill *mSourceFill = nullptr;
+    // What the command whose text the source fill puts in does once it is all in.
+    std::function<void(bool complete)> mSourceFillDone;
     bool mHighlightReplacedWhenFilled = false;
     std::unique_ptr<M_ReplaceText::Builder> mReplacedBuild;
 };

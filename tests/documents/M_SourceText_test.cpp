@@ -11,12 +11,14 @@
 #include "support/WidgetTestSupport.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
+#include <functional>
 #include <sys/stat.h>
 
 namespace
@@ -398,35 +400,157 @@ TEST_F(SourceTextTest, WhileALargeTextGoesInCommandsActOnTheWholeTextOrAreRefuse
     const QString text = largeText();
     const QString asRead = QString(text).replace(QLatin1Char('\n'), QLatin1Char('\r'));
     const QString file = writeFile("large.txt", text.toUtf8());
-    ASSERT_TRUE(loadSourceCommand(w, file));
+    QGuiApplication::clipboard()->setText("pasted");
+    // A large text goes in by a load, and by an Undo that puts it back after a Cut.
+    const std::function<void()> ways[] = {
+        [&] { ASSERT_TRUE(loadSourceCommand(w, file)); },
+        [&] {
+            QTest::keyClick(w->fldSource, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(w->fldSource, Qt::Key_X, Qt::ControlModifier);
+            ASSERT_EQ(w->fldSource->Text(), QString());
+            QTest::keyClick(w->fldSource, Qt::Key_Z, Qt::ControlModifier);
+            ASSERT_TRUE(w->SourceIsLoading());
+        },
+    };
+    for (const auto &goIn : ways) {
+        goIn();
+        // Select All, Find and Find Again would see only a part: refused, in the menu and by key.
+        EXPECT_FALSE(itemEnabled("EditSelectAll"));
+        EXPECT_FALSE(itemEnabled("EditFind"));
+        QTest::keyClick(w->fldSource, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(w->fldSource->SelLength(), 0);
+        // Edits would land in a part of it: refused, in the menu and by key.
+        for (const char *name : {"EditUndoer", "EditRedoer", "EditPaste", "EditCut"})
+            EXPECT_FALSE(itemEnabled(name)) << name;
+        const int in = w->fldSource->TextLength();
+        QTest::keyClick(w->fldSource, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(w->fldSource, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClicks(w->fldSource, "typed");
+        EXPECT_EQ(w->fldSource->TextLength(), in);
+        // Dropped text and the split marker would land in a part of it: refused too.
+        QMimeData dragged;
+        dragged.setText("dropped");
+        EXPECT_FALSE(drop(w->fldSource, &dragged));
+        QMenu menu;
+        w->fldSource_ModifyContextualMenu(&menu, 0, 0);
+        QAction *split = menu.actions().constLast();
+        EXPECT_FALSE(split->isEnabled());
+        EXPECT_TRUE(w->fldSource_ContextualMenuAction(split));
+        // Saving saves all of it.
+        EXPECT_EQ(w->ToDocument().Source->size(), text.size());
+        // A selection made meanwhile (with the mouse: the keys select nothing in a read-only
+        // field) is of what is in.
+        ASSERT_TRUE(w->SourceIsLoading());
+        w->fldSource->Select(0, w->fldSource->TextLength());
 
-    // Select All, Find and Find Again would see only a part: refused, in the menu and by key.
-    EXPECT_FALSE(itemEnabled("EditSelectAll"));
-    EXPECT_FALSE(itemEnabled("EditFind"));
-    QTest::keyClick(w->fldSource, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_EQ(w->fldSource->SelLength(), 0);
-    // Dropped text and the split marker would land in a part of it: refused too.
-    QMimeData dragged;
-    dragged.setText("dropped");
-    EXPECT_FALSE(drop(w->fldSource, &dragged));
-    QMenu menu;
-    w->fldSource_ModifyContextualMenu(&menu, 0, 0);
-    QAction *split = menu.actions().constLast();
-    EXPECT_FALSE(split->isEnabled());
-    EXPECT_TRUE(w->fldSource_ContextualMenuAction(split));
-    // A selection made meanwhile (with the mouse: the keys select nothing in a read-only field)
-    // is of what is in.
-    ASSERT_TRUE(w->SourceIsLoading());
-    w->fldSource->Select(0, w->fldSource->TextLength());
-
-    QTRY_VERIFY_WITH_TIMEOUT(!w->SourceIsLoading(), 30000);
-    EXPECT_TRUE(w->fldSource->Text() == asRead);
-    EXPECT_TRUE(itemEnabled("EditSelectAll"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w->SourceIsLoading(), 30000);
+        EXPECT_TRUE(w->fldSource->Text() == asRead);
+        EXPECT_TRUE(itemEnabled("EditSelectAll"));
+    }
     // Cut after the fill, then Undo: the whole text is back.
+    w->fldSource->Select(0, 5);
     QTest::keyClick(w->fldSource, Qt::Key_X, Qt::ControlModifier);
     EXPECT_LT(w->fldSource->Text().size(), asRead.size());
     QTest::keyClick(w->fldSource, Qt::Key_Z, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->SourceIsLoading(), 30000);
     EXPECT_TRUE(w->fldSource->Text() == asRead);
+}
+
+TEST_F(SourceTextTest, EditsOfALargeTextEndAsTheyWouldAtOnce)
+{
+    // The same keys on a text put in at once and on a large one that goes in over several
+    // passes: after each, the same text, selection, history and changed state.
+    struct State {
+        QString text;            // "whole", "empty" or the text
+        int selStart, selLength; // -1: the whole text's length
+        int undo, redo;
+        bool canUndo, canRedo, dirty;
+        bool operator==(const State &) const = default;
+    };
+    const auto run = [&](const QString &source, int &fills) -> std::vector<State> {
+        Wnd_Main *w = newWindow();
+        focusSource(w);
+        QString error;
+        EXPECT_TRUE(w->LoadSource(writeFile("source.txt", source.toUtf8()), error));
+        const auto filled = [w] { return QTest::qWaitFor([w] { return !w->SourceIsLoading(); }, 30000); };
+        EXPECT_TRUE(filled());
+        const QString whole = w->fldSource->Text();
+        const int length = w->fldSource->TextLength();
+        // The load's own step holds the caret where each way of loading left it; from a step of
+        // the caret at the start on, the two runs start alike.
+        w->fldSource->SaveUndoRecord(true);
+        w->SetIsDirty(false);
+        const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {
+            {Qt::Key_A, Qt::ControlModifier},
+            {Qt::Key_X, Qt::ControlModifier},
+            {Qt::Key_Z, Qt::ControlModifier},
+            {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier},
+            {Qt::Key_Z, Qt::ControlModifier},
+            {Qt::Key_A, Qt::ControlModifier},
+            {Qt::Key_X, Qt::ControlModifier},
+            {Qt::Key_V, Qt::ControlModifier},
+            {Qt::Key_Z, Qt::ControlModifier},
+            {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier},
+            // Select All, Edit > Delete (it has no key: Key_Delete stands for it here), Undo
+            {Qt::Key_A, Qt::ControlModifier},
+            {Qt::Key_Delete, Qt::ControlModifier},
+            {Qt::Key_Z, Qt::ControlModifier},
+            // A letter and Backspace over all of it, each undone
+            {Qt::Key_A, Qt::ControlModifier},
+            {Qt::Key_Q, Qt::NoModifier},
+            {Qt::Key_Z, Qt::ControlModifier},
+            {Qt::Key_A, Qt::ControlModifier},
+            {Qt::Key_Backspace, Qt::NoModifier},
+            {Qt::Key_Z, Qt::ControlModifier}};
+        std::vector<State> states;
+        fills = 0;
+        for (const auto &[key, modifiers] : keys) {
+            if (key == Qt::Key_Delete)
+                EXPECT_TRUE(MenuDispatch::DispatchFrom(w->fldSource, "EditClear"));
+            else
+                QTest::keyClick(w->fldSource, key, modifiers);
+            if (w->SourceIsLoading()) {
+                ++fills;
+                EXPECT_TRUE(w->fldSource->ReadOnly());
+                EXPECT_TRUE(filled());
+            }
+            // The field's change events that Qt's own edits post.
+            QCoreApplication::sendPostedEvents();
+            EF_Searchable *f = w->fldSource;
+            const QString now = f->Text();
+            const auto pos = [&](int n) { return n == length ? -1 : n; };
+            states.push_back({now == whole    ? "whole"
+                              : now.isEmpty() ? "empty"
+                                              : now,
+                              pos(f->SelStart()), pos(f->SelLength()), f->UndoCount(), f->RedoCount(),
+                              f->EnableUndoMenu(), f->EnableRedoMenu(), w->IsDirty()});
+            EXPECT_FALSE(f->ReadOnly());
+        }
+        w->SetIsDirty(false);
+        w->close();
+        return states;
+    };
+    QString small;
+    for (int i = 0; i < 20; ++i)
+        small += QStringLiteral("line ") + QString::number(i) + kSmiley + QLatin1Char('\n');
+    int fillsOfSmall = 0;
+    int fillsOfLarge = 0;
+    const std::vector<State> atOnce = run(small, fillsOfSmall);
+    const std::vector<State> sliced = run(largeText(), fillsOfLarge);
+    EXPECT_EQ(fillsOfSmall, 0);
+    // The Undos but the one after the Paste, the Paste and the last Redo.
+    EXPECT_EQ(fillsOfLarge, 7);
+    ASSERT_EQ(atOnce.size(), sliced.size());
+    for (size_t i = 0; i < atOnce.size(); ++i) {
+        const State &a = atOnce[i];
+        const State &b = sliced[i];
+        EXPECT_TRUE(a == b) << "after key " << i << ": text " << a.text.left(10).toStdString() << " / "
+                            << b.text.left(10).toStdString() << ", selection " << a.selStart << "+"
+                            << a.selLength << " / " << b.selStart << "+" << b.selLength << ", steps "
+                            << a.undo << "," << a.redo << " / " << b.undo << "," << b.redo << ", can "
+                            << a.canUndo << a.canRedo << " / " << b.canUndo << b.canRedo << ", changed "
+                            << a.dirty << " / " << b.dirty;
+    }
 }
 
 TEST_F(SourceTextTest, ALargeLoadChangesTheHistoryAndTheDocumentAsASmallOne)
@@ -453,6 +577,34 @@ TEST_F(SourceTextTest, ALargeLoadChangesTheHistoryAndTheDocumentAsASmallOne)
         const QString loaded = w->fldSource->Text();
         QTest::keyClick(w->fldSource, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_TRUE(w->fldSource->Text() == loaded);
+        w->SetIsDirty(false);
+        w->close();
+    }
+}
+
+TEST_F(SourceTextTest, UndoAfterALoadGivesBackWhatWasTypedBeforeIt)
+{
+    const QString large = writeFile("large.txt", largeText().toUtf8());
+    const QString small = writeFile("small.txt", "small\n");
+    for (const QString &file : {small, large}) {
+        SCOPED_TRACE(QFileInfo(file).fileName().toStdString());
+        Wnd_Main *w = newWindow();
+        focusSource(w);
+        QTest::keyClicks(w->fldSource, "xyz uvwq");
+        loadSourceCommand(w, file);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->SourceIsLoading(), 30000);
+        const QString loaded = w->fldSource->Text();
+        ASSERT_NE(loaded, "xyz uvwq");
+
+        QTest::keyClick(w->fldSource, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(w->fldSource->Text(), "xyz uvwq");
+        QTest::keyClick(w->fldSource, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(w->fldSource->Text(), "xyz");
+        for (const QString &text : {QStringLiteral("xyz uvwq"), loaded}) {
+            QTest::keyClick(w->fldSource, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+            QTRY_VERIFY_WITH_TIMEOUT(!w->SourceIsLoading(), 30000);
+            EXPECT_TRUE(w->fldSource->Text() == text);
+        }
         w->SetIsDirty(false);
         w->close();
     }

@@ -173,6 +173,27 @@ TEST(EF_Special_Styled, SpacesAndDeletionsStartNewUndoSteps)
     }
 }
 
+TEST(EF_Special_Styled, ATextLoadedWholeKeepsWhatWasTypedAsAnUndoStep)
+{
+    Window w;
+    w.editor->Event_Open();
+    // Typed since the last step (the space), then the whole text replaced.
+    typeText(w.editor, QStringLiteral("xyz uv") + kSmiley);
+    w.editor->LoadTextWithLF(QStringLiteral("loaded\n"));
+    w.editor->Select(0, 0);
+    const QStringList back = {QStringLiteral("xyz uv") + kSmiley, QStringLiteral("xyz"), QString()};
+    for (const QString &text : back) {
+        w.key(Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(w.editor->Text(), text);
+    }
+    const QStringList forth = {QStringLiteral("xyz"), QStringLiteral("xyz uv") + kSmiley,
+                               QStringLiteral("loaded\r")};
+    for (const QString &text : forth) {
+        w.key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(w.editor->Text(), text);
+    }
+}
+
 TEST(EF_Special_Styled, AnEditEndsRedo)
 {
     Window w;
