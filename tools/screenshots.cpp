@@ -14,8 +14,8 @@
 #include "mainwindow/Wnd_Main.h"
 #include "platform/Clock.h"
 #include "platform/MenuDispatch.h"
-#include "widgets/Btn_Platform_Pushbutton.h"
 #include "widgets/AKCore.h"
+#include "widgets/Btn_Platform_Pushbutton.h"
 #include "widgets/ColorPicker_HVN.h"
 
 #include <QApplication>
@@ -61,6 +61,10 @@ bool settle(const std::function<bool()> &done, int ms = 10000)
 
 bool save(QWidget *window, const QDir &dir, const QString &name)
 {
+    // Controls that move (the Options button after a change of layout) have come to rest: their
+    // frames follow a real timer, so a picture taken meanwhile differs from run to run.
+    if (!settle([] { return AKCore::TaskQueue().empty(); }))
+        std::fprintf(stderr, "an animation did not end before %s\n", qPrintable(name));
     QApplication::processEvents();
     const QString path = dir.filePath(name);
     // On a real display (Xvfb) the picture comes from the screen, as a person would see it;

@@ -9,6 +9,7 @@
 #include "platform/DialogSeams.h"
 #include "platform/OffThread.h"
 #include "platform/RuntimeException.h"
+#include "platform/WindowName.h"
 #include "platform/WindowRegistry.h"
 
 #include <QDebug>
@@ -130,7 +131,7 @@ int Save(DocumentWindow &window, const QString &file)
 int SaveAs(DocumentWindow &window, const QString &prompt, const QString &initialFolder)
 {
     const FileType &type = FT_Documents::PattwickDocument();
-    const QString name = window.DocumentWidget()->windowTitle() + type.Extension;
+    const QString name = WindowName::Of(window.DocumentWidget()) + type.Extension;
     DialogSeams::FileDialogRequest request;
     request.kind = DialogSeams::FileDialogRequest::Save;
     request.parent = window.DocumentWidget();

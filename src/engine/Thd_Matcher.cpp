@@ -85,6 +85,9 @@ struct Thd_Matcher::Job {
 
     std::atomic<bool> stop{false};
     Results results;
+    // Set by the search's thread once the results are complete and read before taking them. Qt's
+    // event queue already orders the two threads, but invisibly to ThreadSanitizer.
+    std::atomic<bool> handedOver{false};
 
     std::mutex ownerMutex;
     Thd_Matcher *owner = nullptr; // cleared when the matcher object goes
@@ -138,8 +141,14 @@ void Thd_Matcher::Job::Deliver(const std::shared_ptr<Job> &job)
         return;
     // Posted, not waited for; a matcher deleted before it arrives drops the call with its events.
     Thd_Matcher *owner = job->owner;
+    job->handedOver.store(true, std::memory_order_release);
     QMetaObject::invokeMethod(
-        owner, [owner, job] { owner->pTakeResults(std::move(job->results)); }, Qt::QueuedConnection);
+        owner,
+        [owner, job] {
+            if (job->handedOver.load(std::memory_order_acquire))
+                owner->pTakeResults(std::move(job->results));
+        },
+        Qt::QueuedConnection);
 }
 
 void Thd_Matcher::Job::run()

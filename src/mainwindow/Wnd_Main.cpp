@@ -55,6 +55,7 @@
 #include "platform/RegExMBS.h"
 #include "platform/RuntimeException.h"
 #include "platform/SliceScheduler.h"
+#include "platform/WindowName.h"
 #include "platform/WindowRegistry.h"
 #include "widgets/AKCore.h"
 #include "widgets/AKTask.h"
@@ -234,7 +235,7 @@ void Wnd_Main::Layout()
     setMaximumSize(M_MainWindowLayout::kMaximumSize.width(), M_MainWindowLayout::kMaximumSize.height() + bar);
     SetClientSize(M_MainWindowLayout::kWindowSize);
     pLayOutMenuBar();
-    setWindowTitle(QStringLiteral("Untitled"));
+    WindowName::Set(this, QStringLiteral("Untitled"));
 }
 
 void Wnd_Main::CreateControls()
@@ -692,8 +693,8 @@ void Wnd_Main::pLayOutMenuBar()
 
 void Wnd_Main::SetIsDirty(bool dirty)
 {
-    // Qt's modified flag needs a "[*]" in the title, which others read as the window's name.
     zIsDirty = zJustOpenedFlag ? false : dirty;
+    setWindowModified(zIsDirty); // the "*" of the title
 }
 
 QString Wnd_Main::DocumentFolderItem() const
@@ -715,13 +716,13 @@ void Wnd_Main::SetDocumentFolderItem(const QString &file)
     if (file.isEmpty()) {
         zDocumentFolderItem = FolderItemAlias();
         setWindowFilePath(QString());
-        setWindowTitle(zUntitledDocumentName);
+        WindowName::Set(this, zUntitledDocumentName);
         return;
     }
     const QString title = TitleForDocumentFile(file);
     zDocumentFolderItem = FolderItemAlias::FromFile(file);
     setWindowFilePath(file);
-    setWindowTitle(title);
+    WindowName::Set(this, title);
 }
 
 QString Wnd_Main::SourceFolderItem() const
@@ -782,7 +783,7 @@ void Wnd_Main::Open()
 
     zUntitledDocumentName = QStringLiteral("Untitled Pattwick ") + QString::number(zshNextWindowNumber);
     ++zshNextWindowNumber;
-    setWindowTitle(zUntitledDocumentName);
+    WindowName::Set(this, zUntitledDocumentName);
 
     Pref_Pattwick &settings = prefs();
     zLineEndTypePref = MNU_LineEndingsMenu::ValidLineEndType(settings.DefaultRegExOptionLineEndType());
@@ -1949,7 +1950,7 @@ PattwickDocument Wnd_Main::ToDocument() const
     for (int i = 0; i < PattwickDocument::kOptionCount; ++i)
         document.Options[size_t(i)] = zOptionsMenu->OptionItem(i)->Checked;
     document.LineEndType = zMyRegExOptions.LineEndType;
-    document.Title = windowTitle();
+    document.Title = WindowName::Of(this);
     const QRect frame = ScreenClientFrame();
     document.Left = frame.x();
     document.Top = frame.y();
@@ -2090,6 +2091,7 @@ void Wnd_Main::pSourceTextFilled()
     else
         fldSource->EndHeldBackChange();
     zIsDirty = dirty;
+    setWindowModified(dirty);
 }
 
 QString Wnd_Main::OpenDocument(const QString &file, bool openModified)

@@ -5,6 +5,7 @@
 #include "menus/M_MenuKeys.h"
 #include "menus/MainMenuBar.h"
 #include "platform/RuntimeException.h"
+#include "platform/WindowName.h"
 #include "platform/WindowRegistry.h"
 
 #include <QGuiApplication>
@@ -55,7 +56,7 @@ QList<Entry> wantedEntries(bool enabled)
             shortcut = QString::number(i + 1);
         else if (i == 9)
             shortcut = QStringLiteral("0");
-        entries.append({M_MenuCaptions::FromName(windows[i]->windowTitle()), windows[i], shortcut,
+        entries.append({M_MenuCaptions::FromName(WindowName::Of(windows[i])), windows[i], shortcut,
                         windows[i] == last, enabled});
     }
     return entries;

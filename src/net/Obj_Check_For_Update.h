@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <string_view>
 
 // The running application's version numbers, as the application object carries them.
 struct AppVersionNumbers {
@@ -9,10 +10,45 @@ struct AppVersionNumbers {
     qint64 BugVersion = 0;
     qint64 StageCode = 0; // 1 alpha, 2 beta, 3 final (a final candidate when NonReleaseVersion > 0)
     qint64 NonReleaseVersion = 0;
+
+    bool operator==(const AppVersionNumbers &) const = default;
 };
 
-// Pattwick's own version: 1.9.3b2.
-inline constexpr AppVersionNumbers kPattwickVersion{1, 9, 3, 2, 2};
+// The numbers of a version written as the program shows it: two or three numeric segments and an
+// optional stage "a", "b" or "fc" with its number ("1.9.3b2": 1, 9, 3, beta, 2). A release is
+// stage 3 with no number. All zero for a text that is not such a version.
+constexpr AppVersionNumbers VersionNumbersOf(std::string_view text)
+{
+    AppVersionNumbers numbers;
+    qsizetype at = 0;
+    const auto number = [&](qint64 &into) {
+        const qsizetype from = at;
+        for (into = 0; at < qsizetype(text.size()) && text[at] >= '0' && text[at] <= '9' && into < 100000;
+             ++at)
+            into = into * 10 + (text[at] - '0');
+        return at > from;
+    };
+    const auto skip = [&](std::string_view what) {
+        if (text.substr(at, what.size()) != what)
+            return false;
+        at += qsizetype(what.size());
+        return true;
+    };
+    if (!number(numbers.MajorVersion) || !skip(".") || !number(numbers.MinorVersion))
+        return {};
+    if (skip(".") && !number(numbers.BugVersion))
+        return {};
+    numbers.StageCode = skip("a") ? 1 : skip("b") ? 2 : skip("fc") ? 3 : 0;
+    if (numbers.StageCode == 0)
+        numbers.StageCode = 3;
+    else if (!number(numbers.NonReleaseVersion))
+        return {};
+    return at == qsizetype(text.size()) ? numbers : AppVersionNumbers{};
+}
+
+// Pattwick's own version, from the one the build sets.
+inline constexpr AppVersionNumbers kPattwickVersion = VersionNumbersOf(PATTWICK_VERSION);
+static_assert(kPattwickVersion.StageCode != 0, "PATTWICK_VERSION is not a version such as 1.9.3b2");
 
 // The reusable update checker: learns the newest published version from the maker's web site at
 // the addresses a subclass gives through GetURL, keeps what it read for its own lifetime, and

@@ -143,9 +143,11 @@ void expectEnabling(const EnablingRow &row)
                              "MenuPreferences", "MenuCheckForUpdates", "WindowCharacterChart"})
         EXPECT_EQ(item(name)->isEnabled(), row.commands) << row.situation << " " << name;
     EXPECT_EQ(item("WindowTileWindows")->isEnabled(), row.tile) << row.situation;
-    for (const WindowEntry &entry : windowEntries())
-        if (entry.caption != "No Windows")
+    for (const WindowEntry &entry : windowEntries()) {
+        if (entry.caption != "No Windows") {
             EXPECT_EQ(entry.enabled, row.windowEntries) << row.situation;
+        }
+    }
 }
 
 } // namespace

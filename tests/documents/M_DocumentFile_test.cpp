@@ -14,6 +14,7 @@
 #include "mainwindow/Btn_ModeElement.h"
 #include "platform/MenuDispatch.h"
 #include "platform/PositionMap.h"
+#include "platform/WindowName.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -98,7 +99,7 @@ TEST_F(DocumentFileTest, EverythingSurvivesASaveAndAnOpen)
     const QString file = path("Round " + kSmiley + ".pattwick");
     ASSERT_EQ(w->Save(file), 0);
     EXPECT_FALSE(w->IsDirty());
-    EXPECT_EQ(w->windowTitle(), "Round " + kSmiley);
+    EXPECT_EQ(WindowName::Of(w), "Round " + kSmiley);
     EXPECT_EQ(w->DocumentFolderItem(), file);
     const QList<bool> checks = optionChecks(w);
     const QRect frame = w->ScreenClientFrame();
@@ -119,7 +120,7 @@ TEST_F(DocumentFileTest, EverythingSurvivesASaveAndAnOpen)
     EXPECT_EQ(opened->ScreenClientFrame(), frame);
     EXPECT_EQ(opened->SourceFolderItem(), source);
     EXPECT_EQ(opened->DocumentFolderItem(), file);
-    EXPECT_EQ(opened->windowTitle(), "Round " + kSmiley);
+    EXPECT_EQ(WindowName::Of(opened), "Round " + kSmiley);
     EXPECT_EQ(opened->fldSource->UndoCount(), 0); // the loaded texts cannot be undone
     // The replace layout comes with the mode switch; the window is unchanged once it has.
     QTRY_VERIFY(opened->DoReplace() && opened->fldReplaced->isVisible());
@@ -132,13 +133,13 @@ TEST_F(DocumentFileTest, SaveAsksForAFileWhileUntitledAndAddsTheExtension)
 {
     Wnd_Main *w = newWindow();
     w->fldSearch->SetText("a");
-    const QString untitled = w->windowTitle();
+    const QString untitled = WindowName::Of(w);
     ASSERT_TRUE(untitled.startsWith("Untitled Pattwick "));
 
     chosenFiles = {QString()}; // cancelled: nothing happens
     EXPECT_EQ(w->Save(), 2);
     EXPECT_TRUE(w->IsDirty());
-    EXPECT_EQ(w->windowTitle(), untitled);
+    EXPECT_EQ(WindowName::Of(w), untitled);
     ASSERT_EQ(dialogs.size(), 1);
     EXPECT_EQ(dialogs[0].kind, DialogSeams::FileDialogRequest::Save);
     EXPECT_EQ(dialogs[0].caption, "Save this document as:");
@@ -151,7 +152,7 @@ TEST_F(DocumentFileTest, SaveAsksForAFileWhileUntitledAndAddsTheExtension)
     EXPECT_TRUE(QFileInfo::exists(path("Report.pattwick")));
     EXPECT_FALSE(QFileInfo::exists(path("Report")));
     EXPECT_EQ(w->DocumentFolderItem(), path("Report.pattwick"));
-    EXPECT_EQ(w->windowTitle(), "Report");
+    EXPECT_EQ(WindowName::Of(w), "Report");
     EXPECT_FALSE(w->IsDirty());
 
     // A bound window saves in place, without a dialog.
@@ -165,7 +166,7 @@ TEST_F(DocumentFileTest, SaveAsksForAFileWhileUntitledAndAddsTheExtension)
     EXPECT_TRUE(MenuDispatch::DispatchFrom(w, "FileSaveAs"));
     EXPECT_EQ(dialogs[2].directory, "Report.pattwick");
     EXPECT_EQ(w->DocumentFolderItem(), path("Other.xml"));
-    EXPECT_EQ(w->windowTitle(), "Other.xml");
+    EXPECT_EQ(WindowName::Of(w), "Other.xml");
 
     // Save To Templates starts in the templates folder.
     chosenFiles = {QString()};
@@ -455,6 +456,7 @@ TEST_F(DocumentFileTest, ALargeDocumentGoesInWhileTheWindowRunsAndIsSearchedOnce
     EXPECT_TRUE(w->fldSource->Text() == source);
     EXPECT_FALSE(w->fldSource->ReadOnly());
     EXPECT_FALSE(w->IsDirty());
+    EXPECT_FALSE(w->isWindowModified()); // no "*" in the title
     EXPECT_EQ(w->stxtSourceStats->text(), w->fldSource->Statistics());
     // The search starts once the text is in.
     QTRY_VERIFY_WITH_TIMEOUT(qsizetype(w->MatchList().size()) == digits, 30000);

@@ -126,8 +126,9 @@ TEST(M_MatchRows, TheRememberedRowIsFoundAgainAfterARefill)
     for (const Case &c : cases) {
         const Reselection found = FindRowToReselect(labelled(c.rows), c.remembered, c.matchRows);
         EXPECT_EQ(found.row, c.row) << c.remembered.toStdString();
-        if (c.row >= 0)
+        if (c.row >= 0) {
             EXPECT_EQ(found.anchor, c.anchor) << c.remembered.toStdString();
+        }
     }
 
     // The top row: the remembered one; else the match row, or three above a group row far below it.

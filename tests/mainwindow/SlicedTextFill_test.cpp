@@ -38,7 +38,7 @@ TEST(SlicedTextFill, FillsInSlicesReadingTheTextFromItsOwner)
 {
     // LF line ends: the field reads the text from the fill. CR LF pairs: the document makes one
     // break of each, so the text goes in as text of the field's own.
-    for (const QString lineEnd : {QStringLiteral("\n"), QStringLiteral("\r\n")}) {
+    for (const QString &lineEnd : {QStringLiteral("\n"), QStringLiteral("\r\n")}) {
         SCOPED_TRACE(lineEnd == "\n" ? "LF" : "CR LF");
         EditorWindow<EF_Searchable> w(true);
         w.editor->SetText(QStringLiteral("old"));

@@ -23,6 +23,7 @@
 #include "platform/MenuDispatch.h"
 #include "platform/PositionMap.h"
 #include "platform/RuntimeException.h"
+#include "platform/WindowName.h"
 #include "support/TestSupport.h"
 #include "widgets/AKCore.h"
 #include "widgets/Lbl_ThreadSafeLabel.h"
@@ -44,6 +45,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -138,7 +140,7 @@ TEST_F(WndMainTest, ConstructionBuildsTheDesignedWindow)
 {
     TestWindow *w = build();
     EXPECT_EQ(w->ClientSize(), QSize(735, 670));
-    EXPECT_EQ(w->windowTitle(), "Untitled");
+    EXPECT_EQ(WindowName::Of(w), "Untitled");
     // Every control of the table, under its name, a direct child of the window, where the
     // layout puts it; the replace-only ones hidden.
     for (const auto &entry : M_MainWindowLayout::Controls()) {
@@ -201,7 +203,7 @@ TEST_F(WndMainTest, OpeningGivesTheStartingState)
     const int number = Wnd_Main::NextWindowNumber();
     TestWindow *w = open();
     EXPECT_EQ(hooks.mid(0, 2), QStringList({"register", "last active"}));
-    EXPECT_EQ(w->windowTitle(), QStringLiteral("Untitled Pattwick %1").arg(number));
+    EXPECT_EQ(WindowName::Of(w), QStringLiteral("Untitled Pattwick %1").arg(number));
     QTRY_COMPARE(QApplication::focusWidget(), w->fldSearch);
 
     // The search layout.
@@ -256,7 +258,7 @@ TEST_F(WndMainTest, UntitledNumbersCountUpAndAreNeverReused)
     b->close();
     QTRY_VERIFY(!a && !b);
     TestWindow *c = open();
-    EXPECT_EQ(c->windowTitle(), QStringLiteral("Untitled Pattwick %1").arg(first + 2));
+    EXPECT_EQ(WindowName::Of(c), QStringLiteral("Untitled Pattwick %1").arg(first + 2));
 }
 
 TEST_F(WndMainTest, TitlesOfDocumentFiles)
@@ -273,14 +275,43 @@ TEST_F(WndMainTest, TitlesOfDocumentFiles)
         EXPECT_EQ(Wnd_Main::TitleForDocumentFile(c.file), c.title) << c.file.toStdString();
 
     TestWindow *w = open();
-    const QString untitled = w->windowTitle();
+    const QString untitled = WindowName::Of(w);
     w->SetDocumentFolderItem("/docs/Report.PATTWICK");
-    EXPECT_EQ(w->windowTitle(), "Report");
+    EXPECT_EQ(WindowName::Of(w), "Report");
     EXPECT_EQ(w->DocumentFolderItem(), "/docs/Report.PATTWICK");
     EXPECT_FALSE(w->IsDirty());
     w->SetDocumentFolderItem(QString());
-    EXPECT_EQ(w->windowTitle(), untitled);
+    EXPECT_EQ(WindowName::Of(w), untitled);
     EXPECT_EQ(w->DocumentFolderItem(), QString());
+}
+
+TEST_F(WndMainTest, TheTitleMarksChangesAndShowsTheNameAsWritten)
+{
+    TestWindow *w = open();
+    const QWindow *shown = w->windowHandle();
+    ASSERT_NE(shown, nullptr);
+    const QString untitled = w->UntitledDocumentName();
+    EXPECT_EQ(shown->title(), untitled);
+    QTest::keyClick(w->fldSearch, Qt::Key_A);
+    ASSERT_TRUE(w->IsDirty());
+    EXPECT_TRUE(w->isWindowModified());
+    EXPECT_EQ(shown->title(), untitled + "*");
+    EXPECT_EQ(WindowName::Of(w), untitled);
+
+    // Qt's placeholder in a name is shown as written, the mark after it.
+    const QString name = "Report [*] draft [*][*]";
+    w->SetDocumentFolderItem("/docs/" + name + ".pattwick");
+    EXPECT_EQ(shown->title(), name + "*");
+    EXPECT_EQ(WindowName::Of(w), name);
+    w->SetIsDirty(false);
+    EXPECT_FALSE(w->isWindowModified());
+    EXPECT_EQ(shown->title(), name);
+
+    // While a document is read in, nothing marks it changed.
+    w->SetJustOpened(true);
+    w->SetIsDirty(true);
+    EXPECT_FALSE(w->isWindowModified());
+    w->SetJustOpened(false);
 }
 
 TEST_F(WndMainTest, ChangesAndTheSourceFile)

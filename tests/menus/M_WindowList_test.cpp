@@ -1,6 +1,7 @@
 #include "menus/MNU_WindowItem.h"
 #include "menus/M_WindowList.h"
 #include "menus/MainMenuBar.h"
+#include "platform/WindowName.h"
 #include "platform/WindowRegistry.h"
 #include "support/TestSupport.h"
 #include "widgets/Wnd_Basic.h"
@@ -24,7 +25,7 @@ class Window : public Wnd_Basic
 public:
     explicit Window(QString name, QStringList *closes) : mName(std::move(name)), mCloses(closes)
     {
-        setWindowTitle(mName);
+        WindowName::Set(this, mName);
     }
     bool refuse = false;
 
@@ -114,11 +115,13 @@ TEST_F(WindowListTest, EntriesFollowTheOrderOfOpeningWithDigitShortcutsAndTheLas
     EXPECT_FALSE(entries[0].enabled) << "disabled whatever the rebuild is told";
     EXPECT_EQ(entries[0].shortcut, "");
 
-    // Eleven windows; the third is activated last. Names keep their "&" and their emoji.
+    // Eleven windows; the third is activated last. Names keep their "&", their "[*]" and their
+    // emoji, and a changed window's entry shows its name alone.
     QStringList names;
     for (int i = 0; i < 11; ++i) {
-        names << QString::fromUtf8("Doc & %1 \xF0\x9F\x98\x80").arg(i + 1);
+        names << QString::fromUtf8("Doc & [*] %1 \xF0\x9F\x98\x80").arg(i + 1);
         Window *window = open(names.last(), false);
+        window->setWindowModified(i % 2 == 0);
         RegisterMainWindow(window);
         SetLastActiveMainWindow(window);
     }
@@ -163,7 +166,7 @@ TEST_F(WindowListTest, EntriesFollowTheOrderOfOpeningWithDigitShortcutsAndTheLas
     ASSERT_EQ(entries.size(), 10);
     EXPECT_TRUE(entries[0].checked);
     EXPECT_FALSE(entries[1].checked);
-    EXPECT_TRUE(entries[1].caption.startsWith("Doc && 3"));
+    EXPECT_EQ(entries[1].caption, QString(names[2]).replace("&", "&&"));
     EXPECT_EQ(entries[1].shortcut, "Ctrl+2");
     EXPECT_EQ(entries[9].shortcut, "Ctrl+0");
 

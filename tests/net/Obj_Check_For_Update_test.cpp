@@ -189,7 +189,34 @@ TEST(Obj_Check_For_Update, ThisVersionFromTheVersionNumbers)
         checker.numbers = {9, 9, 9, 0, 0};
         EXPECT_EQ(checker.ThisVersion(), c.expected) << "formed once per checker";
     }
-    EXPECT_EQ(PattwickUpdaterChecker().ThisVersion(), "1.9.3b2");
+    // The update check runs on the version the program shows.
+    EXPECT_EQ(PattwickUpdaterChecker().ThisVersion(), QStringLiteral(PATTWICK_VERSION));
+}
+
+TEST(Obj_Check_For_Update, VersionNumbersOfAShownVersion)
+{
+    struct Case {
+        const char *text;
+        AppVersionNumbers numbers;
+    };
+    const Case cases[] = {
+        {"1.9.3b2", {1, 9, 3, 2, 2}},
+        {"2.1", {2, 1, 0, 3, 0}},
+        {"2.1.3", {2, 1, 3, 3, 0}},
+        {"2.1a4", {2, 1, 0, 1, 4}},
+        {"1.10.0fc12", {1, 10, 0, 3, 12}},
+        {"1.9.3b", {}},
+        {"1.9.", {}},
+        {"1", {}},
+        {"1.9.3.4", {}},
+        {"1.9.3c1", {}},
+        {"v1.9", {}},
+        {"", {}},
+        {"1.99999999999", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_TRUE(VersionNumbersOf(c.text) == c.numbers) << c.text;
+    static_assert(VersionNumbersOf("3.0fc1") == AppVersionNumbers{3, 0, 0, 3, 1});
 }
 
 TEST(Obj_Check_For_Update, WithoutAnAddressTheFetchFailsBeforeAnyRequest)
