@@ -139,6 +139,7 @@ TEST(EF_RegEx_Search_Pattern, ATypedClosingBracketIsEmphasisedWithItsPartnerForA
 
 TEST(EF_RegEx_Search_Pattern, TheEmphasisEndsSafelyAfterTheTextWasShortened)
 {
+    Clock::FakeClock clock; // the first slice colours it all, however busy the machine is
     EF_RegEx_Search_Pattern field;
     showFocused(field);
     field.SetText(kEmoji + "(ab");
@@ -189,6 +190,9 @@ TEST(EF_RegEx_Search_Pattern, UnboldingWaitsForAPendingRun)
 
 TEST(EF_RegEx_Search_Pattern, ResultsOfAFinishedRun)
 {
+    // A clock that stands still: the short pattern is coloured in the first slice however busy
+    // the machine is.
+    Clock::FakeClock clock;
     EF_RegEx_Search_Pattern field;
     EXPECT_TRUE(field.GroupNames().isEmpty()) << "before the first run";
     EXPECT_EQ(field.TokenList(), nullptr);
@@ -374,6 +378,7 @@ TEST(EF_RegEx_Search_Pattern, ParsePatternReadsTheHeader)
 
 TEST(EF_RegEx_Search_Pattern, ClearStylesAlsoClearsTheDrawnColours)
 {
+    Clock::FakeClock clock; // the first slice colours it all, however busy the machine is
     EF_RegEx_Search_Pattern field;
     useLargeFont(field);
     showFocused(field);
