@@ -8,6 +8,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -29,24 +30,24 @@ bool isBreakableSpace(QChar c)
 
 // The next position from `at` (exclusive) where a line may break, by the line-breaking rules
 // (white space breaks, as Qt counts it), looking no further than `limit`; -1 when there is none.
-qsizetype nextBreak(QStringView text, qsizetype at, qsizetype limit)
+// The finder runs over the whole line, made once per layout: one made per visual line would
+// analyse each stretch of the line several times over.
+qsizetype nextBreak(QStringView text, std::optional<QTextBoundaryFinder> &finder, qsizetype at,
+                    qsizetype limit)
 {
     limit = std::min(limit, text.size());
     for (qsizetype i = at; i < limit; ++i) {
         if (isBreakableSpace(text.at(i)))
             return i + 1;
     }
-    // A few units before give the rules their context.
-    const qsizetype from = std::max<qsizetype>(0, at - 4);
-    const qsizetype to = std::min(limit + 1, text.size());
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text.sliced(from, to - from));
-    finder.setPosition(at - from);
-    for (qsizetype p = finder.toNextBoundary(); p >= 0; p = finder.toNextBoundary()) {
-        const qsizetype where = from + p;
-        if (where > limit || where >= text.size())
-            break;
-        if (where > at)
-            return where;
+    if (!finder)
+        finder.emplace(QTextBoundaryFinder::Line, text);
+    // Position by position up to the limit: toNextBoundary would run on to the end of a run
+    // without break opportunities.
+    for (qsizetype i = at + 1; i <= limit && i < text.size(); ++i) {
+        finder->setPosition(i);
+        if (finder->isAtBoundary())
+            return i;
     }
     return -1;
 }
@@ -121,6 +122,7 @@ void LongLineLayout::pLayOut(const QTextBlock &block)
         extraMargin = QFontMetrics(block.charFormat().font()).horizontalAdvance(QChar(0x21B5));
     const qreal width = wrapWidth(*this) - 2 * margin - extraMargin;
     const QString text = block.text();
+    std::optional<QTextBoundaryFinder> finder;
 
     QTextLayout *layout = block.layout();
     if (!mKept.contains(layout) && block.length() > LongLines::kRelaidWhole &&
@@ -146,7 +148,7 @@ void LongLineLayout::pLayOut(const QTextBlock &block)
             break;
         line.setLeadingIncluded(true);
         const qsizetype start = line.textStart();
-        if (nextBreak(text, start, start + reach) >= 0) {
+        if (nextBreak(text, finder, start, start + reach) >= 0) {
             atWordBoundaries(line);
         } else {
             layout->setTextOption(anywhere);
@@ -154,7 +156,7 @@ void LongLineLayout::pLayOut(const QTextBlock &block)
             // A line of narrow characters that reaches past a break opportunity (or up to one
             // right after it) is one Qt's own wrapping makes at that break.
             const qsizetype end = start + line.textLength();
-            if (end > start + reach && nextBreak(text, start + reach, end) >= 0)
+            if (end > start + reach && nextBreak(text, finder, start + reach, end) >= 0)
                 atWordBoundaries(line);
             else
                 ++gLines.anywhere;
