@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QHash>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -40,6 +41,44 @@ constexpr int kNarrowLineLength = 256;
 // themselves and without right-to-left text (ordered over the whole paragraph) or tabs (whose
 // widths the block's layout keeps from its own history).
 constexpr int kLongBlock = int(LongLines::kShapedAlone);
+
+// The directions of a document's long blocks, each worked out once until the text changes: Qt
+// reads a block up to its first strong character to find it, which is all of a line without one
+// (digits, NULs), for every visual line drawn.
+class LongBlockDirections : public QObject
+{
+public:
+    static constexpr const char *kName = "LongBlockDirections";
+    explicit LongBlockDirections(QTextDocument *doc) : QObject(doc)
+    {
+        setObjectName(QLatin1String(kName));
+        connect(doc, &QTextDocument::contentsChange, this, [this] { mKnown.clear(); });
+    }
+    Qt::LayoutDirection Of(const QTextBlock &block)
+    {
+        const auto found = mKnown.constFind(block.position());
+        if (found != mKnown.cend())
+            return *found;
+        return *mKnown.insert(block.position(), block.textDirection());
+    }
+
+private:
+    QHash<int, Qt::LayoutDirection> mKnown; // by the block's position
+};
+
+Qt::LayoutDirection directionOf(const QTextBlock &block)
+{
+    // The cache is the document's, as its layout is; drawing leaves the text alone.
+    auto *doc = const_cast<QTextDocument *>(block.document());
+    if (block.length() <= kLongBlock || block.blockFormat().layoutDirection() != Qt::LayoutDirectionAuto ||
+        doc->defaultTextOption().textDirection() != Qt::LayoutDirectionAuto)
+        return block.textDirection();
+    auto *directions = static_cast<LongBlockDirections *>(
+        doc->findChild<QObject *>(QLatin1String(LongBlockDirections::kName), Qt::FindDirectChildrenOnly));
+    if (!directions)
+        directions = new LongBlockDirections(doc);
+    return directions->Of(block);
+}
 
 // A line of a block, shaped: the block's own line, or one shaped on its own from the line's text.
 // Positions given to and taken from `line` are `base` less than those in the block.
@@ -90,7 +129,7 @@ ShapedLine shapeLine(const QTextBlock &block, int lineIndex, const QString &bloc
         return ShapedLine{line, 0, block.length() > kLongBlock ? block.text() : blockText, nullptr};
     };
     if (block.length() <= kLongBlock || line.textLength() > kLongBlock ||
-        block.textDirection() != Qt::LeftToRight)
+        directionOf(block) != Qt::LeftToRight)
         return inBlock();
     const QTextDocument *doc = block.document();
     const int blockPos = block.position();
@@ -264,8 +303,9 @@ void LinePainter::paint(const QTextBlock &block, int lineIndex, const QPointF &o
         const qreal y = lineRect.top() + blockLine.ascent() + metrics.underlinePos();
         const qreal x1 = offset.x() + xOf(k);
         const qreal x2 = offset.x() + xOf(end);
-        painter.fillRect(QRectF(std::min(x1, x2), y, std::abs(x2 - x1), std::max<qreal>(1, metrics.lineWidth())),
-                         QColor::fromRgba(color));
+        painter.fillRect(
+            QRectF(std::min(x1, x2), y, std::abs(x2 - x1), std::max<qreal>(1, metrics.lineWidth())),
+            QColor::fromRgba(color));
     };
     const auto sameRun = [&](qsizetype i, qsizetype j) {
         return colors[size_t(i)] == colors[size_t(j)] && underlines[size_t(i)] == underlines[size_t(j)];
@@ -273,7 +313,7 @@ void LinePainter::paint(const QTextBlock &block, int lineIndex, const QPointF &o
     // Qt shapes the line again for every glyphRuns call, so a stretch of printable ASCII (one
     // glyph a character, left to right) takes its runs once and splits them by colour.
     const QStringView text = QStringView(shaped.text).sliced(from - base, to - from);
-    const bool ascii = block.textDirection() == Qt::LeftToRight &&
+    const bool ascii = directionOf(block) == Qt::LeftToRight &&
                        std::all_of(text.begin(), text.end(),
                                    [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
     if (ascii && count > 0) {

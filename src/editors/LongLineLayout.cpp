@@ -28,29 +28,84 @@ bool isBreakableSpace(QChar c)
     return c.isSpace() && c.decompositionTag() != QChar::NoBreak;
 }
 
-// The next position from `at` (exclusive) where a line may break, by the line-breaking rules
-// (white space breaks, as Qt counts it), looking no further than `limit`; -1 when there is none.
-// The finder runs over the whole line, made once per layout: one made per visual line would
-// analyse each stretch of the line several times over.
-qsizetype nextBreak(QStringView text, std::optional<QTextBoundaryFinder> &finder, qsizetype at,
-                    qsizetype limit)
+bool isAsciiLetterOrDigit(char16_t u)
 {
-    limit = std::min(limit, text.size());
-    for (qsizetype i = at; i < limit; ++i) {
-        if (isBreakableSpace(text.at(i)))
-            return i + 1;
-    }
-    if (!finder)
-        finder.emplace(QTextBoundaryFinder::Line, text);
-    // Position by position up to the limit: toNextBoundary would run on to the end of a run
-    // without break opportunities.
-    for (qsizetype i = at + 1; i <= limit && i < text.size(); ++i) {
-        finder->setPosition(i);
-        if (finder->isAtBoundary())
-            return i;
-    }
-    return -1;
+    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
 }
+
+// The ASCII controls that the line-breaking rules treat as combining marks: nothing breaks before
+// one unless a space or a line break comes first.
+bool isAsciiCombiningControl(char16_t u)
+{
+    return u <= 0x08 || (u >= 0x0e && u <= 0x1f) || u == 0x7f;
+}
+
+// Whether the rules could put a break between these two characters. No analysis is needed
+// inside a run of letters and digits (a line of hex digits, a long word), nor before such a
+// control after a letter, a digit or another of them (a line of NULs).
+bool mayBreakBetween(QChar before, QChar at)
+{
+    const char16_t b = before.unicode();
+    const char16_t a = at.unicode();
+    if (isAsciiLetterOrDigit(b) && isAsciiLetterOrDigit(a))
+        return false;
+    return !(isAsciiCombiningControl(a) && (isAsciiLetterOrDigit(b) || isAsciiCombiningControl(b)));
+}
+
+// Where a line may break (by the line-breaking rules; white space breaks, as Qt counts it), asked
+// of stretches that move forward through the line as its visual lines are made. Each pair of
+// characters is looked at once per layout, and the finder, which analyses the whole line, is
+// made only where a pair could break (one made per visual line would analyse each stretch of the
+// line several times over).
+class BreakSearch
+{
+public:
+    explicit BreakSearch(QStringView text) : mText(text) {}
+
+    // Whether a line may break at a position in (at, limit].
+    bool Within(qsizetype at, qsizetype limit)
+    {
+        limit = std::min(limit, mText.size());
+        for (qsizetype p = pCandidate(at); p <= limit; p = pCandidate(p)) {
+            if (isBreakableSpace(mText.at(p - 1)))
+                return true;
+            if (!mFinder) {
+                mFinder.emplace(QTextBoundaryFinder::Line, mText);
+                ++gLines.analysed;
+            }
+            // Position by position: toNextBoundary would run on to the end of a run without
+            // break opportunities.
+            mFinder->setPosition(p);
+            if (mFinder->isAtBoundary())
+                return true;
+        }
+        return false;
+    }
+
+private:
+    // The first position after `from` where a break could be (after a breakable space, or
+    // between two characters that may break); past the end when there is none. The last answer
+    // holds for every position from where it was looked for up to it.
+    qsizetype pCandidate(qsizetype from)
+    {
+        if (from >= mScannedFrom && from < mCandidate)
+            return mCandidate;
+        qsizetype p = from + 1;
+        for (; p <= mText.size(); ++p) {
+            if (isBreakableSpace(mText.at(p - 1)) ||
+                (p < mText.size() && mayBreakBetween(mText.at(p - 1), mText.at(p))))
+                break;
+        }
+        mScannedFrom = from;
+        mCandidate = p;
+        return p;
+    }
+
+    QStringView mText;
+    std::optional<QTextBoundaryFinder> mFinder;
+    qsizetype mScannedFrom = -1;
+    qsizetype mCandidate = -1;
+};
 
 } // namespace
 
@@ -122,7 +177,7 @@ void LongLineLayout::pLayOut(const QTextBlock &block)
         extraMargin = QFontMetrics(block.charFormat().font()).horizontalAdvance(QChar(0x21B5));
     const qreal width = wrapWidth(*this) - 2 * margin - extraMargin;
     const QString text = block.text();
-    std::optional<QTextBoundaryFinder> finder;
+    BreakSearch breaks(text);
 
     QTextLayout *layout = block.layout();
     if (!mKept.contains(layout) && block.length() > LongLines::kRelaidWhole &&
@@ -148,7 +203,7 @@ void LongLineLayout::pLayOut(const QTextBlock &block)
             break;
         line.setLeadingIncluded(true);
         const qsizetype start = line.textStart();
-        if (nextBreak(text, finder, start, start + reach) >= 0) {
+        if (breaks.Within(start, start + reach)) {
             atWordBoundaries(line);
         } else {
             layout->setTextOption(anywhere);
@@ -156,7 +211,7 @@ void LongLineLayout::pLayOut(const QTextBlock &block)
             // A line of narrow characters that reaches past a break opportunity (or up to one
             // right after it) is one Qt's own wrapping makes at that break.
             const qsizetype end = start + line.textLength();
-            if (end > start + reach && nextBreak(text, finder, start + reach, end) >= 0)
+            if (end > start + reach && breaks.Within(start + reach, end))
                 atWordBoundaries(line);
             else
                 ++gLines.anywhere;

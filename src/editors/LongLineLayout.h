@@ -29,10 +29,12 @@ public:
     QRectF blockBoundingRect(const QTextBlock &block) const override;
 
     // The visual lines made here since the start: broken anywhere (a line's worth of work each),
-    // and at word boundaries (where Qt goes on to the next break opportunity).
+    // and at word boundaries (where Qt goes on to the next break opportunity); and the lines
+    // whose break opportunities had to be analysed (a pass over the whole line each).
     struct LineCounts {
         qint64 anywhere = 0;
         qint64 atWordBoundaries = 0;
+        qint64 analysed = 0;
     };
     static LineCounts LinesMade();
 

@@ -101,3 +101,44 @@ TEST(ColouredTextPainter, TheLinesOfALongBlockAreDrawnAsQtDrawsThem)
     }
     QApplication::setCursorFlashTime(1000);
 }
+
+TEST(ColouredTextPainter, ALongBlockIsDrawnInTheDirectionItsTextNowHas)
+{
+    // A long block's direction is worked out once, not for every line drawn: a letter typed at
+    // its start that turns it right to left is drawn so at once.
+    QApplication::setCursorFlashTime(0);
+    QPlainTextEdit editor;
+    editor.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    editor.resize(420, 260);
+    QString numbers;
+    for (int i = 1000; i < 3000; ++i)
+        numbers += QString::number(i) + QLatin1Char(' ');
+    editor.setPlainText(numbers); // ordered from the right in a right-to-left paragraph
+    editor.show();
+    editor.activateWindow();
+    editor.setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&editor));
+    ASSERT_GT(editor.document()->firstBlock().length(), 1 << 12);
+    PaintThroughPainter painter(&editor);
+    editor.viewport()->installEventFilter(&painter);
+    const auto differingPixels = [&] {
+        QApplication::processEvents();
+        painter.on = false;
+        const QImage own = editor.viewport()->grab().toImage();
+        painter.on = true;
+        const QImage drawn = editor.viewport()->grab().toImage();
+        int differing = 0;
+        for (int y = 0; y < own.height(); ++y)
+            for (int x = 0; x < own.width(); ++x)
+                differing += own.pixel(x, y) != drawn.pixel(x, y);
+        return differing;
+    };
+    painter.on = true;
+    editor.viewport()->grab(); // drawn left to right
+    EXPECT_EQ(differingPixels(), 0);
+    editor.moveCursor(QTextCursor::Start);
+    QTest::sendKeyEvent(QTest::Click, &editor, Qt::Key_unknown, QString::fromUtf8("\u05d0"), Qt::NoModifier);
+    ASSERT_EQ(editor.document()->firstBlock().textDirection(), Qt::RightToLeft);
+    EXPECT_EQ(differingPixels(), 0);
+    QApplication::setCursorFlashTime(1000);
+}

@@ -572,6 +572,7 @@ TEST(EF_Special_Styled, ALineWithoutBreakOpportunitiesIsWrappedLineByLine)
     LongLineLayout::LineCounts after = LongLineLayout::LinesMade();
     EXPECT_EQ(after.anywhere - before.anywhere, lines);
     EXPECT_EQ(after.atWordBoundaries, before.atWordBoundaries);
+    EXPECT_EQ(after.analysed, before.analysed); // a run of letters has no break opportunity to look for
 
     w.editor->SetSelStart(150000);
     w.key(Qt::Key_A);
@@ -583,6 +584,40 @@ TEST(EF_Special_Styled, ALineWithoutBreakOpportunitiesIsWrappedLineByLine)
     const LongLineLayout::LineCounts typed = LongLineLayout::LinesMade();
     EXPECT_EQ(typed.anywhere - after.anywhere, second.layout()->lineCount());
     EXPECT_EQ(typed.atWordBoundaries, after.atWordBoundaries);
+    EXPECT_EQ(typed.analysed, after.analysed);
+}
+
+TEST(EF_Special_Styled, ALineOfDigitsLettersOrNulsIsWrappedWithoutAnAnalysisOfTheLine)
+{
+    // Looking for break opportunities analyses the whole line (seconds on a line of 256 MiB of
+    // NULs); such runs have none, so each visual line is made at once.
+    struct Case {
+        const char *name;
+        QString text;
+        bool analysed;
+    };
+    const Case cases[] = {
+        {"hex digits", QStringLiteral("0123456789abcdefABCDEF").repeated(3000), false},
+        {"NULs", QString(60000, QChar(0)), false}, // no width unshaped: one visual line
+        {"letters, then controls",
+         QString(30000, QLatin1Char('a')) + QStringLiteral("\x01\x1f\x7f").repeated(9000), false},
+        {"a hyphen in the run",
+         QString(30000, QLatin1Char('z')) + QStringLiteral("-") + QString(30000, QLatin1Char('z')), true},
+    };
+    Window w;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const LongLineLayout::LineCounts before = LongLineLayout::LinesMade();
+        w.editor->SetText(c.text);
+        layOut(w.editor);
+        const QTextBlock block = w.editor->document()->firstBlock();
+        ASSERT_GT(block.length(), EF_Special_Styled::kLongLine);
+        const LongLineLayout::LineCounts after = LongLineLayout::LinesMade();
+        EXPECT_EQ(after.analysed > before.analysed, c.analysed);
+        if (!c.analysed) {
+            EXPECT_EQ(after.anywhere - before.anywhere, block.layout()->lineCount());
+        }
+    }
 }
 
 TEST(EF_Special_Styled, ALongLineWrapsWhereQtsOwnWrappingWould)
@@ -600,6 +635,9 @@ TEST(EF_Special_Styled, ALongLineWrapsWhereQtsOwnWrappingWould)
             .repeated(40),
         (marks + cjk + QStringLiteral("(foo)!! ") + QString(90, QLatin1Char('0'))).repeated(60),
         QString(9000, QChar(0)),
+        (QStringLiteral("ab\x01\x02-\x03") + QChar(0) + QStringLiteral("9 \x1f\x1fx\x7f(y)-") + QChar(0) +
+         QStringLiteral("7/\x0e") + QString(300, QLatin1Char('q')))
+            .repeated(40),
         QStringLiteral("abc|defg|hi").repeated(800) + QString(900, QLatin1Char('z')),
     };
     Window w;
