@@ -53,22 +53,29 @@ bool mayBreakBetween(QChar before, QChar at)
 }
 
 // Where a line may break (by the line-breaking rules; white space breaks, as Qt counts it), asked
-// of stretches that move forward through the line as its visual lines are made. Each pair of
-// characters is looked at once per layout, and the finder, which analyses the whole line, is
-// made only where a pair could break (one made per visual line would analyse each stretch of the
-// line several times over).
+// of stretches that move forward through the line as its visual lines are made. Each character is
+// looked at about once per layout, and the finder, which analyses the whole line, is made only
+// where no white space breaks a stretch and a pair of its characters could break (one made per
+// visual line would analyse each stretch of the line several times over).
 class BreakSearch
 {
 public:
-    explicit BreakSearch(QStringView text) : mText(text) {}
+    explicit BreakSearch(QStringView text)
+        : mText(text),
+          mAfterSpace(text, [](QStringView t, qsizetype p) { return isBreakableSpace(t.at(p - 1)); }),
+          mPair(text, [](QStringView t, qsizetype p) {
+              return p < t.size() && mayBreakBetween(t.at(p - 1), t.at(p));
+          })
+    {
+    }
 
     // Whether a line may break at a position in (at, limit].
     bool Within(qsizetype at, qsizetype limit)
     {
         limit = std::min(limit, mText.size());
-        for (qsizetype p = pCandidate(at); p <= limit; p = pCandidate(p)) {
-            if (isBreakableSpace(mText.at(p - 1)))
-                return true;
+        if (mAfterSpace.Next(at) <= limit)
+            return true;
+        for (qsizetype p = mPair.Next(at); p <= limit; p = mPair.Next(p)) {
             if (!mFinder) {
                 mFinder.emplace(QTextBoundaryFinder::Line, mText);
                 ++gLines.analysed;
@@ -83,28 +90,36 @@ public:
     }
 
 private:
-    // The first position after `from` where a break could be (after a breakable space, or
-    // between two characters that may break); past the end when there is none. The last answer
-    // holds for every position from where it was looked for up to it.
-    qsizetype pCandidate(qsizetype from)
+    // The first position after a given one that passes a test; past the end when none does. The
+    // last answer holds for every position from where it was looked for up to it.
+    class Scan
     {
-        if (from >= mScannedFrom && from < mCandidate)
-            return mCandidate;
-        qsizetype p = from + 1;
-        for (; p <= mText.size(); ++p) {
-            if (isBreakableSpace(mText.at(p - 1)) ||
-                (p < mText.size() && mayBreakBetween(mText.at(p - 1), mText.at(p))))
-                break;
+    public:
+        using Test = bool (*)(QStringView text, qsizetype position);
+        Scan(QStringView text, Test test) : mText(text), mTest(test) {}
+        qsizetype Next(qsizetype from)
+        {
+            if (from >= mFrom && from < mFound)
+                return mFound;
+            qsizetype p = from + 1;
+            while (p <= mText.size() && !mTest(mText, p))
+                ++p;
+            mFrom = from;
+            mFound = p;
+            return p;
         }
-        mScannedFrom = from;
-        mCandidate = p;
-        return p;
-    }
+
+    private:
+        QStringView mText;
+        Test mTest;
+        qsizetype mFrom = -1;
+        qsizetype mFound = -1;
+    };
 
     QStringView mText;
+    Scan mAfterSpace; // positions right after a breakable space
+    Scan mPair;       // positions between two characters that may break
     std::optional<QTextBoundaryFinder> mFinder;
-    qsizetype mScannedFrom = -1;
-    qsizetype mCandidate = -1;
 };
 
 } // namespace

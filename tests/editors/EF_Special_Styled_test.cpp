@@ -590,19 +590,23 @@ TEST(EF_Special_Styled, ALineWithoutBreakOpportunitiesIsWrappedLineByLine)
 TEST(EF_Special_Styled, ALineOfDigitsLettersOrNulsIsWrappedWithoutAnAnalysisOfTheLine)
 {
     // Looking for break opportunities analyses the whole line (seconds on a line of 256 MiB of
-    // NULs); such runs have none, so each visual line is made at once.
+    // NULs): done only where no white space breaks a line and a pair of its characters could.
     struct Case {
         const char *name;
         QString text;
         bool analysed;
+        bool anywhere; // every visual line made by breaking anywhere
     };
     const Case cases[] = {
-        {"hex digits", QStringLiteral("0123456789abcdefABCDEF").repeated(3000), false},
-        {"NULs", QString(60000, QChar(0)), false}, // no width unshaped: one visual line
+        {"hex digits", QStringLiteral("0123456789abcdefABCDEF").repeated(3000), false, true},
+        {"NULs", QString(60000, QChar(0)), false, true}, // no width unshaped: one visual line
         {"letters, then controls",
-         QString(30000, QLatin1Char('a')) + QStringLiteral("\x01\x1f\x7f").repeated(9000), false},
+         QString(30000, QLatin1Char('a')) + QStringLiteral("\x01\x1f\x7f").repeated(9000), false, true},
+        {"words and punctuation", QStringLiteral("lorem, ipsum. dolor; (sit) amet-x! ").repeated(2000), false,
+         false},
         {"a hyphen in the run",
-         QString(30000, QLatin1Char('z')) + QStringLiteral("-") + QString(30000, QLatin1Char('z')), true},
+         QString(30000, QLatin1Char('z')) + QStringLiteral("-") + QString(30000, QLatin1Char('z')), true,
+         false},
     };
     Window w;
     for (const Case &c : cases) {
@@ -614,7 +618,7 @@ TEST(EF_Special_Styled, ALineOfDigitsLettersOrNulsIsWrappedWithoutAnAnalysisOfTh
         ASSERT_GT(block.length(), EF_Special_Styled::kLongLine);
         const LongLineLayout::LineCounts after = LongLineLayout::LinesMade();
         EXPECT_EQ(after.analysed > before.analysed, c.analysed);
-        if (!c.analysed) {
+        if (c.anywhere) {
             EXPECT_EQ(after.anywhere - before.anywhere, block.layout()->lineCount());
         }
     }
