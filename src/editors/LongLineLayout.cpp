@@ -184,17 +184,22 @@ void LongLineLayout::pLayOut(const QTextBlock &block)
 {
     QTextDocument *doc = document();
     const qreal margin = doc->documentMargin();
-    const QTextOption option = doc->defaultTextOption();
+    const QString text = block.text();
+    QTextLayout *layout = block.layout();
+    QTextOption option = doc->defaultTextOption();
+    // Left open, the direction is found by Qt reading the text up to its first strong character
+    // each time a caret position is asked of the layout (all of a line of digits or NULs, at every
+    // paint of the caret); worked out once here, as Qt would.
+    if (option.textDirection() == Qt::LayoutDirectionAuto && layout->preeditAreaText().isEmpty())
+        option.setTextDirection(text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
     QTextOption anywhere = option;
     anywhere.setWrapMode(QTextOption::WrapAnywhere);
     qreal extraMargin = 0;
     if (option.flags() & QTextOption::AddSpaceForLineAndParagraphSeparators)
         extraMargin = QFontMetrics(block.charFormat().font()).horizontalAdvance(QChar(0x21B5));
     const qreal width = wrapWidth(*this) - 2 * margin - extraMargin;
-    const QString text = block.text();
     BreakSearch breaks(text);
 
-    QTextLayout *layout = block.layout();
     if (!mKept.contains(layout) && block.length() > LongLines::kRelaidWhole &&
         block.length() <= kKeptLaidOut && mKeptUnits + block.length() <= kKeptInAll) {
         mKept.insert(layout);

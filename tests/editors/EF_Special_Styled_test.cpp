@@ -551,6 +551,16 @@ QList<int> lineStarts(const QTextLayout &layout)
     return starts;
 }
 
+// Where the caret stands at the start of each visual line (at the right in a right-to-left
+// paragraph).
+QList<int> lineStartXs(const QTextLayout &layout)
+{
+    QList<int> xs;
+    for (int i = 0; i < layout.lineCount(); ++i)
+        xs << qRound(layout.lineAt(i).cursorToX(layout.lineAt(i).textStart()) - layout.lineAt(i).x());
+    return xs;
+}
+
 } // namespace
 
 TEST(EF_Special_Styled, ALineWithoutBreakOpportunitiesIsWrappedLineByLine)
@@ -639,6 +649,8 @@ TEST(EF_Special_Styled, ALongLineWrapsWhereQtsOwnWrappingWould)
             .repeated(40),
         (marks + cjk + QStringLiteral("(foo)!! ") + QString(90, QLatin1Char('0'))).repeated(60),
         QString(9000, QChar(0)),
+        QStringLiteral("0123456789 ").repeated(900) +
+            QString::fromUtf8("\u05e9\u05dc\u05d5\u05dd ").repeated(300),
         (QStringLiteral("ab\x01\x02-\x03") + QChar(0) + QStringLiteral("9 \x1f\x1fx\x7f(y)-") + QChar(0) +
          QStringLiteral("7/\x0e") + QString(300, QLatin1Char('q')))
             .repeated(40),
@@ -659,6 +671,7 @@ TEST(EF_Special_Styled, ALongLineWrapsWhereQtsOwnWrappingWould)
         qt.endLayout();
         EXPECT_GT(qt.lineCount(), 20);
         EXPECT_EQ(lineStarts(*block.layout()), lineStarts(qt));
+        EXPECT_EQ(lineStartXs(*block.layout()), lineStartXs(qt));
     }
 }
 
