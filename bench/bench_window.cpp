@@ -25,7 +25,7 @@
 //              Replace mode button clicked
 //   x50m, nul256 (only when named) one line of 50 MiB of `x`, 256 MiB of NULs: the window closed
 //              3 s after the open starts, while the line goes in (how long until that is served),
-//              then opened again and the longest pass once its text is in
+//              then opened again, the longest pass once its text is in, and a click into the line
 // Arguments: the runs per case (5 by default) and the cases (all but huge by default). Prints the
 // median of every figure over the runs, and one "RUN case longest" line per run, which a script
 // can gather across builds.
@@ -689,6 +689,8 @@ int main(int argc, char **argv)
                 Figures after;
                 measureStep(
                     x ? "x50m-shown" : "nul256-shown", meter, [] {}, [] { return true; }, after);
+                Figures clicked;
+                clickIntoSource(x ? "x50m-click" : "nul256-click", meter, shown, false, clicked);
                 closeWindow(shown);
             }
             printMedians(x ? "One line of 50 MiB of x" : "256 MiB of NULs", {opened}, kOpenLines);
