@@ -5,7 +5,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QGlyphRun>
-#include <QHash>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -42,42 +41,17 @@ constexpr int kNarrowLineLength = 256;
 // widths the block's layout keeps from its own history).
 constexpr int kLongBlock = int(LongLines::kShapedAlone);
 
-// The directions of a document's long blocks, each worked out once until the text changes: Qt
-// reads a block up to its first strong character to find it, which is all of a line without one
-// (digits, NULs), for every visual line drawn.
-class LongBlockDirections : public QObject
-{
-public:
-    static constexpr const char *kName = "LongBlockDirections";
-    explicit LongBlockDirections(QTextDocument *doc) : QObject(doc)
-    {
-        setObjectName(QLatin1String(kName));
-        connect(doc, &QTextDocument::contentsChange, this, [this] { mKnown.clear(); });
-    }
-    Qt::LayoutDirection Of(const QTextBlock &block)
-    {
-        const auto found = mKnown.constFind(block.position());
-        if (found != mKnown.cend())
-            return *found;
-        return *mKnown.insert(block.position(), block.textDirection());
-    }
-
-private:
-    QHash<int, Qt::LayoutDirection> mKnown; // by the block's position
-};
-
+// The block's direction. Qt finds it by reading the block up to its first strong character, which
+// is all of a line without one (digits, NULs), for each visual line drawn; a long block laid out by
+// the editors' LongLineLayout has it in its layout's options, worked out once per layout.
 Qt::LayoutDirection directionOf(const QTextBlock &block)
 {
-    // The cache is the document's, as its layout is; drawing leaves the text alone.
-    auto *doc = const_cast<QTextDocument *>(block.document());
-    if (block.length() <= kLongBlock || block.blockFormat().layoutDirection() != Qt::LayoutDirectionAuto ||
-        doc->defaultTextOption().textDirection() != Qt::LayoutDirectionAuto)
-        return block.textDirection();
-    auto *directions = static_cast<LongBlockDirections *>(
-        doc->findChild<QObject *>(QLatin1String(LongBlockDirections::kName), Qt::FindDirectChildrenOnly));
-    if (!directions)
-        directions = new LongBlockDirections(doc);
-    return directions->Of(block);
+    const Qt::LayoutDirection laidOut = block.layout()->textOption().textDirection();
+    if (block.length() > kLongBlock && block.layout()->lineCount() > 0 &&
+        laidOut != Qt::LayoutDirectionAuto &&
+        block.blockFormat().layoutDirection() == Qt::LayoutDirectionAuto)
+        return laidOut;
+    return block.textDirection();
 }
 
 // A line of a block, shaped: the block's own line, or one shaped on its own from the line's text.

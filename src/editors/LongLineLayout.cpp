@@ -200,10 +200,12 @@ void LongLineLayout::pLayOut(const QTextBlock &block)
     const qreal width = wrapWidth(*this) - 2 * margin - extraMargin;
     BreakSearch breaks(text);
 
-    if (!mKept.contains(layout) && block.length() > LongLines::kRelaidWhole &&
-        block.length() <= kKeptLaidOut && mKeptUnits + block.length() <= kKeptInAll) {
-        mKept.insert(layout);
-        mKeptUnits += block.length();
+    // Counted again at each layout: the block may have grown past the limit or shrunk below it.
+    mKeptUnits -= mKept.take(layout);
+    const qsizetype length = block.length();
+    if (length > LongLines::kRelaidWhole && length <= kKeptLaidOut && mKeptUnits + length <= kKeptInAll) {
+        mKept.insert(layout, length);
+        mKeptUnits += length;
     }
     layout->setCacheEnabled(mKept.contains(layout));
     // How far a line may reach: twice the longest so far, and at first twice a line of average

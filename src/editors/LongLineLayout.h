@@ -2,8 +2,8 @@
 
 #include "editors/LongLines.h"
 
+#include <QHash>
 #include <QPlainTextDocumentLayout>
-#include <QSet>
 
 // The plain-text layout of an editor's document, which lays a long block out itself when the
 // text wraps at word boundaries or anywhere. Qt looks for a word boundary to the end of a run
@@ -48,6 +48,6 @@ private:
     int mBlockCount; // as the base class last counted the document's blocks
     // The layouts that keep their glyphs, and their length in all (a block's memory goes with
     // it; the count starts again when the whole text is replaced).
-    QSet<const QTextLayout *> mKept;
+    QHash<const QTextLayout *, qsizetype> mKept; // with the length counted for each
     qsizetype mKeptUnits = 0;
 };

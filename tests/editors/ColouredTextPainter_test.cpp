@@ -1,4 +1,5 @@
 #include "editors/ColouredTextPainter.h"
+#include "editors/LongLineLayout.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -104,10 +105,11 @@ TEST(ColouredTextPainter, TheLinesOfALongBlockAreDrawnAsQtDrawsThem)
 
 TEST(ColouredTextPainter, ALongBlockIsDrawnInTheDirectionItsTextNowHas)
 {
-    // A long block's direction is worked out once, not for every line drawn: a letter typed at
-    // its start that turns it right to left is drawn so at once.
+    // A long block's direction is taken from its layout, not read from the text for every line
+    // drawn: a letter typed at its start that turns it right to left is drawn so at once.
     QApplication::setCursorFlashTime(0);
     QPlainTextEdit editor;
+    editor.document()->setDocumentLayout(new LongLineLayout(editor.document()));
     editor.setLineWrapMode(QPlainTextEdit::WidgetWidth);
     editor.resize(420, 260);
     QString numbers;

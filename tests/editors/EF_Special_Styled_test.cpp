@@ -597,6 +597,27 @@ TEST(EF_Special_Styled, ALineWithoutBreakOpportunitiesIsWrappedLineByLine)
     EXPECT_EQ(typed.analysed, after.analysed);
 }
 
+TEST(EF_Special_Styled, ALineKeepsItsGlyphsOnlyWhileItsLengthIsWithinTheLimit)
+{
+    // A kept layout holds about 36 bytes a character: a line that grows past the limit by an edit
+    // lets its glyphs go, and one that comes back within it keeps them again.
+    Window w;
+    w.editor->SetText(QString(40000, QLatin1Char('x')));
+    layOut(w.editor);
+    const QTextBlock block = w.editor->document()->firstBlock();
+    EXPECT_TRUE(block.layout()->cacheEnabled());
+    QTextCursor c(w.editor->document());
+    c.setPosition(100);
+    c.insertText(QString(LongLineLayout::kKeptLaidOut, QLatin1Char('y')));
+    layOut(w.editor);
+    EXPECT_FALSE(block.layout()->cacheEnabled());
+    c.setPosition(100, QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    layOut(w.editor);
+    ASSERT_EQ(block.length(), 40001);
+    EXPECT_TRUE(block.layout()->cacheEnabled());
+}
+
 TEST(EF_Special_Styled, ALineOfDigitsLettersOrNulsIsWrappedWithoutAnAnalysisOfTheLine)
 {
     // Looking for break opportunities analyses the whole line (seconds on a line of 256 MiB of
