@@ -105,8 +105,18 @@ void EF_Pattern::Open()
 
 bool EF_Pattern::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::Close && watched == window())
-        Event_Close();
+    // A window may refuse its close (its Save question answered Cancel), and it refuses after this
+    // filter has seen the event: only the hiding that follows an accepted close is the close.
+    if (watched == window()) {
+        if (event->type() == QEvent::Close) {
+            mWindowClosing = true;
+        } else if (event->type() == QEvent::Show) {
+            mWindowClosing = false;
+        } else if (event->type() == QEvent::Hide && !event->spontaneous() && mWindowClosing) {
+            mWindowClosing = false;
+            Event_Close();
+        }
+    }
     return EF_Special_Styled::eventFilter(watched, event);
 }
 

@@ -60,7 +60,7 @@ public:
                                  int &thirdCode);
     static QString pStringAtPos(const QStringList &chars, int index, int count);
 
-    // Raised by the window when it closes.
+    // Raised when the window really closes: its close was accepted and it is being hidden.
     void Event_Close();
     // Whether a drag's saved state is pending (between a drag entering and its end).
     bool HasSavedState() const { return zSavedState.has_value(); }
@@ -104,6 +104,8 @@ private:
         int selLength = 0;
     };
     std::optional<SavedState> zSavedState;
+    // The window had a close event and has not been hidden or shown since.
+    bool mWindowClosing = false;
     bool pInsertKeyText(const QString &text);
     bool pCaretTo(int position);
 

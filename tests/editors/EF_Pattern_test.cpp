@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDropEvent>
 #include <QLayout>
 #include <QMenu>
@@ -349,6 +350,33 @@ TEST(EF_Pattern, ADragThatLeavesNeverRevertsALaterEdit)
     w.editor->SetSelStart(2);
     sendText(w.editor, kSmiley);
     EXPECT_EQ(w.editor->Text(), QStringLiteral("ab") + kSmiley);
+}
+
+TEST(EF_Pattern, OnlyTheWindowsAcceptedCloseIsTheClose)
+{
+    // A window that asks first, as a document window with changes does.
+    struct AskingWindow : QWidget {
+        bool refuse = true;
+        void closeEvent(QCloseEvent *event) override { event->setAccepted(!refuse); }
+    };
+    AskingWindow window;
+    auto *editor = new EF_Pattern(&window);
+    showFocused(window);
+    QSignalSpy closed(editor, &EF_Pattern::closed);
+
+    EXPECT_FALSE(window.close());
+    drainEvents();
+    EXPECT_EQ(closed.count(), 0) << "the close was refused";
+
+    window.refuse = false;
+    EXPECT_TRUE(window.close());
+    EXPECT_EQ(closed.count(), 1);
+
+    // Shown again and hidden without a close: still no second close.
+    showFocused(window);
+    window.hide();
+    drainEvents();
+    EXPECT_EQ(closed.count(), 1);
 }
 
 TEST(EF_Pattern, ReadingCharacters)

@@ -385,6 +385,33 @@ TEST_F(WndMainTest, ClosingWithChangesAsksFirst)
     QTRY_VERIFY(!saved);
 }
 
+TEST_F(WndMainTest, ACancelledCloseLeavesThePatternColouringRunning)
+{
+    answerWith("Cancel");
+    QPointer<TestWindow> w = open();
+    w->fldSearch->setFocus();
+    QTest::keyClicks(w->fldSearch, "x(a)");
+    ASSERT_EQ(w->fldSearch->ClosingBracePos(), 3);
+    ASSERT_TRUE(w->fldSearch->UnboldTimer()->isActive());
+    EXPECT_FALSE(w->close());
+    ASSERT_EQ(boxes, QStringList{"Save changes?"});
+    // The pair goes plain as without the close.
+    QTRY_COMPARE(w->fldSearch->ClosingBracePos(), 0);
+
+    // A long run still under way at the close goes on to its end.
+    w->fldSearch->SetText(QString("(a)").repeated(20000));
+    w->fldSearch->moveCursor(QTextCursor::End);
+    QTest::keyClick(w->fldSearch, Qt::Key_X);
+    ASSERT_FALSE(w->fldSearch->ColorizationIsFinished());
+    EXPECT_FALSE(w->close());
+    QTRY_VERIFY_WITH_TIMEOUT(w->fldSearch->ColorizationIsFinished(), 20000);
+    EXPECT_EQ(w->fldSearch->GroupNames().size(), 20001);
+
+    answerWith("&Don't Save");
+    EXPECT_TRUE(w->close());
+    QTRY_VERIFY(!w);
+}
+
 TEST_F(WndMainTest, TheQuestionHasTheThreeButtons)
 {
     QStringList captions;
