@@ -43,7 +43,13 @@ LB_Special::LB_Special(QWidget *parent) : QTableView(parent)
     // Clicks give it the focus; Tab never does.
     setFocusPolicy(Qt::ClickFocus);
 
-    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { emit Change(); });
+    // Rows inserted or removed above the selected one move it: Qt reports that as a selection
+    // change with nothing selected or deselected, which is no Change of the selection.
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection &selected, const QItemSelection &deselected) {
+                if (!selected.isEmpty() || !deselected.isEmpty())
+                    emit Change();
+            });
 }
 
 LB_Special::~LB_Special() = default;
@@ -237,6 +243,16 @@ void LB_Special::keyPressEvent(QKeyEvent *event)
         }
     }
     QTableView::keyPressEvent(event);
+}
+
+void LB_Special::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)
+{
+    // A removed selected row leaves no row selected; the view would select a neighbour as if the
+    // user had chosen it.
+    const int row = ListIndex();
+    if (!parent.isValid() && row >= start && row <= end)
+        selectionModel()->clear();
+    QTableView::rowsAboutToBeRemoved(parent, start, end);
 }
 
 void LB_Special::changeEvent(QEvent *event)

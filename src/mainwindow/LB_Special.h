@@ -12,8 +12,10 @@ class MatchListModel;
 //
 // It offers the list-box operations the window's rules use: ListCount, ListIndex (the one
 // selected row, -1 for none), Selected, ScrollPosition (the top visible row), Expanded and Cell,
-// and raises Change at once, inside the call that changed the selection. HasFocus follows the
-// keyboard focus. Rows are one at a time; the user cannot resize columns or drag rows.
+// and raises Change at once, inside the call that changed the selection. Rows inserted or removed
+// elsewhere move the selected row without a Change; removing the selected row leaves none
+// selected (a Change). HasFocus follows the keyboard focus. Rows are one at a time; the user
+// cannot resize columns or drag rows.
 class LB_Special : public QTableView
 {
     Q_OBJECT
@@ -69,6 +71,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
 
 private:
     void pFitRowHeight();

@@ -207,6 +207,29 @@ TEST(LB_Special, GroupRowsOpenBelowTheirMatchAndCloseExactly)
     EXPECT_EQ(rows->ListCount(), 6);
 }
 
+TEST(LB_Special, RowsOpenedOrClosedElsewhereMoveTheSelectionWithoutAChange)
+{
+    ListWindow w("a1 b2 c3", "(\\w)(\\d)");
+    w.names = {"", "", ""};
+    QSignalSpy changes(w.list, &LB_Special::Change);
+    w.list->SetListIndex(2);
+    ASSERT_EQ(changes.count(), 1);
+
+    w.list->SetExpanded(0, true);
+    EXPECT_EQ(w.list->ListIndex(), 4) << "match 3 stays selected, two rows lower";
+    w.list->SetExpanded(0, false);
+    EXPECT_EQ(w.list->ListIndex(), 2);
+    EXPECT_EQ(changes.count(), 1);
+
+    // A selected group row that goes leaves no row selected: the list picks no neighbour.
+    w.list->SetExpanded(1, true);
+    w.list->SetListIndex(3);
+    ASSERT_EQ(changes.count(), 2);
+    w.list->SetExpanded(1, false);
+    EXPECT_EQ(w.list->ListIndex(), -1);
+    EXPECT_EQ(changes.count(), 3);
+}
+
 TEST(LB_Special, CellsArePaintedWithTheMatchTints)
 {
     // Matches: "ab" (groups "a", absent, "b"), "a<tab>b", "plain", "" (zero-width at the end).

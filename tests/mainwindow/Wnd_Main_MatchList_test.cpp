@@ -371,6 +371,48 @@ TEST_F(MatchListTest, SelectionsFollowEachOtherBetweenSourceListAndReplacedText)
     }
 }
 
+TEST_F(MatchListTest, OpeningOrClosingARowSelectsItsMatchWhereverTheSelectionWas)
+{
+    TestWindow *w = open();
+    toReplaceMode(w, "[$2$1]");
+    search(w, "a1 b2 c3 xx", "(\\w)(\\d)");
+    ASSERT_EQ(w->fldReplaced->Text(), "[1a] [2b] [3c] xx");
+    LB_Special *list = w->lbMatchList;
+    const auto click = [&](const QPoint &at) {
+        QTest::mouseMove(list->viewport(), at);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    };
+    const auto clickRow = [&](int row) { click(list->visualRect(list->model()->index(row, 1)).center()); };
+    const auto clickTriangle = [&](int row) { click(list->DisclosureRect(row).center()); };
+
+    struct Case {
+        const char *what;
+        int selectedRow;
+        bool open;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"open below match 3", 2, true, {"1", "1: $1 ", "1: $2 ", "2", "3"}},
+        {"close below match 3", 4, false, {"1", "2", "3"}},
+        {"open below match 2", 1, true, {"1", "1: $1 ", "1: $2 ", "2", "3"}},
+        {"close below a group row", 2, false, {"1", "2", "3"}},
+    };
+    for (const Case &c : cases) {
+        clickRow(c.selectedRow);
+        ASSERT_NE(w->fldSource->SelStart(), 0) << c.what;
+        clickTriangle(0);
+        EXPECT_EQ(labels(w), c.rows) << c.what;
+        EXPECT_EQ(list->ListIndex(), 0) << c.what;
+        EXPECT_EQ(w->LastSelectedMatchNum(), "1") << c.what;
+        EXPECT_EQ(w->fldSource->SelStart(), 0) << c.what;
+        EXPECT_EQ(w->fldSource->SelLength(), 2) << c.what;
+        EXPECT_EQ(w->fldReplaced->SelStart(), 0) << c.what;
+        EXPECT_EQ(w->fldReplaced->SelLength(), 4) << c.what;
+        QTRY_VERIFY2(w->fldStatus->text().contains("Start: 1, Length: 2"), c.what);
+        EXPECT_EQ(w->ExpandedRowDB().contains("1"), c.open) << c.what;
+    }
+}
+
 TEST_F(MatchListTest, MatchesAreColouredWithoutTouchingTextSelectionOrVisibility)
 {
     TestWindow *w = open();
