@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QTimerEvent>
 #include <algorithm>
@@ -672,12 +673,40 @@ QString EF_OwnerTextView::pSelectedPlainText() const
 void EF_OwnerTextView::pSetPrimarySelection()
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
-    if (m->anchor == m->position || !clipboard->supportsSelection())
+    if (!clipboard->supportsSelection())
         return;
+    QString text;
+    if (IsDrawing()) {
+        if (m->anchor == m->position)
+            return;
+        text = pSelectedPlainText();
+    } else {
+        if (!textCursor().hasSelection())
+            return;
+        text = textCursor().selection().toPlainText();
+    }
     // As the document's plain text gives it: a line separator a line break, a no-break space a space.
-    QString text = pSelectedPlainText();
     text.replace(QChar::LineSeparator, QLatin1Char('\n')).replace(QChar::Nbsp, QLatin1Char(' '));
     clipboard->setText(text, QClipboard::Selection);
+}
+
+void EF_OwnerTextView::keyPressEvent(QKeyEvent *e)
+{
+    using K = QKeySequence;
+    static const K::StandardKey selecting[] = {
+        K::SelectNextChar,        K::SelectPreviousChar, K::SelectNextWord,     K::SelectPreviousWord,
+        K::SelectNextLine,        K::SelectPreviousLine, K::SelectNextPage,     K::SelectPreviousPage,
+        K::SelectStartOfLine,     K::SelectEndOfLine,    K::SelectStartOfBlock, K::SelectEndOfBlock,
+        K::SelectStartOfDocument, K::SelectEndOfDocument};
+    const Selection16 before = SelectionU16();
+    EF_Searchable::keyPressEvent(e);
+    // The selection a key made is the primary one, whether this field or its owner's key handler
+    // made it. A selection the key left as it was (a caret shown as one character) is not.
+    const Selection16 after = SelectionU16();
+    if ((after.anchor != before.anchor || after.position != before.position) &&
+        std::any_of(std::begin(selecting), std::end(selecting),
+                    [e](K::StandardKey key) { return e->matches(key); }))
+        pSetPrimarySelection();
 }
 
 // ---- Moves of the caret, as the document's cursor makes them -----------------------------------
@@ -1445,13 +1474,9 @@ void EF_OwnerTextView::DefaultKeyAction(QKeyEvent *e)
     e->accept();
     if (!moved)
         return;
-    // A selection made with the keys is the primary selection, as one made with the mouse.
-    const bool selects = extend && target != m->anchor;
     pMoveTo(target, extend, keepX);
     pEnsureVisible(m->position);
     pUpdateScrollBars();
-    if (selects)
-        pSetPrimarySelection();
 }
 
 void EF_OwnerTextView::inputMethodEvent(QInputMethodEvent *e)

@@ -74,6 +74,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void inputMethodEvent(QInputMethodEvent *e) override;
     void timerEvent(QTimerEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     struct State;

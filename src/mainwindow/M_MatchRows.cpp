@@ -239,6 +239,7 @@ ArrowKey ReplacedArrowKey(int key, bool shift, qint64 selectionLength)
         return {};
     if (!shift)
         return {selectionLength == 1 ? ArrowAction::Collapse : ArrowAction::None, false};
+    // The key is the arrow whatever else is held: Ctrl+Shift+Right too adds one character.
     if (key == Qt::Key_Right)
         return {ArrowAction::Extend, true};
     if (down && selectionLength == 1)

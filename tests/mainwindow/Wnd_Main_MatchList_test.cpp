@@ -19,6 +19,7 @@
 #include "widgets/Lbl_ThreadSafeLabel.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -410,6 +411,54 @@ TEST_F(MatchListTest, OpeningOrClosingARowSelectsItsMatchWhereverTheSelectionWas
         EXPECT_EQ(w->fldReplaced->SelLength(), 4) << c.what;
         QTRY_VERIFY2(w->fldStatus->text().contains("Start: 1, Length: 2"), c.what);
         EXPECT_EQ(w->ExpandedRowDB().contains("1"), c.open) << c.what;
+    }
+}
+
+TEST_F(MatchListTest, EveryKeyThatSelectsInTheReplacedTextSetsThePrimarySelection)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        GTEST_SKIP() << "the platform has no primary selection (run on X11)";
+    TestWindow *w = open();
+    toReplaceMode(w, "NUM");
+    search(w, "ab 12 cd efgh ij\nkl 3 mn op qr\nst uv wx", "\\d+");
+    ASSERT_EQ(w->fldReplaced->Text(), "ab NUM cd efgh ij\rkl NUM mn op qr\rst uv wx");
+    w->fldReplaced->setFocus();
+    QTRY_VERIFY(w->fldReplaced->HasFocus());
+
+    const Qt::KeyboardModifiers shift = Qt::ShiftModifier;
+    const Qt::KeyboardModifiers ctrlShift = Qt::ShiftModifier | Qt::ControlModifier;
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    struct Case {
+        const char *what;
+        QList<Key> keys;
+        QString primary; // empty: the selection the keys made, whatever the font gives
+    };
+    const Case cases[] = {
+        {"Shift+Right", {{Qt::Key_Right, shift}}, "d "},
+        {"Shift+Right three times, then Shift+Left",
+         {{Qt::Key_Right, shift}, {Qt::Key_Right, shift}, {Qt::Key_Right, shift}, {Qt::Key_Left, shift}},
+         "d e"},
+        // The window's rule for Right with Shift: one more character, with Ctrl too.
+        {"Ctrl+Shift+Right", {{Qt::Key_Right, ctrlShift}}, "d "},
+        {"Shift+End", {{Qt::Key_End, shift}}, "d efgh ij"},
+        {"Shift+Home", {{Qt::Key_Home, shift}}, "ab NUM c"},
+        {"Shift+Down", {{Qt::Key_Down, shift}}, ""},
+        {"Shift+Page Down", {{Qt::Key_PageDown, shift}}, ""},
+    };
+    for (const Case &c : cases) {
+        w->fldReplaced->Select(8, 0); // a click before "d"
+        clipboard->setText("before", QClipboard::Selection);
+        for (const Key &k : c.keys)
+            QTest::keyClick(w->fldReplaced, k.key, k.modifiers);
+        const QString selected = w->fldReplaced->SelText().replace('\r', '\n');
+        if (!c.primary.isEmpty())
+            EXPECT_EQ(selected, c.primary) << c.what;
+        EXPECT_GT(selected.size(), 1) << c.what;
+        QTRY_COMPARE_WITH_TIMEOUT(clipboard->text(QClipboard::Selection), selected, 2000);
     }
 }
 
