@@ -643,6 +643,30 @@ TEST_F(PrefsTest, ReturnIsOK)
     EXPECT_EQ(prefs->RecursionLimit(), 1234);
 }
 
+// The pattern sample is single-line: Return and keypad Enter are OK there too, and type nothing.
+TEST_F(PrefsTest, ReturnInThePatternSampleIsOK)
+{
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_Return, Qt::NoModifier},
+                                                              {Qt::Key_Enter, Qt::KeypadModifier}};
+    for (const auto &[key, modifiers] : keys) {
+        Wnd_Preferences &w = open();
+        ASSERT_WAIT(QApplication::focusWidget() == w.fldRecursionLimit);
+        w.TabPanel1->setCurrentIndex(1);
+        ASSERT_WAIT(w.fldPatternSample->isVisible());
+        w.fldPatternSample->setFocus();
+        ASSERT_WAIT(QApplication::focusWidget() == w.fldPatternSample);
+        const QString sample = w.fldPatternSample->Text();
+        QTest::keyClick(w.fldPatternSample, Qt::Key_End, Qt::ControlModifier);
+        typeText(w.fldPatternSample, kSmiley);
+        w.fldRecursionLimit->setText("4321");
+        QTest::keyClick(w.fldPatternSample, key, modifiers);
+        EXPECT_FALSE(w.isVisible()) << key;
+        EXPECT_EQ(w.result(), QDialog::Accepted) << key;
+        EXPECT_EQ(w.fldPatternSample->Text(), sample + kSmiley) << key;
+        EXPECT_EQ(prefs->RecursionLimit(), 4321) << key;
+    }
+}
+
 // ---- Defaults ------------------------------------------------------------------------------------
 
 TEST_F(PrefsTest, GeneralDefaultsResetAndMarkWhatChangedForThreeSeconds)
