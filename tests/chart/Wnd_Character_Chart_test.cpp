@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -382,13 +383,40 @@ TEST_F(ChartTest, KeysInTheFieldsAndTheList)
     EXPECT_EQ(beeps, 4);
     EXPECT_EQ(list->ListIndexVDL(), 0x1F);
 
-    // Editing keys reach the field.
+    // Backspace, Tab, Escape and the arrow keys reach the field.
     QTest::keyClick(c->fldFindHex, Qt::Key_Left);
     QTest::keyClick(c->fldFindHex, Qt::Key_Backspace);
     EXPECT_EQ(c->fldFindHex->text(), "F");
-    QTest::keyClick(c->fldFindHex, Qt::Key_Delete);
-    EXPECT_EQ(c->fldFindHex->text(), "");
+    EXPECT_EQ(list->ListIndexVDL(), 0xF);
+    QTest::keyClicks(c->fldFindHex, "41");
+    QTest::keyClick(c->fldFindHex, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(c->fldFindHex->selectedText(), "1");
+    QTest::keyClick(c->fldFindHex, Qt::Key_Right);
+    EXPECT_EQ(c->fldFindHex->text(), "41F");
     EXPECT_EQ(beeps, 4);
+
+    // Delete, Home, End, the page keys, Return and Enter beep and change nothing, with or without
+    // modifiers: Backspace is the only deleting key, the arrows the only caret keys.
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> refused[] = {
+        {Qt::Key_Home, Qt::NoModifier},        {Qt::Key_Delete, Qt::NoModifier},
+        {Qt::Key_End, Qt::NoModifier},         {Qt::Key_PageUp, Qt::NoModifier},
+        {Qt::Key_PageDown, Qt::NoModifier},    {Qt::Key_Return, Qt::NoModifier},
+        {Qt::Key_Enter, Qt::KeypadModifier},   {Qt::Key_Home, Qt::ShiftModifier},
+        {Qt::Key_End, Qt::ControlModifier},    {Qt::Key_Delete, Qt::ShiftModifier},
+        {Qt::Key_Delete, Qt::ControlModifier},
+    };
+    for (const auto &[key, modifiers] : refused) {
+        QTest::keyClick(c->fldFindHex, key, modifiers);
+        EXPECT_EQ(c->fldFindHex->text(), "41F") << key << " " << modifiers;
+        EXPECT_EQ(c->fldFindHex->cursorPosition(), 2) << key << " " << modifiers;
+        EXPECT_FALSE(c->fldFindHex->hasSelectedText()) << key << " " << modifiers;
+    }
+    EXPECT_EQ(beeps, 4 + int(std::size(refused)));
+    EXPECT_EQ(list->ListIndexVDL(), 0x41F);
+    beeps = 4;
+    QTest::keyClick(c->fldFindHex, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(c->fldFindHex, Qt::Key_Backspace);
+    EXPECT_EQ(c->fldFindHex->text(), "");
 
     // The shortcuts: select all, copy, paste.
     QTest::keyClicks(c->fldFindHex, "41");
@@ -463,6 +491,70 @@ TEST_F(ChartTest, KeysInTheFieldsAndTheList)
     ASSERT_TRUE(MenuDispatch::Dispatch("EditSelectAll"));
     EXPECT_EQ(list->SelCountVDL(), 1114112);
     EXPECT_EQ(fieldTexts(c), QStringList({"0", "00", "0"}));
+}
+
+// The click that gives a jump field the focus keeps its whole text selected, also when the
+// pointer moves a little before the release and when the click activates the chart.
+TEST_F(ChartTest, TheClickThatFocusesAJumpFieldKeepsItsWholeTextSelected)
+{
+    Wnd_Main *doc = document(QRect(100, 100, 600, 500));
+    Wnd_Character_Chart *c = chart();
+    QLineEdit *hex = c->fldFindHex;
+    focus(hex);
+    QTest::keyClicks(hex, "41");
+    const int y = hex->height() / 2;
+    int between = 0; // the x between the two digits
+    while (between < hex->width() && hex->cursorPositionAt(QPoint(between, y)) < 1)
+        ++between;
+    ASSERT_EQ(hex->cursorPositionAt(QPoint(between, y)), 1);
+
+    // A press, a move of 2 pixels with the button down, the release.
+    const auto dragTo = [hex](QPoint to) {
+        QMouseEvent move(QEvent::MouseMove, to, hex->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(hex, &move);
+    };
+    focus(c->lbChart);
+    QTest::mousePress(hex, Qt::LeftButton, Qt::NoModifier, QPoint(between, y));
+    QTRY_VERIFY(hex->hasFocus());
+    dragTo(QPoint(between + 2, y));
+    QTest::mouseRelease(hex, Qt::LeftButton, Qt::NoModifier, QPoint(between + 2, y));
+    EXPECT_EQ(hex->selectedText(), "41");
+    QTest::keyClicks(hex, "5");
+    EXPECT_EQ(hex->text(), "5");
+    EXPECT_EQ(c->lbChart->ListIndexVDL(), 5);
+    // Once it has the focus, a press and a move go to the field as usual.
+    hex->setText("41");
+    QTest::mousePress(hex, Qt::LeftButton, Qt::NoModifier, QPoint(1, y));
+    dragTo(QPoint(between, y));
+    QTest::mouseRelease(hex, Qt::LeftButton, Qt::NoModifier, QPoint(between, y));
+    EXPECT_NE(hex->selectedText(), "41");
+    EXPECT_EQ(hex->cursorPosition(), 1);
+
+    // The document window comes to the front, then the chart comes back to its field; first by a
+    // click into the field.
+    const auto comeBack = [&] {
+        hex->setText("41");
+        WindowRegistry::BringToFront(doc);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(doc));
+        WindowRegistry::BringToFront(c);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(c));
+        QTRY_VERIFY(hex->hasFocus());
+    };
+    comeBack();
+    QTest::mouseClick(hex, Qt::LeftButton, Qt::NoModifier, QPoint(between, y));
+    EXPECT_EQ(hex->selectedText(), "41");
+    QTest::keyClicks(hex, "5");
+    EXPECT_EQ(hex->text(), "5");
+    EXPECT_EQ(c->lbChart->ListIndexVDL(), 5);
+
+    // Brought back another way, the field keeps its caret, and a later click places it.
+    comeBack();
+    EXPECT_FALSE(hex->hasSelectedText());
+    QTest::mouseMove(hex, QPoint(between + 1, y));
+    QTest::mouseClick(hex, Qt::LeftButton, Qt::NoModifier, QPoint(between, y));
+    EXPECT_FALSE(hex->hasSelectedText());
+    EXPECT_EQ(hex->cursorPosition(), 1);
 }
 
 TEST_F(ChartTest, DraggingOutAndDroppingIn)
