@@ -550,37 +550,36 @@ bool carriesText(const QMimeData &data)
                        [](const QString &format) { return format.startsWith(QLatin1String("text/plain")); });
 }
 
-// Every drag that carries text is taken, whatever actions it offers; copy where it is offered.
-void acceptTextDrag(QDropEvent *event)
+// The chart only reads the text, so a drag is taken as a copy and its source keeps the text. A
+// drag that offers no copy (only a move) is refused: over X11 a source in another program learns
+// the action from the answers to its moves, and a move it was told of deletes its text whatever
+// the drop then reports.
+bool acceptTextDrag(QDropEvent *event)
 {
-    if (event->possibleActions() & Qt::CopyAction)
-        event->setDropAction(Qt::CopyAction);
+    if (!carriesText(*event->mimeData()) || !(event->possibleActions() & Qt::CopyAction)) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(Qt::CopyAction);
     event->accept();
+    return true;
 }
 } // namespace
 
 void Wnd_Character_Chart::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (carriesText(*event->mimeData()))
-        acceptTextDrag(event);
+    acceptTextDrag(event);
 }
 
 void Wnd_Character_Chart::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (carriesText(*event->mimeData()))
-        acceptTextDrag(event);
+    acceptTextDrag(event);
 }
 
 void Wnd_Character_Chart::dropEvent(QDropEvent *event)
 {
-    if (!carriesText(*event->mimeData()))
-        return;
-    acceptTextDrag(event);
-    // The chart only reads the text: a drag that offers nothing but a move is told that nothing
-    // was taken, so its source keeps the text.
-    if (!(event->possibleActions() & Qt::CopyAction))
-        event->setDropAction(Qt::IgnoreAction);
-    Event_DropObject(*event->mimeData());
+    if (acceptTextDrag(event))
+        Event_DropObject(*event->mimeData());
 }
 
 void Wnd_Character_Chart::Event_DropObject(const QMimeData &data)

@@ -584,19 +584,44 @@ TEST_F(ChartTest, DraggingOutAndDroppingIn)
             << w->objectName().toStdString() << " " << w->metaObject()->className();
 
     // A drop jumps to the first character of the text, whatever follows.
+    // What the drag's source is told, while it moves and at the drop.
+    struct Answers {
+        bool enter = false;
+        bool move = false;
+        Qt::DropAction moveAction = Qt::IgnoreAction;
+        bool drop = false;
+        Qt::DropAction dropAction = Qt::IgnoreAction;
+    };
     auto drop = [&](QMimeData &data, Qt::DropActions actions) {
+        // The proposed action is a move wherever one is offered, as a text field's drag makes it.
+        const Qt::DropAction proposed = actions & Qt::MoveAction ? Qt::MoveAction : Qt::CopyAction;
         const QPoint at(30, 200);
+        Answers answers;
         QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        enter.setDropAction(proposed);
         QApplication::sendEvent(c, &enter);
-        QDropEvent dropped(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        answers.enter = enter.isAccepted();
+        QDragMoveEvent move(at + QPoint(4, 4), actions, &data, Qt::LeftButton, Qt::NoModifier);
+        move.setDropAction(proposed);
+        QApplication::sendEvent(c, &move);
+        answers.move = move.isAccepted();
+        answers.moveAction = move.dropAction();
+        QDropEvent dropped(at + QPoint(4, 4), actions, &data, Qt::LeftButton, Qt::NoModifier);
+        dropped.setDropAction(proposed);
         QApplication::sendEvent(c, &dropped);
-        return std::pair{enter.isAccepted(), dropped.dropAction()};
+        answers.drop = dropped.isAccepted();
+        answers.dropAction = dropped.dropAction();
+        return answers;
     };
     QMimeData smiley;
     smiley.setText(kSmiley + "x");
-    const auto [accepted, action] = drop(smiley, Qt::CopyAction | Qt::MoveAction);
-    EXPECT_TRUE(accepted);
-    EXPECT_EQ(action, Qt::CopyAction); // the source keeps its text
+    const Answers copyOrMove = drop(smiley, Qt::CopyAction | Qt::MoveAction);
+    EXPECT_TRUE(copyOrMove.enter);
+    // Told of a copy all along, the source keeps its text.
+    EXPECT_TRUE(copyOrMove.move);
+    EXPECT_EQ(copyOrMove.moveAction, Qt::CopyAction);
+    EXPECT_TRUE(copyOrMove.drop);
+    EXPECT_EQ(copyOrMove.dropAction, Qt::CopyAction);
     EXPECT_EQ(list->ListIndexVDL(), 128512);
     EXPECT_EQ(fieldTexts(c), QStringList({"128512", "1F600", "373000"}));
 
@@ -605,13 +630,16 @@ TEST_F(ChartTest, DraggingOutAndDroppingIn)
     drop(tab, Qt::CopyAction);
     EXPECT_EQ(list->ListIndexVDL(), 9);
 
-    // A moving drop jumps as a copying one does; the source is told nothing was taken, so it
-    // keeps its text.
+    // A drag that offers only a move is refused: no action would keep the source's text.
     QMimeData moveOnly;
     moveOnly.setText("H");
-    const auto [moveAccepted, moveAction] = drop(moveOnly, Qt::MoveAction);
-    EXPECT_TRUE(moveAccepted);
-    EXPECT_EQ(moveAction, Qt::IgnoreAction);
+    const Answers onlyMove = drop(moveOnly, Qt::MoveAction);
+    EXPECT_FALSE(onlyMove.enter);
+    EXPECT_FALSE(onlyMove.move);
+    EXPECT_FALSE(onlyMove.drop);
+    EXPECT_EQ(list->ListIndexVDL(), 9);
+    // A copy offered beside it is taken.
+    EXPECT_TRUE(drop(moveOnly, Qt::MoveAction | Qt::CopyAction).drop);
     EXPECT_EQ(list->ListIndexVDL(), 72);
 
     // A text in another encoding is brought to UTF-8 first: Windows-1252 byte 80 is the euro sign.
@@ -629,7 +657,7 @@ TEST_F(ChartTest, DraggingOutAndDroppingIn)
     for (const Encoded &e : encoded) {
         QMimeData data;
         data.setData(QString::fromLatin1(e.format), e.bytes);
-        EXPECT_TRUE(drop(data, Qt::CopyAction).first) << e.format;
+        EXPECT_TRUE(drop(data, Qt::CopyAction).drop) << e.format;
         EXPECT_EQ(list->ListIndexVDL(), e.codePoint) << e.format;
     }
     // A charset the program does not know is no text it can read.
@@ -643,7 +671,7 @@ TEST_F(ChartTest, DraggingOutAndDroppingIn)
     drop(tab, Qt::CopyAction);
     QMimeData picture;
     picture.setImageData(QImage(4, 4, QImage::Format_RGB32));
-    EXPECT_FALSE(drop(picture, Qt::CopyAction).first);
+    EXPECT_FALSE(drop(picture, Qt::CopyAction).enter);
     EXPECT_EQ(list->ListIndexVDL(), 9);
     QMimeData empty;
     empty.setText("");
@@ -656,13 +684,13 @@ TEST_F(ChartTest, DraggingOutAndDroppingIn)
         QMimeData urls;
         urls.setUrls({url});
         ASSERT_TRUE(urls.hasText());
-        EXPECT_FALSE(drop(urls, Qt::CopyAction).first) << url.toString().toStdString();
+        EXPECT_FALSE(drop(urls, Qt::CopyAction).enter) << url.toString().toStdString();
         EXPECT_EQ(list->ListIndexVDL(), 9) << url.toString().toStdString();
     }
     QMimeData link;
     link.setUrls({QUrl("https://example.com/")});
     link.setText("H");
-    EXPECT_TRUE(drop(link, Qt::CopyAction).first);
+    EXPECT_TRUE(drop(link, Qt::CopyAction).drop);
     EXPECT_EQ(list->ListIndexVDL(), 72);
 }
 
