@@ -857,6 +857,36 @@ TEST_F(PrefsTest, TextSampleShowsBothMatchesColouredAndUnderlined)
     EXPECT_EQ(formatAt(sample, 28).foreground().color(), QColor(0, 160, 0));
 }
 
+// A hidden selection draws nothing: the pattern sample keeps its colours while it lacks the focus.
+TEST_F(PrefsTest, TheHiddenSelectionKeepsThePatternSamplesColours)
+{
+    Wnd_Preferences &w = open();
+    ASSERT_WAIT(QApplication::focusWidget() == w.fldRecursionLimit);
+    w.TabPanel1->setCurrentIndex(1);
+    ASSERT_WAIT(w.fldPatternSample->isVisible());
+    EF_RegEx_Search_Pattern *sample = w.fldPatternSample;
+    const auto lookAway = [&] {
+        w.fldTextSample->setFocus(Qt::TabFocusReason);
+        EXPECT_WAIT(QApplication::focusWidget() == w.fldTextSample);
+        EXPECT_WAIT(sample->ColorizationIsFinished());
+        return sample->grab().toImage();
+    };
+    sample->setFocus(Qt::TabFocusReason);
+    ASSERT_WAIT(QApplication::focusWidget() == sample);
+    sample->moveCursor(QTextCursor::End);
+    const QImage unselected = lookAway();
+    int coloured = 0;
+    for (int y = 0; y < unselected.height(); ++y)
+        for (int x = 0; x < unselected.width(); ++x)
+            coloured += unselected.pixelColor(x, y).hsvSaturation() > 128;
+    ASSERT_GT(coloured, 0) << "the sample is coloured";
+
+    sample->setFocus(Qt::TabFocusReason);
+    ASSERT_WAIT(QApplication::focusWidget() == sample);
+    sample->selectAll();
+    EXPECT_TRUE(lookAway() == unselected);
+}
+
 TEST_F(PrefsTest, SamplesFollowTheFontControls)
 {
     const QStringList families = QFontDatabase::families();
