@@ -85,15 +85,20 @@ qint64 ParseNumber(const QString &text, int base)
 
 DigitKey FilterDigitKey(const QString &keyText, int base)
 {
-    if (keyText.isEmpty() || keyText.at(0).unicode() < 32 || keyText.at(0).unicode() == 127)
+    // A key without text (a modifier alone, a function key) is no key here.
+    if (keyText.isEmpty())
         return {KeyAnswer::LeaveToField, {}};
     const QString upper = keyText.toUpper();
-    const char16_t code = upper.at(0).unicode();
-    const bool digit = base == 16 ? (code >= u'0' && code <= u'9') || (code >= u'A' && code <= u'F')
-                                  : code >= u'0' && code <= u'7';
-    if (!digit)
-        return {KeyAnswer::Beep, {}};
-    return {KeyAnswer::Insert, base == 16 ? upper : keyText};
+    const char32_t code = Utf8::codePointAt(upper, 0);
+    const bool digit = base == 16 ? (code >= U'0' && code <= U'9') || (code >= U'A' && code <= U'F')
+                                  : code >= U'0' && code <= U'7';
+    if (digit)
+        return {KeyAnswer::Insert, base == 16 ? upper : keyText};
+    // Backspace, Tab, Escape and the arrow keys; every other control key (Home, End, the page
+    // keys, Return, Enter) and Delete are refused as non-digits are.
+    if (code == 8 || code == 9 || (code >= 27 && code <= 31))
+        return {KeyAnswer::LeaveToField, {}};
+    return {KeyAnswer::Beep, {}};
 }
 
 namespace

@@ -46,10 +46,11 @@ QString DragText(qint64 codePoint);
 constexpr qint64 kOverflow = std::numeric_limits<qint64>::max();
 qint64 ParseNumber(const QString &text, int base);
 
-// A printable key typed into the hexadecimal (16) or octal (8) field: a digit of the base is
-// inserted in place of the selection (hexadecimal in upper case, octal as typed); any other
-// printable key beeps and changes nothing. Keys without printable text (editing and navigation
-// keys) are left to the field.
+// A key typed into the hexadecimal (16) or octal (8) field, as its text with the special keys
+// as control characters (M_Keyboard::KeyText): a digit of the base is inserted in place of the
+// selection (hexadecimal in upper case, octal as typed); Backspace, Tab, Escape and the arrow
+// keys are left to the field; every other key (Delete, Home, End, the page keys and Return
+// included) beeps and changes nothing. A key without text is left to the field.
 enum class KeyAnswer { Insert, Beep, LeaveToField };
 struct DigitKey {
     KeyAnswer Answer;

@@ -3,6 +3,7 @@
 #include "chart/LB_KV_VDL.h"
 #include "chart/M_CharacterChart.h"
 #include "chart/Wnd_Character_Chart_Labels.h"
+#include "core/M_Keyboard.h"
 #include "core/M_TextFieldUtils.h"
 #include "core/Pref_Pattwick.h"
 #include "menus/MainMenuBar.h"
@@ -463,33 +464,61 @@ bool Wnd_Character_Chart::eventFilter(QObject *watched, QEvent *event)
         return Wnd_Basic::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::FocusIn: {
-        // Coming back to the window or from a context menu is no new visit to the field.
+        // Coming back to the window or from a context menu is no new visit to the field, unless
+        // the window comes back by a click into the field.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             fldFindDecimal_GotFocus(field);
-        mClickedIntoField = reason == Qt::MouseFocusReason ? field : nullptr;
+        mFocusClickField = field;
+        mFocusClick = reason == Qt::MouseFocusReason          ? FocusClick::Expected
+                      : reason == Qt::ActiveWindowFocusReason ? FocusClick::MaybeActivating
+                                                              : FocusClick::None;
         break;
     }
     case QEvent::FocusOut:
-        mClickedIntoField = nullptr;
+        mFocusClick = FocusClick::None;
         break;
     case QEvent::MouseButtonPress:
         // The press that gave the focus would place the caret and lose the whole-text selection
-        // made on focus; it is kept, so the first key typed replaces the number.
-        if (field == mClickedIntoField) {
-            mClickedIntoField = nullptr;
+        // made on focus; it is kept, so the first key typed replaces the number. A press that
+        // comes before any other input after the window came back activated it.
+        if (field == mFocusClickField &&
+            (mFocusClick == FocusClick::Expected || mFocusClick == FocusClick::MaybeActivating)) {
+            if (mFocusClick == FocusClick::MaybeActivating)
+                fldFindDecimal_GotFocus(field);
+            mFocusClick = FocusClick::Held;
+            return true;
+        }
+        mFocusClick = FocusClick::None;
+        break;
+    case QEvent::MouseMove:
+        // The held click's moves would select from the caret; a move before any press means the
+        // window came back some other way.
+        if (field == mFocusClickField && mFocusClick == FocusClick::Held)
+            return true;
+        if (field == mFocusClickField && mFocusClick == FocusClick::MaybeActivating)
+            mFocusClick = FocusClick::None;
+        break;
+    case QEvent::MouseButtonRelease:
+        if (field == mFocusClickField && mFocusClick == FocusClick::Held) {
+            mFocusClick = FocusClick::None;
             return true;
         }
         break;
     case QEvent::KeyPress: {
+        if (field == mFocusClickField && mFocusClick == FocusClick::MaybeActivating)
+            mFocusClick = FocusClick::None;
         if (field == fldFindDecimal)
             break; // its validator decides
         const auto *key = static_cast<QKeyEvent *>(event);
-        // Shortcuts (copy, paste, select all, undo...) are the field's.
-        if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        // Shortcuts (copy, paste, select all, undo...) are the field's; the special keys are
+        // judged whatever the modifiers.
+        if ((key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+            key->key() < Qt::Key_Escape)
             break;
-        const bool handled = field == fldFindHex ? fldFindHex_KeyDown(field, key->text())
-                                                 : fldFindOctal_KeyDown(field, key->text());
+        const QString text = M_Keyboard::KeyText(key);
+        const bool handled =
+            field == fldFindHex ? fldFindHex_KeyDown(field, text) : fldFindOctal_KeyDown(field, text);
         if (handled)
             return true;
         break;
@@ -521,37 +550,36 @@ bool carriesText(const QMimeData &data)
                        [](const QString &format) { return format.startsWith(QLatin1String("text/plain")); });
 }
 
-// Every drag that carries text is taken, whatever actions it offers; copy where it is offered.
-void acceptTextDrag(QDropEvent *event)
+// The chart only reads the text, so a drag is taken as a copy and its source keeps the text. A
+// drag that offers no copy (only a move) is refused: over X11 a source in another program learns
+// the action from the answers to its moves, and a move it was told of deletes its text whatever
+// the drop then reports.
+bool acceptTextDrag(QDropEvent *event)
 {
-    if (event->possibleActions() & Qt::CopyAction)
-        event->setDropAction(Qt::CopyAction);
+    if (!carriesText(*event->mimeData()) || !(event->possibleActions() & Qt::CopyAction)) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(Qt::CopyAction);
     event->accept();
+    return true;
 }
 } // namespace
 
 void Wnd_Character_Chart::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (carriesText(*event->mimeData()))
-        acceptTextDrag(event);
+    acceptTextDrag(event);
 }
 
 void Wnd_Character_Chart::dragMoveEvent(QDragMoveEvent *event)
 {
-    if (carriesText(*event->mimeData()))
-        acceptTextDrag(event);
+    acceptTextDrag(event);
 }
 
 void Wnd_Character_Chart::dropEvent(QDropEvent *event)
 {
-    if (!carriesText(*event->mimeData()))
-        return;
-    acceptTextDrag(event);
-    // The chart only reads the text: a drag that offers nothing but a move is told that nothing
-    // was taken, so its source keeps the text.
-    if (!(event->possibleActions() & Qt::CopyAction))
-        event->setDropAction(Qt::IgnoreAction);
-    Event_DropObject(*event->mimeData());
+    if (acceptTextDrag(event))
+        Event_DropObject(*event->mimeData());
 }
 
 void Wnd_Character_Chart::Event_DropObject(const QMimeData &data)

@@ -115,6 +115,10 @@ private:
     void pApplyCaptionColors();
 
     QList<Wnd_Character_Chart_Labels *> mLabels;
-    // The jump field that a mouse press has just given the focus, until that press arrives.
-    QLineEdit *mClickedIntoField = nullptr;
+    // The click that gives a jump field the focus, from the focus to the release: expected when
+    // a press gave the focus, maybe coming when the window gave it back on activation, held from
+    // the swallowed press to its release.
+    enum class FocusClick { None, Expected, MaybeActivating, Held };
+    QLineEdit *mFocusClickField = nullptr;
+    FocusClick mFocusClick = FocusClick::None;
 };

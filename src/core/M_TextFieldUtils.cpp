@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFocusEvent>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -25,21 +26,30 @@ const QString kSelectionHider = QStringLiteral("M_TextFieldUtils_selectionHider"
 // Qt draws the selection of a text area without the focus in the inactive Highlight and
 // HighlightedText of its palette; empty brushes there draw no background and leave the text's own
 // colours alone.
-bool hidesInactiveSelection(const QPalette &palette)
-{
-    return palette.brush(QPalette::Inactive, QPalette::Highlight).style() == Qt::NoBrush &&
-           palette.brush(QPalette::Inactive, QPalette::HighlightedText).style() == Qt::NoBrush;
-}
-
 void setInactiveSelectionBrushes(QWidget *area, const QBrush &highlight, const QBrush &highlightedText)
 {
     QPalette palette = area->palette();
+    if (palette.brush(QPalette::Inactive, QPalette::Highlight) == highlight &&
+        palette.brush(QPalette::Inactive, QPalette::HighlightedText) == highlightedText)
+        return;
     palette.setBrush(QPalette::Inactive, QPalette::Highlight, highlight);
     palette.setBrush(QPalette::Inactive, QPalette::HighlightedText, highlightedText);
     area->setPalette(palette);
 }
 
-// Puts the empty brushes back whenever a new palette is given to the area.
+// The inactive selection as Qt shows it in an area of the inherited palette.
+void showInactiveSelection(QWidget *area)
+{
+    const QPalette inherited =
+        area->parentWidget() ? area->parentWidget()->palette() : QApplication::palette(area);
+    setInactiveSelectionBrushes(area, inherited.brush(QPalette::Inactive, QPalette::Highlight),
+                                inherited.brush(QPalette::Inactive, QPalette::HighlightedText));
+}
+
+// Keeps the empty brushes while the area lacks the focus, also after a new palette is given to it.
+// A popup (the area's context menu, a menu of the menu bar) leaves the focus with the area: Qt
+// tells it a focus-out then and draws its selection inactive, so the selection is shown until
+// the focus comes back or really leaves.
 class SelectionHider : public QObject
 {
 public:
@@ -50,19 +60,35 @@ public:
         apply(area);
     }
 
-    static void apply(QWidget *area)
-    {
-        if (!hidesInactiveSelection(area->palette()))
-            setInactiveSelectionBrushes(area, QBrush(), QBrush());
-    }
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::PaletteChange)
-            apply(static_cast<QWidget *>(watched));
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            mPopupUp = false;
+            break;
+        case QEvent::FocusOut:
+            mPopupUp = static_cast<QFocusEvent *>(event)->reason() == Qt::PopupFocusReason;
+            break;
+        case QEvent::PaletteChange:
+            break;
+        default:
+            return false;
+        }
+        apply(static_cast<QWidget *>(watched));
         return false;
     }
+
+private:
+    void apply(QWidget *area) const
+    {
+        if (mPopupUp)
+            showInactiveSelection(area);
+        else
+            setInactiveSelectionBrushes(area, QBrush(), QBrush());
+    }
+
+    bool mPopupUp = false;
 };
 
 QObject *selectionHider(const QWidget *area)
@@ -157,10 +183,7 @@ void SetHideSelection(QWidget *area, bool hide)
         return;
     }
     delete hider;
-    const QPalette inherited =
-        area->parentWidget() ? area->parentWidget()->palette() : QApplication::palette(area);
-    setInactiveSelectionBrushes(area, inherited.brush(QPalette::Inactive, QPalette::Highlight),
-                                inherited.brush(QPalette::Inactive, QPalette::HighlightedText));
+    showInactiveSelection(area);
 }
 
 bool HideSelection(const QWidget *area)

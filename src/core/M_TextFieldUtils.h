@@ -35,7 +35,9 @@ int lineNumAtCharPos(const QPlainTextEdit *area, int utf16Position);
 
 // Whether a text area (QPlainTextEdit, QTextEdit) shows its selection while it lacks the focus:
 // on, the selection is not drawn then (the text keeps its own colours) and comes back with the
-// focus. It holds through later palette changes of the area. Qt's default is to show it.
+// focus; a popup opened over the area (its context menu) takes no focus from it, so the selection
+// shows while it is up. It holds through later palette changes of the area. Qt's default is to
+// show it.
 void SetHideSelection(QWidget *area, bool hide);
 bool HideSelection(const QWidget *area);
 

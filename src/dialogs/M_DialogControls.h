@@ -3,8 +3,10 @@
 #include <QRect>
 #include <QString>
 
+class EF_Pattern;
 class QCheckBox;
 class QLabel;
+class QPushButton;
 class QWidget;
 
 // Controls of the dialogs, made at their designed places with the named fonts ("System",
@@ -22,5 +24,10 @@ QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &text, con
 
 // The width a single-line label needs to show its whole text in bold.
 int BoldTextWidth(const QLabel *label);
+
+// Makes a dialog's pattern field single-line: Return and keypad Enter press the button (when it
+// is enabled) instead of breaking the line, whatever the field's mode. In pattern mode Return or
+// Enter with Ctrl or Alt stays the field's own typing of a line-break escape.
+void MakeSingleLine(EF_Pattern *field, QPushButton *button);
 
 } // namespace M_DialogControls

@@ -10,7 +10,6 @@
 #include "widgets/Btn_Platform_Pushbutton.h"
 
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -46,8 +45,7 @@ Wnd_Find::Wnd_Find() : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Q
     fldFind->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fldFind->SetIsPattern(false);
     M_TextFieldUtils::SetHideSelection(fldFind, true);
-    // Return belongs to the dialog, not to the field.
-    fldFind->installEventFilter(this);
+    M_DialogControls::MakeSingleLine(fldFind, CC_DialogButtons1->btnAccept());
     // The modal dialog keeps the menu bar out of reach: the pattern pastes are offered here.
     connect(fldFind, &EF_Special_Styled::modifyContextualMenu, this, [this](QMenu *menu, int, int) {
         QAction *pastes = fldFind->AppendPastePatternSubmenu(menu);
@@ -152,23 +150,4 @@ void Wnd_Find::changeEvent(QEvent *e)
     mLastDarkMode = Appearance::isDarkMode();
     pApplyFieldBackground();
     fldFind->ColorizePattern();
-}
-
-// The field is single-line: Return presses Find whatever the field's mode (Escape goes on to the
-// button bar, as in every dialog). In pattern mode Return or Enter with Ctrl or Alt is the
-// field's own escape typing of a line break.
-bool Wnd_Find::eventFilter(QObject *watched, QEvent *e)
-{
-    if (watched != fldFind || e->type() != QEvent::KeyPress)
-        return QDialog::eventFilter(watched, e);
-    const auto *key = static_cast<QKeyEvent *>(e);
-    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-        const bool typed =
-            fldFind->IsPattern() && (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-        if (!typed) {
-            CC_DialogButtons1->btnAccept()->click();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, e);
 }

@@ -450,6 +450,7 @@ void Wnd_Preferences::_CreateControls1()
     fldPatternSample->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     fldPatternSample->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     fldPatternSample->setTabChangesFocus(true);
+    M_DialogControls::MakeSingleLine(fldPatternSample, ccDialogButtons->btnAccept());
     M_TextFieldUtils::SetHideSelection(fldPatternSample, true);
     connect(fldPatternSample, &EF_Special_Styled::modifyContextualMenu, this,
             [this](QMenu *menu, int, int) { fldPatternSample_ModifyContextualMenu(menu); });

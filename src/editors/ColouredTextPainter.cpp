@@ -207,9 +207,11 @@ void LinePainter::paint(const QTextBlock &block, int lineIndex, const QPointF &o
             fillRange(a, a + fragment.length(), background, false);
         }
     }
+    // An empty brush of a selection (a hidden one) draws nothing and leaves the text's colours,
+    // as Qt's own text layout does.
     for (size_t s = 0; s < selectionRanges.size(); ++s) {
         const QTextCharFormat &format = selectionFormats[s];
-        if (!format.hasProperty(QTextFormat::BackgroundBrush))
+        if (format.background().style() == Qt::NoBrush)
             continue;
         const auto [a, b] = selectionRanges[s];
         if (format.boolProperty(QTextFormat::FullWidthSelection)) {
@@ -249,7 +251,7 @@ void LinePainter::paint(const QTextBlock &block, int lineIndex, const QPointF &o
     }
     for (size_t s = 0; s < selectionRanges.size(); ++s) {
         const QTextCharFormat &format = selectionFormats[s];
-        if (!format.hasProperty(QTextFormat::ForegroundBrush))
+        if (format.foreground().style() == Qt::NoBrush)
             continue;
         const int a = std::max(selectionRanges[s].first, from);
         const int b = std::min(selectionRanges[s].second, to);

@@ -105,12 +105,22 @@ TEST(M_CharacterChart, DigitKeys)
         // Several characters are judged by the first: hex upper-cases them all, octal keeps them.
         {"ab", 16, KeyAnswer::Insert, "AB"},
         {"7x", 8, KeyAnswer::Insert, "7x"},
-        // Editing and navigation keys are the field's.
+        // Backspace, Tab, Escape and the arrow keys are the field's; a key without text too.
         {"", 16, KeyAnswer::LeaveToField, ""},
         {"\b", 16, KeyAnswer::LeaveToField, ""},
         {"\t", 8, KeyAnswer::LeaveToField, ""},
         {"\x1B", 8, KeyAnswer::LeaveToField, ""},
-        {"\x7F", 16, KeyAnswer::LeaveToField, ""},
+        {"\x1C", 16, KeyAnswer::LeaveToField, ""},
+        {"\x1F", 8, KeyAnswer::LeaveToField, ""},
+        // Delete, Home, End, Page Up, Page Down, Return and Enter beep.
+        {"\x7F", 16, KeyAnswer::Beep, ""},
+        {"\x01", 16, KeyAnswer::Beep, ""},
+        {"\x04", 8, KeyAnswer::Beep, ""},
+        {"\x0B", 16, KeyAnswer::Beep, ""},
+        {"\x0C", 8, KeyAnswer::Beep, ""},
+        {"\r", 16, KeyAnswer::Beep, ""},
+        {"\x03", 16, KeyAnswer::Beep, ""},
+        {QString(QChar(0)), 8, KeyAnswer::Beep, ""},
     };
     for (const Case &c : cases) {
         const DigitKey key = FilterDigitKey(c.key, c.base);

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
@@ -382,13 +383,40 @@ TEST_F(ChartTest, KeysInTheFieldsAndTheList)
     EXPECT_EQ(beeps, 4);
     EXPECT_EQ(list->ListIndexVDL(), 0x1F);
 
-    // Editing keys reach the field.
+    // Backspace, Tab, Escape and the arrow keys reach the field.
     QTest::keyClick(c->fldFindHex, Qt::Key_Left);
     QTest::keyClick(c->fldFindHex, Qt::Key_Backspace);
     EXPECT_EQ(c->fldFindHex->text(), "F");
-    QTest::keyClick(c->fldFindHex, Qt::Key_Delete);
-    EXPECT_EQ(c->fldFindHex->text(), "");
+    EXPECT_EQ(list->ListIndexVDL(), 0xF);
+    QTest::keyClicks(c->fldFindHex, "41");
+    QTest::keyClick(c->fldFindHex, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(c->fldFindHex->selectedText(), "1");
+    QTest::keyClick(c->fldFindHex, Qt::Key_Right);
+    EXPECT_EQ(c->fldFindHex->text(), "41F");
     EXPECT_EQ(beeps, 4);
+
+    // Delete, Home, End, the page keys, Return and Enter beep and change nothing, with or without
+    // modifiers: Backspace is the only deleting key, the arrows the only caret keys.
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> refused[] = {
+        {Qt::Key_Home, Qt::NoModifier},        {Qt::Key_Delete, Qt::NoModifier},
+        {Qt::Key_End, Qt::NoModifier},         {Qt::Key_PageUp, Qt::NoModifier},
+        {Qt::Key_PageDown, Qt::NoModifier},    {Qt::Key_Return, Qt::NoModifier},
+        {Qt::Key_Enter, Qt::KeypadModifier},   {Qt::Key_Home, Qt::ShiftModifier},
+        {Qt::Key_End, Qt::ControlModifier},    {Qt::Key_Delete, Qt::ShiftModifier},
+        {Qt::Key_Delete, Qt::ControlModifier},
+    };
+    for (const auto &[key, modifiers] : refused) {
+        QTest::keyClick(c->fldFindHex, key, modifiers);
+        EXPECT_EQ(c->fldFindHex->text(), "41F") << key << " " << modifiers;
+        EXPECT_EQ(c->fldFindHex->cursorPosition(), 2) << key << " " << modifiers;
+        EXPECT_FALSE(c->fldFindHex->hasSelectedText()) << key << " " << modifiers;
+    }
+    EXPECT_EQ(beeps, 4 + int(std::size(refused)));
+    EXPECT_EQ(list->ListIndexVDL(), 0x41F);
+    beeps = 4;
+    QTest::keyClick(c->fldFindHex, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(c->fldFindHex, Qt::Key_Backspace);
+    EXPECT_EQ(c->fldFindHex->text(), "");
 
     // The shortcuts: select all, copy, paste.
     QTest::keyClicks(c->fldFindHex, "41");
@@ -465,6 +493,70 @@ TEST_F(ChartTest, KeysInTheFieldsAndTheList)
     EXPECT_EQ(fieldTexts(c), QStringList({"0", "00", "0"}));
 }
 
+// The click that gives a jump field the focus keeps its whole text selected, also when the
+// pointer moves a little before the release and when the click activates the chart.
+TEST_F(ChartTest, TheClickThatFocusesAJumpFieldKeepsItsWholeTextSelected)
+{
+    Wnd_Main *doc = document(QRect(100, 100, 600, 500));
+    Wnd_Character_Chart *c = chart();
+    QLineEdit *hex = c->fldFindHex;
+    focus(hex);
+    QTest::keyClicks(hex, "41");
+    const int y = hex->height() / 2;
+    int between = 0; // the x between the two digits
+    while (between < hex->width() && hex->cursorPositionAt(QPoint(between, y)) < 1)
+        ++between;
+    ASSERT_EQ(hex->cursorPositionAt(QPoint(between, y)), 1);
+
+    // A press, a move of 2 pixels with the button down, the release.
+    const auto dragTo = [hex](QPoint to) {
+        QMouseEvent move(QEvent::MouseMove, to, hex->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(hex, &move);
+    };
+    focus(c->lbChart);
+    QTest::mousePress(hex, Qt::LeftButton, Qt::NoModifier, QPoint(between, y));
+    QTRY_VERIFY(hex->hasFocus());
+    dragTo(QPoint(between + 2, y));
+    QTest::mouseRelease(hex, Qt::LeftButton, Qt::NoModifier, QPoint(between + 2, y));
+    EXPECT_EQ(hex->selectedText(), "41");
+    QTest::keyClicks(hex, "5");
+    EXPECT_EQ(hex->text(), "5");
+    EXPECT_EQ(c->lbChart->ListIndexVDL(), 5);
+    // Once it has the focus, a press and a move go to the field as usual.
+    hex->setText("41");
+    QTest::mousePress(hex, Qt::LeftButton, Qt::NoModifier, QPoint(1, y));
+    dragTo(QPoint(between, y));
+    QTest::mouseRelease(hex, Qt::LeftButton, Qt::NoModifier, QPoint(between, y));
+    EXPECT_NE(hex->selectedText(), "41");
+    EXPECT_EQ(hex->cursorPosition(), 1);
+
+    // The document window comes to the front, then the chart comes back to its field; first by a
+    // click into the field.
+    const auto comeBack = [&] {
+        hex->setText("41");
+        WindowRegistry::BringToFront(doc);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(doc));
+        WindowRegistry::BringToFront(c);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(c));
+        QTRY_VERIFY(hex->hasFocus());
+    };
+    comeBack();
+    QTest::mouseClick(hex, Qt::LeftButton, Qt::NoModifier, QPoint(between, y));
+    EXPECT_EQ(hex->selectedText(), "41");
+    QTest::keyClicks(hex, "5");
+    EXPECT_EQ(hex->text(), "5");
+    EXPECT_EQ(c->lbChart->ListIndexVDL(), 5);
+
+    // Brought back another way, the field keeps its caret, and a later click places it.
+    comeBack();
+    EXPECT_FALSE(hex->hasSelectedText());
+    QTest::mouseMove(hex, QPoint(between + 1, y));
+    QTest::mouseClick(hex, Qt::LeftButton, Qt::NoModifier, QPoint(between, y));
+    EXPECT_FALSE(hex->hasSelectedText());
+    EXPECT_EQ(hex->cursorPosition(), 1);
+}
+
 TEST_F(ChartTest, DraggingOutAndDroppingIn)
 {
     Wnd_Character_Chart *c = chart();
@@ -492,19 +584,44 @@ TEST_F(ChartTest, DraggingOutAndDroppingIn)
             << w->objectName().toStdString() << " " << w->metaObject()->className();
 
     // A drop jumps to the first character of the text, whatever follows.
+    // What the drag's source is told, while it moves and at the drop.
+    struct Answers {
+        bool enter = false;
+        bool move = false;
+        Qt::DropAction moveAction = Qt::IgnoreAction;
+        bool drop = false;
+        Qt::DropAction dropAction = Qt::IgnoreAction;
+    };
     auto drop = [&](QMimeData &data, Qt::DropActions actions) {
+        // The proposed action is a move wherever one is offered, as a text field's drag makes it.
+        const Qt::DropAction proposed = actions & Qt::MoveAction ? Qt::MoveAction : Qt::CopyAction;
         const QPoint at(30, 200);
+        Answers answers;
         QDragEnterEvent enter(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        enter.setDropAction(proposed);
         QApplication::sendEvent(c, &enter);
-        QDropEvent dropped(at, actions, &data, Qt::LeftButton, Qt::NoModifier);
+        answers.enter = enter.isAccepted();
+        QDragMoveEvent move(at + QPoint(4, 4), actions, &data, Qt::LeftButton, Qt::NoModifier);
+        move.setDropAction(proposed);
+        QApplication::sendEvent(c, &move);
+        answers.move = move.isAccepted();
+        answers.moveAction = move.dropAction();
+        QDropEvent dropped(at + QPoint(4, 4), actions, &data, Qt::LeftButton, Qt::NoModifier);
+        dropped.setDropAction(proposed);
         QApplication::sendEvent(c, &dropped);
-        return std::pair{enter.isAccepted(), dropped.dropAction()};
+        answers.drop = dropped.isAccepted();
+        answers.dropAction = dropped.dropAction();
+        return answers;
     };
     QMimeData smiley;
     smiley.setText(kSmiley + "x");
-    const auto [accepted, action] = drop(smiley, Qt::CopyAction | Qt::MoveAction);
-    EXPECT_TRUE(accepted);
-    EXPECT_EQ(action, Qt::CopyAction); // the source keeps its text
+    const Answers copyOrMove = drop(smiley, Qt::CopyAction | Qt::MoveAction);
+    EXPECT_TRUE(copyOrMove.enter);
+    // Told of a copy all along, the source keeps its text.
+    EXPECT_TRUE(copyOrMove.move);
+    EXPECT_EQ(copyOrMove.moveAction, Qt::CopyAction);
+    EXPECT_TRUE(copyOrMove.drop);
+    EXPECT_EQ(copyOrMove.dropAction, Qt::CopyAction);
     EXPECT_EQ(list->ListIndexVDL(), 128512);
     EXPECT_EQ(fieldTexts(c), QStringList({"128512", "1F600", "373000"}));
 
@@ -513,13 +630,16 @@ TEST_F(ChartTest, DraggingOutAndDroppingIn)
     drop(tab, Qt::CopyAction);
     EXPECT_EQ(list->ListIndexVDL(), 9);
 
-    // A moving drop jumps as a copying one does; the source is told nothing was taken, so it
-    // keeps its text.
+    // A drag that offers only a move is refused: no action would keep the source's text.
     QMimeData moveOnly;
     moveOnly.setText("H");
-    const auto [moveAccepted, moveAction] = drop(moveOnly, Qt::MoveAction);
-    EXPECT_TRUE(moveAccepted);
-    EXPECT_EQ(moveAction, Qt::IgnoreAction);
+    const Answers onlyMove = drop(moveOnly, Qt::MoveAction);
+    EXPECT_FALSE(onlyMove.enter);
+    EXPECT_FALSE(onlyMove.move);
+    EXPECT_FALSE(onlyMove.drop);
+    EXPECT_EQ(list->ListIndexVDL(), 9);
+    // A copy offered beside it is taken.
+    EXPECT_TRUE(drop(moveOnly, Qt::MoveAction | Qt::CopyAction).drop);
     EXPECT_EQ(list->ListIndexVDL(), 72);
 
     // A text in another encoding is brought to UTF-8 first: Windows-1252 byte 80 is the euro sign.
@@ -537,7 +657,7 @@ TEST_F(ChartTest, DraggingOutAndDroppingIn)
     for (const Encoded &e : encoded) {
         QMimeData data;
         data.setData(QString::fromLatin1(e.format), e.bytes);
-        EXPECT_TRUE(drop(data, Qt::CopyAction).first) << e.format;
+        EXPECT_TRUE(drop(data, Qt::CopyAction).drop) << e.format;
         EXPECT_EQ(list->ListIndexVDL(), e.codePoint) << e.format;
     }
     // A charset the program does not know is no text it can read.
@@ -551,7 +671,7 @@ TEST_F(ChartTest, DraggingOutAndDroppingIn)
     drop(tab, Qt::CopyAction);
     QMimeData picture;
     picture.setImageData(QImage(4, 4, QImage::Format_RGB32));
-    EXPECT_FALSE(drop(picture, Qt::CopyAction).first);
+    EXPECT_FALSE(drop(picture, Qt::CopyAction).enter);
     EXPECT_EQ(list->ListIndexVDL(), 9);
     QMimeData empty;
     empty.setText("");
@@ -564,13 +684,13 @@ TEST_F(ChartTest, DraggingOutAndDroppingIn)
         QMimeData urls;
         urls.setUrls({url});
         ASSERT_TRUE(urls.hasText());
-        EXPECT_FALSE(drop(urls, Qt::CopyAction).first) << url.toString().toStdString();
+        EXPECT_FALSE(drop(urls, Qt::CopyAction).enter) << url.toString().toStdString();
         EXPECT_EQ(list->ListIndexVDL(), 9) << url.toString().toStdString();
     }
     QMimeData link;
     link.setUrls({QUrl("https://example.com/")});
     link.setText("H");
-    EXPECT_TRUE(drop(link, Qt::CopyAction).first);
+    EXPECT_TRUE(drop(link, Qt::CopyAction).drop);
     EXPECT_EQ(list->ListIndexVDL(), 72);
 }
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -196,6 +197,23 @@ TEST(M_TextFieldUtils, HideSelectionHidesItWhileTheAreaLacksTheFocus)
     EXPECT_EQ(pixelsOf(styled).highlight, 0);
     EXPECT_GT(pixelsOf(styled).red, 0) << "the text keeps its own colour";
     EXPECT_GT(pixelsOf(showing).highlight, 0) << "Qt's default: shown without the focus";
+
+    // A popup opened over an area (its context menu) leaves it the focus: the selection shows
+    // while it is up, and hides again once the focus really leaves.
+    for (QWidget *area : std::initializer_list<QWidget *>{hiding, styled}) {
+        area->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(area->hasFocus());
+        QMenu menu(area);
+        menu.addAction(QStringLiteral("Copy"));
+        menu.popup(area->mapToGlobal(QPoint(5, 5)));
+        QTRY_COMPARE(QApplication::activePopupWidget(), &menu);
+        EXPECT_GT(pixelsOf(area).highlight, 0) << "shown under its context menu";
+        menu.close();
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        elsewhere->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(elsewhere->hasFocus());
+        EXPECT_EQ(pixelsOf(area).highlight, 0);
+    }
 
     // A new palette (the dialogs recolour their fields) keeps it hidden.
     hiding->setPalette(QPalette());

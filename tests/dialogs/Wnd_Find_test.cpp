@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -289,20 +290,38 @@ TEST(Wnd_Find, TheSelectionIsHiddenWhileTheFieldLacksTheFocus)
 {
     setOptions(QStringLiteral("needle ") + kSmiley, false, true, false, false);
     const auto highlightPixels = [](QWidget *field) {
-        const QColor highlight = QApplication::palette().color(QPalette::Highlight);
+        const QColor active = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+        const QColor inactive = QApplication::palette().color(QPalette::Inactive, QPalette::Highlight);
         const QImage image = field->grab().toImage();
         int count = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
-                count += image.pixelColor(x, y) == highlight;
+                count += image.pixelColor(x, y) == active || image.pixelColor(x, y) == inactive;
         return count;
     };
     int focused = 0;
+    int underMenu = 0;
     int away = -1;
     int back = 0;
     answerFindDialog([&](Wnd_Find *dialog) {
         QTRY_VERIFY(dialog->fldFind->hasFocus());
         focused = highlightPixels(dialog->fldFind);
+        // The field's own context menu leaves it the focus: Cut and Copy are offered over text
+        // that is still shown selected.
+        QTimer::singleShot(0, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            underMenu = highlightPixels(dialog->fldFind);
+            menu->close();
+        });
+        QWidget *viewport = dialog->fldFind->viewport();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), viewport->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(viewport, &event);
+        // The offscreen platform gives the focus back to no one after a popup.
+        dialog->activateWindow();
+        QTRY_VERIFY(dialog->isActiveWindow());
+        dialog->fldFind->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(dialog->fldFind->hasFocus());
         QTest::keyClick(dialog->fldFind, Qt::Key_Tab);
         QTRY_VERIFY(dialog->cbStartAtTop->hasFocus());
         away = highlightPixels(dialog->fldFind);
@@ -313,6 +332,7 @@ TEST(Wnd_Find, TheSelectionIsHiddenWhileTheFieldLacksTheFocus)
     });
     showFind();
     EXPECT_GT(focused, 0);
+    EXPECT_EQ(underMenu, focused);
     EXPECT_EQ(away, 0);
     EXPECT_GT(back, 0);
 }

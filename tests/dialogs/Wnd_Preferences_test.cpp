@@ -643,6 +643,30 @@ TEST_F(PrefsTest, ReturnIsOK)
     EXPECT_EQ(prefs->RecursionLimit(), 1234);
 }
 
+// The pattern sample is single-line: Return and keypad Enter are OK there too, and type nothing.
+TEST_F(PrefsTest, ReturnInThePatternSampleIsOK)
+{
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_Return, Qt::NoModifier},
+                                                              {Qt::Key_Enter, Qt::KeypadModifier}};
+    for (const auto &[key, modifiers] : keys) {
+        Wnd_Preferences &w = open();
+        ASSERT_WAIT(QApplication::focusWidget() == w.fldRecursionLimit);
+        w.TabPanel1->setCurrentIndex(1);
+        ASSERT_WAIT(w.fldPatternSample->isVisible());
+        w.fldPatternSample->setFocus();
+        ASSERT_WAIT(QApplication::focusWidget() == w.fldPatternSample);
+        const QString sample = w.fldPatternSample->Text();
+        QTest::keyClick(w.fldPatternSample, Qt::Key_End, Qt::ControlModifier);
+        typeText(w.fldPatternSample, kSmiley);
+        w.fldRecursionLimit->setText("4321");
+        QTest::keyClick(w.fldPatternSample, key, modifiers);
+        EXPECT_FALSE(w.isVisible()) << key;
+        EXPECT_EQ(w.result(), QDialog::Accepted) << key;
+        EXPECT_EQ(w.fldPatternSample->Text(), sample + kSmiley) << key;
+        EXPECT_EQ(prefs->RecursionLimit(), 4321) << key;
+    }
+}
+
 // ---- Defaults ------------------------------------------------------------------------------------
 
 TEST_F(PrefsTest, GeneralDefaultsResetAndMarkWhatChangedForThreeSeconds)
@@ -831,6 +855,36 @@ TEST_F(PrefsTest, TextSampleShowsBothMatchesColouredAndUnderlined)
     EXPECT_EQ(formatAt(sample, 21).foreground().color(), QColor(255, 0, 0));
     EXPECT_FALSE(formatAt(sample, 19).fontUnderline());
     EXPECT_EQ(formatAt(sample, 28).foreground().color(), QColor(0, 160, 0));
+}
+
+// A hidden selection draws nothing: the pattern sample keeps its colours while it lacks the focus.
+TEST_F(PrefsTest, TheHiddenSelectionKeepsThePatternSamplesColours)
+{
+    Wnd_Preferences &w = open();
+    ASSERT_WAIT(QApplication::focusWidget() == w.fldRecursionLimit);
+    w.TabPanel1->setCurrentIndex(1);
+    ASSERT_WAIT(w.fldPatternSample->isVisible());
+    EF_RegEx_Search_Pattern *sample = w.fldPatternSample;
+    const auto lookAway = [&] {
+        w.fldTextSample->setFocus(Qt::TabFocusReason);
+        EXPECT_WAIT(QApplication::focusWidget() == w.fldTextSample);
+        EXPECT_WAIT(sample->ColorizationIsFinished());
+        return sample->grab().toImage();
+    };
+    sample->setFocus(Qt::TabFocusReason);
+    ASSERT_WAIT(QApplication::focusWidget() == sample);
+    sample->moveCursor(QTextCursor::End);
+    const QImage unselected = lookAway();
+    int coloured = 0;
+    for (int y = 0; y < unselected.height(); ++y)
+        for (int x = 0; x < unselected.width(); ++x)
+            coloured += unselected.pixelColor(x, y).hsvSaturation() > 128;
+    ASSERT_GT(coloured, 0) << "the sample is coloured";
+
+    sample->setFocus(Qt::TabFocusReason);
+    ASSERT_WAIT(QApplication::focusWidget() == sample);
+    sample->selectAll();
+    EXPECT_TRUE(lookAway() == unselected);
 }
 
 TEST_F(PrefsTest, SamplesFollowTheFontControls)
