@@ -113,23 +113,41 @@ void makeFolder(const QString &folder)
                                    QString::fromLocal8Bit(std::strerror(ENOTDIR))));
 }
 
-// Takes the lock through which the saves of several instances take turns. Polled at short
-// intervals, not with QLockFile's growing waits, so a save waits about as long as the others
-// take. A lock left by an ended process, or held longer than any save takes (a hung instance),
-// is taken over; when no lock can be made (a folder that is not writable) or the others keep it
-// past the wait, the save goes on without it rather than losing this instance's changes, and the
-// write itself says what failed.
-bool takeSaveLock(QLockFile &lock)
+// Takes the lock through which the saves of several instances take turns, polled at short
+// intervals, not with QLockFile's growing waits. A lock left by an ended process is taken at once;
+// one a live process holds never is (Qt keeps an flock on it while its holder lives, however old it
+// is). Where no lock can be made (a folder that is not writable) the save goes on and the write
+// itself says what failed. A lock still held after the wait, or a folder in its place, fails the
+// save: it holds the program no longer, and the changes wait for the next save.
+void takeSaveLock(QLockFile &lock, const QString &settingsPath, int waitMs)
 {
+    const QString lockPath = lock.fileName();
+    const auto fail = [&settingsPath](const QString &reason) {
+        throw IOException(QStringLiteral("Could not save the settings file %1: %2")
+                              .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(settingsPath)), reason));
+    };
+    // Qt would wait on a folder as on a lock that is held.
+    if (QFileInfo(lockPath).isDir())
+        fail(QStringLiteral("its lock file %1 is a folder")
+                 .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(lockPath))));
     lock.setStaleLockTime(Preferences::kSaveLockStaleMs);
     QElapsedTimer waited;
     waited.start();
     while (!lock.tryLock(0)) {
-        if (lock.error() != QLockFile::LockFailedError || waited.hasExpired(Preferences::kSaveLockWaitMs))
-            return false;
+        if (lock.error() != QLockFile::LockFailedError)
+            return;
+        if (waited.hasExpired(waitMs)) {
+            qint64 pid = 0;
+            QString host, application;
+            const QString holder = lock.getLockInfo(&pid, &host, &application) && pid > 0
+                                       ? QStringLiteral("process %1").arg(pid)
+                                       : QStringLiteral("another program");
+            fail(QStringLiteral("its lock file %1 is held by %2, which did not release it within %3 ms")
+                     .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(lockPath)), holder)
+                     .arg(waitMs));
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    return true;
 }
 
 } // namespace
@@ -411,7 +429,7 @@ void Preferences::SavePrefs()
         makeFolder(PrefParentFolder);
     QLockFile fileLock(path + QStringLiteral(".lock"));
     if (QFileInfo(PrefParentFolder).isDir())
-        takeSaveLock(fileLock);
+        takeSaveLock(fileLock, path, mSaveLockWaitMs);
     bool lossy = false;
     const QMap<QString, QString> merged = pMergeWithFile(path, lossy);
     // Rewriting drops what did not parse; the user's original is kept beside it first.
@@ -457,6 +475,12 @@ void Preferences::SetChanged(bool changed)
 {
     QMutexLocker lock(&zFlag);
     mChanged = changed;
+}
+
+void Preferences::SetSaveLockWaitMs(int waitMs)
+{
+    QMutexLocker lock(&zFlag);
+    mSaveLockWaitMs = std::max(0, waitMs);
 }
 
 bool Preferences::LoadFailed() const

@@ -30,7 +30,8 @@
 // Several instances may share the file: a save reads it again and writes over it only the keys
 // this store set or cleared since it last read or wrote it (MergePreference decides how), so no
 // instance undoes another's change. The defaults count as no change. Saves of several instances
-// (or stores) take turns through a lock file beside the settings file ("<file>.lock").
+// (or stores) take turns through a lock file beside the settings file ("<file>.lock"); a save that
+// cannot have it in time fails, as a failed write does, and writes nothing.
 //
 // The table, the Changed flag and the observer list are guarded by one re-entrant lock; Set reads
 // the old value and writes the new one under it. Hooks that Set and LoadPrefs raise run with the
@@ -83,10 +84,11 @@ public:
 
     // Larger settings files are set aside unread.
     static constexpr qint64 kMaxFileSize = 4 * 1024 * 1024;
-    // How long a save waits at most for the saves of other instances, and after how long a lock
-    // held by an instance that still runs counts as abandoned (one left by an ended process is
-    // taken at once).
-    static constexpr int kSaveLockWaitMs = 30000;
+    // How long a save waits for the lock that the saves of other instances take (each holds it
+    // a few milliseconds) before it fails: no longer than a Find may hold the window. A lock that a
+    // live process holds is never taken from it; one left by an ended process is taken at once,
+    // and one older than kSaveLockStaleMs that no process holds any more as well.
+    static constexpr int kSaveLockWaitMs = 400;
     static constexpr int kSaveLockStaleMs = 10000;
 
     // Chooses the file's place, applies the defaults and reads the file. The application name is
@@ -110,8 +112,9 @@ public:
     // Writes the file's current content with this store's changes over it (an empty result
     // removes the file); see above. The old file stays intact until
     // the new one is complete. Throws IOException with the system's reason (NilObjectException
-    // without a folder) on failure; Changed then keeps its value. Does nothing while the file
-    // could not be read.
+    // without a folder) on failure, also when another program keeps the lock past the wait;
+    // Changed and the changes then stay for the next save. Does nothing while the file could not
+    // be read.
     virtual void SavePrefs();
     virtual void Clear(const QString &key);
     virtual QString HexEncode(const QString &text);
@@ -129,6 +132,9 @@ public:
     // file's name and folder; "" clears both.
     QString PrefFile() const;
     void SetPrefFile(const QString &file);
+
+    // How long SavePrefs waits for the lock (kSaveLockWaitMs unless set; tests set it small).
+    void SetSaveLockWaitMs(int waitMs);
 
     // True after a change of the table until SavePrefs has written it.
     bool Changed() const;
@@ -199,6 +205,7 @@ private:
     void pBackUp(const QString &path);
 
     bool mChanged = false;
+    int mSaveLockWaitMs = kSaveLockWaitMs;
     // The file exists but could not be read: it is never written.
     bool mLoadFailed = false;
     // The file's entries as this store last read or wrote them (also those removed since by

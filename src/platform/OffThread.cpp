@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QThread>
+#include <atomic>
 #include <exception>
 #include <memory>
 
@@ -50,6 +51,9 @@ private:
 void Run(const std::function<void()> &work, QObject *owner)
 {
     std::exception_ptr failure;
+    // What the work wrote (its results, the failure) is read here after wait(), which orders it
+    // inside Qt where a thread sanitizer cannot see; the flag's release and acquire show it.
+    std::atomic<bool> handedOver = false;
     const std::function<void()> before = beforeWork();
     std::unique_ptr<QThread> thread(QThread::create([&] {
         try {
@@ -59,6 +63,7 @@ void Run(const std::function<void()> &work, QObject *owner)
         } catch (...) {
             failure = std::current_exception();
         }
+        handedOver.store(true, std::memory_order_release);
     }));
     QEventLoop loop;
     QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
@@ -73,6 +78,8 @@ void Run(const std::function<void()> &work, QObject *owner)
     loop.exec();
     // The loop also ends when the application quits: the work's references live on this stack.
     thread->wait();
+    [[maybe_unused]] const bool ended = handedOver.load(std::memory_order_acquire);
+    Q_ASSERT(ended);
     if (owner) {
         if (guard)
             owner->removeEventFilter(&watch);

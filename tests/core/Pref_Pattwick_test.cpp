@@ -1,12 +1,19 @@
+#include "app/App.h"
 #include "core/FileFixtures.h"
 #include "core/Pref_Pattwick.h"
+#include "platform/DialogSeams.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
-#include <limits>
 #include <gtest/gtest.h>
+#include <limits>
 
 using FileFixtures::TempConfigHome;
 using FileFixtures::writeFile;
@@ -152,6 +159,39 @@ TEST(Pref_Pattwick, TwoInstancesKeepEachOthersChangesAndBothLaunchesCount)
         EXPECT_EQ(after.TextFontSize(), 20) << c.label;
         EXPECT_EQ(after.LaunchCount(), c.launchesAfter) << c.label;
     }
+}
+
+// Quitting while another program holds the settings lock (here util-linux's flock): the save at
+// Quit gives up after its bounded wait and says why, as any failed save at Quit does.
+TEST(Pref_Pattwick, TheSaveAtQuitIsNotHeldByALockElsewhereAndSaysItFailed)
+{
+    TempConfigHome home;
+    QStringList messages;
+    DialogSeams::SetMessageBoxResponder([&messages](QMessageBox &box) {
+        messages << box.text() + QLatin1Char('\n') + box.informativeText();
+        return box.buttons().value(0);
+    });
+    const auto restore = qScopeGuard([] { DialogSeams::SetMessageBoxResponder({}); });
+    App *app = App::instance();
+    app->OpenSettings();
+    Pref_Pattwick::Current()->SetTextFontSize(15);
+
+    const QString lockPath = home.file() + QStringLiteral(".lock");
+    QProcess holder;
+    holder.start(QStringLiteral("flock"), {lockPath, QStringLiteral("sh"), QStringLiteral("-c"),
+                                           QStringLiteral("echo held; exec cat")});
+    ASSERT_TRUE(holder.waitForReadyRead(10000)) << "flock did not start";
+    app->CloseSettings();
+    EXPECT_EQ(Pref_Pattwick::Current(), nullptr) << "released all the same";
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("could not save its settings")))
+        << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QDir::toNativeSeparators(lockPath))) << messages[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home.file())) << "nothing is written past the lock";
+
+    holder.closeWriteChannel();
+    EXPECT_TRUE(holder.waitForFinished(10000));
+    QFile::remove(lockPath);
 }
 
 TEST(Pref_Pattwick, TheLaunchCountStopsAtTheLargestNumber)

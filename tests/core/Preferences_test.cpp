@@ -9,15 +9,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <thread>
 #include <vector>
 
@@ -575,8 +581,11 @@ TEST(Preferences, InstancesSavingAtTheSameMomentLoseNoChange)
     const QString path = home.file(kName);
     constexpr int kInstances = 2, kSaves = 40;
     std::vector<std::unique_ptr<Preferences>> stores;
-    for (int s = 0; s < kInstances; ++s)
+    for (int s = 0; s < kInstances; ++s) {
         stores.push_back(std::make_unique<Preferences>(kName, QString()));
+        // Saving in a tight loop, one store may win the lock many times in a row.
+        stores.back()->SetSaveLockWaitMs(60000);
+    }
     std::atomic<int> ready{0};
     std::vector<std::thread> threads;
     for (int s = 0; s < kInstances; ++s) {
@@ -599,6 +608,137 @@ TEST(Preferences, InstancesSavingAtTheSameMomentLoseNoChange)
             missing += after.Get(QStringLiteral("s%1k%2").arg(s).arg(i)) != QString::number(i);
     EXPECT_EQ(missing, 0);
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".lock")));
+}
+
+namespace
+{
+
+// Started with this variable naming a lock file, the test program stands in for another instance
+// that holds the settings lock (one stopped in a debugger, say): it takes the lock with QLockFile,
+// says so on its output and keeps it until its input ends.
+constexpr char kHoldLockVariable[] = "PATTWICK_TEST_HOLD_LOCK";
+
+[[maybe_unused]] const bool sHoldingLock = [] {
+    const QByteArray lockPath = qgetenv(kHoldLockVariable);
+    if (lockPath.isEmpty())
+        return false;
+    QLockFile lock(QFile::decodeName(lockPath));
+    if (!lock.tryLock(10000))
+        std::_Exit(2);
+    std::fputs("held\n", stdout);
+    std::fflush(stdout);
+    while (std::getchar() != EOF) {
+    }
+    lock.unlock();
+    std::_Exit(0);
+}();
+
+// Another process that holds the settings lock until released: the test program as above, or
+// util-linux's flock over a lock file with nothing in it yet.
+class LockHolder
+{
+public:
+    enum Kind { Instance, Flock };
+    LockHolder(Kind kind, const QString &lockPath) : mKind(kind), mLockPath(lockPath)
+    {
+        if (kind == Instance) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QString::fromLatin1(kHoldLockVariable), lockPath);
+            mProcess.setProcessEnvironment(environment);
+            mProcess.start(QCoreApplication::applicationFilePath(), {});
+        } else {
+            mProcess.start(QStringLiteral("flock"), {lockPath, QStringLiteral("sh"), QStringLiteral("-c"),
+                                                     QStringLiteral("echo held; exec cat")});
+        }
+        while (!mProcess.canReadLine() && mProcess.waitForReadyRead(10000)) {
+        }
+        mHolding = mProcess.readLine() == "held\n";
+    }
+    ~LockHolder() { Release(); }
+    bool Holding() const { return mHolding; }
+    qint64 Pid() const { return mProcess.processId(); }
+    void Release()
+    {
+        if (mProcess.state() == QProcess::NotRunning)
+            return;
+        mProcess.closeWriteChannel();
+        mProcess.waitForFinished(10000);
+        // flock leaves its file behind, which QLockFile would take for one being written.
+        if (mKind == Flock)
+            QFile::remove(mLockPath);
+    }
+
+private:
+    Kind mKind;
+    QString mLockPath;
+    QProcess mProcess;
+    bool mHolding = false;
+};
+
+} // namespace
+
+// Qt never takes a lock from a live holder, however old: a save waits a bounded time, then fails
+// as a failed write does, with the old file intact and the changes kept for the next save.
+TEST(Preferences, ALockAnotherProgramKeepsFailsTheSaveInTimeAndTheNextSaveWritesTheChanges)
+{
+    TempConfigHome home;
+    const QString path = home.file(kName);
+    const QString lockPath = path + QStringLiteral(".lock");
+    struct Case {
+        const char *label;
+        std::optional<LockHolder::Kind> holder; // none: a folder in the lock's place
+        bool aged;
+    };
+    const Case cases[] = {
+        {"another instance", LockHolder::Instance, false},
+        {"another instance, a minute ago", LockHolder::Instance, true},
+        {"a program with an empty lock file", LockHolder::Flock, false},
+        {"a folder", std::nullopt, false},
+    };
+    for (const Case &c : cases) {
+        writeFile(path, "kept=as it was\n");
+        Preferences store(kName, QString());
+        store.SetSaveLockWaitMs(20);
+        store.Set(QStringLiteral("new"), QStringLiteral("value"));
+
+        std::optional<LockHolder> holder;
+        if (c.holder) {
+            holder.emplace(*c.holder, lockPath);
+            ASSERT_TRUE(holder->Holding()) << c.label;
+        } else {
+            ASSERT_TRUE(QDir().mkpath(lockPath));
+        }
+        if (c.aged) {
+            const timeval minuteAgo[2] = {{::time(nullptr) - 60, 0}, {::time(nullptr) - 60, 0}};
+            ASSERT_EQ(::utimes(QFile::encodeName(lockPath).constData(), minuteAgo), 0);
+        }
+        try {
+            store.SavePrefs();
+            ADD_FAILURE() << c.label << ": saved";
+        } catch (const IOException &error) {
+            const QString message = error.Message();
+            EXPECT_TRUE(message.contains(QDir::toNativeSeparators(lockPath)))
+                << c.label << ": " << error.what();
+            if (c.holder == LockHolder::Instance) {
+                EXPECT_TRUE(message.contains(QStringLiteral("process %1").arg(holder->Pid())))
+                    << error.what();
+            }
+            if (!c.holder) {
+                EXPECT_TRUE(message.contains(QStringLiteral("folder"))) << error.what();
+            }
+        }
+        EXPECT_TRUE(store.Changed()) << c.label;
+        EXPECT_EQ(readFile(path), "kept=as it was\n") << c.label;
+        EXPECT_TRUE(QFileInfo::exists(lockPath)) << c.label << ": the holder's lock stays its own";
+
+        if (holder)
+            holder->Release();
+        else
+            QDir(lockPath).removeRecursively();
+        EXPECT_NO_THROW(store.SavePrefs()) << c.label;
+        EXPECT_EQ(readFile(path), "kept=as it was\nnew=value\n") << c.label;
+        EXPECT_FALSE(QFileInfo::exists(lockPath)) << c.label;
+    }
 }
 
 TEST(Preferences, AFullDiskKeepsTheOldFileAndSaysWhy)
