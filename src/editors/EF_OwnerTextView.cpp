@@ -674,10 +674,8 @@ void EF_OwnerTextView::pSetPrimarySelection()
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (m->anchor == m->position || !clipboard->supportsSelection())
         return;
-    // As the document's plain text gives it: a line separator a line break, a no-break space a space.
-    QString text = pSelectedPlainText();
-    text.replace(QChar::LineSeparator, QLatin1Char('\n')).replace(QChar::Nbsp, QLatin1Char(' '));
-    clipboard->setText(text, QClipboard::Selection);
+    // As Edit > Copy gives it, as the ordinary field's does.
+    clipboard->setText(pSelectedPlainText(), QClipboard::Selection);
 }
 
 // ---- Moves of the caret, as the document's cursor makes them -----------------------------------
