@@ -7,12 +7,20 @@
 namespace
 {
 const QString kTextPlain = QStringLiteral("text/plain");
+// A selection up to this many units is copied at once: the whole text, shared, would be kept as
+// well as the field's own once the field changes.
+constexpr qsizetype kCopiedAtOnce = 1 << 16;
 } // namespace
 
 PlainTextMimeData::PlainTextMimeData(const QString &text, qsizetype from, qsizetype to)
     : mText(text), mFrom(std::clamp<qsizetype>(from, 0, text.size())),
       mTo(std::clamp<qsizetype>(to, mFrom, text.size()))
 {
+    if (mTo - mFrom <= kCopiedAtOnce && mTo - mFrom < mText.size()) {
+        mText = mText.mid(mFrom, mTo - mFrom);
+        mTo -= mFrom;
+        mFrom = 0;
+    }
 }
 
 QString PlainTextMimeData::ClipboardText(QStringView selected)

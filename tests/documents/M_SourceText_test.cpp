@@ -367,6 +367,8 @@ TEST_F(SourceTextTest, DroppedTextReplacesTheSelectionWhereverItIsDropped)
         {"hello world", 0, 11, kSmiley, kSmiley},
         {kSmiley + "ab", 1, 1, "Y" + kSmiley, kSmiley + "Y" + kSmiley + "b"},
         {"ab", 1, 0, "1\n2\r\n3", "a1\r2\r3b"}, // the field reports its line ends as CR
+        // A line separator and a no-break space go in as they are.
+        {"ab", 2, 0, "x\u2028y\u00a0z", "abx\u2028y\u00a0z"},
     };
     for (const Case &c : cases) {
         const std::string what = (c.text + " <- " + c.dropped).toStdString();
