@@ -23,6 +23,13 @@
 //   x3         a source of three lines of 100K `x` opened; then a click and a key in a line
 //   line17click the one-line 1.7 MB document opened; the first click into its source, then the
 //              Replace mode button clicked
+//   select10   a document with a 10 MB source opened, then in its source field by keys: Ctrl+Home,
+//              Down three times, Ctrl+Shift+End (the X11 primary selection gets 10 MB: run it on
+//              a display with one, QT_QPA_PLATFORM=xcb; offscreen has none)
+//   delete10   the same document: Select All and Ctrl+Backspace, Undo, Select All and Ctrl+Delete
+//   drag10     the same document: Select All, then the selection dragged with the mouse and
+//              dropped within the field (offscreen only: on a display the drag waits for the
+//              display's own mouse); the drag's start and the drop, each until the window is idle
 //   x50m, nul256 (only when named) one line of 50 MiB of `x`, 256 MiB of NULs: the window closed
 //              3 s after the open starts, while the line goes in (how long until that is served),
 //              then opened again, the longest pass once its text is in, and a click into the line
@@ -45,10 +52,13 @@
 #include "platform/DialogSeams.h"
 
 #include <QApplication>
+#include <QDrag>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QEventLoop>
 #include <QImage>
+#include <QMimeData>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QSet>
@@ -465,6 +475,139 @@ bool editByKeys(const char *name, PassMeter &meter, Wnd_Main *w,
     return done;
 }
 
+// A mouse event at point of the widget, as the window system delivers one.
+void mouseAt(QWidget *widget, QPoint point, QEvent::Type type, Qt::MouseButtons state)
+{
+    static int timestamp = 100000;
+    qt_handleMouseEvent(widget->window()->windowHandle(), widget->mapTo(widget->window(), point),
+                        widget->mapToGlobal(point), state, Qt::LeftButton, type, Qt::NoModifier,
+                        timestamp += 100);
+}
+
+// Keeps a drag's object (and so its data) past the end of the drag, which posts its deletion: the
+// drop is delivered in passes of its own afterwards.
+class KeepDrag : public QObject
+{
+protected:
+    bool eventFilter(QObject *, QEvent *e) override { return e->type() == QEvent::DeferredDelete; }
+};
+
+// Select All in the source field, then a press inside the selection and a move that starts the
+// drag (the offscreen platform ends a drag at once), then the drag's data delivered back onto the
+// field as the window system delivers a drop: enter, move and drop, each in a pass of its own.
+void dragWithinSource(PassMeter &meter, Wnd_Main *w, qsizetype size, Figures &f)
+{
+    EF_Searchable *field = w->fldSource;
+    QWidget *viewport = field->viewport();
+    pressKey(w, Qt::Key_A, Qt::ControlModifier);
+    runUntil([&] { return field->TextView().size() == size && searchComplete(w, false); }, 120000);
+    QTextCursor at = field->textCursor();
+    at.setPosition(10);
+    const QPoint from = field->cursorRect(at).center();
+    const QPoint to = from + QPoint(60, 20);
+    QPointer<QDrag> drag;
+    KeepDrag keep;
+    measureStep(
+        "drag10-start", meter,
+        [&] {
+            mouseAt(viewport, from, QEvent::MouseButtonPress, Qt::LeftButton);
+            QTimer::singleShot(30, qApp, [&] {
+                mouseAt(viewport, to, QEvent::MouseMove, Qt::LeftButton);
+                drag = field->findChild<QDrag *>();
+                // The drag takes the release of the button.
+                if (drag)
+                    drag->installEventFilter(&keep);
+            });
+        },
+        [&] { return drag && searchComplete(w, false); }, f);
+    f["dragStart"] = f["longest"];
+    if (!drag || !drag->mimeData()) {
+        std::printf("  no drag started\n");
+        return;
+    }
+    QMimeData *data = drag->mimeData();
+    const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+    int step = 0;
+    measureStep(
+        "drag10-drop", meter,
+        [&] {
+            QTimer::singleShot(0, qApp, [&] {
+                QDragEnterEvent enter(to, actions, data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(viewport, &enter);
+                QTimer::singleShot(20, qApp, [&] {
+                    QDragMoveEvent move(to, actions, data, Qt::LeftButton, Qt::NoModifier);
+                    QApplication::sendEvent(viewport, &move);
+                    QTimer::singleShot(20, qApp, [&] {
+                        QDropEvent dropped(QPointF(to), actions, data, Qt::LeftButton, Qt::NoModifier);
+                        QApplication::sendEvent(viewport, &dropped);
+                        step = 1;
+                    });
+                });
+            });
+        },
+        [&] { return step == 1 && field->TextView().size() == size && searchComplete(w, false); }, f);
+    f["drop"] = f["longest"];
+    delete drag.data();
+}
+
+// The cases of large selections in the source field (the names above); false for another name.
+bool selectionCase(const QString &name, int runs, PassMeter &meter, DocumentOpenQueue &queue,
+                   const std::function<QString(const PattwickDocument &, const char *)> &save,
+                   const std::function<std::vector<Figures>(const char *, const PattwickDocument &,
+                                                            const std::vector<Edit> &)> &editCase)
+{
+    if (name != QLatin1String("select10") && name != QLatin1String("delete10") &&
+        name != QLatin1String("drag10"))
+        return false;
+    const PattwickDocument document = documentWith(QString(), generateText(10 * 1024 * 1024 + 1, 0));
+    const qsizetype size = document.Source->size();
+    const auto ctrl = Qt::ControlModifier;
+    if (name == QLatin1String("select10")) {
+        const std::vector<Edit> edits = {{"select",
+                                          {{Qt::Key_Home, ctrl},
+                                           {Qt::Key_Down, Qt::NoModifier},
+                                           {Qt::Key_Down, Qt::NoModifier},
+                                           {Qt::Key_Down, Qt::NoModifier},
+                                           {Qt::Key_End, ctrl | Qt::ShiftModifier}},
+                                          size}};
+        printMedians(
+            qPrintable(QStringLiteral("Selecting 10 MB by keys (%1)").arg(QGuiApplication::platformName())),
+            editCase("select10", document, edits),
+            {{"select", "Ctrl+Home, Down x3, Ctrl+Shift+End: longest pass, ms (goal <= 50)"}});
+    } else if (name == QLatin1String("delete10")) {
+        const std::vector<Edit> edits = {{"ctrlBackspace", {{Qt::Key_A, ctrl}, {Qt::Key_Backspace, ctrl}}, 0},
+                                         {"undoDelete", {{Qt::Key_Z, ctrl}}, size},
+                                         {"ctrlDelete", {{Qt::Key_A, ctrl}, {Qt::Key_Delete, ctrl}}, 0}};
+        printMedians("Deleting 10 MB selected by Select All with a word's deletion key",
+                     editCase("delete10", document, edits),
+                     {{"ctrlBackspace", "Select All, Ctrl+Backspace: longest pass, ms (goal <= 50)"},
+                      {"ctrlDelete", "Select All, Ctrl+Delete: longest pass, ms (goal <= 50)"}});
+    } else {
+        if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+            std::printf("drag10 runs on the offscreen platform only\n");
+            return true;
+        }
+        const QString file = save(document, "drag10");
+        std::vector<Figures> results;
+        for (int i = 0; i < runs; ++i) {
+            Figures opened, f;
+            Wnd_Main *w = openDocument("drag10-open", meter, queue, file, document, false, opened);
+            if (!w)
+                continue;
+            w->activateWindow();
+            w->fldSource->setFocus();
+            runUntil([&] { return QApplication::focusWidget() == w->fldSource; }, 5000);
+            dragWithinSource(meter, w, size, f);
+            closeWindow(w);
+            results.push_back(f);
+        }
+        printMedians("Dragging 10 MB selected in the source and dropping it within the field", results,
+                     {{"dragStart", "the drag's start: longest pass, ms (goal <= 100)"},
+                      {"drop", "the drop: longest pass, ms (goal <= 100)"}});
+    }
+    return true;
+}
+
 const std::vector<std::pair<std::string, std::string>> kOpenLines = {
     {"longest", "longest event-loop pass, ms (goal <= 100)"},
     {"dispatch", "  longest pass starting the search, ms"},
@@ -495,7 +638,8 @@ int main(int argc, char **argv)
     if (cases.isEmpty())
         cases = {QStringLiteral("open10"),     QStringLiteral("type10"), QStringLiteral("line17"),
                  QStringLiteral("pattern200"), QStringLiteral("open50"), QStringLiteral("hex1m"),
-                 QStringLiteral("x3"),         QStringLiteral("line17click"), QStringLiteral("edit10")};
+                 QStringLiteral("x3"),         QStringLiteral("line17click"), QStringLiteral("edit10"),
+                 QStringLiteral("select10"),   QStringLiteral("delete10"),    QStringLiteral("drag10")};
     PassMeter meter;
 
     // A document file of that content; the runs of one case open the same file.
@@ -694,6 +838,7 @@ int main(int argc, char **argv)
                 closeWindow(shown);
             }
             printMedians(x ? "One line of 50 MiB of x" : "256 MiB of NULs", {opened}, kOpenLines);
+        } else if (selectionCase(name, runs, meter, queue, save, editCase)) {
         } else if (name == QLatin1String("huge")) {
             QString source = generateText(100 * 1024 * 1024, 0);
             source.replace(QLatin1Char('\n'), QLatin1Char(' '));

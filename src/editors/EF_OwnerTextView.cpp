@@ -17,7 +17,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextDocument>
-#include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QTimerEvent>
 #include <algorithm>
@@ -675,19 +674,13 @@ void EF_OwnerTextView::pSetPrimarySelection()
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (!clipboard->supportsSelection())
         return;
-    QString text;
+    // As Edit > Copy gives it, as the ordinary field's does.
     if (IsDrawing()) {
-        if (m->anchor == m->position)
-            return;
-        text = pSelectedPlainText();
-    } else {
-        if (!textCursor().hasSelection())
-            return;
-        text = textCursor().selection().toPlainText();
+        if (m->anchor != m->position)
+            clipboard->setText(pSelectedPlainText(), QClipboard::Selection);
+    } else if (textCursor().hasSelection()) {
+        clipboard->setMimeData(createMimeDataFromSelection(), QClipboard::Selection);
     }
-    // As the document's plain text gives it: a line separator a line break, a no-break space a space.
-    text.replace(QChar::LineSeparator, QLatin1Char('\n')).replace(QChar::Nbsp, QLatin1Char(' '));
-    clipboard->setText(text, QClipboard::Selection);
 }
 
 void EF_OwnerTextView::keyPressEvent(QKeyEvent *e)

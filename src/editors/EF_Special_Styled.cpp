@@ -7,6 +7,7 @@
 #include "editors/LongLineLayout.h"
 #include "editors/M_StatisticsLine.h"
 #include "editors/OwnerTextState.h"
+#include "editors/PlainTextMimeData.h"
 #include "editors/UndoHistory.h"
 #include "menus/MainMenuBar.h"
 #include "platform/Appearance.h"
@@ -747,16 +748,9 @@ bool EF_Special_Styled::CutLargeSelection(bool toClipboard)
     const qsizetype to = std::max(s.anchor, s.position);
     if (ReadOnly() || !pPutsLarge(to - from))
         return false;
-    if (toClipboard) {
-        // The selection with its line breaks as the platform's line end, in one pass (the break
-        // characters are all at most CR or at least U+2029).
-        QString cut = pTextView().mid(from, to - from).toString();
-        for (QChar &ch : cut) {
-            if ((ch.unicode() <= u'\r' || ch.unicode() >= 0x2029) && IsLineBreak(ch))
-                ch = QLatin1Char('\n');
-        }
-        QGuiApplication::clipboard()->setText(cut);
-    }
+    if (toClipboard)
+        QGuiApplication::clipboard()->setText(
+            PlainTextMimeData::ClipboardText(pTextView().mid(from, to - from)));
     pPutReplacingSelection(QString());
     return true;
 }
@@ -766,8 +760,17 @@ bool EF_Special_Styled::CutLargeSelection(bool toClipboard)
 void EF_Special_Styled::pPutReplacingSelection(const QString &inserted)
 {
     const Selection16 s = SelectionU16();
-    const QString whole = Text();
     const int caret = SelStart() + PositionMap::CodePointLength(inserted);
+    // A selection dropped onto itself reads as it did: nothing to put in again.
+    if (pSelectionReadsAs(inserted)) {
+        InChange([&] {
+            Select(caret, 0);
+            ScrollSelectionIntoView();
+            pRaiseReplaced();
+        });
+        return;
+    }
+    const QString whole = Text();
     d->mPutter(whole.left(std::min(s.anchor, s.position)) + inserted +
                    whole.mid(std::max(s.anchor, s.position)),
                [this, caret](bool) {
@@ -775,6 +778,21 @@ void EF_Special_Styled::pPutReplacingSelection(const QString &inserted)
                    ScrollSelectionIntoView();
                    pRaiseReplaced();
                });
+}
+
+// Whether the selection is text, a line break read as any line break.
+bool EF_Special_Styled::pSelectionReadsAs(QStringView text) const
+{
+    const Selection16 s = SelectionU16();
+    const qsizetype from = std::min(s.anchor, s.position);
+    const QStringView selected = pTextView().mid(from, std::max(s.anchor, s.position) - from);
+    if (selected.size() != text.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (selected[i] != text[i] && !(IsLineBreak(selected[i]) && IsLineBreak(text[i])))
+            return false;
+    }
+    return true;
 }
 
 // TextChange and then SelChange, as a text replaced at once raises them.
@@ -791,8 +809,14 @@ void EF_Special_Styled::pRaiseReplaced()
 bool EF_Special_Styled::pTypeOverLargeSelection(QKeyEvent *e)
 {
     const Selection16 s = SelectionU16();
-    if (ReadOnly() || !pPutsLarge(std::abs(s.position - s.anchor)) ||
-        (e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)))
+    if (ReadOnly() || !pPutsLarge(std::abs(s.position - s.anchor)))
+        return false;
+    // Deleting a word deletes the selection where there is one.
+    if (e->matches(QKeySequence::DeleteStartOfWord) || e->matches(QKeySequence::DeleteEndOfWord)) {
+        pPutReplacingSelection(QString());
+        return true;
+    }
+    if (e->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
         return false;
     QString typed;
     if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)
@@ -1375,6 +1399,17 @@ void EF_Special_Styled::dropEvent(QDropEvent *e)
 bool EF_Special_Styled::canInsertFromMimeData(const QMimeData *source) const
 {
     return source && source->hasText();
+}
+
+QMimeData *EF_Special_Styled::createMimeDataFromSelection() const
+{
+    // Qt's own copies the selection into a document fragment first, a pass in proportion to it at
+    // every step of a selection by keys; the field hands out plain text only.
+    const QTextCursor c = textCursor();
+    if (!c.hasSelection())
+        return new PlainTextMimeData(QString(), 0, 0);
+    // The text shares the field's, whose positions are the document's (one unit for each break).
+    return new PlainTextMimeData(Text(), c.selectionStart(), c.selectionEnd());
 }
 
 // Middle-click paste and dropped text go through the editor's own paste.

@@ -273,6 +273,9 @@ protected:
     void dropEvent(QDropEvent *e) override;
     void insertFromMimeData(const QMimeData *source) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
+    // The selection as plain text, as Edit > Copy gives it, made only when it is read: what the
+    // text control hands the primary selection, a drag and its own Cut.
+    QMimeData *createMimeDataFromSelection() const override;
 
     bool mIsShowingInvisibles = false;
 
@@ -292,8 +295,9 @@ private:
     bool pPutsLarge(qsizetype length) const;
     void pPutReplacingSelection(const QString &inserted);
     void pRaiseReplaced();
-    // A character typed over a selection of at least the putter's length, Return, Backspace or
-    // Delete: the rest goes in through the putter.
+    bool pSelectionReadsAs(QStringView text) const;
+    // A character typed over a selection of at least the putter's length, Return, Backspace,
+    // Delete or a word's deletion: the rest goes in through the putter.
     bool pTypeOverLargeSelection(QKeyEvent *e);
     void pRestore(const std::shared_ptr<Obj_Undo_Rec> &record, std::function<void()> after);
     bool pHandleStandardEditKey(QKeyEvent *e);

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDrag>
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -366,6 +367,8 @@ TEST_F(SourceTextTest, DroppedTextReplacesTheSelectionWhereverItIsDropped)
         {"hello world", 0, 11, kSmiley, kSmiley},
         {kSmiley + "ab", 1, 1, "Y" + kSmiley, kSmiley + "Y" + kSmiley + "b"},
         {"ab", 1, 0, "1\n2\r\n3", "a1\r2\r3b"}, // the field reports its line ends as CR
+        // A line separator and a no-break space go in as they are.
+        {"ab", 2, 0, "x\u2028y\u00a0z", "abx\u2028y\u00a0z"},
     };
     for (const Case &c : cases) {
         const std::string what = (c.text + " <- " + c.dropped).toStdString();
@@ -491,7 +494,14 @@ TEST_F(SourceTextTest, EditsOfALargeTextEndAsTheyWouldAtOnce)
             {Qt::Key_V, Qt::ControlModifier},
             {Qt::Key_Z, Qt::ControlModifier},
             {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier},
-            // Select All, Edit > Delete (it has no key: Key_Delete stands for it here), Undo
+            // Select All, Edit > Delete (it has no key: Key_Clear stands for it here), Undo
+            {Qt::Key_A, Qt::ControlModifier},
+            {Qt::Key_Clear, Qt::NoModifier},
+            {Qt::Key_Z, Qt::ControlModifier},
+            // Select All, a word's deletion backwards and forwards (the selection goes), each undone
+            {Qt::Key_A, Qt::ControlModifier},
+            {Qt::Key_Backspace, Qt::ControlModifier},
+            {Qt::Key_Z, Qt::ControlModifier},
             {Qt::Key_A, Qt::ControlModifier},
             {Qt::Key_Delete, Qt::ControlModifier},
             {Qt::Key_Z, Qt::ControlModifier},
@@ -505,7 +515,7 @@ TEST_F(SourceTextTest, EditsOfALargeTextEndAsTheyWouldAtOnce)
         std::vector<State> states;
         fills = 0;
         for (const auto &[key, modifiers] : keys) {
-            if (key == Qt::Key_Delete)
+            if (key == Qt::Key_Clear)
                 EXPECT_TRUE(MenuDispatch::DispatchFrom(w->fldSource, "EditClear"));
             else
                 QTest::keyClick(w->fldSource, key, modifiers);
@@ -539,7 +549,7 @@ TEST_F(SourceTextTest, EditsOfALargeTextEndAsTheyWouldAtOnce)
     const std::vector<State> sliced = run(largeText(), fillsOfLarge);
     EXPECT_EQ(fillsOfSmall, 0);
     // The Undos but the one after the Paste, the Paste and the last Redo.
-    EXPECT_EQ(fillsOfLarge, 7);
+    EXPECT_EQ(fillsOfLarge, 9);
     ASSERT_EQ(atOnce.size(), sliced.size());
     for (size_t i = 0; i < atOnce.size(); ++i) {
         const State &a = atOnce[i];
@@ -713,4 +723,73 @@ TEST_F(SourceTextTest, WhileAFileIsReadDropsAreRefused)
     EXPECT_FALSE(textTaken);
     drainEvents();
     EXPECT_TRUE(boxes.isEmpty());
+}
+
+namespace
+{
+
+// Drags the field's selection with the mouse, from a press at its first character: the data the
+// drag carries (the offscreen platform ends a drag at once, leaving its object until the next
+// pass), nullptr when no drag started.
+QMimeData *dragSelection(EF_Searchable *field)
+{
+    QWidget *viewport = field->viewport();
+    QTextCursor at = field->textCursor();
+    at.setPosition(at.selectionStart() + 1);
+    const QPoint from = field->cursorRect(at).center();
+    const QPoint to = from + QPoint(40, 10);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), viewport->mapToGlobal(QPointF(to)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    // The drag takes the release of the button.
+    QDrag *drag = field->findChild<QDrag *>();
+    return drag ? drag->mimeData() : nullptr;
+}
+
+} // namespace
+
+TEST_F(SourceTextTest, ASelectionDraggedWithinTheFieldIsDroppedAsItWas)
+{
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        GTEST_SKIP() << "on a display the drag waits for the display's own mouse";
+    // The drag carries the selection as Edit > Copy gives it, and dropped within the field it
+    // replaces the selection, which it is: the text stays as it was, line separators and no-break
+    // spaces included (a drag of Qt's own data made a line break and a space of them).
+    const QChar ls(0x2028), nbsp(0xA0);
+    QString line = "one" + QString(ls) + "two" + nbsp + kSmiley + "\r";
+    QString large;
+    while (large.size() < 2 * Wnd_Main::kSlicedSourceLength)
+        large += line;
+    struct Case {
+        QString text;
+        int start, length; // -1: to the end
+        QString carried;
+    };
+    const Case cases[] = {
+        {line + "three", 0, 8, "one" + QString(ls) + "two" + nbsp},
+        {line + "three", 4, 8, QStringLiteral("two") + nbsp + kSmiley + "\nth"},
+        {large, 0, -1, QString(large).replace(QLatin1Char('\r'), QLatin1Char('\n'))},
+    };
+    Wnd_Main *w = newWindow();
+    focusSource(w);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.size());
+        w->fldSource->SetText(c.text);
+        w->fldSource->ResetUndoHistory();
+        const int length = c.length < 0 ? w->fldSource->TextLength() - c.start : c.length;
+        w->fldSource->Select(c.start, length);
+        w->fldSource->verticalScrollBar()->setValue(0); // where the selection starts
+        QMimeData *data = dragSelection(w->fldSource);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->formats(), QStringList({"text/plain"}));
+        EXPECT_TRUE(data->text() == c.carried);
+        ASSERT_TRUE(drop(w->fldSource, data));
+        // Nothing to put in again, even for a large text; the caret after the selection.
+        EXPECT_FALSE(w->SourceIsLoading());
+        EXPECT_TRUE(w->fldSource->Text() == c.text);
+        EXPECT_EQ(w->fldSource->SelStart(), c.start + length);
+        EXPECT_EQ(w->fldSource->SelLength(), 0);
+        EXPECT_FALSE(w->fldSource->EnableUndoMenu());
+    }
 }

@@ -14,6 +14,7 @@
 #include <QFontDatabase>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextDocumentLayout>
 #include <QSignalSpy>
 #include <QTest>
@@ -734,4 +735,87 @@ TEST(EF_Special_Styled, AClickOnALongLineWithCombiningMarksLandsOnTheCharacterDr
         QTest::mouseClick(w.editor->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
         EXPECT_EQ(w.editor->SelStart(), line.textStart() + k);
     }
+}
+
+namespace
+{
+
+// The editor with the data its text control hands a drag and the X11 primary selection.
+struct MimeProbe : EF_Special_Styled {
+    using EF_Special_Styled::EF_Special_Styled;
+    std::unique_ptr<QMimeData> SelectionData() const
+    {
+        return std::unique_ptr<QMimeData>(createMimeDataFromSelection());
+    }
+};
+
+// Selects start..start+length by keys, as a user does: the caret to the start, then Shift+Right.
+void selectByKeys(EF_Special_Styled *editor, int start, int length)
+{
+    QTest::keyClick(editor, Qt::Key_Home, Qt::ControlModifier);
+    for (int i = 0; i < start; ++i)
+        QTest::keyClick(editor, Qt::Key_Right);
+    for (int i = 0; i < length; ++i)
+        QTest::keyClick(editor, Qt::Key_Right, Qt::ShiftModifier);
+    ASSERT_EQ(editor->SelStart(), start);
+    ASSERT_EQ(editor->SelLength(), length);
+}
+
+} // namespace
+
+TEST(EF_Special_Styled, TheSelectionLeavesAsEditCopyGivesIt)
+{
+    // Every way the selection leaves the field carries what Edit > Copy gives: the line breaks as
+    // the platform's line end, everything else as it is (Qt's own copy, through a document
+    // fragment, made a line break of a line separator and a space of a no-break space).
+    const QChar ls(0x2028), nbsp(0xA0);
+    const QString text = "a" + QString(ls) + "b" + nbsp + kSmiley + "\r\nc\rd\ne";
+    struct Case {
+        int start, length;
+        QString expected;
+    };
+    const Case cases[] = {
+        {0, 5, "a" + QString(ls) + "b" + nbsp + kSmiley},
+        {4, 5, kSmiley + "\nc\nd"},
+        {5, 1, "\n"},
+        {0, 11, "a" + QString(ls) + "b" + nbsp + kSmiley + "\nc\nd\ne"},
+    };
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    EditorWindow<MimeProbe> w;
+    w.editor->Event_Open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.start);
+        w.editor->SetText(text);
+        // The primary selection, where the platform has one (X11), of a selection made by keys.
+        const bool primary = clipboard->supportsSelection();
+        if (primary)
+            clipboard->setText(QStringLiteral("untouched"), QClipboard::Selection);
+        selectByKeys(w.editor, c.start, c.length);
+        if (primary) {
+            EXPECT_EQ(clipboard->text(QClipboard::Selection), c.expected);
+        }
+
+        clipboard->clear();
+        ASSERT_TRUE(MenuDispatch::DispatchFrom(w.editor, "EditCopy"));
+        EXPECT_EQ(clipboard->text(), c.expected) << "Edit > Copy";
+
+        // What a drag carries: that text, as plain text only; it stays the text of the selection
+        // it was made of when the field changes afterwards.
+        const std::unique_ptr<QMimeData> dragged = w.editor->SelectionData();
+        EXPECT_EQ(dragged->formats(), QStringList({"text/plain"}));
+        w.key(Qt::Key_Q);
+        EXPECT_EQ(dragged->text(), c.expected) << "drag";
+        EXPECT_EQ(QString::fromUtf8(dragged->data("text/plain")), c.expected) << "drag, as bytes";
+
+        // Cut by its key, which the text control does for a selection of this size.
+        w.editor->SetText(text);
+        w.editor->Select(c.start, c.length);
+        clipboard->clear();
+        w.key(Qt::Key_X, Qt::ControlModifier);
+        EXPECT_EQ(clipboard->text(), c.expected) << "Cut";
+        EXPECT_EQ(w.editor->TextLength(), 11 - c.length);
+    }
+    // With nothing selected, a drag carries nothing.
+    w.editor->SetSelStart(0);
+    EXPECT_EQ(w.editor->SelectionData()->text(), QString());
 }
