@@ -691,12 +691,11 @@ void EF_OwnerTextView::keyPressEvent(QKeyEvent *e)
         K::SelectNextLine,        K::SelectPreviousLine, K::SelectNextPage,     K::SelectPreviousPage,
         K::SelectStartOfLine,     K::SelectEndOfLine,    K::SelectStartOfBlock, K::SelectEndOfBlock,
         K::SelectStartOfDocument, K::SelectEndOfDocument};
-    const Selection16 before = SelectionU16();
     EF_Searchable::keyPressEvent(e);
-    // The selection a key made is the primary one, whether this field or its owner's key handler
-    // made it. A selection the key left as it was (a caret shown as one character) is not.
+    // The selection a selecting key leaves is the primary one, whether this field or its owner's
+    // key handler made it, and also where the key could not move it, as Qt's own fields do.
     const Selection16 after = SelectionU16();
-    if ((after.anchor != before.anchor || after.position != before.position) &&
+    if (after.anchor != after.position &&
         std::any_of(std::begin(selecting), std::end(selecting),
                     [e](K::StandardKey key) { return e->matches(key); }))
         pSetPrimarySelection();
