@@ -823,7 +823,10 @@ int RegExMBS::execUncounted(int start, int options)
         budget.spend(positions.count(subject, at, attempt));
         if (!budget.spend(0))
             return PCRE_ERROR_MATCHLIMIT;
-        const int one = run(attempt, length, optionsAt(attempt) | PCRE_ANCHORED, own);
+        const quint64 limit = std::min(own, budget.left());
+        const int one = run(attempt, length, optionsAt(attempt) | PCRE_ANCHORED, limit);
+        if (one == PCRE_ERROR_MATCHLIMIT && limit < own)
+            budget.exhausted = true;
         if (one != PCRE_ERROR_NOMATCH || attempt >= length)
             return one;
         // On one character, as the engine goes on; a CR LF line end is passed over at once, unless
