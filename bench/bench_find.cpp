@@ -1,7 +1,7 @@
 // Times Find's engine with a pattern at the engine's size limit, set up as Find sets it (UTF-8,
 // the GUI thread's limits, one budget of 20,000,000 steps and 400 ms), against one plain pcre_exec
 // of the same pattern over the same UTF-8 text. Prints, per case, where each finds the match (or
-// what stopped it) and the median time of seven runs.
+// what stopped it) in the last of seven runs, in how many of them it was found, and the median time.
 #include "BenchText.h"
 #include "platform/RegExMBS.h"
 
@@ -40,6 +40,7 @@ void runCase(const char *name, const QString &pattern, const QString &text)
     const QByteArray utf8 = text.toUtf8();
     std::vector<double> findMs, plainMs;
     QString findOutcome, plainOutcome;
+    int findFound = 0, plainFound = 0;
     for (int round = 0; round < 7; ++round) {
         QElapsedTimer timer;
         {
@@ -54,6 +55,7 @@ void runCase(const char *name, const QString &pattern, const QString &text)
             const int rc = engine.Execute(text, 0);
             findMs.push_back(timer.nsecsElapsed() / 1e6);
             findOutcome = outcome(rc, rc > 0 ? engine.OffsetCharacters(0) : -1);
+            findFound += rc > 0;
         }
         {
             timer.start();
@@ -66,12 +68,14 @@ void runCase(const char *name, const QString &pattern, const QString &text)
                 pcre_exec(code, extra, utf8.constData(), int(utf8.size()), 0, PCRE_NO_UTF8_CHECK, ovector, 30);
             plainMs.push_back(timer.nsecsElapsed() / 1e6);
             plainOutcome = outcome(rc, rc > 0 ? int(RegExMBS::CountCharacters(utf8.first(ovector[0]))) : -1);
+            plainFound += rc > 0;
             pcre_free_study(extra);
             pcre_free(code);
         }
     }
-    std::printf("%-44s Find: %-22s %8.1f ms   plain pcre_exec: %-22s %8.1f ms\n", name, qPrintable(findOutcome),
-                BenchText::median(findMs), qPrintable(plainOutcome), BenchText::median(plainMs));
+    std::printf("%-40s Find: %-20s (found %d/7) %6.1f ms   plain pcre_exec: %-20s (found %d/7) %6.1f ms\n",
+                name, qPrintable(findOutcome), findFound, BenchText::median(findMs), qPrintable(plainOutcome),
+                plainFound, BenchText::median(plainMs));
 }
 
 } // namespace

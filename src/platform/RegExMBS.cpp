@@ -167,7 +167,9 @@ public:
             pcre_fullinfo(code, extra, PCRE_INFO_FIRSTTABLE, &table);
             if (table) {
                 mKind = Kind::Bytes;
-                memcpy(mBytes, table, sizeof mBytes);
+                for (unsigned c = 0; c < 256; ++c)
+                    if ((table[c / 8] >> (c % 8)) & 1u)
+                        add(c);
             }
         }
     }
@@ -183,7 +185,7 @@ public:
         for (int at = from; at < to; ++at) {
             const auto byte = static_cast<unsigned char>(subject[at]);
             if (mKind == Kind::Bytes)
-                n += (mBytes[byte / 8] >> (byte % 8)) & 1u;
+                n += mStarts[byte];
             else
                 n += at > from && lineEndBefore(subject, at, mUtf8);
         }
@@ -191,10 +193,10 @@ public:
     }
 
 private:
-    void add(unsigned c) { mBytes[c / 8] |= static_cast<unsigned char>(1u << (c % 8)); }
+    void add(unsigned c) { mStarts[c & 0xFF] = 1; }
     enum class Kind { Any, Bytes, LineStarts };
     Kind mKind = Kind::Any;
-    unsigned char mBytes[32] = {};
+    unsigned char mStarts[256] = {}; // 1 for a byte a match may begin with
     bool mUtf8;
 };
 

@@ -5,6 +5,7 @@
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
 #include "menus/MainMenuBar.h"
+#include "platform/Clock.h"
 #include "platform/DialogSeams.h"
 #include "platform/MenuDispatch.h"
 #include "platform/RegExMBS.h"
@@ -352,6 +353,7 @@ TEST(EF_Searchable, AFindEndsAtOneBudgetOverAllItsStartPositions)
 // counts the line starts a pattern can begin at, not every character.
 TEST(EF_Searchable, AFindWithAPatternAtTheSizeLimitFindsWhatTheEngineFinds)
 {
+    Clock::FakeClock clock; // the Find's deadline does not pass on a busy machine; its steps still count
     const auto atSizeLimit = [](const QString &head, const QString &tail, bool caseless) {
         const auto padded = [&](int length) { return head + QString(length, QLatin1Char('q')) + tail; };
         const auto compiles = [&](int length) {
