@@ -64,8 +64,8 @@ void runCase(const char *name, const QString &pattern, const QString &text)
             pcre *code = pcre_compile(pattern.toUtf8().constData(), PCRE_UTF8, &error, &offset, nullptr);
             pcre_extra *extra = pcre_study(code, 0, &error);
             int ovector[30];
-            const int rc =
-                pcre_exec(code, extra, utf8.constData(), int(utf8.size()), 0, PCRE_NO_UTF8_CHECK, ovector, 30);
+            const int rc = pcre_exec(code, extra, utf8.constData(), int(utf8.size()), 0, PCRE_NO_UTF8_CHECK,
+                                     ovector, 30);
             plainMs.push_back(timer.nsecsElapsed() / 1e6);
             plainOutcome = outcome(rc, rc > 0 ? int(RegExMBS::CountCharacters(utf8.first(ovector[0]))) : -1);
             plainFound += rc > 0;
@@ -85,13 +85,15 @@ int main()
     // The match at 90% of 10 MB of words.
     QString words = BenchText::generateText(10000000);
     words.insert(words.size() * 9 / 10, QStringLiteral(" kZZZEND "));
-    runCase("[a-z]ZZZEND|q... at 90% of 10 MB", atSizeLimit(QStringLiteral("[a-z]ZZZEND|"), QString()), words);
+    runCase("[a-z]ZZZEND|q... at 90% of 10 MB", atSizeLimit(QStringLiteral("[a-z]ZZZEND|"), QString()),
+            words);
 
     // Line starts only: 1000 lines, then the word.
     QStringList alternatives;
     for (int i = 0; i < 2000; ++i)
         alternatives << QStringLiteral("w%1x").arg(i);
-    const QString lines = QStringLiteral("no word of them here at all, none\n").repeated(1000) + QStringLiteral("gamma");
+    const QString lines =
+        QStringLiteral("no word of them here at all, none\n").repeated(1000) + QStringLiteral("gamma");
     runCase("(*ANYCRLF)(?m)^(?:w0x|...|gamma|q...)$",
             atSizeLimit(QStringLiteral("(*ANYCRLF)(?m)^(?:") + alternatives.join(QLatin1Char('|')) +
                             QStringLiteral("|gamma|"),
