@@ -737,7 +737,10 @@ int RegExMBS::execUncounted(int start, int options)
     };
     unsigned long patternOptions = 0;
     pcre_fullinfo(mCode, nullptr, PCRE_INFO_OPTIONS, &patternOptions);
-    if (anchored || mExecVectorSize < 3 || (patternOptions & PCRE_FIRSTLINE) != 0)
+    // A piece's end is no end of a line for a pattern that starts only in the first line, nor where
+    // the end of the subject is not to be one ($ is refused there before the end is looked at).
+    if (anchored || mExecVectorSize < 3 || (patternOptions & PCRE_FIRSTLINE) != 0 ||
+        (options & PCRE_NOTEOL) != 0)
         return runToEnd(start);
 
     // A piece of the subject is run as PCRE's own loop over its start positions, its end taken for

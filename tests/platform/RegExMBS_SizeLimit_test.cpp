@@ -57,11 +57,11 @@ public:
         if (mCode)
             pcre_free(mCode);
     }
-    Outcome find(const QByteArray &subject, int start)
+    Outcome find(const QByteArray &subject, int start, bool notEol = false)
     {
         int ovector[300];
         const int rc = pcre_exec(mCode, mStudy ? mStudy : &mLimits, subject.constData(), int(subject.size()),
-                                 start, PCRE_NO_UTF8_CHECK, ovector, 300);
+                                 start, PCRE_NO_UTF8_CHECK | (notEol ? PCRE_NOTEOL : 0), ovector, 300);
         return rc >= 0 ? Outcome{1, ovector[0], ovector[1]} : Outcome{rc};
     }
 
@@ -87,9 +87,10 @@ public:
         mPattern = QString::fromUtf8(pattern);
     }
     // A search of its own, with the whole budget.
-    Outcome find(const QByteArray &subject, int start)
+    Outcome find(const QByteArray &subject, int start, bool notEol = false)
     {
         mEngine.SetStepBudget(kFindSteps);
+        mEngine.SetExecuteOptionNotEOL(notEol);
         const int rc = mEngine.ExecuteMemory(subject, start, true);
         return rc >= 0 ? Outcome{1, mEngine.Offset(0), mEngine.Offset(1)} : Outcome{rc};
     }
@@ -265,7 +266,8 @@ TEST(RegExMBS_SizeLimit, FindsWhatOnePlainExecutionFinds)
         QByteArray pattern;
         bool caseless;
         QByteArray subject;
-        bool found; // by plain pcre_exec
+        bool found;          // by plain pcre_exec
+        bool notEol = false; // the end of the subject is no line end
     };
     const Case cases[] = {
         {"a leading (*COMMIT) ends the whole search", atSizeLimit("(*COMMIT)a+b", true), true, "aac ab",
@@ -282,13 +284,16 @@ TEST(RegExMBS_SizeLimit, FindsWhatOnePlainExecutionFinds)
          false, lines, true},
         {"line starts of a source past 20 M bytes",
          atSizeLimit("(?m)^(?:" + alternatives + "gamma", false, true, ")$"), false, longLines, true},
+        // The line end right after where the first piece of the subject ends.
+        {"(?m)$ where the end is no line end", atSizeLimit("(?m)x$", false), false,
+         QByteArray(4095, 'b') + "x\n" + QByteArray(3000, 'b'), true, true},
         {"a match at 90% of 2 MB of words", atSizeLimit("[a-z]ZZZEND", false), false, inWords, true},
     };
     for (const Case &c : cases) {
         ASSERT_FALSE(c.pattern.isEmpty()) << c.what;
-        const Outcome plain = PlainEngine(c.pattern, c.caseless).find(c.subject, 0);
+        const Outcome plain = PlainEngine(c.pattern, c.caseless).find(c.subject, 0, c.notEol);
         EXPECT_EQ(plain.rc == 1, c.found) << c.what << ": " << plain;
-        EXPECT_EQ(FindEngine(c.pattern, c.caseless).find(c.subject, 0), plain) << c.what;
+        EXPECT_EQ(FindEngine(c.pattern, c.caseless).find(c.subject, 0, c.notEol), plain) << c.what;
     }
 }
 
@@ -311,8 +316,9 @@ TEST(RegExMBS_SizeLimit, RandomPatternsFindWhatOnePlainExecutionFinds)
             const QByteArray subject = randomSubject(random, pieces);
             for (const int start :
                  {0, characterStartAtOrAfter(subject, int(random.bounded(int(subject.size()) + 1)))}) {
-                const Outcome plain = plainEngine.find(subject, start);
-                const Outcome found = findEngine.find(subject, start);
+                const bool notEol = random.bounded(8) == 0; // the subject's end is no line end
+                const Outcome plain = plainEngine.find(subject, start, notEol);
+                const Outcome found = findEngine.find(subject, start, notEol);
                 ++compared;
                 const std::string what = pattern.left(pattern.indexOf("qqq")).toStdString();
                 // One run over the whole subject shares the budget out equally: an attempt that needs
@@ -323,8 +329,8 @@ TEST(RegExMBS_SizeLimit, RandomPatternsFindWhatOnePlainExecutionFinds)
                     continue;
                 }
                 EXPECT_EQ(found, plain)
-                    << what << " caseless " << caseless << " from " << start << " over "
-                    << subject.left(60).toStdString() << " (" << subject.size() << " bytes)";
+                    << what << " caseless " << caseless << " not at the end " << notEol << " from " << start
+                    << " over " << subject.left(60).toStdString() << " (" << subject.size() << " bytes)";
             }
         }
     }
