@@ -21,12 +21,14 @@ struct RegExStepBudget {
     bool exhausted = false;
 
     quint64 steps() const { return items + characters / 32; }
-    // Counts steps taken outside the engine's counting points; false once the budget is spent.
+    quint64 left() const { return limit > steps() ? limit - steps() : 0; }
+    // Counts steps taken outside the engine's counting points (never past the first step over the
+    // limit); false once the budget is spent.
     bool spend(quint64 count)
     {
         if (exhausted)
             return false;
-        items += count;
+        items = std::min(items + count, std::max(items, limit - characters / 32 + 1));
         exhausted = steps() > limit || (deadline > 0 && Clock::Microseconds() > deadline);
         return !exhausted;
     }
@@ -64,20 +66,32 @@ int countStep(pcre_callout_block *block)
     return true;
 }();
 
-// Where the settings that must open a pattern ((*UTF8), (*LF), (*LIMIT_MATCH=n), ...) end.
+// Where the settings that must open a pattern ((*UTF8), (*LF), (*LIMIT_MATCH=n), ...) end. Only
+// the engine's own settings count: a backtracking verb in front, (*COMMIT) say, is the pattern's.
 qsizetype settingsEnd(const QByteArray &pattern)
 {
-    const auto isNameByte = [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '=';
+    static const char *const names[] = {"UTF8",         "UTF", "UCP",         "NO_AUTO_POSSESS",
+                                        "NO_START_OPT", "CR",  "LF",          "CRLF",
+                                        "ANYCRLF",      "ANY", "BSR_ANYCRLF", "BSR_UNICODE"};
+    const auto isSetting = [](QByteArrayView name) {
+        for (const char *known : names)
+            if (name == QByteArrayView(known))
+                return true;
+        for (const QByteArrayView limit :
+             {QByteArrayView("LIMIT_MATCH="), QByteArrayView("LIMIT_RECURSION=")}) {
+            if (name.size() > limit.size() && name.startsWith(limit)) {
+                const QByteArrayView digits = name.sliced(limit.size());
+                return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+            }
+        }
+        return false;
     };
     qsizetype at = 0;
     while (at + 1 < pattern.size() && pattern.at(at) == '(' && pattern.at(at + 1) == '*') {
-        qsizetype i = at + 2;
-        while (i < pattern.size() && isNameByte(pattern.at(i)))
-            ++i;
-        if (i == at + 2 || i >= pattern.size() || pattern.at(i) != ')')
+        const qsizetype close = pattern.indexOf(')', at + 2);
+        if (close < 0 || !isSetting(QByteArrayView(pattern).sliced(at + 2, close - at - 2)))
             break;
-        at = i + 1;
+        at = close + 1;
     }
     return at;
 }
@@ -89,24 +103,125 @@ QByteArray withCalloutAtStart(const QByteArray &pattern)
     return pattern.left(at) + "(?C)" + pattern.mid(at);
 }
 
-// Whether trying each start position as an anchored search of its own finds what one search
-// finds. Not where \G may stand (it holds only where the search began), nor with a backtracking
-// verb ((*COMMIT) ends the whole search, (*SKIP) picks the next start), nor where the engine
-// starts only at line starts or in the first line: those skip positions a walk would try.
-bool startsCanBeWalked(const QByteArray &pattern, real_pcre *code)
+// Whether PCRE's own loop over start positions may be run over pieces of the subject, one after
+// another, and find what one run over the whole subject finds. Not where \G may stand (it holds
+// only where a run begins) or \K (a match may then begin past where its attempt began), nor with
+// (*COMMIT) or (*SKIP), which end or move the loop itself, nor where the engine starts only at
+// line starts or in the first line (a run tries the position it begins at whatever that is).
+bool loopCanBeSplit(const QByteArray &pattern, real_pcre *code)
 {
     unsigned long options = 0;
     pcre_fullinfo(code, nullptr, PCRE_INFO_OPTIONS, &options);
     int firstFlags = 0;
     pcre_fullinfo(code, nullptr, PCRE_INFO_FIRSTCHARACTERFLAGS, &firstFlags);
-    return (options & PCRE_FIRSTLINE) == 0 && firstFlags != 2 && !pattern.contains("\\G") &&
-           pattern.indexOf("(*", settingsEnd(pattern)) < 0;
+    const QByteArray body = pattern.mid(settingsEnd(pattern));
+    return (options & PCRE_FIRSTLINE) == 0 && firstFlags != 2 && !body.contains("\\G") &&
+           !body.contains("\\K") && !body.contains("(*COMMIT") && !body.contains("(*SKIP");
 }
 
 bool isContinuationByte(char c)
 {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
+
+// Whether a line end of any of the engine's conventions ends just before at (at > 0).
+bool lineEndBefore(const char *subject, int at, bool utf8)
+{
+    const auto byte = [&](int i) { return static_cast<unsigned char>(subject[i]); };
+    const unsigned last = byte(at - 1);
+    if (last == '\n' || last == '\r' || last == '\v' || last == '\f')
+        return true;
+    if (!utf8)
+        return last == 0x85;
+    return (at >= 2 && byte(at - 2) == 0xC2 && last == 0x85) ||
+           (at >= 3 && byte(at - 3) == 0xE2 && byte(at - 2) == 0x80 && (last == 0xA8 || last == 0xA9));
+}
+
+// A superset of the start positions PCRE's loop tries, from what the engine tells of its start
+// rules: the first code unit, the start after a line end, the study's start bytes. For sharing a
+// budget out among the start positions of one run.
+class StartPositions
+{
+public:
+    StartPositions(real_pcre *code, pcre_extra *extra, bool utf8) : mUtf8(utf8)
+    {
+        unsigned long options = 0;
+        pcre_fullinfo(code, nullptr, PCRE_INFO_OPTIONS, &options);
+        if (options & PCRE_NO_START_OPTIMIZE)
+            return;
+        int firstFlags = 0;
+        pcre_fullinfo(code, nullptr, PCRE_INFO_FIRSTCHARACTERFLAGS, &firstFlags);
+        if (firstFlags == 2) {
+            mKind = Kind::LineStarts;
+        } else if (firstFlags == 1) {
+            uint32_t first = 0;
+            pcre_fullinfo(code, nullptr, PCRE_INFO_FIRSTCHARACTER, &first);
+            if (first < 128) { // caseless or not, the engine does not tell: both cases
+                mKind = Kind::Bytes;
+                add(first);
+                add(static_cast<unsigned char>(QChar::toLower(first)));
+                add(static_cast<unsigned char>(QChar::toUpper(first)));
+            }
+        } else {
+            const unsigned char *table = nullptr;
+            pcre_fullinfo(code, extra, PCRE_INFO_FIRSTTABLE, &table);
+            if (table) {
+                mKind = Kind::Bytes;
+                for (unsigned c = 0; c < 256; ++c)
+                    if ((table[c / 8] >> (c % 8)) & 1u)
+                        add(c);
+            }
+        }
+    }
+
+    // Start positions in [from, to], to included (a run tries the end of its subject too).
+    quint64 count(const char *subject, int from, int to) const
+    {
+        if (mKind == Kind::Any)
+            return (mUtf8 ? quint64(RegExMBS::CountCharacters(QByteArrayView(subject + from, to - from)))
+                          : quint64(to - from)) +
+                   1;
+        quint64 n = 1;
+        for (int at = from; at < to; ++at) {
+            const auto byte = static_cast<unsigned char>(subject[at]);
+            if (mKind == Kind::Bytes)
+                n += mStarts[byte];
+            else
+                n += at > from && lineEndBefore(subject, at, mUtf8);
+        }
+        return n;
+    }
+
+private:
+    void add(unsigned c) { mStarts[c & 0xFF] = 1; }
+    enum class Kind { Any, Bytes, LineStarts };
+    Kind mKind = Kind::Any;
+    unsigned char mStarts[256] = {}; // 1 for a byte a match may begin with
+    bool mUtf8;
+};
+
+// Where a piece of the subject may end: between two characters and after one that is no line end,
+// so that neither $ nor \Z takes the end of the piece for the end of the subject. The first such
+// place in [from, last], else the last one before from; -1 when there is none after after.
+int pieceEnd(const char *subject, int after, int from, int last, bool utf8)
+{
+    const auto canEnd = [&](int at) {
+        return !(utf8 && isContinuationByte(subject[at])) && !lineEndBefore(subject, at, utf8);
+    };
+    for (int at = std::max(from, after + 1); at <= last; ++at)
+        if (canEnd(at))
+            return at;
+    for (int at = std::min(from, last + 1) - 1; at > after; --at)
+        if (canEnd(at))
+            return at;
+    return -1;
+}
+
+// Work one uncounted run may do between two looks at the clock (backtracking steps, about 50 ms),
+// and the start positions of its first and its longest piece of the subject.
+constexpr quint64 kRunWork = 2000000;
+constexpr int kFirstPiece = 4096;
+constexpr int kLongestPiece = 65536;
 
 int countCharacters(const char *from, const char *to)
 {
@@ -419,7 +534,7 @@ bool RegExMBS::compileBytes(const QByteArray &pattern, int byteOffset, bool know
                 mCounting = Counting::AtStart;
             } else {
                 // Not even room for that: the budget is kept between executions of the engine.
-                mCounting = startsCanBeWalked(text, mCode) ? Counting::WalkStarts : Counting::ShareLimit;
+                mCounting = loopCanBeSplit(text, mCode) ? Counting::Pieces : Counting::ShareLimit;
             }
         }
     }
@@ -559,7 +674,7 @@ int RegExMBS::exec(int start, int extraOptions)
         int options = (mExecuteOptions | extraOptions) & ~PCRE_NO_UTF8_CHECK;
         if (mSubjectValidated)
             options |= PCRE_NO_UTF8_CHECK;
-        if (Q_UNLIKELY(mCounting == Counting::WalkStarts || mCounting == Counting::ShareLimit) && mStepBudget)
+        if (Q_UNLIKELY(mCounting == Counting::Pieces || mCounting == Counting::ShareLimit) && mStepBudget)
             rc = execUncounted(start, options);
         else
             rc = pcre_exec(mCode, mExtra, mSubject.constData(), static_cast<int>(mSubject.size()), start,
@@ -587,72 +702,147 @@ int RegExMBS::execUncounted(int start, int options)
     const char *subject = mSubject.constData();
     const int length = static_cast<int>(mSubject.size());
     const bool anchored = mPatternAnchored || (options & PCRE_ANCHORED) != 0;
-    if (mCounting == Counting::ShareLimit) {
-        // One execution over every start position, each given its share of what is left.
-        const quint64 positions = anchored ? 1 : quint64(length - start) + 1;
-        const quint64 left = budget.limit > budget.steps() ? budget.limit - budget.steps() : 0;
-        const quint64 own = mMatchLimit > 0 ? mMatchLimit : ConfigMatchLimit();
-        const quint64 share = std::min(own, left / positions);
-        if (share == 0 || !budget.spend(positions)) {
-            budget.exhausted = true;
+    const quint64 own = mMatchLimit > 0 ? mMatchLimit : ConfigMatchLimit();
+    // Work one run may do between two looks at the clock, at most.
+    const quint64 work = std::max<quint64>(kRunWork, own);
+    mPrepared = false; // the next execution sets the limits again
+    mExtra->flags |= PCRE_EXTRA_MATCH_LIMIT;
+    const auto run = [&](int from, int end, int runOptions, quint64 limit) {
+        mExtra->match_limit = static_cast<unsigned long>(limit);
+        return pcre_exec(mCode, mExtra, subject, end, from, runOptions, mOvector.data(), mExecVectorSize);
+    };
+    // An empty match is refused only where the search began.
+    const auto optionsAt = [&](int at) { return at == start ? options : options & ~PCRE_NOTEMPTY_ATSTART; };
+    const StartPositions positions(mCode, mExtra, mUtf8Mode);
+
+    // PCRE's loop from `from` to the end of the subject in one run, each start position an equal
+    // share of the budget as its backtracking limit: first of what one run may do between two looks
+    // at the clock, then, where that is too little, of all that is left.
+    const auto runToEnd = [&](int from) {
+        if (!budget.spend(0))
             return PCRE_ERROR_MATCHLIMIT;
+        const quint64 tried = anchored ? 1 : positions.count(subject, from, length);
+        quint64 share = std::min(own, std::min(budget.left(), work) / tried);
+        int rc = share > 0 ? run(from, length, optionsAt(from), share) : PCRE_ERROR_MATCHLIMIT;
+        if (rc == PCRE_ERROR_MATCHLIMIT && share < own) {
+            const quint64 wider = std::min(own, budget.left() / tried);
+            if (wider > share)
+                rc = run(from, length, optionsAt(from), wider);
+            share = wider;
         }
-        mExtra->flags |= PCRE_EXTRA_MATCH_LIMIT;
-        mExtra->match_limit = static_cast<unsigned long>(share);
-        mPrepared = false; // the next execution sets the limits again
-        const int rc =
-            pcre_exec(mCode, mExtra, subject, length, start, options, mOvector.data(), mExecVectorSize);
+        budget.spend(tried);
         if (rc == PCRE_ERROR_MATCHLIMIT && share < own)
             budget.exhausted = true;
         return rc;
-    }
-    // The engine's own loop over start positions, one anchored execution each, with a step and a
-    // look at the clock between two: each still has the backtracking limit. Positions where no
-    // match can begin are passed over, as the engine passes them: by the bytes the study found a
-    // match can begin with, or by an ASCII first character (in either case: whether it is
-    // caseless is not told).
-    const unsigned char *startBytes = nullptr;
-    int firstFlags = 0;
-    uint32_t first = 0;
-    if (!anchored) {
-        pcre_fullinfo(mCode, mExtra, PCRE_INFO_FIRSTTABLE, &startBytes);
-        pcre_fullinfo(mCode, nullptr, PCRE_INFO_FIRSTCHARACTERFLAGS, &firstFlags);
-        if (firstFlags == 1)
-            pcre_fullinfo(mCode, nullptr, PCRE_INFO_FIRSTCHARACTER, &first);
-    }
-    const bool byFirst = firstFlags == 1 && first < 128;
-    const char firstLower = static_cast<char>(QChar::toLower(first));
-    const char firstUpper = static_cast<char>(QChar::toUpper(first));
-    const auto cannotStart = [&](int at) {
-        const char c = subject[at];
-        if (byFirst)
-            return c != firstLower && c != firstUpper;
-        const auto byte = static_cast<unsigned char>(c);
-        return (startBytes[byte / 8] & (1u << (byte % 8))) == 0 || (mUtf8Mode && isContinuationByte(c));
     };
-    const bool skips = byFirst || startBytes;
-    int at = start;
-    for (;;) {
-        if (skips)
-            while (at < length && cannotStart(at))
-                ++at;
-        if (!budget.spend(1))
-            return PCRE_ERROR_MATCHLIMIT;
-        // An empty match is refused only where the search began.
-        const int atOptions = (options | PCRE_ANCHORED) & ~(at == start ? 0 : PCRE_NOTEMPTY_ATSTART);
-        const int rc =
-            pcre_exec(mCode, mExtra, subject, length, at, atOptions, mOvector.data(), mExecVectorSize);
-        if (rc != PCRE_ERROR_NOMATCH || anchored || at >= length)
+    unsigned long patternOptions = 0;
+    pcre_fullinfo(mCode, nullptr, PCRE_INFO_OPTIONS, &patternOptions);
+    // A piece's end is no end of a line for a pattern that starts only in the first line, nor where
+    // the end of the subject is not to be one ($ is refused there before the end is looked at).
+    if (anchored || mExecVectorSize < 3 || (patternOptions & PCRE_FIRSTLINE) != 0 ||
+        (options & PCRE_NOTEOL) != 0)
+        return runToEnd(start);
+
+    // A piece of the subject is run as PCRE's own loop over its start positions, its end taken for
+    // the end of what is known so far (PCRE_PARTIAL_HARD): an attempt that needs what lies past it
+    // stops there, so what the run finds before the end is what a run over the whole subject finds.
+    if (mUtf8Mode && (options & PCRE_NO_UTF8_CHECK) == 0) {
+        // The subject is checked once, not at every piece.
+        const int rc = run(length, length, options | PCRE_ANCHORED, 1);
+        if (rc == PCRE_ERROR_BADUTF8 || rc == PCRE_ERROR_BADUTF8_OFFSET || rc == PCRE_ERROR_SHORTUTF8)
             return rc;
-        if (mUtf8Mode)
-            options |= PCRE_NO_UTF8_CHECK; // the first execution checked the whole subject
-        ++at;
+        options |= PCRE_NO_UTF8_CHECK;
+    }
+    // Within its last bytes the engine gives up at once where the rest is shorter than any match or
+    // lacks the pattern's last literal (looked for only within 1000 bytes of the end); a piece run
+    // does neither, so the last start positions are tried by one run over the whole rest.
+    int minLength = 0;
+    pcre_fullinfo(mCode, mExtra, PCRE_INFO_MINLENGTH, &minLength);
+    int requiredFlags = 0;
+    pcre_fullinfo(mCode, nullptr, PCRE_INFO_REQUIREDCHARFLAGS, &requiredFlags);
+    const int lastEnd = length - std::max(requiredFlags != 0 ? 1000 : 0, minLength) - 1;
+    if (mCounting == Counting::ShareLimit) {
+        // One run from the search's start only, so that \G and the verbs keep their meaning: pieces
+        // from it growing fourfold, the first start positions with large shares, until one finds
+        // what lies before its end; then the whole rest.
+        for (int span = 64;; span *= 4) {
+            const int end = pieceEnd(subject, start, start + std::min(span, length), lastEnd, mUtf8Mode);
+            if (end < 0 || !budget.spend(0))
+                break;
+            const quint64 tried = positions.count(subject, start, end);
+            const quint64 share = std::min(own, std::min(budget.left(), work) / tried);
+            if (share == 0)
+                break;
+            const int rc = run(start, end, options | PCRE_PARTIAL_HARD, share);
+            if (rc >= 0 && mOvector[0] < end) {
+                budget.spend(positions.count(subject, start, mOvector[0]));
+                return rc;
+            }
+            budget.spend(tried);
+            if ((rc == PCRE_ERROR_MATCHLIMIT && share < own) || end >= lastEnd || span > length)
+                break;
+        }
+        return runToEnd(start);
+    }
+
+    // The loop over pieces: each piece's run begins where the last left off; an attempt that reached
+    // the end of its piece is then run alone on the whole subject. A look at the clock before each
+    // run, and each run's work bounded by its backtracking limit.
+    int at = start;
+    int span = kFirstPiece;
+    for (;;) {
+        const int end = pieceEnd(subject, at, at + std::min(span, length), lastEnd, mUtf8Mode);
+        if (end < 0)
+            return runToEnd(at);
+        if (!budget.spend(0))
+            return PCRE_ERROR_MATCHLIMIT;
+        const quint64 tried = positions.count(subject, at, end);
+        // The smallest piece may have what is left of the budget between two looks at the clock.
+        const quint64 share = std::min(own, std::min(budget.left(), span > 1 ? work : budget.left()) / tried);
+        if (share == 0) {
+            budget.exhausted = true;
+            return PCRE_ERROR_MATCHLIMIT;
+        }
+        const int rc = run(at, end, optionsAt(at) | PCRE_PARTIAL_HARD, share);
+        if (rc == PCRE_ERROR_NOMATCH || (rc >= 0 && mOvector[0] == end)) {
+            // Nothing begins before the end (a match at the end itself may go on past it).
+            budget.spend(tried);
+            at = end;
+            span = std::min(2 * span, kLongestPiece);
+            continue;
+        }
+        if (rc == PCRE_ERROR_MATCHLIMIT && share < own) {
+            // A start position needs more than its share: fewer start positions, larger shares.
+            if (span == 1) {
+                budget.exhausted = true;
+                return rc;
+            }
+            span = std::max(1, span / 8);
+            continue;
+        }
+        if (rc != PCRE_ERROR_PARTIAL) {
+            budget.spend(rc >= 0 ? positions.count(subject, at, mOvector[0]) : tried);
+            return rc;
+        }
+        const int attempt = mOvector[2]; // where the attempt that reached the end began
+        budget.spend(positions.count(subject, at, attempt));
+        if (!budget.spend(0))
+            return PCRE_ERROR_MATCHLIMIT;
+        const quint64 limit = std::min(own, budget.left());
+        const int one = run(attempt, length, optionsAt(attempt) | PCRE_ANCHORED, limit);
+        if (one == PCRE_ERROR_MATCHLIMIT && limit < own)
+            budget.exhausted = true;
+        if (one != PCRE_ERROR_NOMATCH || attempt >= length)
+            return one;
+        // On one character, as the engine goes on; a CR LF line end is passed over at once, unless
+        // the pattern names CR or LF.
+        at = attempt + 1;
         if (mUtf8Mode)
             while (at < length && isContinuationByte(subject[at]))
                 ++at;
-        // As the engine does: a CR LF line end is passed over at once, unless the pattern names CR or LF.
         if (mCrlfIsLineEnd && !mHasCrOrLf && at < length && subject[at - 1] == '\r' && subject[at] == '\n')
             ++at;
+        span = std::min(std::max(span, 2 * (end - attempt)), kLongestPiece);
     }
 }
 

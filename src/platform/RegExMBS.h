@@ -161,10 +161,12 @@ public:
     // ends the execution with -8, as the backtracking limit does, and every later one at its first
     // step. The compiled pattern carries the counting points: set the budget before Compile. A
     // pattern too large for a point at every item gets one at its start: a step per start
-    // position, the time looked at each. One too large even for that has its start positions
-    // tried one execution each, a step and a look at the clock between two; where that could
-    // change what is found (\G, backtracking verbs), one execution gives each start position an
-    // equal share of what is left of the budget as its backtracking limit. 0 steps: no budget.
+    // position, the time looked at each. One too large even for that is run by the engine's own
+    // loop over start positions, a piece of the subject at a time (a step per start position it
+    // may try, the time looked at between two pieces, each piece's work bounded by its
+    // backtracking limit), so that it finds exactly what one execution finds; where pieces could
+    // change that (\G, \K, (*COMMIT), (*SKIP), starts only at line starts), one execution gives
+    // each start position it may try an equal share of the budget. 0 steps: no budget.
     void SetStepBudget(quint64 steps, double microseconds = 0);
     quint64 StepsTaken() const;
     bool StepBudgetExhausted() const;
@@ -390,8 +392,9 @@ private:
     unsigned long mMatchLimit = 0; // 0: engine default
     unsigned long mMatchLimitRecursion = 0;
     std::unique_ptr<RegExStepBudget> mStepBudget;
-    // Uncounted patterns: WalkStarts tries the start positions here, ShareLimit shares the budget out.
-    enum class Counting { None, EveryItem, AtStart, WalkStarts, ShareLimit };
+    // Uncounted patterns: Pieces runs the engine's loop over pieces of the subject, ShareLimit over
+    // all of it at once, sharing the budget out.
+    enum class Counting { None, EveryItem, AtStart, Pieces, ShareLimit };
     Counting mCounting = Counting::None; // the counting points the compiled pattern carries
 
     int mLastError = 0;

@@ -5,8 +5,10 @@
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
 #include "menus/MainMenuBar.h"
+#include "platform/Clock.h"
 #include "platform/DialogSeams.h"
 #include "platform/MenuDispatch.h"
+#include "platform/RegExMBS.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 #include "widgets/Btn_Platform_Pushbutton.h"
@@ -343,4 +345,55 @@ TEST(EF_Searchable, AFindEndsAtOneBudgetOverAllItsStartPositions)
     EXPECT_EQ(w.editor->DoFindAgain(0), runs.size() - 1);
     EXPECT_FALSE(w.editor->FindStoppedAtLimit());
     EF_Searchable::SetFindLimitsSource({});
+}
+
+// A pattern at the engine's size limit has no room for the engine to count its steps; a Find with
+// it finds what the engine finds with the pattern on its own: a leading (*COMMIT) ends the whole
+// search, the engine's own start rules hold, and a budget shared out among the start positions
+// counts the line starts a pattern can begin at, not every character.
+TEST(EF_Searchable, AFindWithAPatternAtTheSizeLimitFindsWhatTheEngineFinds)
+{
+    Clock::FakeClock clock; // the Find's deadline does not pass on a busy machine; its steps still count
+    const auto atSizeLimit = [](const QString &head, const QString &tail, bool caseless) {
+        const auto padded = [&](int length) { return head + QString(length, QLatin1Char('q')) + tail; };
+        const auto compiles = [&](int length) {
+            RegExMBS re;
+            re.SetCompileOptionUTF8(true);
+            re.SetCompileOptionCaseLess(caseless);
+            return re.Compile(padded(length));
+        };
+        int low = 1, high = 40000;
+        while (high - low > 1) {
+            const int middle = (low + high) / 2;
+            (compiles(middle) ? low : high) = middle;
+        }
+        return padded(low);
+    };
+    QString words;
+    for (int i = 0; i < 2000; ++i)
+        words += QStringLiteral("w%1x|").arg(i);
+    const QString lines = QStringLiteral("no word of them here\n").repeated(1000);
+    struct Case {
+        const char *what;
+        QString head, tail;
+        bool caseSensitive;
+        QString text;
+        int found; // DoFindAgain's answer: the 1-based position of the hit, 0 for none
+    };
+    const QString ss = QStringLiteral("\u00DF"), capitalSs = QStringLiteral("\u1E9E");
+    const Case cases[] = {
+        {"a leading (*COMMIT)", "(*COMMIT)a+b|", "", false, kSmiley + "aac ab", 0},
+        {"the last literal looked for near the end", "(?:(?=a).?a)(?:", ")?", true, kSmiley + "xa", 0},
+        {"a caseless first character of two bytes", "(?=" + ss + ")(?:", ")?", false,
+         "B" + capitalSs + capitalSs, 0},
+        {"line starts only", "(*ANYCRLF)(?m)^(?:" + words + "gamma|", ")$", true, kSmiley + lines + "gamma",
+         int(lines.size()) + 2},
+    };
+    for (const Case &c : cases) {
+        SearchWindow w(c.text);
+        setOptions(atSizeLimit(c.head, c.tail, !c.caseSensitive), true, c.caseSensitive, false);
+        w.editor->Select(0, 0);
+        EXPECT_EQ(w.editor->DoFindAgain(0), c.found) << c.what;
+        EXPECT_FALSE(w.editor->FindStoppedAtLimit()) << c.what;
+    }
 }

@@ -150,8 +150,8 @@ TEST(RegExMBS, LimitsEndAnExecutionWithTheirCodes)
 // The backtracking limit counts per start position; the step budget counts over all of them and
 // over every execution after it was set, also the engine's moves over long runs of characters and
 // the time between two counting points. A pattern at the engine's size limit has no room for a
-// counting point: the budget is kept between executions, over start positions tried one at a time
-// or shared out among them (it used to be kept not at all).
+// counting point: the budget is kept between the engine's runs over pieces of the subject, or shared
+// out among the start positions of one run (it used to be kept not at all).
 TEST(RegExMBS, AStepBudgetBoundsEveryExecutionTogether)
 {
     const QString runs = (QString(18, QLatin1Char('x')) + QLatin1Char('a')).repeated(100);
@@ -172,7 +172,7 @@ TEST(RegExMBS, AStepBudgetBoundsEveryExecutionTogether)
         {"the time between counting points", "a{1000}", (QString(999, QLatin1Char('a')) + 'c').repeated(200),
          1000000000000, 1000, 100000},
         {"the steps, a start position each", atSizeLimit("(x+x+)+[yz]"), runs, 50, 0, 0},
-        {"the time, looked at between start positions", atSizeLimit("(x+x+)+[yz]"), runs, 1000000000000,
+        {"the time, looked at between runs", atSizeLimit("(x+x+)+[yz]"), runs, 1000000000000,
          10000, 100000},
         // \G holds only where the search began: one execution, each start position its share.
         {"the steps shared out", atSizeLimit("\\G-|(x+x+)+[yz]"), runs, 200000, 0, 0},

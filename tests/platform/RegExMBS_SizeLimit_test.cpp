@@ -1,0 +1,339 @@
+// A pattern at the engine's size limit has no room for a counting point, yet a Find runs it within
+// one step budget. What it finds must be what one plain pcre_exec finds with the same pattern,
+// options and limits: the engine's start rules, backtracking verbs and \G included.
+#include "platform/RegExMBS.h"
+
+#include <QRandomGenerator>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <pcre.h>
+
+namespace
+{
+
+constexpr unsigned long kMatchLimit = 1000000; // Find's backtracking limit on the GUI thread
+constexpr quint64 kFindSteps = 20000000;       // and its step budget
+
+// The outcome of one search: the match's byte offsets, or the engine's code.
+struct Outcome {
+    int rc = 0; // 1 on a match
+    int start = -1;
+    int end = -1;
+    bool operator==(const Outcome &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const Outcome &o)
+{
+    return o.rc == 1 ? out << "match " << o.start << "-" << o.end : out << "rc " << o.rc;
+}
+
+int compileOptions(bool caseless)
+{
+    return PCRE_UTF8 | (caseless ? PCRE_CASELESS : 0);
+}
+
+// One plain pcre_exec with Find's limits.
+class PlainEngine
+{
+public:
+    PlainEngine(const QByteArray &pattern, bool caseless)
+    {
+        const char *error = nullptr;
+        int offset = 0;
+        mCode = pcre_compile(pattern.constData(), compileOptions(caseless), &error, &offset, nullptr);
+        EXPECT_NE(mCode, nullptr) << error;
+        if (mCode)
+            mStudy = pcre_study(mCode, 0, &error);
+        pcre_extra &used = mStudy ? *mStudy : mLimits;
+        used.flags |= PCRE_EXTRA_MATCH_LIMIT | PCRE_EXTRA_MATCH_LIMIT_RECURSION;
+        used.match_limit = kMatchLimit;
+        used.match_limit_recursion = RegExMBS::GuiThreadRecursionLimit();
+    }
+    ~PlainEngine()
+    {
+        if (mStudy)
+            pcre_free_study(mStudy);
+        if (mCode)
+            pcre_free(mCode);
+    }
+    Outcome find(const QByteArray &subject, int start, bool notEol = false)
+    {
+        int ovector[300];
+        const int rc = pcre_exec(mCode, mStudy ? mStudy : &mLimits, subject.constData(), int(subject.size()),
+                                 start, PCRE_NO_UTF8_CHECK | (notEol ? PCRE_NOTEOL : 0), ovector, 300);
+        return rc >= 0 ? Outcome{1, ovector[0], ovector[1]} : Outcome{rc};
+    }
+
+private:
+    pcre *mCode = nullptr;
+    pcre_extra *mStudy = nullptr;
+    pcre_extra mLimits{};
+};
+
+// The engine as Find runs it (without its deadline, which a test cannot rely on).
+class FindEngine
+{
+public:
+    FindEngine(const QByteArray &pattern, bool caseless)
+    {
+        mEngine.SetCompileOptionUTF8(true);
+        mEngine.SetCompileOptionCaseLess(caseless);
+        mEngine.SetMatchLimitRecursion(RegExMBS::GuiThreadRecursionLimit());
+        mEngine.SetMatchLimit(kMatchLimit);
+        mEngine.SetStepBudget(kFindSteps); // before Compile, as Find does
+        EXPECT_TRUE(mEngine.Compile(QString::fromUtf8(pattern)) && mEngine.Study())
+            << mEngine.ErrorMessage().toStdString();
+        mPattern = QString::fromUtf8(pattern);
+    }
+    // A search of its own, with the whole budget.
+    Outcome find(const QByteArray &subject, int start, bool notEol = false)
+    {
+        mEngine.SetStepBudget(kFindSteps);
+        mEngine.SetExecuteOptionNotEOL(notEol);
+        const int rc = mEngine.ExecuteMemory(subject, start, true);
+        return rc >= 0 ? Outcome{1, mEngine.Offset(0), mEngine.Offset(1)} : Outcome{rc};
+    }
+    bool budgetExhausted() const { return mEngine.StepBudgetExhausted(); }
+
+private:
+    RegExMBS mEngine;
+    QString mPattern;
+};
+
+bool compiles(const QByteArray &pattern, bool caseless)
+{
+    const char *error = nullptr;
+    int offset = 0;
+    pcre *code = pcre_compile(pattern.constData(), compileOptions(caseless), &error, &offset, nullptr);
+    if (code)
+        pcre_free(code);
+    return code != nullptr;
+}
+
+// The pattern padded with as many q as the size limit allows, as an alternative of its own or as
+// an optional group after it (which keeps the pattern's first character). Empty when even the
+// pattern alone does not compile.
+QByteArray atSizeLimit(const QByteArray &pattern, bool caseless, bool asAlternative = true,
+                       const QByteArray &after = {})
+{
+    const auto padded = [&](int length) {
+        const QByteArray q(length, 'q');
+        return (asAlternative ? pattern + '|' + q : pattern + "(?:" + q + ")?") + after;
+    };
+    if (!compiles(padded(1), caseless))
+        return {};
+    int low = 1;      // compiles
+    int high = 40000; // does not
+    while (high - low > 1) {
+        const int middle = (low + high) / 2;
+        (compiles(padded(middle), caseless) ? low : high) = middle;
+    }
+    // Not even a callout of 6 bytes more fits.
+    EXPECT_FALSE(compiles("(?C)" + padded(low), caseless));
+    return padded(low);
+}
+
+// A small grammar of what moves a search's start: backtracking verbs, lookarounds, \G, anchors,
+// caseless characters of several bytes, line ends.
+class PatternMaker
+{
+public:
+    explicit PatternMaker(quint32 seed) : mRandom(seed) {}
+
+    QByteArray pattern()
+    {
+        static const char *const settings[] = {
+            "", "", "", "(*UCP)", "(*ANYCRLF)", "(*CRLF)", "(*NO_START_OPT)", "(*UTF8)"};
+        QByteArray out = pick(settings);
+        if (mRandom.bounded(4) == 0)
+            out += "(?m)";
+        return out + alternation(0);
+    }
+
+private:
+    template <size_t N> const char *pick(const char *const (&items)[N])
+    {
+        return items[mRandom.bounded(int(N))];
+    }
+
+    QByteArray alternation(int depth)
+    {
+        QByteArray out = sequence(depth);
+        for (int n = mRandom.bounded(3); n > 0; --n)
+            out += '|' + sequence(depth);
+        return out;
+    }
+
+    QByteArray sequence(int depth)
+    {
+        static const char *const characters[] = {
+            "a", "b",   "c",   "x",     "B",    "\xC3\x9F", "\xE1\xBA\x9E", "\xF0\x9F\x98\x80",
+            ".", "\\w", "\\s", "[a-c]", "[^a]", "\\R",      "\\x{DF}"};
+        static const char *const zeroWidth[] = {
+            "(?=a)",   "(?!b)", "(?<=a)",       "(?<!c)",  "^",         "$",        "\\b",       "\\G",
+            "\\Z",     "\\K",   "(?=\xC3\x9F)", "(?i)",    "(?s)",      "(?m)",     "(*COMMIT)", "(*PRUNE)",
+            "(*SKIP)", "(*F)",  "(*ACCEPT)",    "(*THEN)", "(*MARK:m)", "(*SKIP:m)"};
+        static const char *const repeats[] = {"", "", "", "?", "*", "+", "{0,2}", "*?", "++"};
+        QByteArray out;
+        for (int n = 1 + mRandom.bounded(4); n > 0; --n) {
+            const int kind = mRandom.bounded(10);
+            if (kind < 5) {
+                out += QByteArray(pick(characters)) + pick(repeats);
+            } else if (kind < 8) {
+                out += pick(zeroWidth);
+            } else if (depth < 2) {
+                static const char *const opens[] = {"(?:", "(", "(?>", "(?=", "(?!"};
+                out +=
+                    QByteArray(pick(opens)) + alternation(depth + 1) + ')' + (kind == 9 ? pick(repeats) : "");
+            }
+        }
+        return out;
+    }
+
+    QRandomGenerator mRandom;
+};
+
+QByteArray randomSubject(QRandomGenerator &random, int pieces)
+{
+    static const char *const tokens[] = {"a",
+                                         "b",
+                                         "c",
+                                         "x",
+                                         "B",
+                                         " ",
+                                         "\n",
+                                         "\r\n",
+                                         "ab",
+                                         "aac",
+                                         "ba",
+                                         "\xC3\x9F",
+                                         "\xE1\xBA\x9E",
+                                         "\xF0\x9F\x98\x80",
+                                         "xa",
+                                         "\r"};
+    QByteArray out;
+    for (int i = 0; i < pieces; ++i)
+        out += tokens[random.bounded(int(std::size(tokens)))];
+    return out;
+}
+
+int characterStartAtOrAfter(const QByteArray &utf8, int at)
+{
+    while (at < utf8.size() && (static_cast<unsigned char>(utf8.at(at)) & 0xC0) == 0x80)
+        ++at;
+    return at;
+}
+
+QByteArray words(int bytes)
+{
+    QRandomGenerator random(7);
+    QByteArray out;
+    out.reserve(bytes + 16);
+    while (out.size() < bytes) {
+        for (int n = 1 + random.bounded(9); n > 0; --n)
+            out += char('a' + random.bounded(26));
+        out += random.bounded(12) == 0 ? '\n' : ' ';
+    }
+    return out;
+}
+
+// Whether the engine runs the pattern in one run over the whole rest of the subject (rather than
+// piece by piece): where \G, \K, (*COMMIT) or (*SKIP) stands, or where it starts at line starts.
+bool runInOne(const QByteArray &pattern)
+{
+    return pattern.contains("\\G") || pattern.contains("\\K") || pattern.contains("(*COMMIT") ||
+           pattern.contains("(*SKIP") || pattern.contains("(?m)") || pattern.contains('^');
+}
+
+} // namespace
+
+// The cases that showed the difference: a leading verb taken for a setting, start positions the
+// engine's own start rules skip, and a budget shared out over every byte of a source where the
+// engine tries only line starts.
+TEST(RegExMBS_SizeLimit, FindsWhatOnePlainExecutionFinds)
+{
+    QByteArray alternatives;
+    for (int i = 0; i < 2000; ++i)
+        alternatives += "w" + QByteArray::number(i) + "x|";
+    const QByteArray lines = QByteArray("the line holds none of them\n").repeated(1000) + "gamma";
+    const QByteArray longLines =
+        (QByteArray(100000, 'y') + '\n').repeated(210) + "gamma"; // past 20 M bytes, 211 line starts
+    QByteArray inWords = words(2000000);
+    inWords.insert(inWords.size() * 9 / 10, " kZZZEND ");
+    struct Case {
+        const char *what;
+        QByteArray pattern;
+        bool caseless;
+        QByteArray subject;
+        bool found;          // by plain pcre_exec
+        bool notEol = false; // the end of the subject is no line end
+    };
+    const Case cases[] = {
+        {"a leading (*COMMIT) ends the whole search", atSizeLimit("(*COMMIT)a+b", true), true, "aac ab",
+         false},
+        // The last literal is looked for past the first character, which here the lookahead gave.
+        {"the required character near the end", atSizeLimit("(?:(?=a).?a)", false, false), false, "xa",
+         false},
+        {"the required character far from the end", atSizeLimit("(?:(?=a).?a)", false, false), false,
+         "xa" + QByteArray(2000, 'y'), true},
+        // The first code unit of a caseless character of two bytes is compared as it is.
+        {"a caseless first character of two bytes", atSizeLimit("(?=\xC3\x9F)", true, false), true,
+         "B\xE1\xBA\x9E\xE1\xBA\x9E", false},
+        {"line starts only", atSizeLimit("(*ANYCRLF)(?m)^(?:" + alternatives + "gamma", false, true, ")$"),
+         false, lines, true},
+        {"line starts of a source past 20 M bytes",
+         atSizeLimit("(?m)^(?:" + alternatives + "gamma", false, true, ")$"), false, longLines, true},
+        // The line end right after where the first piece of the subject ends.
+        {"(?m)$ where the end is no line end", atSizeLimit("(?m)x$", false), false,
+         QByteArray(4095, 'b') + "x\n" + QByteArray(3000, 'b'), true, true},
+        {"a match at 90% of 2 MB of words", atSizeLimit("[a-z]ZZZEND", false), false, inWords, true},
+    };
+    for (const Case &c : cases) {
+        ASSERT_FALSE(c.pattern.isEmpty()) << c.what;
+        const Outcome plain = PlainEngine(c.pattern, c.caseless).find(c.subject, 0, c.notEol);
+        EXPECT_EQ(plain.rc == 1, c.found) << c.what << ": " << plain;
+        EXPECT_EQ(FindEngine(c.pattern, c.caseless).find(c.subject, 0, c.notEol), plain) << c.what;
+    }
+}
+
+// Random patterns of the grammar above at the size limit, over short subjects (one run to the end)
+// and over long ones (the pieces a long subject is run in), from the start and from the middle.
+TEST(RegExMBS_SizeLimit, RandomPatternsFindWhatOnePlainExecutionFinds)
+{
+    PatternMaker maker(20261219);
+    QRandomGenerator random(54);
+    int compared = 0;
+    int stoppedInOneRun = 0;
+    for (int i = 0; i < 400; ++i) {
+        const bool caseless = random.bounded(2) == 0;
+        const QByteArray pattern = atSizeLimit(maker.pattern(), caseless, random.bounded(3) != 0);
+        if (pattern.isEmpty())
+            continue; // not a valid pattern
+        PlainEngine plainEngine(pattern, caseless);
+        FindEngine findEngine(pattern, caseless);
+        for (const int pieces : {4, 12, 40, 9000}) {
+            const QByteArray subject = randomSubject(random, pieces);
+            for (const int start :
+                 {0, characterStartAtOrAfter(subject, int(random.bounded(int(subject.size()) + 1)))}) {
+                const bool notEol = random.bounded(8) == 0; // the subject's end is no line end
+                const Outcome plain = plainEngine.find(subject, start, notEol);
+                const Outcome found = findEngine.find(subject, start, notEol);
+                ++compared;
+                const std::string what = pattern.left(pattern.indexOf("qqq")).toStdString();
+                // One run over the whole subject shares the budget out equally: an attempt that needs
+                // more than its share stops the search, however little the others need.
+                if (found.rc == -8 && plain.rc != -8 && findEngine.budgetExhausted() && runInOne(pattern)) {
+                    ++stoppedInOneRun;
+                    std::cout << "stopped at the budget in one run: " << what << "\n";
+                    continue;
+                }
+                EXPECT_EQ(found, plain)
+                    << what << " caseless " << caseless << " not at the end " << notEol << " from " << start
+                    << " over " << subject.left(60).toStdString() << " (" << subject.size() << " bytes)";
+            }
+        }
+    }
+    EXPECT_LE(stoppedInOneRun, compared / 200);
+    EXPECT_GT(compared, 1000);
+}
