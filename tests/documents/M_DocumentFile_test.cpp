@@ -468,7 +468,8 @@ TEST_F(DocumentFileTest, ADocumentOpensAtTheStartOfItsSourceWhateverItsSize)
 {
     // As Load Source leaves a source: the caret before the first character, the first line in
     // view. Below the sliced fill's length, and above it.
-    for (const qsizetype length : {qsizetype(100'000), qsizetype(400'000), Wnd_Main::kSlicedSourceLength + 1000}) {
+    for (const qsizetype length :
+         {qsizetype(100'000), qsizetype(400'000), Wnd_Main::kSlicedSourceLength + 1000}) {
         QString source;
         for (int i = 0; source.size() < length; ++i)
             source += "line " + QString::number(i) + (i % 9 == 0 ? kSmiley : QString()) + "\n";
