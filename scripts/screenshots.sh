@@ -38,15 +38,27 @@ platform=${SCREENSHOTS_PLATFORM:-}
 if [[ -z $platform ]]; then
     if command -v xvfb-run >/dev/null; then platform=xvfb; else platform=offscreen; fi
 fi
+# The tool renders the windows; the dialogs' tests render theirs (Find, Paste Special, About and
+# the two preferences pages) when PATTWICK_SCREENSHOT_DIR names the folder. One script for both
+# platforms, run inside xvfb-run on Xvfb.
+cat >"$home/render.sh" <<EOF
+set -euo pipefail
+"$build/screenshots" "$root/docs/screenshots"
+for test in DialogScreenshots_test:'DialogScreenshots.*' Wnd_Preferences_test:PrefsTest.Screenshots; do
+    program="$build/\${test%%:*}"
+    [[ -x \$program ]] || { echo "screenshots: \$program is not built (PATTWICK_TEST_FILTER?)" >&2; exit 1; }
+    PATTWICK_SCREENSHOT_DIR="$root/docs/screenshots" "\$program" --gtest_filter="\${test#*:}" --gtest_brief=1
+done
+EOF
 case $platform in
 xvfb)
     echo "Rendering on a virtual X display (Xvfb)"
     QT_QPA_PLATFORM=xcb xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24" \
-        "$build/screenshots" "$root/docs/screenshots"
+        bash "$home/render.sh"
     ;;
 offscreen)
     echo "Rendering on the offscreen platform"
-    QT_QPA_PLATFORM=offscreen "$build/screenshots" "$root/docs/screenshots"
+    QT_QPA_PLATFORM=offscreen bash "$home/render.sh"
     ;;
 *)
     echo "SCREENSHOTS_PLATFORM must be xvfb or offscreen" >&2

@@ -1,6 +1,7 @@
 // Renders the application's windows into PNG files, for the docs: screenshots DIR.
 // Run through scripts/screenshots.sh (a settings folder and fonts of its own). The same tree
-// renders the same pictures: the clock is the tool's (see pictureClock), the caret does not blink.
+// renders the same pictures: the clock is the tool's (see pictureClock), the caret does not blink
+// and each window is the active one, its focus settled, when it is taken.
 
 #include "chart/LB_KV_VDL.h"
 #include "chart/Wnd_Character_Chart.h"
@@ -27,6 +28,7 @@
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 
@@ -59,12 +61,44 @@ bool settle(const std::function<bool()> &done, int ms = 10000)
     return false;
 }
 
+// The search has ended and its list, colours and replaced text are complete.
+bool finished(Wnd_Main *window)
+{
+    return window->Dispatch() == Wnd_Main::DispatchMode::Idle && !window->tmrPopulateListBox->isActive() &&
+           !window->tmrUpdateSourceHighlighting->isActive() &&
+           !window->tmrUpdateReplacedHighlighting->isActive() && !window->tmrBuildReplacedText->isActive();
+}
+
+// Runs the searches the window has asked for, once its animations have ended (a mode switch
+// asks for its search at its end), and waits for their results. The window's own dispatch
+// period is a timer of the real clock: left to it, how many searches ran before a picture (and
+// so their average time in the status line) would depend on the load.
+bool searchNow(Wnd_Main *window)
+{
+    return settle([] { return AKCore::TaskQueue().empty(); }) && settle([window] {
+               if (window->Dispatch() != Wnd_Main::DispatchMode::Idle)
+                   window->tmrDispatch_Action();
+               return finished(window);
+           });
+}
+
+// Makes the window the active one, as a person working in it sees it: its focus field with its
+// caret (which does not blink) and the focus frame. Activation comes from the platform, a pass
+// of the event loop or more later, so a picture taken before it would depend on the load.
+bool activate(QWidget *window)
+{
+    window->activateWindow();
+    return settle([window] { return QApplication::activeWindow() == window; });
+}
+
 bool save(QWidget *window, const QDir &dir, const QString &name)
 {
     // Controls that move (the Options button after a change of layout) have come to rest: their
     // frames follow a real timer, so a picture taken meanwhile differs from run to run.
     if (!settle([] { return AKCore::TaskQueue().empty(); }))
         std::fprintf(stderr, "an animation did not end before %s\n", qPrintable(name));
+    if (!activate(window))
+        std::fprintf(stderr, "%s did not become the active window\n", qPrintable(name));
     QApplication::processEvents();
     const QString path = dir.filePath(name);
     // On a real display (Xvfb) the picture comes from the screen, as a person would see it;
@@ -79,14 +113,6 @@ bool save(QWidget *window, const QDir &dir, const QString &name)
     const bool ok = picture.save(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
     return ok;
-}
-
-// The search has ended and its list, colours and replaced text are complete.
-bool finished(Wnd_Main *window)
-{
-    return window->Dispatch() == Wnd_Main::DispatchMode::Idle && !window->tmrPopulateListBox->isActive() &&
-           !window->tmrUpdateSourceHighlighting->isActive() &&
-           !window->tmrUpdateReplacedHighlighting->isActive() && !window->tmrBuildReplacedText->isActive();
 }
 
 void typeSample(Wnd_Main *window)
@@ -126,12 +152,14 @@ int main(int argc, char *argv[])
 
     // A new document window: the search layout.
     Wnd_Main *window = Wnd_Main::NewDocumentWindow();
+    window->tmrDispatch->setInterval(std::chrono::hours(24)); // the searches run by searchNow
     settle([&] { return window->isVisible(); });
+    activate(window);
     ok &= save(window, dir, QStringLiteral("main-window.png"));
 
     // A pattern and a source: the search runs and the status line reports it.
     typeSample(window);
-    settle([&] { return window->SearchesStarted() == 1 && finished(window); });
+    searchNow(window);
     ok &= save(window, dir, QStringLiteral("main-window-search.png"));
 
     // The first match opened into its groups, the second group chosen in the list: the source
@@ -146,25 +174,24 @@ int main(int argc, char *argv[])
     // The replace layout with its replaced text.
     window->fldReplace->SetText(QStringLiteral("$2: $1"));
     window->btnMode(1)->Action();
-    settle([&] { return window->DoReplace() && window->SearchesStarted() == 2 && finished(window); });
+    searchNow(window);
     ok &= save(window, dir, QStringLiteral("main-window-replace.png"));
 
     // Larger: the relayout gives the change of size to the areas the splitters say.
     window->SetClientSize(QSize(900, 800));
     settle([&] { return window->ClientSize() == QSize(900, 800); });
+    searchNow(window);
     ok &= save(window, dir, QStringLiteral("main-window-replace-large.png"));
 
     // And back to the search layout at that size.
     window->btnMode(0)->Action();
-    settle([&] {
-        return !window->DoReplace() && window->SearchesStarted() == 3 &&
-               window->Dispatch() == Wnd_Main::DispatchMode::Idle;
-    });
+    searchNow(window);
     ok &= save(window, dir, QStringLiteral("main-window-search-large.png"));
 
     // The character chart beside the document window: "41" typed into Hex selects A.
     Wnd_Character_Chart *chart = Wnd_Character_Chart::ShowChart();
     settle([&] { return chart->isVisible(); });
+    activate(chart);
     chart->fldFindHex->setFocus();
     chart->fldFindHex->setText(QStringLiteral("41"));
     settle([&] { return chart->lbChart->ListIndexVDL() == 65; });
@@ -175,18 +202,25 @@ int main(int argc, char *argv[])
     settle([&] { return chart->lbChart->ListIndexVDL() == 0xD7FC; });
     ok &= save(chart, dir, QStringLiteral("character-chart-surrogates.png"));
     chart->close();
+    activate(window);
 
     // The preferences' Appearance page while its Defaults button marks what it changed.
     {
         Wnd_Preferences preferences;
         preferences.show();
-        settle([&] { return preferences.isVisible(); });
+        // Active, and the focus where the window puts it after opening (a timer of its own), so
+        // the page switch moves it on to the same field every time.
+        settle([&] {
+            return QApplication::activeWindow() == &preferences && !preferences.tmrAfterOpen->isActive();
+        });
         preferences.TabPanel1->setCurrentIndex(1);
         preferences.fldPatternFontSize->setText(QStringLiteral("16"));
         preferences.fldTextFontSize->setText(QStringLiteral("9"));
         preferences.cvsMatchTextColor1->SetValue(QColor(200, 0, 0));
         preferences.cvsMatchTextColor2->SetValue(QColor(0, 140, 0));
         preferences.btnDefaultsAppearance->click();
+        // The marks go after 3 s of the real clock: a loaded machine may take longer to the picture.
+        preferences.tmrUnhighlightControls->stop();
         ok &= save(&preferences, dir, QStringLiteral("preferences-appearance-defaults.png"));
         preferences.close();
     }

@@ -38,7 +38,8 @@ public:
     // Changing the reference marks the document changed.
     virtual EF_Searchable *SourceField() const = 0;
     // Puts a loaded source text into the source field: a large one in slices (the field
-    // read-only meanwhile); the search starts once all of it is in.
+    // read-only meanwhile); the search starts once all of it is in. The caret goes before the
+    // first character, with the first line in view.
     virtual void PutSourceText(const QString &text) = 0;
     virtual QByteArray SourceFolderItemInfo() const = 0;
     virtual QString SourceFolderItem() const = 0;

@@ -2,7 +2,6 @@
 
 #include "core/M_Encoding.h"
 #include "core/M_Escaping.h"
-#include "core/M_TextFieldUtils.h"
 #include "core/M_TextUtils.h"
 #include "documents/DocumentWindow.h"
 #include "documents/M_RegularFile.h"
@@ -10,7 +9,6 @@
 #include "menus/MainMenuBar.h"
 #include "platform/DialogSeams.h"
 #include "platform/OffThread.h"
-#include "platform/RuntimeException.h"
 #include "platform/WindowRegistry.h"
 
 #include <QAction>
@@ -52,16 +50,6 @@ bool askReplaceSource(QWidget *parent)
     box.setDefaultButton(yes);
     box.setEscapeButton(no);
     return DialogSeams::ExecMessageBox(box) == yes;
-}
-
-void scrollCaretIntoView(EF_Searchable &field)
-{
-    try {
-        M_TextFieldUtils::ScrollSelectionIntoView(&field);
-    } catch (const RuntimeException &) {
-        // A font sized in pixels has no point size to count lines with.
-        field.ensureCursorVisible();
-    }
 }
 
 } // namespace
@@ -113,10 +101,7 @@ bool LoadSource(DocumentWindow &window, const QString &file, QString &error)
             OffThread::Run([&] { text = ReadSourceFile(file); }, widget);
         if (closed())
             return true;
-        window.PutSourceText(text);
-        EF_Searchable *field = window.SourceField();
-        field->Select(0, 0);
-        scrollCaretIntoView(*field);
+        window.PutSourceText(text); // the caret at the start, the first line in view
         window.SetSourceFolderItem(file);
         return true;
     } catch (const std::exception &e) {

@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMutex>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -854,15 +855,28 @@ bool EF_Special_Styled::EnableRedoMenu() const
 
 // ---- Event layer --------------------------------------------------------------------------------
 
+namespace
+{
+// The editor whose state the Edit items carry (between its GotFocus and LostFocus). The items are
+// shared by every window: what it has set there is not what a field opening meanwhile (in a new
+// window) finds in its own menu bar.
+QPointer<EF_Special_Styled> gCaptionHolder;
+} // namespace
+
 void EF_Special_Styled::Event_Open()
 {
     if (d->mOpened)
         return;
     d->mOpened = true;
-    if (QAction *undo = MenuItem(QStringLiteral("EditUndoer")))
-        zDefaultUndoMenuText = undo->text();
-    if (QAction *redo = MenuItem(QStringLiteral("EditRedoer")))
-        zDefaultRedoMenuText = redo->text();
+    if (gCaptionHolder && gCaptionHolder != this) {
+        zDefaultUndoMenuText = gCaptionHolder->zDefaultUndoMenuText;
+        zDefaultRedoMenuText = gCaptionHolder->zDefaultRedoMenuText;
+    } else {
+        if (QAction *undo = MenuItem(QStringLiteral("EditUndoer")))
+            zDefaultUndoMenuText = undo->text();
+        if (QAction *redo = MenuItem(QStringLiteral("EditRedoer")))
+            zDefaultRedoMenuText = redo->text();
+    }
     if (!ReadOnly())
         SaveUndoRecord(false);
     Open();
@@ -871,6 +885,7 @@ void EF_Special_Styled::Event_Open()
 void EF_Special_Styled::Event_GotFocus()
 {
     zHasFocus = true;
+    gCaptionHolder = this;
     GotFocus();
 }
 
@@ -881,6 +896,8 @@ void EF_Special_Styled::Event_LostFocus()
     if (QAction *redo = MenuItem(QStringLiteral("EditRedoer")))
         redo->setText(zDefaultRedoMenuText);
     zHasFocus = false;
+    if (gCaptionHolder == this)
+        gCaptionHolder = nullptr;
     LostFocus();
 }
 
@@ -1293,6 +1310,13 @@ bool EF_Special_Styled::pHandleStandardEditKey(QKeyEvent *e)
 
 bool EF_Special_Styled::event(QEvent *e)
 {
+    if (e->type() == QEvent::Polish) {
+        // The window polishes all its controls as it opens, hidden ones too: a field first shown
+        // later must not take the captions another field has set meanwhile for its defaults.
+        const bool handled = QPlainTextEdit::event(e);
+        Event_Open();
+        return handled;
+    }
     if (e->type() == QEvent::ShortcutOverride) {
         // Leave the standard edit keys to the named menu commands.
         if (!editKeyItem(static_cast<QKeyEvent *>(e)).isEmpty() &&
@@ -1378,12 +1402,6 @@ void EF_Special_Styled::contextMenuEvent(QContextMenuEvent *e)
     QAction *chosen = menu.exec(e->globalPos());
     if (chosen && !chosen->property(kEditorCloneProperty).toBool())
         Event_ContextualMenuAction(chosen);
-}
-
-void EF_Special_Styled::showEvent(QShowEvent *e)
-{
-    QPlainTextEdit::showEvent(e);
-    Event_Open();
 }
 
 void EF_Special_Styled::mouseReleaseEvent(QMouseEvent *e)

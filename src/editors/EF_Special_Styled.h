@@ -123,7 +123,8 @@ public:
     static QColor OrdinaryTextColor();
 
     // --- Events from outside -------------------------------------------------------------------
-    // Runs once, when the window has made all its controls (or at the first show otherwise).
+    // Runs once, when the field is first polished (its window polishes all its controls as it
+    // opens, hidden ones too), or when called before.
     void Event_Open();
     // Sets the Edit items for this editor; MenuDispatch calls it while the editor has the focus.
     void Event_EnableMenuItems();
@@ -268,7 +269,6 @@ protected:
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
-    void showEvent(QShowEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void dropEvent(QDropEvent *e) override;
     void insertFromMimeData(const QMimeData *source) override;

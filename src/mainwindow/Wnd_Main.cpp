@@ -2014,6 +2014,11 @@ void Wnd_Main::FromDocument(const PattwickDocument &document, bool reload)
 
 void Wnd_Main::PutSourceText(const QString &text)
 {
+    // A loaded source (a file or a document, whatever its size) shows its start.
+    const auto toStart = qScopeGuard([this] {
+        fldSource->Select(0, 0);
+        fldSource->ScrollSelectionIntoView();
+    });
     // A long line goes in whole, in one piece of the fill (Qt lays a changed block out again,
     // whole, at once), so the text is never looked through here.
     if (text.size() < kSlicedSourceLength) {

@@ -5,10 +5,12 @@
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QScopeGuard>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -20,9 +22,15 @@ TEST(DialogScreenshots, GrabsTheDialogs)
     if (folder.isEmpty())
         GTEST_SKIP() << "set PATTWICK_SCREENSHOT_DIR to take the pictures";
     QDir().mkpath(folder);
+    // The same pictures whenever they are taken: the caret does not blink, and each dialog is
+    // the active window (its focus frame and caret drawn) before it is grabbed.
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    const auto restore = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
     const auto save = [&folder](QWidget *window, const char *name) {
         window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
         EXPECT_TRUE(window->grab().save(QDir(folder).filePath(QString::fromLatin1(name))));
     };
 

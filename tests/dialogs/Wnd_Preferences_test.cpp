@@ -34,6 +34,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -1045,7 +1046,13 @@ TEST_F(PrefsTest, Screenshots)
     if (folder.isEmpty())
         GTEST_SKIP() << "set PATTWICK_SCREENSHOT_DIR to take the pictures";
     QDir().mkpath(folder);
+    // The same pictures whenever they are taken: the caret does not blink, and the focus is where
+    // the window puts it after opening (a timer of its own), not where it was before.
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    const auto restore = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
     Wnd_Preferences &w = open();
+    QTRY_VERIFY(!w.tmrAfterOpen->isActive());
     const char *const names[2] = {"preferences-general.png", "preferences-appearance.png"};
     for (int page = 0; page < 2; ++page) {
         w.TabPanel1->setCurrentIndex(page);

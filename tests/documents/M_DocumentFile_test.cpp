@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QThread>
@@ -461,6 +462,33 @@ TEST_F(DocumentFileTest, ALargeDocumentGoesInWhileTheWindowRunsAndIsSearchedOnce
     // The search starts once the text is in.
     QTRY_VERIFY_WITH_TIMEOUT(qsizetype(w->MatchList().size()) == digits, 30000);
     QTRY_VERIFY(w->Dispatch() == Wnd_Main::DispatchMode::Idle);
+}
+
+TEST_F(DocumentFileTest, ADocumentOpensAtTheStartOfItsSourceWhateverItsSize)
+{
+    // As Load Source leaves a source: the caret before the first character, the first line in
+    // view. Below the sliced fill's length, and above it.
+    for (const qsizetype length :
+         {qsizetype(100'000), qsizetype(400'000), Wnd_Main::kSlicedSourceLength + 1000}) {
+        QString source;
+        for (int i = 0; source.size() < length; ++i)
+            source += "line " + QString::number(i) + (i % 9 == 0 ? kSmiley : QString()) + "\n";
+        PattwickDocument document;
+        document.Source = source;
+        const QString file = path(QString("start %1.pattwick").arg(length));
+        DocumentWriter::Save(document, file);
+
+        Wnd_Main *w = asMain(M_Documents::OpenDocument(file, false));
+        ASSERT_NE(w, nullptr) << length;
+        QTRY_VERIFY_WITH_TIMEOUT(!w->SourceIsLoading(), 30000);
+        QApplication::processEvents();
+        EXPECT_EQ(w->fldSource->TextLength(), PositionMap::CodePointLength(source)) << length;
+        EXPECT_EQ(w->fldSource->SelStart(), 0) << length;
+        EXPECT_EQ(w->fldSource->SelLength(), 0) << length;
+        EXPECT_EQ(w->fldSource->verticalScrollBar()->value(), 0) << length;
+        EXPECT_EQ(w->fldSource->cursorForPosition(QPoint(2, 2)).blockNumber(), 0) << length;
+        w->close();
+    }
 }
 
 TEST_F(DocumentFileTest, ClosingTheWindowEndsTheReadingOfALargeDocument)

@@ -886,6 +886,47 @@ TEST_F(WndMainTest, ActivationAppliesTheHelpTagSettingAndDeactivationTheCaptions
     EXPECT_EQ(a->fldSearch->toolTip(), M_HelpTags::toolTip(M_HelpTags::kSearchField()));
 }
 
+TEST_F(WndMainTest, FieldsFirstShownInTheReplaceLayoutKeepTheWindowsDefaultUndoCaptions)
+{
+    // The replace-only fields open with the window, while the Edit items read their own captions:
+    // what typing in the search field sets there before they are first shown is not their default.
+    TestWindow *w = open();
+    QAction *undo = MainMenuBar::Instance().Lookup("EditUndoer");
+    QAction *redo = MainMenuBar::Instance().Lookup("EditRedoer");
+    w->fldSearch->setFocus();
+    QTest::keyClicks(w->fldSearch, "ab cd");
+    QTest::keyClick(w->fldSearch, Qt::Key_Z, Qt::ControlModifier);
+    MenuDispatch::EnableMenuItems();
+    ASSERT_EQ(undo->text(), "&Undo Typing");
+    ASSERT_EQ(redo->text(), "&Redo Typing");
+    w->btnMode(1)->Action();
+    QTRY_VERIFY(w->fldReplaced->isVisible());
+    for (QWidget *next : {static_cast<QWidget *>(w->fldReplace), static_cast<QWidget *>(w->fldReplaced),
+                          static_cast<QWidget *>(w->lbMatchList)}) {
+        next->setFocus();
+        QTRY_VERIFY(next->hasFocus());
+        MenuDispatch::EnableMenuItems();
+        EXPECT_EQ(undo->text(), "&Undo") << next->objectName().toStdString();
+        EXPECT_FALSE(undo->isEnabled()) << next->objectName().toStdString();
+        EXPECT_EQ(redo->text(), "&Redo") << next->objectName().toStdString();
+    }
+
+    // Nor does a new window opened meanwhile (Ctrl+N while the search field can undo): the items
+    // are shared, but each window's fields open with the captions of a bar no field has set.
+    w->fldSearch->setFocus();
+    QTRY_VERIFY(w->fldSearch->hasFocus());
+    MenuDispatch::EnableMenuItems();
+    ASSERT_EQ(undo->text(), "&Undo Typing");
+    TestWindow *b = open();
+    for (QWidget *next : {static_cast<QWidget *>(b->fldSearch), static_cast<QWidget *>(b->lbMatchList)}) {
+        next->setFocus();
+        QTRY_VERIFY(next->hasFocus());
+        MenuDispatch::EnableMenuItems();
+        EXPECT_EQ(undo->text(), "&Undo") << next->objectName().toStdString();
+        EXPECT_EQ(redo->text(), "&Redo") << next->objectName().toStdString();
+    }
+}
+
 // ---- The search dispatch ------------------------------------------------------------------------
 
 namespace
