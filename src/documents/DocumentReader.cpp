@@ -146,11 +146,13 @@ int feedPiece(void *context, char *buffer, int length)
         }
         feed.nextLook = feed.fed + kPieceBytes;
     }
+    const qsizetype left = feed.size - feed.fed;
+    if (length <= 0 || left <= 0)
+        return 0;
     if (feed.ctxt->input && feed.ctxt->input->buf && feed.ctxt->input->buf->encoder) {
         feed.parseWhole = true;
         return -1;
     }
-    const qsizetype left = feed.size - feed.fed;
     qsizetype piece = std::min<qsizetype>(length, left);
     if (piece < left) {
         const qsizetype least = std::min<qsizetype>(length, kLeastPieceBytes);
