@@ -1,5 +1,5 @@
-// Reading arbitrary bytes as a document never crashes, and whatever is read survives being
-// written and read again unchanged.
+// Reading arbitrary bytes as a document never crashes, reads them as a parse of the whole buffer
+// does, and whatever is read survives being written and read again unchanged.
 #include "documents/DocumentReader.h"
 #include "documents/DocumentWriter.h"
 
@@ -10,6 +10,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     const DocumentReader::Result read = DocumentReader::Read(bytes);
+    const DocumentReader::Result whole = DocumentReader::ReadWholeForTests(bytes);
+    if (read.Reason != whole.Reason || !(read.Document == whole.Document))
+        abort();
     if (!read.Document) {
         if (read.Reason.isEmpty())
             abort();

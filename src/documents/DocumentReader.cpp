@@ -8,6 +8,7 @@
 
 #include <QScopeGuard>
 #include <QThread>
+#include <cstring>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
@@ -74,6 +75,9 @@ void onError(void *context, xmlError *error)
         error->line > 0 ? QStringLiteral("Line %1: %2").arg(error->line).arg(message) : message;
 }
 
+// For the few messages libxml2 prints itself instead of reporting them.
+void printNothing(void *, const char *, ...) {}
+
 // A document type declaration could declare entities; documents never have one.
 void onDoctype(void *context, const xmlChar *, const xmlChar *, const xmlChar *)
 {
@@ -93,7 +97,122 @@ struct ContextFree {
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 
-DocPtr parse(const QByteArray &bytes, QString &reason)
+std::function<void(qsizetype)> &pieceEnds()
+{
+    static std::function<void(qsizetype)> hook;
+    return hook;
+}
+
+// The parser reads the bytes through its input callback, a few KB at a time, so that a stop is
+// looked at while even one long text goes in. A piece ends after a letter, a digit, a blank or a
+// whole multi-byte character: libxml2's scan of character data takes the end of what it has read
+// for the end of the text, and would miss a "]]>" whose first bytes end a piece (a whole-buffer
+// parse refuses it). Where no piece can end so, or the bytes are in an encoding the parser
+// converts (it reads the converted text, whose pieces end where the bytes' do), the bytes are
+// parsed whole instead.
+struct Feed {
+    const char *data = nullptr;
+    qsizetype size = 0;
+    qsizetype fed = 0;
+    qsizetype nextLook = 0;
+    xmlParserCtxt *ctxt = nullptr;
+    bool stopped = false;
+    bool parseWhole = false;
+};
+
+// Short pieces would leave the parser less to look ahead at than it expects after asking for more.
+constexpr qsizetype kLeastPieceBytes = 512;
+
+bool pieceMayEndAt(const char *data, qsizetype end)
+{
+    const unsigned char last = static_cast<unsigned char>(data[end - 1]);
+    if (last < 0x80)
+        return (last >= '0' && last <= '9') || (last >= 'A' && last <= 'Z') || (last >= 'a' && last <= 'z') ||
+               last == ' ' || last == '\t' || last == '\n';
+    qsizetype lead = end - 1;
+    while (lead > 0 && end - lead < 4 && Utf8::isContinuation(static_cast<unsigned char>(data[lead])))
+        --lead;
+    char32_t codePoint;
+    return Utf8::decodeNext(QByteArrayView(data + lead, end - lead), 0, codePoint) == end - lead;
+}
+
+int feedPiece(void *context, char *buffer, int length)
+{
+    Feed &feed = *static_cast<Feed *>(context);
+    if (feed.fed >= feed.nextLook) {
+        if (stopAsked()) {
+            feed.stopped = true;
+            return -1;
+        }
+        feed.nextLook = feed.fed + kPieceBytes;
+    }
+    const qsizetype left = feed.size - feed.fed;
+    if (length <= 0 || left <= 0)
+        return 0;
+    if (feed.ctxt->input && feed.ctxt->input->buf && feed.ctxt->input->buf->encoder) {
+        feed.parseWhole = true;
+        return -1;
+    }
+    qsizetype piece = std::min<qsizetype>(length, left);
+    if (piece < left) {
+        const qsizetype least = std::min<qsizetype>(length, kLeastPieceBytes);
+        while (piece >= least && !pieceMayEndAt(feed.data, feed.fed + piece))
+            --piece;
+        if (piece < least) {
+            feed.parseWhole = true;
+            return -1;
+        }
+    }
+    memcpy(buffer, feed.data + feed.fed, size_t(piece));
+    feed.fed += piece;
+    if (const std::function<void(qsizetype)> &hook = pieceEnds())
+        hook(feed.fed);
+    return int(piece);
+}
+
+// Parses with the context (taking it), collecting the first error as the reason.
+DocPtr parseWith(xmlParserCtxt *context, QString &reason)
+{
+    std::unique_ptr<xmlParserCtxt, ContextFree> ctxt(context);
+    if (!ctxt || !ctxt->sax)
+        return nullptr;
+    // Large sources make long texts: no size limit of the parser applies, and without a DTD
+    // there are no entities to expand. The indentation of a saved file is skipped by the reader,
+    // not by the parser's guesswork about ignorable whitespace.
+    xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    Parse state;
+    ctxt->_private = &state;
+    ctxt->userData = ctxt.get();
+    // Errors are collected, never printed: the handlers are this thread's, and are put back.
+    ctxt->sax->serror = onError;
+    ctxt->sax->internalSubset = onDoctype;
+    ctxt->sax->externalSubset = onDoctype;
+    const xmlStructuredErrorFunc structured = xmlStructuredError;
+    void *const structuredContext = xmlStructuredErrorContext;
+    const xmlGenericErrorFunc generic = xmlGenericError;
+    void *const genericContext = xmlGenericErrorContext;
+    xmlSetStructuredErrorFunc(ctxt.get(), onError);
+    xmlSetGenericErrorFunc(nullptr, printNothing);
+    const auto restoreErrors = qScopeGuard([&] {
+        xmlSetStructuredErrorFunc(structuredContext, structured);
+        xmlSetGenericErrorFunc(genericContext, generic);
+    });
+    xmlParseDocument(ctxt.get());
+    DocPtr doc(ctxt->myDoc);
+    ctxt->myDoc = nullptr;
+    if (state.doctypeSeen) {
+        reason = kNotADocument;
+        return nullptr;
+    }
+    if (!doc || !ctxt->wellFormed) {
+        reason = state.firstError.isEmpty() ? kCorrupted : state.firstError;
+        return nullptr;
+    }
+    reason.clear();
+    return doc;
+}
+
+DocPtr parse(const QByteArray &bytes, QString &reason, bool inPieces)
 {
     reason = kCorrupted;
     if (bytes.isEmpty() || bytes.size() > std::numeric_limits<int>::max())
@@ -105,49 +224,19 @@ DocPtr parse(const QByteArray &bytes, QString &reason)
         reason = kNotADocument;
         return nullptr;
     }
-    // Fed in pieces, so that a stop is looked at between two. The first bytes go with the
-    // context, which tells the encoding from them.
-    const char *data = bytes.constData();
-    const qsizetype size = bytes.size();
-    qsizetype fed = std::min<qsizetype>(4, size);
-    std::unique_ptr<xmlParserCtxt, ContextFree> ctxt(
-        xmlCreatePushParserCtxt(nullptr, nullptr, data, int(fed), nullptr));
-    if (!ctxt || !ctxt->sax)
-        return nullptr;
-    // Large sources make long texts: no size limit of the parser applies, and without a DTD
-    // there are no entities to expand. The indentation of a saved file is skipped by the reader,
-    // not by the parser's guesswork about ignorable whitespace.
-    xmlCtxtUseOptions(ctxt.get(), XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    Parse state;
-    ctxt->_private = &state;
-    ctxt->userData = ctxt.get();
-    // Errors are collected, never printed.
-    ctxt->sax->serror = onError;
-    ctxt->sax->internalSubset = onDoctype;
-    ctxt->sax->externalSubset = onDoctype;
-    xmlSetStructuredErrorFunc(ctxt.get(), onError);
-    const auto resetErrors = qScopeGuard([] { xmlSetStructuredErrorFunc(nullptr, nullptr); });
-    // Once the parser has given up (an error, a document type) the rest tells nothing.
-    while (fed < size && ctxt->instate != XML_PARSER_EOF && !ctxt->disableSAX) {
-        stopIfAsked();
-        const int piece = int(std::min(kPieceBytes, size - fed));
-        xmlParseChunk(ctxt.get(), data + fed, piece, 0);
-        fed += piece;
-    }
-    xmlParseChunk(ctxt.get(), nullptr, 0, 1);
-    DocPtr doc(ctxt->myDoc);
-    ctxt->myDoc = nullptr;
-    if (state.doctypeSeen) {
-        reason = kNotADocument;
-        return nullptr;
-    }
-    if (!doc || !ctxt->wellFormed) {
-        if (!state.firstError.isEmpty())
-            reason = state.firstError;
-        return nullptr;
-    }
-    reason.clear();
-    return doc;
+    if (!inPieces)
+        return parseWith(xmlCreateMemoryParserCtxt(bytes.constData(), int(bytes.size())), reason);
+    Feed feed;
+    feed.data = bytes.constData();
+    feed.size = bytes.size();
+    feed.ctxt = xmlCreateIOParserCtxt(nullptr, nullptr, feedPiece, nullptr, &feed, XML_CHAR_ENCODING_NONE);
+    DocPtr doc = parseWith(feed.ctxt, reason);
+    if (feed.stopped)
+        throw IOException(QStringLiteral("Reading was stopped."));
+    if (!feed.parseWhole)
+        return doc;
+    stopIfAsked();
+    return parseWith(xmlCreateMemoryParserCtxt(feed.data, int(feed.size)), reason);
 }
 
 bool sameText(const xmlChar *a, const char *b)
@@ -327,12 +416,10 @@ PattwickDocument readElements(const xmlNode *root)
     return document;
 }
 
-} // namespace
-
-Result Read(const QByteArray &bytes)
+Result read(const QByteArray &bytes, bool inPieces)
 {
     Result result;
-    const DocPtr doc = parse(bytes, result.Reason);
+    const DocPtr doc = parse(bytes, result.Reason, inPieces);
     if (!doc)
         return result;
     const xmlNode *root = doc->children;
@@ -357,9 +444,26 @@ Result Read(const QByteArray &bytes)
     return result;
 }
 
+} // namespace
+
+Result Read(const QByteArray &bytes)
+{
+    return read(bytes, true);
+}
+
+Result ReadWholeForTests(const QByteArray &bytes)
+{
+    return read(bytes, false);
+}
+
 void SetBetweenPiecesForTests(std::function<void()> hook)
 {
     betweenPieces() = std::move(hook);
+}
+
+void SetPieceEndsForTests(std::function<void(qsizetype)> hook)
+{
+    pieceEnds() = std::move(hook);
 }
 
 } // namespace DocumentReader

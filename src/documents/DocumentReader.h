@@ -9,7 +9,9 @@
 
 // Reads document files: parses the bytes, checks the root and the version and collects what the
 // elements give. Parsing never touches the network, substitutes no entity and loads no DTD; a
-// document type declaration is refused. Whitespace-only text between elements is skipped.
+// document type declaration is refused. Whitespace-only text between elements is skipped. The
+// bytes are given to the parser in pieces, and read exactly as a parse of the whole buffer at once
+// reads them: the same document, or the same first error as the reason.
 namespace DocumentReader
 {
 
@@ -27,7 +29,12 @@ struct Result {
 // (QThread::requestInterruption), it stops between two pieces of its work and throws IOException.
 Result Read(const QByteArray &bytes);
 
+// For tests: the same read with the bytes parsed whole, in one buffer (as xmlReadMemory does).
+Result ReadWholeForTests(const QByteArray &bytes);
+
 // For tests: runs between two pieces of the work, before the look at whether to stop.
 void SetBetweenPiecesForTests(std::function<void()> hook);
+// For tests: runs with the end (a byte offset) of each piece of the bytes the parser is given.
+void SetPieceEndsForTests(std::function<void(qsizetype)> hook);
 
 } // namespace DocumentReader
