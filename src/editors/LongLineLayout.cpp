@@ -1,5 +1,7 @@
 #include "editors/LongLineLayout.h"
 
+#include "editors/AsciiLineBreaks.h"
+
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QTextBlock>
@@ -54,18 +56,19 @@ bool mayBreakBetween(QChar before, QChar at)
 
 // Where a line may break (by the line-breaking rules; white space breaks, as Qt counts it), asked
 // of stretches that move forward through the line as its visual lines are made. Each character is
-// looked at about once per layout, and the finder, which analyses the whole line, is made only
-// where no white space breaks a stretch and a pair of its characters could break (one made per
-// visual line would analyse each stretch of the line several times over).
+// looked at about once per layout; a pair of characters that could break is settled by the ASCII
+// rules where ASCII decides, and the finder, which analyses the whole line, is made only where
+// no white space breaks a stretch and ASCII does not decide such a pair (one made per visual line
+// would analyse each stretch of the line several times over).
 class BreakSearch
 {
 public:
     explicit BreakSearch(QStringView text)
         : mText(text),
           mAfterSpace(text, [](QStringView t, qsizetype p) { return isBreakableSpace(t.at(p - 1)); }),
-          mPair(text, [](QStringView t, qsizetype p) {
-              return p < t.size() && mayBreakBetween(t.at(p - 1), t.at(p));
-          })
+          mPair(text, [](QStringView t,
+                         qsizetype p) { return p < t.size() && mayBreakBetween(t.at(p - 1), t.at(p)); }),
+          mAscii(text)
     {
     }
 
@@ -75,7 +78,13 @@ public:
         limit = std::min(limit, mText.size());
         if (mAfterSpace.Next(at) <= limit)
             return true;
+        mAscii.Forget(at + 1);
         for (qsizetype p = mPair.Next(at); p <= limit; p = mPair.Next(p)) {
+            if (const std::optional<bool> known = mAscii.At(p)) {
+                if (*known)
+                    return true;
+                continue;
+            }
             if (!mFinder) {
                 mFinder.emplace(QTextBoundaryFinder::Line, mText);
                 ++gLines.analysed;
@@ -119,6 +128,7 @@ private:
     QStringView mText;
     Scan mAfterSpace; // positions right after a breakable space
     Scan mPair;       // positions between two characters that may break
+    AsciiLineBreaks mAscii;
     std::optional<QTextBoundaryFinder> mFinder;
 };
 
