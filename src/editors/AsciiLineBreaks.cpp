@@ -115,6 +115,37 @@ std::optional<bool> AsciiLineBreaks::At(qsizetype position)
     return known == Yes;
 }
 
+bool AsciiLineBreaks::Breaks(qsizetype position)
+{
+    if (const std::optional<bool> known = At(position))
+        return *known;
+    if (!mWindowed || position <= mWindowStart || position >= mWindowEnd) {
+        // Two letters in a row, both before the position, and the next two from it on, looked for
+        // within a reach; the start or the end of the text where there are none.
+        constexpr qsizetype kReach = 4096;
+        const auto letters = [&](qsizetype at) {
+            return isAsciiLetter(mText.at(at).unicode()) && isAsciiLetter(mText.at(at + 1).unicode());
+        };
+        qsizetype start = position - 2;
+        while (start > 0 && position - start < kReach && !letters(start))
+            --start;
+        qsizetype end = position;
+        while (end + 1 < mText.size() && end - position < kReach && !letters(end))
+            ++end;
+        const bool near = (start <= 0 || letters(start)) && (end + 1 >= mText.size() || letters(end));
+        if (!near || start <= 0)
+            start = 0;
+        end = !near || end + 1 >= mText.size() ? mText.size() : end + 2;
+        if (!near)
+            start = 0;
+        mWindowStart = std::max<qsizetype>(start, 0);
+        mWindowEnd = end;
+        mWindowed.emplace(QTextBoundaryFinder::Line, mText.sliced(mWindowStart, mWindowEnd - mWindowStart));
+    }
+    mWindowed->setPosition(position - mWindowStart);
+    return mWindowed->isAtBoundary();
+}
+
 void AsciiLineBreaks::Forget(qsizetype before)
 {
     before = std::min(before, mRead);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QStringView>
+#include <QTextBoundaryFinder>
 
 #include <cstdint>
 #include <optional>
@@ -21,6 +22,14 @@ public:
     // ASCII alone decides; nullopt elsewhere and before a position forgotten.
     std::optional<bool> At(qsizetype position);
 
+    // Whether a line may break there, for any position (0 < position < size): At where ASCII
+    // decides, else Qt's own answer over the stretch around it, from the last two ASCII letters in
+    // a row before it to the next two (after which the rules start again from the same state,
+    // whatever came before), and over the whole text only where no such letters lie near.
+    bool Breaks(qsizetype position);
+    // Whether the whole text had to be analysed.
+    bool AnalysedWhole() const { return mWindowed && mWindowStart == 0 && mWindowEnd == mText.size(); }
+
     // The positions before this one will not be asked again.
     void Forget(qsizetype before);
 
@@ -40,4 +49,8 @@ private:
     uint8_t mLast;              // the class of the last character
     uint8_t mNumber;            // the state of the numeric rule
     qsizetype mNumberStart = 0; // where the numeric expression being read started
+    // Qt's analysis of the stretch last asked for beyond ASCII.
+    std::optional<QTextBoundaryFinder> mWindowed;
+    qsizetype mWindowStart = 0;
+    qsizetype mWindowEnd = 0;
 };

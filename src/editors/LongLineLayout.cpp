@@ -5,7 +5,6 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QTextBlock>
-#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextLayout>
 
@@ -57,9 +56,7 @@ bool mayBreakBetween(QChar before, QChar at)
 // Where a line may break (by the line-breaking rules; white space breaks, as Qt counts it), asked
 // of stretches that move forward through the line as its visual lines are made. Each character is
 // looked at about once per layout; a pair of characters that could break is settled by the ASCII
-// rules where ASCII decides, and the finder, which analyses the whole line, is made only where
-// no white space breaks a stretch and ASCII does not decide such a pair (one made per visual line
-// would analyse each stretch of the line several times over).
+// rules, or by Qt over the stretch around it, and only where no white space breaks a stretch.
 class BreakSearch
 {
 public:
@@ -68,7 +65,7 @@ public:
           mAfterSpace(text, [](QStringView t, qsizetype p) { return isBreakableSpace(t.at(p - 1)); }),
           mPair(text, [](QStringView t,
                          qsizetype p) { return p < t.size() && mayBreakBetween(t.at(p - 1), t.at(p)); }),
-          mAscii(text)
+          mBreaks(text)
     {
     }
 
@@ -78,21 +75,13 @@ public:
         limit = std::min(limit, mText.size());
         if (mAfterSpace.Next(at) <= limit)
             return true;
-        mAscii.Forget(at + 1);
+        mBreaks.Forget(at + 1);
         for (qsizetype p = mPair.Next(at); p <= limit; p = mPair.Next(p)) {
-            if (const std::optional<bool> known = mAscii.At(p)) {
-                if (*known)
-                    return true;
-                continue;
-            }
-            if (!mFinder) {
-                mFinder.emplace(QTextBoundaryFinder::Line, mText);
+            const bool whole = mBreaks.AnalysedWhole();
+            const bool breaks = mBreaks.Breaks(p);
+            if (!whole && mBreaks.AnalysedWhole())
                 ++gLines.analysed;
-            }
-            // Position by position: toNextBoundary would run on to the end of a run without
-            // break opportunities.
-            mFinder->setPosition(p);
-            if (mFinder->isAtBoundary())
+            if (breaks)
                 return true;
         }
         return false;
@@ -128,8 +117,7 @@ private:
     QStringView mText;
     Scan mAfterSpace; // positions right after a breakable space
     Scan mPair;       // positions between two characters that may break
-    AsciiLineBreaks mAscii;
-    std::optional<QTextBoundaryFinder> mFinder;
+    AsciiLineBreaks mBreaks;
 };
 
 } // namespace

@@ -113,3 +113,46 @@ TEST(AsciiLineBreaks, ALongLineIsReadForwardOnceWithItsEarlierPositionsForgotten
     }
     EXPECT_FALSE(ours.At(1).has_value());
 }
+
+TEST(AsciiLineBreaks, EveryPositionIsQtsOwnWithOnlyTheStretchAroundItAnalysed)
+{
+    // Beyond ASCII the answer is Qt's over the stretch between letter pairs around the position;
+    // the whole text is analysed only where no letters lie near (a long run of ideographs).
+    const QString pieces[] = {QStringLiteral("ab"),    QStringLiteral("x"),
+                              QStringLiteral("(1,2)"), QStringLiteral("-"),
+                              QStringLiteral("!?"),    QStringLiteral("$9.5"),
+                              QStringLiteral("\"q\""), QStringLiteral(" "),
+                              QStringLiteral(";"),     QString(QChar(0xe9)),
+                              QString(QChar(0x301)),   QString(QChar(0x2014)),
+                              QString(QChar(0x200d)),  QString(QChar(0x0e01)),
+                              QString(QChar(0x1000)),  QString(QChar(0x5d0)) + QLatin1Char('-'),
+                              QString(QChar(0x2028)),  QString(QChar(0x4e2d)),
+                              QString(QChar(0x660)),   QString(QChar(0xa0))};
+    QRandomGenerator random(530);
+    for (int n = 0; n < 20000; ++n) {
+        QString text;
+        const int count = 1 + random.bounded(60);
+        for (int i = 0; i < count; ++i)
+            text += pieces[random.bounded(int(std::size(pieces)))];
+        QTextBoundaryFinder qt(QTextBoundaryFinder::Line, text);
+        AsciiLineBreaks ours(text);
+        for (qsizetype p = 1; p < text.size(); ++p) {
+            qt.setPosition(p);
+            ASSERT_EQ(ours.Breaks(p), qt.isAtBoundary())
+                << p << " in \"" << shown(text).toStdString() << "\"";
+        }
+    }
+
+    const QString cjk = QStringLiteral("abc") + QString(3000, QChar(0x4e2d)) + QStringLiteral("de") +
+                        QString(9000, QChar(0x4e2d)) + QStringLiteral("fg");
+    QTextBoundaryFinder qt(QTextBoundaryFinder::Line, cjk);
+    AsciiLineBreaks near(cjk);
+    for (qsizetype p = 1; p < 3000; ++p) {
+        qt.setPosition(p);
+        ASSERT_EQ(near.Breaks(p), qt.isAtBoundary()) << p;
+    }
+    EXPECT_FALSE(near.AnalysedWhole());
+    qt.setPosition(9000);
+    EXPECT_EQ(near.Breaks(9000), qt.isAtBoundary());
+    EXPECT_TRUE(near.AnalysedWhole());
+}

@@ -653,7 +653,10 @@ TEST(EF_Special_Styled, ALineOfDigitsLettersOrNulsIsWrappedWithoutAnAnalysisOfTh
          QString(30000, QLatin1Char('z')) + QStringLiteral("-") + QString(30000, QLatin1Char('z')), false,
          false},
         {"a dash beyond ASCII in the run",
-         QString(30000, QLatin1Char('z')) + QChar(0x2014) + QString(30000, QLatin1Char('z')), true, false},
+         QString(30000, QLatin1Char('z')) + QChar(0x2014) + QString(30000, QLatin1Char('z')), false, false},
+        {"a run beyond ASCII",
+         QString(20000, QLatin1Char('z')) + QString(9000, QChar(0x4e2d)) + QString(20000, QLatin1Char('z')),
+         true, false},
     };
     Window w;
     for (const Case &c : cases) {
