@@ -10,7 +10,8 @@
 // Then the same lines in an editor's own layout (LongLineLayout, the long-line format, wrapped at
 // word boundaries or anywhere): the text put in and laid out, a character typed in the middle and
 // the line laid out again, and how many visual lines had the line's break opportunities analysed.
-// Arguments: the runs per line (5 by default); QT_QPA_PLATFORM as for the program (offscreen or
+// Arguments: the runs per line (5 by default), then words that pick the lines whose names hold one
+// (all by default); QT_QPA_PLATFORM as for the program (offscreen or
 // xcb).
 #include "BenchLongLines.h"
 #include "editors/EF_Special_Styled.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -147,7 +149,7 @@ int main(int argc, char **argv)
         const char *name;
         QString text;
     };
-    const std::vector<Line> lines = {
+    const std::vector<Line> all = {
         {"100K of x", QString(100000, QLatin1Char('x'))},
         {"1 MiB of hex digits", randomFrom("0123456789abcdef", qsizetype(1) << 20)},
         {"1.7 MB of words", words(1700000)},
@@ -155,6 +157,14 @@ int main(int argc, char **argv)
         {"1.7 MB of minified code", BenchLongLines::minifiedLine(1700 * 1024)},
         {"1 MiB of marked words", BenchLongLines::markedWordsLine(qsizetype(1) << 20)},
     };
+    std::vector<Line> lines;
+    for (const Line &line : all) {
+        bool picked = argc <= 2;
+        for (int i = 2; i < argc; ++i)
+            picked = picked || std::strstr(line.name, argv[i]);
+        if (picked)
+            lines.push_back(line);
+    }
     std::printf("Qt laying out one line wrapped anywhere at %g px, no shaping (median of %d runs), ms\n",
                 width, runs);
     std::printf("%-26s %10s %12s %12s %10s %10s\n", "line", "analysis", "first line", "other lines", "whole",

@@ -87,6 +87,11 @@ bool isAsciiLetter(char16_t c)
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
+bool isAsciiDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
 } // namespace
 
 AsciiLineBreaks::AsciiLineBreaks(QStringView text)
@@ -98,6 +103,23 @@ std::optional<bool> AsciiLineBreaks::At(qsizetype position)
 {
     if (position <= 0 || position >= mText.size() || position < mBase)
         return std::nullopt;
+    // Far ahead of what is read: from the last two letters in a row before the position on, after
+    // which the state is the same whatever came before (what lies between is never asked for:
+    // positions are asked forward, each from the one after the last break found).
+    if (position - mRead > 16) {
+        qsizetype pair = position - 2;
+        while (pair >= mRead &&
+               !(isAsciiLetter(mText.at(pair).unicode()) && isAsciiLetter(mText.at(pair + 1).unicode())))
+            --pair;
+        if (pair >= mRead) {
+            mAt.insert(mAt.end(), size_t(pair + 2 - mRead), Open);
+            mRead = pair + 2;
+            mInStep = true;
+            mLeading = false;
+            mClass = mLast = AL;
+            mNumber = None;
+        }
+    }
     // Read until the position and any numeric expression over it are complete, and the script of
     // the text before the first letter known.
     while (mRead <= position || (mNumber != None && mNumberStart < position && mRead < mText.size()) ||
@@ -168,6 +190,21 @@ void AsciiLineBreaks::pTakeBack(qsizetype end)
 
 void AsciiLineBreaks::pRead()
 {
+    // Within a run of letters after a letter, or of digits after a digit, nothing breaks and the
+    // state stays as it is: read as a whole.
+    const auto run = [&](auto in) {
+        qsizetype end = mRead;
+        while (end < mText.size() && in(mText.at(end).unicode()))
+            ++end;
+        mAt.insert(mAt.end(), size_t(end - mRead), No);
+        mRead = end;
+    };
+    if (mInStep && mClass == mLast) {
+        if (mClass == AL && mNumber == None && !mLeading && isAsciiLetter(mText.at(mRead).unicode()))
+            return run(isAsciiLetter);
+        if (mClass == NU && mNumber == Digits && isAsciiDigit(mText.at(mRead).unicode()))
+            return run(isAsciiDigit);
+    }
     const qsizetype i = mRead++;
     const char16_t c = mText.at(i).unicode();
     Class cls = c < 128 ? kClasses[c] : Unread;

@@ -104,7 +104,7 @@ TEST(AsciiLineBreaks, ALongLineIsReadForwardOnceWithItsEarlierPositionsForgotten
                          QStringLiteral("9,").repeated(50000) + QStringLiteral("z;");
     QTextBoundaryFinder qt(QTextBoundaryFinder::Line, text);
     AsciiLineBreaks ours(text);
-    for (qsizetype p = 1; p < text.size(); p += 7) {
+    for (qsizetype p = 1; p < text.size(); p += 1 + p % 61) {
         ours.Forget(p);
         const std::optional<bool> known = ours.At(p);
         ASSERT_TRUE(known.has_value()) << p;
@@ -139,6 +139,13 @@ TEST(AsciiLineBreaks, EveryPositionIsQtsOwnWithOnlyTheStretchAroundItAnalysed)
         for (qsizetype p = 1; p < text.size(); ++p) {
             qt.setPosition(p);
             ASSERT_EQ(ours.Breaks(p), qt.isAtBoundary())
+                << p << " in \"" << shown(text).toStdString() << "\"";
+        }
+        // Asked far apart, as a layout asks a line with few pairs that could break.
+        AsciiLineBreaks apart(text);
+        for (qsizetype p = 1 + random.bounded(40); p < text.size(); p += 1 + random.bounded(40)) {
+            qt.setPosition(p);
+            ASSERT_EQ(apart.Breaks(p), qt.isAtBoundary())
                 << p << " in \"" << shown(text).toStdString() << "\"";
         }
     }
