@@ -7,17 +7,30 @@
 // For each line it prints, in ms (the median of the runs): the script and direction analysis
 // (beginLayout), the first visual line (which works out the character attributes of the whole
 // line), every other visual line, the whole, and the whole per character in ns.
-// Arguments: the runs per line (5 by default); QT_QPA_PLATFORM as for the program (offscreen or
+// Then the same lines in an editor's own layout (LongLineLayout, the long-line format, wrapped at
+// word boundaries or anywhere): the text put in and laid out, a character typed in the middle and
+// the line laid out again, and how many visual lines had the line's break opportunities analysed.
+// Arguments: the runs per line (5 by default), then words that pick the lines whose names hold one
+// (all by default); QT_QPA_PLATFORM as for the program (offscreen or
 // xcb).
+#include "BenchLongLines.h"
+#include "editors/EF_Special_Styled.h"
+#include "editors/LongLineLayout.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFont>
+#include <QPlainTextEdit>
 #include <QRandomGenerator>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QTextOption>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -85,6 +98,43 @@ QString words(qsizetype n)
     return text;
 }
 
+// The line put into an editor of the given width as the source field puts a long line in, laid
+// out; then a character typed in its middle and the line laid out again. In ms.
+struct EditorFigures {
+    double putIn = 0;
+    double typed = 0;
+    qint64 analysed = 0;
+};
+
+EditorFigures layOutInEditor(const QString &text, int width)
+{
+    QPlainTextEdit editor;
+    QTextDocument *doc = editor.document();
+    doc->setDocumentLayout(new LongLineLayout(doc));
+    editor.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    editor.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    editor.resize(width, 600);
+    editor.show();
+    QApplication::processEvents();
+    const qint64 analysedBefore = LongLineLayout::LinesMade().analysed;
+    EditorFigures f;
+    QElapsedTimer timer;
+    timer.start();
+    QTextCursor c(doc);
+    c.beginEditBlock();
+    c.insertText(text, EF_Special_Styled::LongLineFormat(text));
+    c.endEditBlock();
+    doc->documentLayout()->blockBoundingRect(doc->firstBlock());
+    f.putIn = ms(timer.nsecsElapsed());
+    c.setPosition(int(text.size() / 2));
+    timer.restart();
+    c.insertText(QStringLiteral("a"));
+    doc->documentLayout()->blockBoundingRect(doc->firstBlock());
+    f.typed = ms(timer.nsecsElapsed());
+    f.analysed = LongLineLayout::LinesMade().analysed - analysedBefore;
+    return f;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -99,15 +149,25 @@ int main(int argc, char **argv)
         const char *name;
         QString text;
     };
-    const std::vector<Line> lines = {
+    const std::vector<Line> all = {
         {"100K of x", QString(100000, QLatin1Char('x'))},
         {"1 MiB of hex digits", randomFrom("0123456789abcdef", qsizetype(1) << 20)},
         {"1.7 MB of words", words(1700000)},
         {"8 MiB of x", QString(qsizetype(8) << 20, QLatin1Char('x'))},
+        {"1.7 MB of minified code", BenchLongLines::minifiedLine(1700 * 1024)},
+        {"1 MiB of marked words", BenchLongLines::markedWordsLine(qsizetype(1) << 20)},
     };
+    std::vector<Line> lines;
+    for (const Line &line : all) {
+        bool picked = argc <= 2;
+        for (int i = 2; i < argc; ++i)
+            picked = picked || std::strstr(line.name, argv[i]);
+        if (picked)
+            lines.push_back(line);
+    }
     std::printf("Qt laying out one line wrapped anywhere at %g px, no shaping (median of %d runs), ms\n",
                 width, runs);
-    std::printf("%-22s %10s %12s %12s %10s %10s\n", "line", "analysis", "first line", "other lines", "whole",
+    std::printf("%-26s %10s %12s %12s %10s %10s\n", "line", "analysis", "first line", "other lines", "whole",
                 "ns/char");
     for (const Line &line : lines) {
         std::vector<double> analysis, first, other, whole;
@@ -119,8 +179,24 @@ int main(int argc, char **argv)
             whole.push_back(f.whole());
         }
         const double w = median(whole);
-        std::printf("%-22s %10.1f %12.1f %12.1f %10.1f %10.1f\n", line.name, median(analysis), median(first),
+        std::printf("%-26s %10.1f %12.1f %12.1f %10.1f %10.1f\n", line.name, median(analysis), median(first),
                     median(other), w, w * 1e6 / double(line.text.size()));
+        std::fflush(stdout);
+    }
+    std::printf("\nIn an editor's own layout (LongLineLayout), %g px wide (median of %d runs), ms\n", width,
+                runs);
+    std::printf("%-26s %10s %10s %22s\n", "line", "put in", "typed", "analysed (per run)");
+    for (const Line &line : lines) {
+        std::vector<double> putIn, typed;
+        qint64 analysed = 0;
+        for (int r = 0; r < runs; ++r) {
+            const EditorFigures f = layOutInEditor(line.text, int(width));
+            putIn.push_back(f.putIn);
+            typed.push_back(f.typed);
+            analysed += f.analysed;
+        }
+        std::printf("%-26s %10.1f %10.1f %22.1f\n", line.name, median(putIn), median(typed),
+                    double(analysed) / runs);
         std::fflush(stdout);
     }
     return 0;

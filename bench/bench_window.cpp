@@ -21,6 +21,8 @@
 //   hex1m      a document whose source is one line of 1 MiB of hex digits opened; then the first
 //              click into the line and a key typed inside it
 //   x3         a source of three lines of 100K `x` opened; then a click and a key in a line
+//   min17, marks1m one line of 1.7 MB of minified code (\w+), of 1 MiB of words with combining
+//              marks: opened, the first click into the line and a key typed inside it
 //   line17click the one-line 1.7 MB document opened; the first click into its source, then the
 //              Replace mode button clicked
 //   select10   a document with a 10 MB source opened, then in its source field by keys: Ctrl+Home,
@@ -36,6 +38,7 @@
 // Arguments: the runs per case (5 by default) and the cases (all but huge by default). Prints the
 // median of every figure over the runs, and one "RUN case longest" line per run, which a script
 // can gather across builds.
+#include "BenchLongLines.h"
 #include "BenchText.h"
 #include "BenchWindow.h"
 #include "PassMeter.h"
@@ -88,6 +91,8 @@ Q_GUI_EXPORT void qt_handleMouseEvent(QWindow *window, const QPointF &local, con
 namespace
 {
 
+using BenchLongLines::markedWordsLine;
+using BenchLongLines::minifiedLine;
 using BenchText::generateText;
 using BenchText::resetPeakRss;
 using BenchText::statusKiB;
@@ -621,6 +626,38 @@ const std::vector<std::pair<std::string, std::string>> kOpenLines = {
     {"inkedPixels", "pixels of text in the source field"},
     {"peak", "peak memory over the start, MB"}};
 
+// A document whose source is one long line, opened through the open queue; then the first click
+// into the line and a key typed where the click put the caret, as in hex1m.
+void openClickAndType(const char *name, const char *title, PassMeter &meter, DocumentOpenQueue &queue,
+                      const QString &file, const PattwickDocument &document, bool expectMatches, int runs)
+{
+    const std::string base(name);
+    std::vector<Figures> opens, clicks, keys;
+    for (int i = 0; i < runs; ++i) {
+        Figures opened, clicked, typed;
+        Wnd_Main *w =
+            openDocument((base + "-open").c_str(), meter, queue, file, document, expectMatches, opened);
+        if (!w)
+            continue;
+        opens.push_back(opened);
+        clickIntoSource((base + "-click").c_str(), meter, w, expectMatches, clicked);
+        clicks.push_back(clicked);
+        EF_Searchable *field = w->fldSource;
+        const qsizetype before = field->TextView().size();
+        measureStep(
+            (base + "-key").c_str(), meter, [&] { typeKey(field, QLatin1Char('a')); },
+            [&] { return field->TextView().size() == before + 1 && searchComplete(w, expectMatches); },
+            typed);
+        keys.push_back(typed);
+        closeWindow(w);
+    }
+    printMedians(title, opens, kOpenLines);
+    printMedians("  the first click into the line", clicks,
+                 {{"longest", "longest pass from the click on, ms (goal <= 100)"}});
+    printMedians("  a key typed inside the line", keys,
+                 {{"longest", "longest pass from the key on, ms (goal <= 100)"}});
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -636,10 +673,11 @@ int main(int argc, char **argv)
     for (int i = 2; i < argc; ++i)
         cases << QString::fromLocal8Bit(argv[i]);
     if (cases.isEmpty())
-        cases = {QStringLiteral("open10"),     QStringLiteral("type10"), QStringLiteral("line17"),
-                 QStringLiteral("pattern200"), QStringLiteral("open50"), QStringLiteral("hex1m"),
+        cases = {QStringLiteral("open10"),     QStringLiteral("type10"),      QStringLiteral("line17"),
+                 QStringLiteral("pattern200"), QStringLiteral("open50"),      QStringLiteral("hex1m"),
                  QStringLiteral("x3"),         QStringLiteral("line17click"), QStringLiteral("edit10"),
-                 QStringLiteral("select10"),   QStringLiteral("delete10"),    QStringLiteral("drag10")};
+                 QStringLiteral("select10"),   QStringLiteral("delete10"),    QStringLiteral("drag10"),
+                 QStringLiteral("min17"),      QStringLiteral("marks1m")};
     PassMeter meter;
 
     // A document file of that content; the runs of one case open the same file.
@@ -755,6 +793,16 @@ int main(int argc, char **argv)
                          {{"longest", "longest pass from the click on, ms (goal <= 100)"}});
             printMedians("  a key typed inside the line", keys,
                          {{"longest", "longest pass from the key on, ms (goal <= 100)"}});
+        } else if (name == QLatin1String("min17") || name == QLatin1String("marks1m")) {
+            const bool code = name == QLatin1String("min17");
+            const PattwickDocument document =
+                code ? documentWith(QStringLiteral("\\w+"), minifiedLine(1700 * 1024))
+                     : documentWith(QString(), markedWordsLine(1024 * 1024));
+            openClickAndType(
+                code ? "min17" : "marks1m",
+                code ? "Opening a document whose source is one line of 1.7 MB of minified code (\\w+)"
+                     : "Opening a document whose source is one line of 1 MiB of words with combining marks",
+                meter, queue, save(document, code ? "min17" : "marks1m"), document, code, runs);
         } else if (name == QLatin1String("line17click")) {
             QString source = generateText(1700 * 1024, 0);
             source.replace(QLatin1Char('\n'), QLatin1Char(' '));

@@ -1,13 +1,16 @@
 #include "editors/LongLineLayout.h"
 
+#include "editors/AsciiLineBreaks.h"
+
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QTextBlock>
-#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <optional>
 
 namespace
@@ -28,16 +31,25 @@ bool isBreakableSpace(QChar c)
     return c.isSpace() && c.decompositionTag() != QChar::NoBreak;
 }
 
-bool isAsciiLetterOrDigit(char16_t u)
-{
-    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
-}
+// What an ASCII character is to the pair test below: a letter or digit, or a control the
+// line-breaking rules treat as a combining mark (nothing breaks before one unless a space or a line
+// break comes first). Looked up, not compared: on a line of random hex digits comparisons by range
+// branch unpredictably.
+enum PairRole : uint8_t { Other = 0, LetterOrDigit = 1, CombiningControl = 2 };
+constexpr auto kPairRoles = [] {
+    std::array<uint8_t, 128> roles{};
+    for (int u = 0; u < 128; ++u) {
+        if ((u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z'))
+            roles[size_t(u)] = LetterOrDigit;
+        else if (u <= 0x08 || (u >= 0x0e && u <= 0x1f) || u == 0x7f)
+            roles[size_t(u)] = CombiningControl;
+    }
+    return roles;
+}();
 
-// The ASCII controls that the line-breaking rules treat as combining marks: nothing breaks before
-// one unless a space or a line break comes first.
-bool isAsciiCombiningControl(char16_t u)
+uint8_t pairRole(char16_t u)
 {
-    return u <= 0x08 || (u >= 0x0e && u <= 0x1f) || u == 0x7f;
+    return u < 128 ? kPairRoles[u] : uint8_t(Other);
 }
 
 // Whether the rules could put a break between these two characters. No analysis is needed
@@ -45,29 +57,19 @@ bool isAsciiCombiningControl(char16_t u)
 // control after a letter, a digit or another of them (a line of NULs).
 bool mayBreakBetween(QChar before, QChar at)
 {
-    const char16_t b = before.unicode();
-    const char16_t a = at.unicode();
-    if (isAsciiLetterOrDigit(b) && isAsciiLetterOrDigit(a))
-        return false;
-    return !(isAsciiCombiningControl(a) && (isAsciiLetterOrDigit(b) || isAsciiCombiningControl(b)));
+    const uint8_t b = pairRole(before.unicode());
+    const uint8_t a = pairRole(at.unicode());
+    return !((b & a & LetterOrDigit) | ((a & CombiningControl) & ((b << 1) | b)));
 }
 
 // Where a line may break (by the line-breaking rules; white space breaks, as Qt counts it), asked
 // of stretches that move forward through the line as its visual lines are made. Each character is
-// looked at about once per layout, and the finder, which analyses the whole line, is made only
-// where no white space breaks a stretch and a pair of its characters could break (one made per
-// visual line would analyse each stretch of the line several times over).
+// looked at about once per layout; a pair of characters that could break is settled by the ASCII
+// rules, or by Qt over the stretch around it, and only where no white space breaks a stretch.
 class BreakSearch
 {
 public:
-    explicit BreakSearch(QStringView text)
-        : mText(text),
-          mAfterSpace(text, [](QStringView t, qsizetype p) { return isBreakableSpace(t.at(p - 1)); }),
-          mPair(text, [](QStringView t, qsizetype p) {
-              return p < t.size() && mayBreakBetween(t.at(p - 1), t.at(p));
-          })
-    {
-    }
+    explicit BreakSearch(QStringView text) : mText(text), mAfterSpace(text), mPair(text), mBreaks(text) {}
 
     // Whether a line may break at a position in (at, limit].
     bool Within(qsizetype at, qsizetype limit)
@@ -75,15 +77,13 @@ public:
         limit = std::min(limit, mText.size());
         if (mAfterSpace.Next(at) <= limit)
             return true;
+        mBreaks.Forget(at + 1);
         for (qsizetype p = mPair.Next(at); p <= limit; p = mPair.Next(p)) {
-            if (!mFinder) {
-                mFinder.emplace(QTextBoundaryFinder::Line, mText);
+            const bool whole = mBreaks.AnalysedWhole();
+            const bool breaks = mBreaks.Breaks(p);
+            if (!whole && mBreaks.AnalysedWhole())
                 ++gLines.analysed;
-            }
-            // Position by position: toNextBoundary would run on to the end of a run without
-            // break opportunities.
-            mFinder->setPosition(p);
-            if (mFinder->isAtBoundary())
+            if (breaks)
                 return true;
         }
         return false;
@@ -91,18 +91,18 @@ public:
 
 private:
     // The first position after a given one that passes a test; past the end when none does. The
-    // last answer holds for every position from where it was looked for up to it.
-    class Scan
+    // last answer holds for every position from where it was looked for up to it. (The test is
+    // part of the type, so the loop over a line of megabytes calls nothing.)
+    template <bool (*Test)(QStringView text, qsizetype position)> class Scan
     {
     public:
-        using Test = bool (*)(QStringView text, qsizetype position);
-        Scan(QStringView text, Test test) : mText(text), mTest(test) {}
+        explicit Scan(QStringView text) : mText(text) {}
         qsizetype Next(qsizetype from)
         {
             if (from >= mFrom && from < mFound)
                 return mFound;
             qsizetype p = from + 1;
-            while (p <= mText.size() && !mTest(mText, p))
+            while (p <= mText.size() && !Test(mText, p))
                 ++p;
             mFrom = from;
             mFound = p;
@@ -111,15 +111,19 @@ private:
 
     private:
         QStringView mText;
-        Test mTest;
         qsizetype mFrom = -1;
         qsizetype mFound = -1;
     };
+    static bool afterSpace(QStringView t, qsizetype p) { return isBreakableSpace(t.at(p - 1)); }
+    static bool betweenPair(QStringView t, qsizetype p)
+    {
+        return p < t.size() && mayBreakBetween(t.at(p - 1), t.at(p));
+    }
 
     QStringView mText;
-    Scan mAfterSpace; // positions right after a breakable space
-    Scan mPair;       // positions between two characters that may break
-    std::optional<QTextBoundaryFinder> mFinder;
+    Scan<afterSpace> mAfterSpace; // positions right after a breakable space
+    Scan<betweenPair> mPair;      // positions between two characters that may break
+    AsciiLineBreaks mBreaks;
 };
 
 } // namespace

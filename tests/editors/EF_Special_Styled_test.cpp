@@ -619,6 +619,19 @@ TEST(EF_Special_Styled, ALineKeepsItsGlyphsOnlyWhileItsLengthIsWithinTheLimit)
     EXPECT_TRUE(block.layout()->cacheEnabled());
 }
 
+namespace
+{
+
+// A stretch of minified code: runs of hundreds of characters without white space, where
+// punctuation pairs may break.
+const QString kMinified = QStringLiteral(
+    "!function(e,t){\"use strict\";n=e.document,r=[],i=r.slice,o=function(e){return!(e==null)&&e===e."
+    "window},a={},s=a.toString;for(u=0;u<t.length;u++){if(t[u]>=0x1f&&!(t[u]%2)){a[t[u]]=-1.5e3+u/2;"
+    "continue}n.x=(n.y||[])[u]?'a-b':\"c_d\";}return{get:function(k){return(a[k])},set:function(k,v){a[k]"
+    "=v;},len:r.length|0};}(window,[1,2,3]);");
+
+} // namespace
+
 TEST(EF_Special_Styled, ALineOfDigitsLettersOrNulsIsWrappedWithoutAnAnalysisOfTheLine)
 {
     // Looking for break opportunities analyses the whole line (seconds on a line of 256 MiB of
@@ -636,9 +649,15 @@ TEST(EF_Special_Styled, ALineOfDigitsLettersOrNulsIsWrappedWithoutAnAnalysisOfTh
          QString(30000, QLatin1Char('a')) + QStringLiteral("\x01\x1f\x7f").repeated(9000), false, true},
         {"words and punctuation", QStringLiteral("lorem, ipsum. dolor; (sit) amet-x! ").repeated(2000), false,
          false},
+        {"minified code", kMinified.repeated(600), false, false},
         {"a hyphen in the run",
-         QString(30000, QLatin1Char('z')) + QStringLiteral("-") + QString(30000, QLatin1Char('z')), true,
+         QString(30000, QLatin1Char('z')) + QStringLiteral("-") + QString(30000, QLatin1Char('z')), false,
          false},
+        {"a dash beyond ASCII in the run",
+         QString(30000, QLatin1Char('z')) + QChar(0x2014) + QString(30000, QLatin1Char('z')), false, false},
+        {"a run beyond ASCII",
+         QString(20000, QLatin1Char('z')) + QString(9000, QChar(0x4e2d)) + QString(20000, QLatin1Char('z')),
+         true, false},
     };
     Window w;
     for (const Case &c : cases) {
@@ -677,6 +696,10 @@ TEST(EF_Special_Styled, ALongLineWrapsWhereQtsOwnWrappingWould)
          QStringLiteral("7/\x0e") + QString(300, QLatin1Char('q')))
             .repeated(40),
         QStringLiteral("abc|defg|hi").repeated(800) + QString(900, QLatin1Char('z')),
+        kMinified.repeated(30),
+        // Beyond ASCII now and then: a string in another script, Thai breaking the ASCII next to it.
+        (kMinified + QString::fromUtf8("x=\"caf\u00e9\u2014\";y='\u0e20\u0e32\u0e29\u0e32(1,2)';"))
+            .repeated(20),
     };
     Window w;
     for (const QString &text : texts) {
