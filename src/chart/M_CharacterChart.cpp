@@ -6,6 +6,7 @@
 #include "platform/Utf8.h"
 
 #include <QMimeData>
+#include <algorithm>
 #include <limits>
 
 namespace M_CharacterChart
@@ -99,6 +100,26 @@ DigitKey FilterDigitKey(const QString &keyText, int base)
     if (code == 8 || code == 9 || (code >= 27 && code <= 31))
         return {KeyAnswer::LeaveToField, {}};
     return {KeyAnswer::Beep, {}};
+}
+
+std::optional<QString> FilterEditedText(const QString &before, const QString &after, int base)
+{
+    // What was put in lies between the parts the two texts share at either end.
+    const qsizetype limit = std::min(before.size(), after.size());
+    qsizetype head = 0;
+    while (head < limit && before[head] == after[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < limit - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    QString result = after;
+    for (qsizetype i = head; i < after.size() - tail; ++i) {
+        const int value = digitValue(after[i]);
+        if (value < 0 || value >= base)
+            return std::nullopt;
+        result[i] = after[i].toUpper();
+    }
+    return result;
 }
 
 namespace

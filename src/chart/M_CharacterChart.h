@@ -58,6 +58,12 @@ struct DigitKey {
 };
 DigitKey FilterDigitKey(const QString &keyText, int base);
 
+// An edit of the hexadecimal (16) or octal (8) field that did not come from a key (a paste, the
+// X11 selection, the context menu), from its text before to its text after: what was put in
+// must be digits of the base, as a typed key must; the field's text then, its hexadecimal
+// letters in upper case. None when something else was put in: the field keeps its text.
+std::optional<QString> FilterEditedText(const QString &before, const QString &after, int base);
+
 // The code point a key typed into the list jumps to, judged by its first character; none for an
 // empty key, Tab and the codes 27 to 31 (Escape and the arrow keys), which the list keeps.
 std::optional<qint64> ListKeyCodePoint(const QString &keyText);

@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpressionValidator>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
 #include <algorithm>
@@ -38,6 +39,35 @@ std::function<void()> &beeper()
     static std::function<void()> beep = [] { QApplication::beep(); };
     return beep;
 }
+
+// Holds what reaches a hexadecimal or octal field other than by a typed key (a paste, the X11
+// selection, the context menu) to the digits of its base; a refused edit leaves the text as it
+// was, without a beep. The window's key filter has judged a typed key already.
+class DigitsValidator : public QValidator
+{
+public:
+    DigitsValidator(int base, const bool &insertingKey, QObject *parent)
+        : QValidator(parent), mBase(base), mInsertingKey(insertingKey)
+    {
+    }
+
+    State validate(QString &input, int &) const override
+    {
+        if (!mInsertingKey) {
+            const std::optional<QString> text = M_CharacterChart::FilterEditedText(mText, input, mBase);
+            if (!text)
+                return Invalid;
+            input = *text;
+        }
+        mText = input;
+        return Acceptable;
+    }
+
+private:
+    const int mBase;
+    const bool &mInsertingKey;
+    mutable QString mText; // the text last let through
+};
 
 // The designed frame: the content area is 353 wide (fixed) and 378 high; the list and its bar
 // keep 20 pixels below them as the height changes.
@@ -194,8 +224,10 @@ void Wnd_Character_Chart::_CreateControls0()
     connect(fldFindDecimal, &QLineEdit::textChanged, this,
             [this] { fldFindDecimal_TextChange(fldFindDecimal); });
     fldFindHex = makeField(QStringLiteral("fldFindHex"), 174);
+    fldFindHex->setValidator(new DigitsValidator(16, mInsertingKey, fldFindHex));
     connect(fldFindHex, &QLineEdit::textChanged, this, [this] { fldFindHex_TextChange(fldFindHex); });
     fldFindOctal = makeField(QStringLiteral("fldFindOctal"), 257);
+    fldFindOctal->setValidator(new DigitsValidator(8, mInsertingKey, fldFindOctal));
     connect(fldFindOctal, &QLineEdit::textChanged, this, [this] { fldFindOctal_TextChange(fldFindOctal); });
 
     Label1 = new QLabel(QStringLiteral("Show:"), this);
@@ -293,9 +325,8 @@ void Wnd_Character_Chart::closeEvent(QCloseEvent *event)
 
 void Wnd_Character_Chart::Event_CancelClose()
 {
-    // The ordinary frame, not a maximized one, is the one to come back to.
-    const bool normal = !(windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
-    gCharacterChartBounds = normal ? geometry() : normalGeometry();
+    // The frame as it closes, maximized or not: the chart comes back at the height it had.
+    gCharacterChartBounds = geometry();
 }
 
 void Wnd_Character_Chart::Close()
@@ -435,9 +466,11 @@ bool Wnd_Character_Chart::pDigitKeyDown(QLineEdit *field, const QString &key, in
 {
     const M_CharacterChart::DigitKey answer = M_CharacterChart::FilterDigitKey(key, base);
     switch (answer.Answer) {
-    case M_CharacterChart::KeyAnswer::Insert:
+    case M_CharacterChart::KeyAnswer::Insert: {
+        const QScopedValueRollback inserting(mInsertingKey, true);
         field->insert(answer.Text);
         return true;
+    }
     case M_CharacterChart::KeyAnswer::Beep:
         beeper()();
         return true;

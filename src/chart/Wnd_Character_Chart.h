@@ -121,4 +121,6 @@ private:
     enum class FocusClick { None, Expected, MaybeActivating, Held };
     QLineEdit *mFocusClickField = nullptr;
     FocusClick mFocusClick = FocusClick::None;
+    // While a typed key's digits go in: the key filter has judged them already.
+    bool mInsertingKey = false;
 };

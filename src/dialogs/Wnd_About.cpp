@@ -4,6 +4,7 @@
 #include "menus/MainMenuBar.h"
 #include "platform/MenuDispatch.h"
 #include "platform/RegExMBS.h"
+#include "platform/WindowRegistry.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -109,9 +110,8 @@ Wnd_About *Wnd_About::ImplicitInstance()
 Wnd_About *Wnd_About::ShowAbout()
 {
     Wnd_About *about = ImplicitInstance();
-    about->show();
-    about->raise();
-    about->activateWindow();
+    // A minimized About comes back as well.
+    WindowRegistry::BringToFront(about);
     return about;
 }
 

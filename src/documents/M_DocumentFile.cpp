@@ -52,8 +52,10 @@ void showSaveRefused(QWidget *window, const QString &reason)
 
 } // namespace
 
-QString OpenInWindow(DocumentWindow &window, const QString &file, bool openModified)
+QString OpenInWindow(DocumentWindow &window, const QString &file, bool openModified, bool *loaded)
 {
+    if (loaded)
+        *loaded = false;
     // A file being read into the window meanwhile would go in after this one.
     if (OffThread::IsRunningFor(window.DocumentWidget()))
         return QString();
@@ -103,6 +105,8 @@ QString OpenInWindow(DocumentWindow &window, const QString &file, bool openModif
     } catch (const std::exception &e) {
         return QString::fromUtf8(e.what());
     }
+    if (loaded)
+        *loaded = true;
     return QString();
 }
 

@@ -13,7 +13,8 @@ namespace M_DocumentFile
 // read (regular files only), parsed and checked; a document that passes is applied, the window
 // is bound to the file and marked unchanged (changed with openModified). Returns "" when loaded
 // or declined, otherwise the reason; the window is changed only when the document was read.
-QString OpenInWindow(DocumentWindow &window, const QString &file, bool openModified);
+// loaded, when given, tells whether the document was applied ("" also means declined).
+QString OpenInWindow(DocumentWindow &window, const QString &file, bool openModified, bool *loaded = nullptr);
 
 // Writes the window's document to the file ("" for its own file; a window without one asks
 // with SaveAs). The old file stays whole until the new one is complete, and the window is bound

@@ -3,6 +3,7 @@
 #include "core/M_Escaping.h"
 #include "core/Pref_Pattwick.h"
 #include "documents/DocumentWindow.h"
+#include "documents/M_DocumentFile.h"
 #include "menus/MNU_TemplateItem.h"
 #include "platform/DialogSeams.h"
 #include "platform/RuntimeException.h"
@@ -58,6 +59,13 @@ void reportNotOpened(const QString &file, const QString &reason)
     std::fflush(stderr);
 }
 
+struct Opened {
+    DocumentWindow *window = nullptr;
+    bool loaded = false; // false when the user declined to reload the file
+};
+
+Opened open(const QString &file, bool openModified);
+
 } // namespace
 
 void Init(WindowFactory windowFactory)
@@ -68,12 +76,20 @@ void Init(WindowFactory windowFactory)
 
 DocumentWindow *OpenDocument(const QString &file, bool openModified)
 {
+    return open(file, openModified).window;
+}
+
+namespace
+{
+
+Opened open(const QString &file, bool openModified)
+{
     if (file.isEmpty())
-        return nullptr;
+        return {};
     const QString path = QFileInfo(file).absoluteFilePath();
     if (!QFileInfo::exists(file)) {
         reportNotOpened(path, QStringLiteral("File does not exist."));
-        return nullptr;
+        return {};
     }
 
     // Front to back: the window with this path, else the untitled unchanged one furthest back.
@@ -101,12 +117,13 @@ DocumentWindow *OpenDocument(const QString &file, bool openModified)
         window = factory()();
     }
     const QPointer<QWidget> widget = window->DocumentWidget();
-    const QString reason = window->OpenDocument(path, openModified);
+    bool loaded = false;
+    const QString reason = M_DocumentFile::OpenInWindow(*window, path, openModified, &loaded);
     if (reason.isEmpty()) {
         if (!widget || !widget->isVisible()) // closed while the file was read
-            return nullptr;
+            return {};
         WindowRegistry::BringToFront(widget);
-        return window;
+        return {window, loaded};
     }
     if (!reuse && widget) {
         window->SetIsDirty(false);
@@ -114,16 +131,20 @@ DocumentWindow *OpenDocument(const QString &file, bool openModified)
     }
     reportNotOpened(path, reason);
     showOpenFailure(path, reason);
-    return nullptr;
+    return {};
 }
+
+} // namespace
 
 DocumentWindow *OpenDocumentAsTemplate(const QString &file)
 {
     const bool clean = Pref_Pattwick::Current() && Pref_Pattwick::Current()->TemplatesAreClean();
-    DocumentWindow *window = OpenDocument(file, !clean);
-    if (window)
-        window->SetDocumentFolderItem(QString());
-    return window;
+    const Opened opened = open(file, !clean);
+    // A window that kept its own document after "No" keeps its file too: unbinding it would
+    // leave its document without a home.
+    if (opened.window && opened.loaded)
+        opened.window->SetDocumentFolderItem(QString());
+    return opened.window;
 }
 
 void SetOpenRequestHandler(OpenRequestHandler handler)

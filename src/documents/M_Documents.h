@@ -23,7 +23,8 @@ void Init(WindowFactory factory);
 // opened is named on standard error with the reason.
 DocumentWindow *OpenDocument(const QString &file, bool openModified);
 // Opens the file as above, marked as changed unless the settings keep templates clean, and
-// leaves its window untitled.
+// leaves its window untitled. A window that showed the file as its own document and kept it
+// after "No" to the reload question keeps its file.
 DocumentWindow *OpenDocumentAsTemplate(const QString &file);
 
 // The application's request to open a document file, which File > Reload makes as well. The

@@ -1,7 +1,9 @@
 #include "mainwindow/WindowSplitter.h"
 
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 WindowSplitter::WindowSplitter(QWidget *parent) : QWidget(parent)
 {
@@ -113,16 +115,66 @@ void WindowSplitter::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
 }
 
+namespace
+{
+constexpr int kGripHalfLength = 10; // along the bar
+constexpr int kGripHalfWidth = 3;   // across it: three lines, 3 apart
+} // namespace
+
+int WindowSplitter::GripCentre(int thickness, const QList<std::pair<int, int>> &covered)
+{
+    int bestStart = 0;
+    int bestLength = -1;
+    int runStart = 0;
+    for (int i = 0; i <= thickness; ++i) {
+        const bool free = i < thickness &&
+                          std::none_of(covered.begin(), covered.end(),
+                                       [i](const auto &span) { return i >= span.first && i < span.second; });
+        if (free)
+            continue;
+        if (i - runStart > bestLength) {
+            bestStart = runStart;
+            bestLength = i - runStart;
+        }
+        runStart = i + 1;
+    }
+    if (bestLength < 2 * kGripHalfWidth + 1)
+        return (thickness - 1) / 2;
+    return bestStart + (bestLength - 1) / 2;
+}
+
 void WindowSplitter::paintEvent(QPaintEvent *)
 {
-    // A grip of three short lines across the middle of the bar.
+    // A grip of three short lines across the bar. The window's rules let a bar reach over the top
+    // of the label below it, so the grip keeps to the part no label lies under.
+    const bool horizontal = IsHorizontal();
+    const QPoint c = rect().center();
+    QList<std::pair<int, int>> covered;
+    if (const QWidget *parent = parentWidget()) {
+        const QRect grip = horizontal
+                               ? QRect(x() + c.x() - kGripHalfLength, y(), 2 * kGripHalfLength + 1, height())
+                               : QRect(x(), y() + c.y() - kGripHalfLength, width(), 2 * kGripHalfLength + 1);
+        for (const QObject *child : parent->children()) {
+            const auto *label = qobject_cast<const QLabel *>(child);
+            if (!label || !label->isVisible() || !label->geometry().intersects(grip))
+                continue;
+            const QRect g = label->geometry();
+            covered.append(horizontal ? std::pair(g.top() - y(), g.bottom() + 1 - y())
+                                      : std::pair(g.left() - x(), g.right() + 1 - x()));
+        }
+    }
+    const int centre = GripCentre(horizontal ? height() : width(), covered);
+    if (centre != mGripCentre && mGripCentre != -1)
+        update(); // a label moved under a bar that stood still: the old grip may lie outside this paint
+    mGripCentre = centre;
+
     QPainter p(this);
     p.setPen(palette().color(QPalette::Mid));
-    const QPoint c = rect().center();
     for (int i = -1; i <= 1; ++i) {
-        if (IsHorizontal())
-            p.drawLine(c.x() - 10, c.y() + 3 * i, c.x() + 10, c.y() + 3 * i);
+        const int across = centre + kGripHalfWidth * i;
+        if (horizontal)
+            p.drawLine(c.x() - kGripHalfLength, across, c.x() + kGripHalfLength, across);
         else
-            p.drawLine(c.x() + 3 * i, c.y() - 10, c.x() + 3 * i, c.y() + 10);
+            p.drawLine(across, c.y() - kGripHalfLength, across, c.y() + kGripHalfLength);
     }
 }

@@ -27,6 +27,11 @@ public:
     void AddControlNoResize(QWidget *control, bool before) { AddControl(control, before, false); }
     void RemoveAllControls();
 
+    // Where the grip's middle lies across a bar `thickness` pixels thick, given the spans
+    // [first, end) across the bar that labels lying under its grip cover: the middle of the
+    // longest uncovered run when the grip fits in it, else the bar's middle.
+    static int GripCentre(int thickness, const QList<std::pair<int, int>> &covered);
+
     // A user's drag step of `delta` pixels along the bar's axis, clamped by the minimum areas.
     // Returns the step actually taken (0: nothing moved, no event).
     int DragBy(int delta);
@@ -68,6 +73,7 @@ private:
     int along(const QPoint &global) const;
 
     QList<Registered> mControls;
+    int mGripCentre = -1; // where the last paint put the grip
     bool mDragging = false;
     int mDragOrigin = 0; // pointer position along the axis where the bar stood still
     ControlOpening mOpening;

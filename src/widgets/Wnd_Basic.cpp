@@ -120,7 +120,7 @@ bool Wnd_Basic::event(QEvent *event)
 void Wnd_Basic::Event_EnableMenuItems()
 {
     if (QAction *zoom = MainMenuBar::Instance().Lookup(QStringLiteral("WindowZoom")))
-        zoom->setText(QLatin1Char('&') + zWindowZoomCaption); // keeps the access key
+        zoom->setText(zWindowZoomCaption);
     EnableMenuItems();
 }
 

@@ -129,6 +129,36 @@ TEST(M_CharacterChart, DigitKeys)
     }
 }
 
+// A paste or another edit that is not a key: only digits of the base may come in.
+TEST(M_CharacterChart, EditedText)
+{
+    struct Case {
+        QString before, after;
+        int base;
+        std::optional<QString> result;
+    };
+    const Case cases[] = {
+        {"41F", "41Fzz9", 16, std::nullopt},
+        {"41F", "41F9", 16, "41F9"},
+        {"41F", "4ab1F", 16, "4AB1F"},
+        {"", "1f600", 16, "1F600"},
+        {"41F", "", 16, ""}, // deleted: nothing came in
+        {"41F", "4F", 16, "4F"},
+        {"41F", "4 1F", 16, std::nullopt},
+        {"41F", "41F\U0001F600", 16, std::nullopt},
+        {"41F", "\uFF141F", 16, std::nullopt}, // a full-width digit is no digit of the field
+        {"7", "712", 8, "712"},
+        {"7", "78", 8, std::nullopt},
+        {"7", "7a", 8, std::nullopt},
+        {"11", "111", 8, "111"},
+        {"7x", "7x1", 8, "7x1"}, // what a key put in earlier is not judged again
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(M_CharacterChart::FilterEditedText(c.before, c.after, c.base), c.result)
+            << c.before.toStdString() << " -> " << c.after.toStdString() << " base " << c.base;
+    }
+}
+
 TEST(M_CharacterChart, ListKeysAndDroppedText)
 {
     struct Case {

@@ -429,6 +429,18 @@ TEST_F(ChartTest, KeysInTheFieldsAndTheList)
     EXPECT_EQ(c->fldFindHex->text(), "1F600");
     EXPECT_EQ(list->ListIndexVDL(), 128512);
     EXPECT_EQ(beeps, 4);
+    // A paste is held to the keys' rule, silently: anything but hexadecimal digits changes
+    // nothing; lower-case digits go in upper-cased.
+    QApplication::clipboard()->setText("zz9");
+    QTest::keyClick(c->fldFindHex, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(c->fldFindHex->text(), "1F600");
+    EXPECT_EQ(c->fldFindHex->cursorPosition(), 5);
+    QApplication::clipboard()->setText("1f");
+    QTest::keyClick(c->fldFindHex, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(c->fldFindHex, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(c->fldFindHex->text(), "1F");
+    EXPECT_EQ(list->ListIndexVDL(), 0x1F);
+    EXPECT_EQ(beeps, 4);
 
     // Octal: 0 to 7 only.
     focus(c->fldFindOctal);
@@ -436,6 +448,12 @@ TEST_F(ChartTest, KeysInTheFieldsAndTheList)
     QTest::keyClicks(c->fldFindOctal, "8");
     QTest::keyClicks(c->fldFindOctal, "9");
     EXPECT_EQ(c->fldFindOctal->text(), "7");
+    EXPECT_EQ(beeps, 6);
+    for (const auto &[pasted, text] : {std::pair{"89", "7"}, std::pair{"1a", "7"}, std::pair{"12", "712"}}) {
+        QApplication::clipboard()->setText(pasted);
+        QTest::keyClick(c->fldFindOctal, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(c->fldFindOctal->text(), text) << pasted;
+    }
     EXPECT_EQ(beeps, 6);
 
     // Decimal: digits only, seven at most; the shortcuts work there too.
@@ -762,6 +780,20 @@ TEST_F(ChartTest, ClosingKeepsTheFrameAndEndsShowing)
     c->setGeometry(300, 200, 353, 300);
     c->close();
     EXPECT_EQ(*Wnd_Character_Chart::gCharacterChartBounds, QRect(300, 200, 353, 300));
+
+    // A maximized chart keeps the frame it closes with, not the one it had before.
+    c = Wnd_Character_Chart::Instance();
+    c->showMaximized();
+    QTRY_VERIFY(c->isMaximized());
+    QTRY_VERIFY(c->height() > 378);
+    const QRect maximized = c->geometry();
+    ASSERT_NE(maximized, c->normalGeometry());
+    c->close();
+    EXPECT_EQ(*Wnd_Character_Chart::gCharacterChartBounds, maximized);
+    c = Wnd_Character_Chart::ShowChart();
+    EXPECT_EQ(c->geometry().top(), maximized.top());
+    EXPECT_EQ(c->geometry().height(), maximized.height());
+    EXPECT_EQ(c->width(), 353);
 }
 
 TEST_F(ChartTest, ScrollBarAndListMoveTogether)

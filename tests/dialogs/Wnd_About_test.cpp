@@ -28,9 +28,14 @@ TEST(Wnd_About, ShowsTheVersionsAndIsOneWindowWhileOpen)
     EXPECT_TRUE(about->lblPCREVersion->text().contains(QStringLiteral("8.")));
     EXPECT_EQ(about->stxtLegal->geometry().bottom() + 1, 190);
 
-    // Asking again while it is open gives the same window.
+    // Asking again while it is open gives the same window, shown again when it was minimized.
     EXPECT_EQ(Wnd_About::ShowAbout(), about.data());
     EXPECT_EQ(Wnd_About::ImplicitInstance(), about.data());
+    about->showMinimized();
+    QTRY_VERIFY(about->isMinimized());
+    EXPECT_EQ(Wnd_About::ShowAbout(), about.data());
+    QTRY_VERIFY(!about->isMinimized());
+    EXPECT_TRUE(about->isVisible());
 
     // The icon fills the canvas, drawn from the one 128 x 128 image.
     const QImage image = Wnd_About::ApplicationImage();

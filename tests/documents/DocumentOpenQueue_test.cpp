@@ -219,6 +219,34 @@ TEST_F(OpenQueueTest, TemplatesOpenAsNewUntitledDocuments)
     EXPECT_EQ(mainWindows(), QList<Wnd_Main *>({w}));
 }
 
+// A template that is some window's own document: "No" to the reload question leaves that window
+// exactly as it was, still bound to its file; "Yes" reads it again as an untitled template.
+TEST_F(OpenQueueTest, TemplateShownInItsOwnWindow)
+{
+    const QString file = document("T1");
+    Wnd_Main *w = dynamic_cast<Wnd_Main *>(M_Documents::OpenDocument(file, false));
+    ASSERT_NE(w, nullptr);
+    w->fldSearch->SetText("edited");
+    ASSERT_TRUE(w->IsDirty());
+    const QString title = w->windowTitle();
+
+    answerBoxesWith("No");
+    EXPECT_EQ(M_Documents::OpenDocumentAsTemplate(file), w);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.constFirst().text.startsWith("Really reload from "));
+    EXPECT_EQ(mainWindows(), QList<Wnd_Main *>({w}));
+    EXPECT_EQ(w->fldSearch->Text(), "edited");
+    EXPECT_EQ(w->DocumentFolderItem(), file);
+    EXPECT_EQ(w->windowTitle(), title);
+    EXPECT_TRUE(w->IsDirty());
+
+    answerBoxesWith("Yes");
+    EXPECT_EQ(M_Documents::OpenDocumentAsTemplate(file), w);
+    EXPECT_EQ(w->fldSearch->Text(), "T1");
+    EXPECT_EQ(w->DocumentFolderItem(), QString());
+    EXPECT_TRUE(w->windowTitle().startsWith("Untitled Pattwick "));
+}
+
 TEST_F(OpenQueueTest, ShutDownReleasesTheTimerAndKeepsTheQueue)
 {
     queue.QueueDocumentForOpening(document("A"));

@@ -109,3 +109,29 @@ TEST(WindowSplitter, ATallBarIsDraggedSideways)
     EXPECT_EQ(moved.at(0).at(0).toInt(), -30);
     EXPECT_EQ(moved.at(0).at(1).toInt(), 0);
 }
+
+// The grip (three lines 3 apart, 7 across) keeps to the longest part of the bar no label lies
+// under, when it fits there.
+TEST(WindowSplitter, TheGripKeepsClearOfLabelsUnderTheBar)
+{
+    struct Case {
+        int thickness;
+        QList<std::pair<int, int>> covered;
+        int centre;
+    };
+    const Case cases[] = {
+        {14, {}, 6},
+        {14, {{7, 22}}, 3},         // the output bar over the replaced text's statistics
+        {14, {{11, 26}}, 5},        // the bar below the patterns over the source's statistics
+        {14, {{-5, 3}}, 8},         // a label reaching in from above
+        {14, {{3, 6}, {9, 11}}, 6}, // no run of 7: the middle
+        {14, {{0, 14}}, 6},
+        {14, {{0, 1}, {9, 30}}, 4}, // the run from 1 to 9
+        {16, {}, 7},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(WindowSplitter::GripCentre(c.thickness, c.covered), c.centre)
+            << c.thickness << " " << c.covered.size() << " spans, first "
+            << (c.covered.isEmpty() ? 0 : c.covered.constFirst().first);
+    }
+}

@@ -14,6 +14,7 @@
 #include "widgets/AKTask.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMap>
 #include <QPointer>
 #include <QSignalSpy>
@@ -352,6 +353,33 @@ TEST_F(WndMainResizeTest, TheSwitchShowsTheReplaceControlsOnlyInReplaceModeAndAs
     EXPECT_EQ(w->Dispatch(), Wnd_Main::DispatchMode::Search);
     untilSwitch(w, 5);
     replaceOnlyShown(w, false);
+}
+
+// The rules let a level bar reach over the top of the statistics label below it (in the replace
+// layout at the default size, 7 of the output bar's 14 rows); its grip stays above the label.
+TEST_F(WndMainResizeTest, TheBarsGripsKeepClearOfTheLabelsBelowThem)
+{
+    TestWindow *w = open();
+    w->btnMode(1)->Action();
+    untilSwitch(w, 1);
+    animate(1);
+    ASSERT_TRUE(w->fldReplaced->isVisible());
+    const std::pair<WindowSplitter *, QWidget *> pairs[] = {{w->sptrAfterPatterns, w->stxtSourceStats},
+                                                            {w->sptrBetweenOutput, w->stxtReplacedStats}};
+    for (const auto &[bar, label] : pairs) {
+        const QRect frame = w->ClientGeometry(bar);
+        const QRect below = w->ClientGeometry(label);
+        ASSERT_TRUE(frame.intersects(below)) << bar->objectName().toStdString();
+        const QImage image = bar->grab().toImage();
+        const QRgb grip = bar->palette().color(QPalette::Mid).rgb();
+        QList<int> rows;
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixel(image.width() / 2, y) == grip)
+                rows.append(frame.top() + y);
+        }
+        ASSERT_EQ(rows.size(), 3) << bar->objectName().toStdString();
+        EXPECT_LT(rows.constLast(), below.top()) << bar->objectName().toStdString();
+    }
 }
 
 TEST_F(WndMainResizeTest, TheSwitchCompletesAfterEveryMoveHasItsFinalFrame)

@@ -105,7 +105,7 @@ TEST_F(WndBasicTest, MaximizedByTheWindowSystemZoomsBackToTheOrdinaryFrame)
     EXPECT_EQ(window.geometry(), frame);
 }
 
-TEST_F(WndBasicTest, MenuCommandsAreHandledAndTheZoomCaptionKeepsItsAccessKey)
+TEST_F(WndBasicTest, MenuCommandsAreHandledAndTheZoomCaptionIsZoomOrRestore)
 {
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -113,12 +113,12 @@ TEST_F(WndBasicTest, MenuCommandsAreHandledAndTheZoomCaptionKeepsItsAccessKey)
     ASSERT_NE(zoom, nullptr);
 
     MenuDispatch::EnableMenuItems();
-    EXPECT_EQ(zoom->text(), "&Zoom");
+    EXPECT_EQ(zoom->text(), "Zoom");
     EXPECT_TRUE(MenuDispatch::DispatchFrom(&window, "WindowZoom"));
     QTRY_VERIFY(window.isMaximized());
     MenuDispatch::EnableMenuItems();
-    EXPECT_EQ(zoom->text(), "&Restore");
-    EXPECT_EQ(window.zoomTextSeen, "&Restore"); // the window's own enabling runs after
+    EXPECT_EQ(zoom->text(), "Restore");
+    EXPECT_EQ(window.zoomTextSeen, "Restore"); // the window's own enabling runs after
 
     EXPECT_TRUE(MenuDispatch::DispatchFrom(&window, "WindowMinimize"));
     EXPECT_TRUE(window.isMinimized());
