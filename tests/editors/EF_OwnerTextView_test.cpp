@@ -349,7 +349,7 @@ TEST(EF_OwnerTextView, SelectingWithTheMouseSetsThePrimarySelection)
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, v.pointAt(0, 1));
     QTest::mouseMove(view->viewport(), v.pointAt(1, v.advance("sec") + 1));
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, v.pointAt(1, v.advance("sec") + 1));
-    QTRY_COMPARE(clipboard->text(QClipboard::Selection), "first words\nsec");
+    QTRY_COMPARE(clipboard->text(QClipboard::Selection), "first words\r\nsec"); // the pair as it is
     // A double click selects a word, and that is the primary selection too.
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, v.pointAt(0, v.advance("fi")));
     EXPECT_EQ(view->SelText(), "first");
