@@ -60,10 +60,9 @@ QString FromJavaScript(const QString &clipboard)
             i += 2;
             switch (n.unicode()) {
             case 'r':
-                out += QLatin1Char('\r');
-                break;
             case 'n':
-                out += QLatin1Char('\n');
+                // Each is a line end of its own: "\r\n" gives two, not one CR LF pair.
+                out += QLatin1Char('\r');
                 break;
             case 't':
                 out += QLatin1Char('\t');

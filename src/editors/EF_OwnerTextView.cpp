@@ -1,6 +1,7 @@
 #include "editors/EF_OwnerTextView.h"
 
 #include "core/M_TextFieldUtils.h"
+#include "core/M_TextUtils.h"
 #include "editors/LongLines.h"
 #include "platform/MenuDispatch.h"
 #include "platform/PositionMap.h"
@@ -652,20 +653,13 @@ void EF_OwnerTextView::pMoveTo(qsizetype position, bool extend, bool keepX)
     m->pageYValid = pageY;
 }
 
-// The selection as the document would give it: each line break (a CR LF pair is one) an LF.
+// The selection as the owner's text has it, as it is saved: a CR LF pair stays one, a lone CR
+// is the platform's line end.
 QString EF_OwnerTextView::pSelectedPlainText() const
 {
     const qsizetype from = std::min(m->anchor, m->position);
-    const QStringView selected = TextView().mid(from, std::max(m->anchor, m->position) - from);
-    QString text;
-    text.reserve(selected.size());
-    for (qsizetype i = 0; i < selected.size(); ++i) {
-        const QChar ch = selected.at(i);
-        if (ch == QLatin1Char('\r') && i + 1 < selected.size() && selected.at(i + 1) == QLatin1Char('\n'))
-            continue;
-        text += IsLineBreak(ch) ? QChar(QLatin1Char('\n')) : ch;
-    }
-    return text;
+    return M_TextUtils::ToPlatformLineBreaks(
+        TextView().mid(from, std::max(m->anchor, m->position) - from).toString());
 }
 
 // Selecting with the mouse or the keys sets the X11 primary selection, as every text field does.
@@ -702,6 +696,15 @@ void EF_OwnerTextView::keyPressEvent(QKeyEvent *e)
 }
 
 // ---- Moves of the caret, as the document's cursor makes them -----------------------------------
+
+qsizetype EF_OwnerTextView::pOutOfPair(qsizetype position, bool forward) const
+{
+    const QStringView text = TextView();
+    if (position <= 0 || position >= text.size() || text.at(position - 1) != QLatin1Char('\r') ||
+        text.at(position) != QLatin1Char('\n'))
+        return position;
+    return forward ? position + 1 : position - 1;
+}
 
 qsizetype EF_OwnerTextView::pCharacterStep(qsizetype position, bool forward)
 {
@@ -1393,7 +1396,8 @@ void EF_OwnerTextView::DefaultKeyAction(QKeyEvent *e)
         pUpdateScrollBars();
         return;
     }
-    const qsizetype position = m->position;
+    // A caret set between the CR and the LF of a pair stands, and moves, before the pair.
+    const qsizetype position = pOutOfPair(m->position, false);
     const bool rtl = pDirection(pParaOf(position)) == Qt::RightToLeft;
     const bool hasSelection = m->anchor != m->position;
     qsizetype target = position;
@@ -1466,6 +1470,8 @@ void EF_OwnerTextView::DefaultKeyAction(QKeyEvent *e)
     e->accept();
     if (!moved)
         return;
+    // Never into a CR LF pair (a selection set from outside may end there).
+    target = pOutOfPair(target, target > position);
     pMoveTo(target, extend, keepX);
     pEnsureVisible(m->position);
     pUpdateScrollBars();

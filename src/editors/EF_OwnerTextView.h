@@ -114,6 +114,7 @@ private:
     qsizetype pHit(const QPointF &point);
 
     // Moves as the document's cursor moves.
+    qsizetype pOutOfPair(qsizetype position, bool forward) const; // out from between a CR and its LF
     qsizetype pCharacterStep(qsizetype position, bool forward);
     qsizetype pWordStep(qsizetype position, bool forward);
     qsizetype pWordStart(qsizetype position);

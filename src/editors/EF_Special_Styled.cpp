@@ -564,7 +564,7 @@ QString EF_Special_Styled::SelText() const
     const Selection16 s = SelectionU16();
     const qsizetype start = std::min(s.anchor, s.position);
     const QStringView selected = pTextView().mid(start, std::max(s.anchor, s.position) - start);
-    return d->mText.IsOwners() ? OwnerTextState::WithCrBreaks(selected) : selected.toString();
+    return d->mText.IsOwners() ? d->mText.Read(start, start + selected.size()) : selected.toString();
 }
 
 void EF_Special_Styled::SetSelText(const QString &text)

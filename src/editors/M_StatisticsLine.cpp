@@ -30,13 +30,18 @@ QString For(const QString &text, const PositionMap &map, int selStart, int selLe
     if (atCharacter) {
         const int at = map.ToUtf16(selStart);
         char32_t code = Utf8::codePointAt(text, at);
-        // Every line break the field's document makes reads as a CR.
-        if (code == U'\n' || code == 0x2029 || code == 0xFDD0 || code == 0xFDD1)
+        // Every line break the field's document makes reads as a CR; the LF of a CR LF pair that
+        // a field keeps is itself.
+        const bool pairsLf = code == U'\n' && at > 0 && text.at(at - 1) == QLatin1Char('\r');
+        if ((code == U'\n' && !pairsLf) || code == 0x2029 || code == 0xFDD0 || code == 0xFDD1)
             code = U'\r';
+        // A line separator is a character of the text (it keeps its code) but would break the
+        // label's line, so it is shown escaped as the other invisible characters are.
+        static const M_Escaping::ReplacementTable lineSeparator{{0x2028, QStringLiteral("\\x{2028}")}};
         items << QStringLiteral("[");
         items << QLatin1Char('"') +
-                     M_Escaping::EscapeInvisibles(Utf8::fromCodePoint(code), QStringLiteral("\\s"), {},
-                                                  true) +
+                     M_Escaping::EscapeInvisibles(Utf8::fromCodePoint(code), QStringLiteral("\\s"),
+                                                  lineSeparator, true) +
                      QLatin1Char('"');
         items << QStringLiteral("dec:") << QStringLiteral("%1").arg(uint(code), 3, 10, QLatin1Char('0'));
         items << QStringLiteral("hex:")

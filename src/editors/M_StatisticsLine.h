@@ -11,7 +11,8 @@ class PositionMap;
 namespace M_StatisticsLine
 {
 
-// text as the field reports it, or as its owner keeps it (any line break reads as CR), positions
+// text as the field reports it, or as its owner keeps it (any line break reads as CR but the LF of
+// a CR LF pair), positions
 // its PositionMap (the field keeps one per text, so a line costs no scan of the text); selStart
 // and selLength in code points.
 QString For(const QString &text, const PositionMap &positions, int selStart, int selLength);

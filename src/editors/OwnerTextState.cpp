@@ -2,6 +2,20 @@
 
 #include <algorithm>
 
+namespace
+{
+
+// Drawn, a CR LF pair keeps its two characters (the field makes one break of it without a
+// document); the other breaks read as CR.
+bool drawnReadsAsCr(QStringView text, qsizetype i)
+{
+    const QChar ch = text.at(i);
+    return ch != QLatin1Char('\r') && OwnerTextState::IsLineBreak(ch) &&
+           !(ch == QLatin1Char('\n') && i > 0 && text.at(i - 1) == QLatin1Char('\r'));
+}
+
+} // namespace
+
 bool OwnerTextState::IsLineBreak(QChar ch)
 {
     return ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QChar::ParagraphSeparator ||
@@ -30,11 +44,26 @@ QString OwnerTextState::Text() const
     if (mMode == Mode::InDocument) // no break other than CR so far
         return mLength == mOwner.size() ? mOwner : mOwner.left(mLength);
     const QStringView text = View();
-    if (text.size() == mOwner.size() && std::none_of(text.begin(), text.end(), [](QChar ch) {
-            return ch != QLatin1Char('\r') && IsLineBreak(ch);
-        }))
-        return mOwner;
-    return WithCrBreaks(text);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (drawnReadsAsCr(text, i))
+            return Read(0, text.size());
+    }
+    return text.size() == mOwner.size() ? mOwner : text.toString();
+}
+
+QString OwnerTextState::Read(qsizetype from, qsizetype to) const
+{
+    const QStringView text = View();
+    from = std::clamp<qsizetype>(from, 0, text.size());
+    to = std::clamp<qsizetype>(to, from, text.size());
+    if (mMode != Mode::Drawn)
+        return WithCrBreaks(text.mid(from, to - from));
+    QString out = text.mid(from, to - from).toString();
+    for (qsizetype i = from; i < to; ++i) {
+        if (drawnReadsAsCr(text, i))
+            out[i - from] = QLatin1Char('\r');
+    }
+    return out;
 }
 
 void OwnerTextState::StartOwner(const QString &text, bool drawn)

@@ -16,10 +16,13 @@ public:
 
     // The text as far as it has gone in, without a copy: an owner's line breaks as it keeps them.
     QStringView View() const;
-    // The text as the field reads it back: every line break a CR (an owner's text without other
-    // breaks is shared, not copied; with others, in a document, a copy kept in step as it goes
-    // in, so no read converts the whole of it).
+    // The text as the field reads it back: every line break a CR, but for a drawn text's CR LF
+    // pairs, which stay as they are (an owner's text without other breaks is shared, not copied;
+    // with others, in a document, a copy kept in step as it goes in, so no read converts the
+    // whole of it).
     QString Text() const;
+    // UTF-16 units from..to of the owner's text as Text() reads them.
+    QString Read(qsizetype from, qsizetype to) const;
     // The field's own text (while Own), kept in step with its document.
     QString &Own() { return mOwn; }
     const QString &Own() const { return mOwn; }

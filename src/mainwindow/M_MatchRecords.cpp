@@ -36,13 +36,12 @@ qint64 ReplacementRanges::Count() const
 
 qint64 ReplacementRanges::Start(qint64 i) const
 {
-    return mText.ToField(mMatches[size_t(i)].ReplacementPos);
+    return mMatches[size_t(i)].ReplacementPos;
 }
 
 qint64 ReplacementRanges::Length(qint64 i) const
 {
-    const RegExMatch_MBS &m = mMatches[size_t(i)];
-    return mText.ToField(m.ReplacementPos + m.ReplacementStringLen()) - mText.ToField(m.ReplacementPos);
+    return mMatches[size_t(i)].ReplacementStringLen();
 }
 
 } // namespace M_MatchRecords

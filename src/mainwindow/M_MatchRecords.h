@@ -2,7 +2,6 @@
 
 #include "engine/RegExMatch_MBS.h"
 #include "mainwindow/M_MatchRows.h"
-#include "mainwindow/M_ReplaceText.h"
 #include "mainwindow/MatchHighlighter.h"
 
 // The window's match records as the match list's rules and the highlighters read them. This is
@@ -36,21 +35,17 @@ private:
     const RegExMatchList &mMatches;
 };
 
-// The replacements in the replaced-text field, which shows each CR LF pair as one line break.
+// The replacements in the replaced-text field, which holds the replaced text exactly.
 class ReplacementRanges : public MatchHighlighter::Ranges
 {
 public:
-    ReplacementRanges(const RegExMatchList &matches, const M_ReplaceText::FieldText &text)
-        : mMatches(matches), mText(text)
-    {
-    }
+    explicit ReplacementRanges(const RegExMatchList &matches) : mMatches(matches) {}
     qint64 Count() const override;
     qint64 Start(qint64 i) const override;
     qint64 Length(qint64 i) const override;
 
 private:
     const RegExMatchList &mMatches;
-    const M_ReplaceText::FieldText &mText;
 };
 
 } // namespace M_MatchRecords

@@ -4,10 +4,9 @@
 
 #include <QString>
 #include <functional>
-#include <vector>
 
-// The replaced text of a search: the source with every match replaced by its replacement, and
-// how the replaced-text field shows it. Positions count characters (code points), 0-based.
+// The replaced text of a search: the source with every match replaced by its replacement.
+// Positions count characters (code points), 0-based.
 namespace M_ReplaceText
 {
 
@@ -46,25 +45,6 @@ private:
     qsizetype mNext = 0; // UTF-16 index just after the previous match
     int mSubexpressionCount = 0;
     bool mFinished = false;
-};
-
-// The replaced text as its field shows it: each CR LF pair is one line break there. The exact
-// text stays the document's; positions map between the two.
-class FieldText
-{
-public:
-    explicit FieldText(const QString &exact = QString());
-    const QString &Exact() const { return mExact; }
-    const QString &Shown() const { return mShown; }
-    // A position in the exact text as a position in the field; one between CR and LF is the
-    // break's own.
-    int ToField(int exactPosition) const;
-    int ToExact(int fieldPosition) const;
-
-private:
-    QString mExact;
-    QString mShown;
-    std::vector<int> mPairs; // character position of the CR of every CR LF pair, ascending
 };
 
 } // namespace M_ReplaceText

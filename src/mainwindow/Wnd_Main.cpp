@@ -52,6 +52,7 @@
 #include "platform/DialogSeams.h"
 #include "platform/IdleTimers.h"
 #include "platform/MenuDispatch.h"
+#include "platform/PositionMap.h"
 #include "platform/RegExMBS.h"
 #include "platform/RuntimeException.h"
 #include "platform/SliceScheduler.h"
@@ -190,6 +191,17 @@ void armSingle(QTimer *timer)
 {
     timer->setSingleShot(true);
     timer->start();
+}
+
+// The characters of what the replaced text shows at a position: a CR LF pair, one line break
+// there, is two.
+int shownCharacterLength(const EF_Special_Styled *field, int position)
+{
+    const QStringView text = field->TextView();
+    const qsizetype at = field->Positions().ToUtf16(position);
+    return at + 1 < text.size() && text.at(at) == QLatin1Char('\r') && text.at(at + 1) == QLatin1Char('\n')
+               ? 2
+               : 1;
 }
 
 } // namespace
@@ -966,7 +978,7 @@ void Wnd_Main::EnableMenuItems()
     state.shift = M_MenuKeys::ShiftKey();
     state.alt = M_MenuKeys::AltKey();
     state.doReplace = zDoReplace;
-    state.replacedTextEmpty = !zDoReplace || zReplacedText.Exact().isEmpty();
+    state.replacedTextEmpty = !zDoReplace || zReplacedText.isEmpty();
     state.searchPatternEmpty = fldSearch->Pattern().isEmpty();
     state.sourceFolderItemInfo = zSourceFolderItemInfo;
     state.sourceFile = SourceFolderItem();
@@ -1420,11 +1432,12 @@ void Wnd_Main::pSetReplacedText(const QString &exact, bool highlight)
         mReplacedBuild.reset();
         tmrBuildReplacedText->stop();
     }
-    // The field shows a CR LF pair as one line break; the exact text is kept beside it.
-    zReplacedText = M_ReplaceText::FieldText(exact);
+    // The field reads the text from here, exactly: a CR LF pair is one line break there but keeps
+    // its two characters, so positions in the replaced text are the field's.
+    zReplacedText = exact;
     mReplacedHighlighter->Clear();
     mHighlightReplacedWhenFilled = highlight;
-    mReplacedFill->Start(zReplacedText.Shown());
+    mReplacedFill->Start(zReplacedText);
 }
 
 void Wnd_Main::pUpdateStatusField(const QString &text, bool isError, bool refresh)
@@ -1499,7 +1512,7 @@ bool Wnd_Main::_FileSaveReplacedTextAs_Action()
             return true;
         }
         zReplacedTextFileName = path;
-        AtomicFileWriter::Save(path, M_TextUtils::ToPlatformLineBreaks(zReplacedText.Exact()).toUtf8());
+        AtomicFileWriter::Save(path, M_TextUtils::ToPlatformLineBreaks(zReplacedText).toUtf8());
     } catch (const RuntimeException &e) {
         qWarning("Saving the replaced text failed: %s", e.what());
         // The old file is intact; the message says why the new one is not there.
@@ -2204,10 +2217,9 @@ void Wnd_Main::pWireMatchList()
     mReplacedHighlighter = new MatchHighlighter(fldReplaced, true);
     mReplacedHighlighter->SetRanges(&mReplacementRanges);
     // A marker's line break in the replaced text may be a CR LF pair or a lone LF; only a CR counts.
-    mReplacedHighlighter->SetBreakIsCarriageReturn([this](qint64 fieldPosition) {
-        const int exact = zReplacedText.ToExact(int(fieldPosition));
-        const QString &text = zReplacedText.Exact();
-        const int at = PositionMap::ToUtf16(text, exact);
+    mReplacedHighlighter->SetBreakIsCarriageReturn([this](qint64 position) {
+        const QStringView text = fldReplaced->TextView();
+        const qsizetype at = fldReplaced->Positions().ToUtf16(int(position));
         return at < text.size() && text.at(at) == QLatin1Char('\r');
     });
     mReplacedFill = new SlicedTextFill(fldReplaced);
@@ -2422,9 +2434,7 @@ void Wnd_Main::lbMatchList_Change()
             while (m > 0 && M_MatchRows::IsGroupLabel(rows->Label(m)))
                 --m;
             const RegExMatch_MBS match = rows->Record(m);
-            const int from = zReplacedText.ToField(match.ReplacementPos);
-            const int to = zReplacedText.ToField(match.ReplacementPos + match.ReplacementStringLen());
-            fldReplaced->Select(from, to - from);
+            fldReplaced->Select(match.ReplacementPos, match.ReplacementStringLen());
             scrollSelectionIntoView(fldReplaced);
             stxtReplacedStats->setText(fldReplaced->Statistics());
         }
@@ -2461,9 +2471,7 @@ void Wnd_Main::pDoSourceSelChange()
     if (!zDoReplace || !(fldSource->HasFocus() || fldReplace->HasFocus()))
         return;
     const M_MatchRows::Selection mirrored = M_MatchRows::SourceToReplaced(mMatchSpans, a, length);
-    const int from = zReplacedText.ToField(int(mirrored.start));
-    const int to = zReplacedText.ToField(int(mirrored.start + mirrored.length));
-    fldReplaced->Select(from, to - from);
+    fldReplaced->Select(int(mirrored.start), int(mirrored.length));
     scrollSelectionIntoView(fldReplaced);
     stxtReplacedStats->setText(fldReplaced->Statistics());
 }
@@ -2471,16 +2479,17 @@ void Wnd_Main::pDoSourceSelChange()
 void Wnd_Main::fldReplaced_SelChange()
 {
     stxtReplacedStats->setText(fldReplaced->Statistics());
-    // The field shows its caret as the one character after it.
+    // The field shows its caret as the one character after it (a CR LF pair being one).
     if (fldReplaced->SelLength() == 0) {
         fldReplaced->SetDisableSelChange(true);
-        fldReplaced->Select(fldReplaced->SelStart(), 1);
+        fldReplaced->Select(fldReplaced->SelStart(),
+                            shownCharacterLength(fldReplaced, fldReplaced->SelStart()));
         fldReplaced->SetDisableSelChange(false);
     }
     // Only what the user selects here maps back; selections set by the window do not.
     if (!fldReplaced->HasFocus() || !zDoReplace)
         return;
-    const int l = zReplacedText.ToExact(fldReplaced->SelStart());
+    const int l = fldReplaced->SelStart();
     const M_MatchRows::Selection source = M_MatchRows::ReplacedToSource(mMatchSpans, l);
     fldSource->Select(int(source.start), int(source.length));
     scrollSelectionIntoView(fldSource);
@@ -2502,13 +2511,18 @@ bool Wnd_Main::fldReplaced_KeyDown(const QString &key)
     else
         return false;
     const bool shift = M_Keyboard::AsyncKeyDown(Qt::Key_Shift, fldReplaced);
-    const M_MatchRows::ArrowKey arrow = M_MatchRows::ReplacedArrowKey(code, shift, fldReplaced->SelLength());
+    const int start = fldReplaced->SelStart();
+    const int length = fldReplaced->SelLength();
+    // A selected CR LF pair is the one character a caret before it is shown as.
+    const int shown = length == 2 && shownCharacterLength(fldReplaced, start) == 2 ? 1 : length;
+    const M_MatchRows::ArrowKey arrow = M_MatchRows::ReplacedArrowKey(code, shift, shown);
     if (arrow.action == M_MatchRows::ArrowAction::Collapse) {
         fldReplaced->SetDisableSelChange(true);
-        fldReplaced->Select(fldReplaced->SelStart(), 0);
+        fldReplaced->Select(start, 0);
         fldReplaced->SetDisableSelChange(false);
     } else if (arrow.action == M_MatchRows::ArrowAction::Extend) {
-        fldReplaced->Select(fldReplaced->SelStart(), fldReplaced->SelLength() + 1);
+        // Over a CR LF pair as a whole: the selection never ends between its CR and its LF.
+        fldReplaced->Select(start, length + shownCharacterLength(fldReplaced, start + length));
     }
     return arrow.handled;
 }

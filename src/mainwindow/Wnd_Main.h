@@ -199,7 +199,7 @@ public:
     bool IncompleteSearch() const { return zIncompleteSearch; }
     int SubexpressionCount() const { return zSubexpressionCount; }
     // The replaced text exactly as the replace made it (CR LF pairs kept), and as shown.
-    const M_ReplaceText::FieldText &ReplacedText() const { return zReplacedText; }
+    const QString &ReplacedText() const { return zReplacedText; }
     // How many searches this window has started.
     int SearchesStarted() const { return mSearchesStarted; }
     // The name the save dialog of the replaced text offers.
@@ -450,7 +450,7 @@ private:
     QPoint mFramePlacedAt; // where the window was asked to go
     std::unique_ptr<MainWindowGeometry> mGeometry;
     bool mStatusIsError = false;
-    M_ReplaceText::FieldText zReplacedText;
+    QString zReplacedText;
     // The current search was started as a replace-only search (source colouring kept).
     bool mReplaceOnlyStart = false;
     // The source colouring of an earlier search was stopped before it had finished.
@@ -464,7 +464,7 @@ private:
     QStringList mLastFinishedGroupNames; // of the search pattern's last finished colouring
     M_MatchRecords::Spans mMatchSpans{zMatchListMBS};
     M_MatchRecords::SourceRanges mSourceRanges{zMatchListMBS};
-    M_MatchRecords::ReplacementRanges mReplacementRanges{zMatchListMBS, zReplacedText};
+    M_MatchRecords::ReplacementRanges mReplacementRanges{zMatchListMBS};
     MatchHighlighter *mSourceHighlighter = nullptr;
     MatchHighlighter *mReplacedHighlighter = nullptr;
     SlicedTextFill *mReplacedFill = nullptr;

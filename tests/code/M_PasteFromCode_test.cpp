@@ -19,7 +19,8 @@ void check(QString (*read)(const QString &), const char *name, std::initializer_
 
 } // namespace
 
-// "\t" is a tab and "\r\n" one line end, as in the Objective-C reader.
+// "\t" is a tab; "\r" and "\n" are a line end each, so "\r\n" gives two (the Objective-C reader
+// makes them CR and LF, one pair).
 TEST(M_PasteFromCode, JavaScript)
 {
     check(M_PasteFromCode::FromJavaScript, "JavaScript",
@@ -37,7 +38,8 @@ TEST(M_PasteFromCode, JavaScript)
               {"\"abc\"\r\n", "abc\"\n"},
               {R"(abc")", "abc"},
               {R"("a\")", R"(a")"},
-              {R"("a\r\nb")", "a\nb"},
+              {R"("a\r\nb")", "a\n\nb"},
+              {"\"a\r\\nb\"", "a\n\nb"},
               {R"("a\rb\nc")", "a\nb\nc"},
               {"\"a\\\rb\"", "ab"},
               {R"("\T\R\N\d")", "TRNd"},

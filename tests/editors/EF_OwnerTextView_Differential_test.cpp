@@ -598,7 +598,9 @@ TEST(EF_OwnerTextView_Differential, EveryGestureLeavesWhatTheOrdinaryFieldLeaves
                 continue;
             pair.both([&](EF_Special_Styled *w) { g.run(pair, w); });
             EXPECT_EQ(pair.viewPlace(), pair.fieldPlace()) << t.name << ": " << g.name;
-            EXPECT_EQ(pair.viewPrimary, pair.fieldPrimary) << t.name << ": " << g.name;
+            // The view hands out its owner's CR LF pairs as they are; the document has one break.
+            EXPECT_EQ(QString(pair.viewPrimary).replace("\r\n", "\n"), pair.fieldPrimary)
+                << t.name << ": " << g.name;
         }
     }
 }

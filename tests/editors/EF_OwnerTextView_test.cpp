@@ -72,7 +72,8 @@ TEST(EF_OwnerTextView, DrawsTheOwnersTextWithoutADocumentOrACopy)
     EXPECT_LE(view->KeptLayoutCount(), view->LineCount());
 
     // A CR LF pair is drawn as one line break, as the document makes it, also when it goes in
-    // in two pieces; it keeps its two positions. Any text of the field's own is not drawn.
+    // in two pieces; it keeps its two positions and characters, also in a copy. Any text of the
+    // field's own is not drawn.
     QString crlf = "a\r\nb";
     view->SetOwnerText(crlf);
     view->AppendOwnerText(2);
@@ -81,7 +82,8 @@ TEST(EF_OwnerTextView, DrawsTheOwnersTextWithoutADocumentOrACopy)
     EXPECT_EQ(view->LineCount(), 2);
     view->Select(0, 4);
     EXPECT_TRUE(view->_EditCopy_Action());
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), "a\nb");
+    EXPECT_EQ(view->Text(), crlf);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), crlf);
     view->SetOwnerText(v.owned);
     view->AppendOwnerText(v.owned.size());
     EXPECT_TRUE(view->IsDrawing());
@@ -347,7 +349,7 @@ TEST(EF_OwnerTextView, SelectingWithTheMouseSetsThePrimarySelection)
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, v.pointAt(0, 1));
     QTest::mouseMove(view->viewport(), v.pointAt(1, v.advance("sec") + 1));
     QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, v.pointAt(1, v.advance("sec") + 1));
-    QTRY_COMPARE(clipboard->text(QClipboard::Selection), "first words\nsec");
+    QTRY_COMPARE(clipboard->text(QClipboard::Selection), "first words\r\nsec"); // the pair as it is
     // A double click selects a word, and that is the primary selection too.
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, v.pointAt(0, v.advance("fi")));
     EXPECT_EQ(view->SelText(), "first");

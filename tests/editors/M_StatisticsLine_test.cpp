@@ -26,6 +26,11 @@ TEST(M_StatisticsLine, For)
         {"@", 0, 0, "[ \"@\" dec: 064 hex: 40 oct: 100 ] Pos: 1 Len: 1"},
         {QString(QChar(0xFEFF)), 0, 0, "[ \"\\x{FEFF}\" dec: 65279 hex: FEFF oct: 177377 ] Pos: 1 Len: 1"},
         {smiley + "x", 0, 0, "[ \"" + smiley + "\" dec: 128512 hex: 1F600 oct: 373000 ] Pos: 1 Len: 2"},
+        // A field that keeps CR LF pairs (the replaced text) has their LF; any other line break is a CR.
+        {"a\r\n" + smiley, 2, 0, "[ \"\\n\" dec: 010 hex: 0A oct: 012 ] Pos: 3 Len: 4"},
+        {"a\n\n", 2, 0, "[ \"\\r\" dec: 013 hex: 0D oct: 015 ] Pos: 3 Len: 3"},
+        {"a" + QString(QChar(0x2028)) + smiley, 1, 0,
+         "[ \"\\x{2028}\" dec: 8232 hex: 2028 oct: 20050 ] Pos: 2 Len: 3"},
         {"x" + smiley + "y", 2, 0, "[ \"y\" dec: 121 hex: 79 oct: 171 ] Pos: 3 Len: 3"},
         {"x" + smiley + "y", 0, 3, "[ \"x\" dec: 120 hex: 78 oct: 170 ] Sel: 3 Pos: 1 Len: 3"},
         {QString(1234, QLatin1Char('z')), 1000, 0,

@@ -46,12 +46,15 @@ TEST(OwnerTextState, EveryWayInAndOutOfAnOwnersText)
             s.EndAppend();
         };
     };
-    const QString crBreaks = "ab\rcd\r\ref\rg";
     runSteps("drawn, then dropped",
              {
                  {"start", start(true), Mode::Drawn, "", ""},
                  {"3 drawn", drawn(3), Mode::Drawn, "ab\n", "ab\r"},
-                 {"more than is left", drawn(100), Mode::Drawn, kOwner, crBreaks},
+                 {"up to the CR of the pair", drawn(3), Mode::Drawn, "ab\ncd\r", "ab\rcd\r"},
+                 // Drawn, a CR LF pair keeps its LF, also read from the LF on.
+                 {"more than is left", drawn(100), Mode::Drawn, kOwner, "ab\rcd\r\nef\rg"},
+                 {"the pair's LF read alone", [](OwnerTextState &s) { EXPECT_EQ(s.Read(6, 8), "\ne"); },
+                  Mode::Drawn, kOwner, "ab\rcd\r\nef\rg"},
                  {"dropped", [](OwnerTextState &s) { EXPECT_TRUE(s.DropOwner()); }, Mode::Own, "", ""},
              });
     runSteps(
@@ -86,6 +89,11 @@ TEST(OwnerTextState, AnOwnersTextWithOnlyCrBreaksIsSharedWhole)
     state.StartOwner(owner, true);
     state.AppendDrawn(3);
     EXPECT_EQ(state.Text(), "one"); // a part is a text of its own
+    // Drawn, so is one whose LFs all end CR LF pairs.
+    const QString pairs = "one\r\n" + QString::fromUcs4(U"\U0001F600") + "\r\n";
+    state.StartOwner(pairs, true);
+    state.AppendDrawn(pairs.size());
+    EXPECT_EQ(state.Text().constData(), pairs.constData());
 }
 
 TEST(OwnerTextState, AnOwnersTextInTheDocumentIsReadWithoutConvertingItAgain)

@@ -73,19 +73,3 @@ TEST(M_ReplaceText, TheLastReplacementMayEndExactlyAtTheLimit)
     EXPECT_EQ(matcher.ErrorCode(), RegExMBS::kReplacementTooLarge);
     EXPECT_EQ(matcher.ErrorMessage(), "Replacement is too large");
 }
-
-TEST(M_ReplaceText, TheFieldShowsEachCrLfPairAsOneBreak)
-{
-    const QString exact = "a\r\n" + kSmiley + "\rb\r\n\nc";
-    const M_ReplaceText::FieldText text(exact);
-    EXPECT_EQ(text.Exact(), exact);
-    EXPECT_EQ(text.Shown(), "a\r" + kSmiley + "\rb\r\nc");
-    // exact: a0 CR1 LF2 smiley3 CR4 b5 CR6 LF7 LF8 c9 end10
-    // shown: a0 CR1 smiley2 CR3 b4 CR5 LF6 c7 end8
-    const int toField[] = {0, 1, 1, 2, 3, 4, 5, 5, 6, 7, 8};
-    for (int p = 0; p <= 10; ++p)
-        EXPECT_EQ(text.ToField(p), toField[p]) << p;
-    const int toExact[] = {0, 1, 3, 4, 5, 6, 8, 9, 10};
-    for (int f = 0; f <= 8; ++f)
-        EXPECT_EQ(text.ToExact(f), toExact[f]) << f;
-}

@@ -1,5 +1,6 @@
 // The document window's match list, highlighting and selection sync, in a real window.
 #include "app/M_AppState.h"
+#include "core/M_FindOptions.h"
 #include "core/Pref_Pattwick.h"
 #include "editors/EF_OwnerTextView.h"
 #include "editors/EF_RegEx_Replace_Pattern.h"
@@ -369,6 +370,87 @@ TEST_F(MatchListTest, SelectionsFollowEachOtherBetweenSourceListAndReplacedText)
         w->fldReplaced->Select(3, 0);
         QTest::keyClick(w->fldReplaced, page);
         EXPECT_EQ(w->fldReplaced->SelStart(), 3) << page;
+    }
+}
+
+TEST_F(MatchListTest, TheReplacedTextHoldsItsCrLfPairsAsTwoCharacters)
+{
+    // Each source gives a replaced text of 13 characters, match 2's replacement at 8..12.
+    for (const QString &first : {QString("a"), kSmiley}) {
+        TestWindow *w = open();
+        toReplaceMode(w, "\\x0d\\n[$&]");
+        search(w, first + "1 b2", "\\d");
+        const QString exact = first + "\r\n[1] b\r\n[2]";
+        const std::string name = first.toStdString();
+        EXPECT_EQ(w->fldReplaced->Text(), exact) << name;
+
+        // Match 2 chosen in the list: its replacement, CR LF included, in the statistics.
+        const QRect row = w->lbMatchList->visualRect(w->lbMatchList->model()->index(1, 1));
+        QTest::mouseMove(w->lbMatchList->viewport(), row.center());
+        QTest::mouseClick(w->lbMatchList->viewport(), Qt::LeftButton, {}, row.center());
+        EXPECT_EQ(w->fldReplaced->SelStart(), 8) << name;
+        EXPECT_EQ(w->fldReplaced->SelLength(), 5) << name;
+        EXPECT_EQ(w->stxtReplacedStats->text(), "[ \"\\r\" dec: 013 hex: 0D oct: 015 ] Sel: 5 Pos: 9 Len: 13")
+            << name;
+
+        // Find sees the LF; the hit maps back to its match in the source.
+        w->fldReplaced->setFocus();
+        QTRY_VERIFY(w->fldReplaced->HasFocus());
+        w->fldReplaced->Select(0, 0);
+        M_FindOptions::gFindText = "\\n\\[2";
+        M_FindOptions::gUseRegEx = true;
+        M_FindOptions::gWrapAround = true;
+        EXPECT_TRUE(MenuDispatch::Dispatch("EditFindAgain"));
+        M_FindOptions::gUseRegEx = false;
+        EXPECT_EQ(w->fldReplaced->SelStart(), 9) << name;
+        EXPECT_EQ(w->fldReplaced->SelText(), "\n[2") << name;
+        EXPECT_EQ(w->stxtReplacedStats->text(),
+                  "[ \"\\n\" dec: 010 hex: 0A oct: 012 ] Sel: 3 Pos: 10 Len: 13")
+            << name;
+        EXPECT_EQ(w->fldSource->SelStart(), 4) << name;
+
+        // Copy gives the pairs, as the text is saved.
+        w->fldReplaced->Select(0, 13);
+        EXPECT_TRUE(MenuDispatch::Dispatch("EditCopy"));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), exact) << name;
+
+        // A click past the end of the first line: the caret before the pair, shown as the pair.
+        const QFontMetrics metrics(w->fldReplaced->font());
+        const int margin = int(w->fldReplaced->document()->documentMargin());
+        QTest::mouseClick(w->fldReplaced->viewport(), Qt::LeftButton, {},
+                          QPoint(w->fldReplaced->viewport()->width() - 3, margin + metrics.height() / 2));
+        EXPECT_EQ(w->fldReplaced->SelStart(), 1) << name;
+        EXPECT_EQ(w->fldReplaced->SelLength(), 2) << name;
+        EXPECT_EQ(w->fldSource->SelStart(), 1) << name; // inside replacement 1: match 1
+        EXPECT_EQ(w->fldSource->SelLength(), 1) << name;
+
+        // Keys go over a pair as one line break, also from a selection that ends or starts
+        // between its CR and its LF; Shift+Right takes in the whole pair.
+        struct Step {
+            int start, length;
+            Qt::Key key;
+            Qt::KeyboardModifiers modifiers;
+            int selStart, selLength;
+        };
+        const Step steps[] = {
+            {1, 0, Qt::Key_Right, {}, 3, 1},
+            {3, 0, Qt::Key_Left, {}, 1, 2},
+            {0, 0, Qt::Key_Right, Qt::ShiftModifier, 0, 3},
+            {0, 2, Qt::Key_Right, {}, 3, 1},
+            {2, 3, Qt::Key_Left, {}, 1, 2},
+            {0, 2, Qt::Key_Right, Qt::ShiftModifier, 0, 3},
+            {6, 0, Qt::Key_Up, {}, 1, 2},
+        };
+        for (const Step &s : steps) {
+            w->fldReplaced->Select(s.start, s.length);
+            QTest::keyClick(w->fldReplaced, s.key, s.modifiers);
+            EXPECT_EQ(w->fldReplaced->SelStart(), s.selStart)
+                << name << " from " << s.start << "+" << s.length;
+            EXPECT_EQ(w->fldReplaced->SelLength(), s.selLength)
+                << name << " from " << s.start << "+" << s.length;
+        }
+        w->SetIsDirty(false);
+        w->close();
     }
 }
 

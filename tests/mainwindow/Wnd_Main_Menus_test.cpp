@@ -264,7 +264,7 @@ TEST_F(WndMainMenusTest, FileItemsFollowTheWindowsState)
     w->fldSearch->SetText("b");
     w->fldReplace->SetText("x");
     runSearch(w);
-    ASSERT_EQ(w->ReplacedText().Exact(), "a" + kSmiley + "x");
+    ASSERT_EQ(w->ReplacedText(), "a" + kSmiley + "x");
     w->SetDocumentFolderItem(QDir::temp().filePath("no such document.pattwick"));
     choose(w, {"FileMenu", ""});
     EXPECT_TRUE(item("FileSaveReplacedTextAs")->isEnabled());

@@ -1075,7 +1075,7 @@ TEST_F(WndMainTest, TheReplacedTextFieldReadsTheWindowsTextWithoutACopy)
     QTRY_VERIFY(!w->ReplacedTextFill()->IsFilling());
     // o0 n1 e2 _3 <4 1 5 LF6 >7 CR8 t9 w10 o11 _12 smiley13 _14 <15 2 16 LF17 >18 CR19 ...
     const QString exact = "one <1\n>\rtwo " + kSmiley + " <2\n>\rthree";
-    ASSERT_EQ(w->ReplacedText().Exact(), exact);
+    ASSERT_EQ(w->ReplacedText(), exact);
     // The field reads the window's text (no copy of its own), as an ordinary field would show it.
     EXPECT_FALSE(w->fldReplaced->KeepsOwnText());
     EF_Searchable ordinary;
@@ -1182,8 +1182,8 @@ TEST_F(WndMainTest, TheReplacedTextKeepsItsCrLfPairsAndIsSavedWithTheseAndLineFe
     w->fldReplace->SetText("\\x0D\\x0A");
     runSearch(w);
     const QString exact = "a\r\n" + kSmiley + "\r\nb\rc";
-    EXPECT_EQ(w->ReplacedText().Exact(), exact);
-    EXPECT_EQ(w->fldReplaced->Text(), "a\r" + kSmiley + "\rb\rc"); // one break per pair
+    EXPECT_EQ(w->ReplacedText(), exact);
+    EXPECT_EQ(w->fldReplaced->Text(), exact); // each pair one line break, and two characters
 
     QTemporaryDir dir;
     const QString path = dir.filePath("replaced.txt");
@@ -1237,7 +1237,7 @@ TEST_F(WndMainTest, SavingTheReplacedTextOnAFullDiskKeepsTheOldFileAndSaysWhy)
         w->fldSource->SetText(source.left(length));
         runSearch(w);
         waitForTheResults(w);
-        ASSERT_EQ(w->ReplacedText().Exact().size(), length);
+        ASSERT_EQ(w->ReplacedText().size(), length);
         FileFixtures::FullFolder folder;
         const QString path = folder.filePath("replaced.txt");
         FileFixtures::writeFile(path, "the old text");
