@@ -13,7 +13,6 @@
 #include "platform/Appearance.h"
 #include "platform/MenuDispatch.h"
 #include "platform/PositionMap.h"
-#include "platform/RuntimeException.h"
 
 #include <algorithm>
 
@@ -517,7 +516,13 @@ void EF_Special_Styled::SetSelectionU16(qsizetype anchor, qsizetype position)
     QTextCursor c = textCursor();
     c.setPosition(int(anchor));
     c.setPosition(int(position), QTextCursor::KeepAnchor);
+    // Setting the cursor scrolls the least amount to it; a selection the program sets leaves the
+    // view where it is, and the caller scrolls it to the middle where it wants it seen.
+    const int top = verticalScrollBar()->value();
+    const int left = horizontalScrollBar()->value();
     setTextCursor(c);
+    verticalScrollBar()->setValue(top);
+    horizontalScrollBar()->setValue(left);
 }
 
 void EF_Special_Styled::NoteSelectionMoved()
@@ -606,12 +611,7 @@ void EF_Special_Styled::SetScrollPositionX(int x)
 
 void EF_Special_Styled::ScrollSelectionIntoView()
 {
-    try {
-        M_TextFieldUtils::ScrollSelectionIntoView(this);
-    } catch (const RuntimeException &) {
-        // A font sized in pixels has no point size to count lines with.
-        ensureCursorVisible();
-    }
+    M_TextFieldUtils::ScrollSelectionIntoView(this);
 }
 
 QString EF_Special_Styled::ReplaceLineEndings(const QString &text, const QString &lineEnding)
