@@ -690,7 +690,8 @@ void EF_OwnerTextView::keyPressEvent(QKeyEvent *e)
     const Selection16 before = SelectionU16();
     EF_Searchable::keyPressEvent(e);
     // The selection a selecting key leaves is the primary one, whether this field or its owner's
-    // key handler made it, and also where the key could not move it, as Qt's own fields do.
+    // key handler made it, and also where the key could not move it, as Qt's own fields do. A
+    // one-character selection the key left as it was is the owner's caret, not a selection.
     const Selection16 after = SelectionU16();
     const bool moved = after.anchor != before.anchor || after.position != before.position;
     // A key brings the caret into view, also where the owner's key handler set the selection.
@@ -700,7 +701,8 @@ void EF_OwnerTextView::keyPressEvent(QKeyEvent *e)
     } else if (moved) {
         ensureCursorVisible();
     }
-    if (after.anchor != after.position &&
+    const bool caret = !moved && SelLength() == 1;
+    if (after.anchor != after.position && !caret &&
         std::any_of(std::begin(selecting), std::end(selecting),
                     [e](K::StandardKey key) { return e->matches(key); }))
         pSetPrimarySelection();

@@ -493,6 +493,29 @@ TEST_F(MatchListTest, EveryKeyThatSelectsInTheReplacedTextSetsThePrimarySelectio
     }
 }
 
+TEST_F(MatchListTest, ShiftLeftOnTheReplacedTextsCaretLeavesThePrimarySelectionAlone)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        GTEST_SKIP() << "the platform has no primary selection (run on X11)";
+    TestWindow *w = open();
+    toReplaceMode(w, "NUM");
+    search(w, "ab 12 " + kSmiley + "d ef", "\\d+");
+    ASSERT_EQ(w->fldReplaced->Text(), "ab NUM " + kSmiley + "d ef");
+    w->fldReplaced->setFocus();
+    QTRY_VERIFY(w->fldReplaced->HasFocus());
+    // The caret shows as the character after it; Shift+Left leaves it so, and it selects nothing.
+    for (const int caret : {7, 8, 0}) {
+        w->fldReplaced->Select(caret, 0);
+        ASSERT_EQ(w->fldReplaced->SelLength(), 1) << caret;
+        clipboard->setText("before", QClipboard::Selection);
+        QTest::keyClick(w->fldReplaced, Qt::Key_Left, Qt::ShiftModifier);
+        EXPECT_EQ(w->fldReplaced->SelStart(), caret);
+        EXPECT_EQ(w->fldReplaced->SelLength(), 1) << caret;
+        EXPECT_EQ(clipboard->text(QClipboard::Selection), "before") << caret;
+    }
+}
+
 TEST_F(MatchListTest, SelectionsTheProgramSetsAreScrolledToTheMiddleOfTheLinesShown)
 {
     TestWindow *w = open();
