@@ -15,6 +15,7 @@
 #include "platform/PositionMap.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QMutex>
 #include <QPointer>
@@ -1390,8 +1392,22 @@ void EF_Special_Styled::focusInEvent(QFocusEvent *e)
 void EF_Special_Styled::focusOutEvent(QFocusEvent *e)
 {
     QPlainTextEdit::focusOutEvent(e);
-    if (e->reason() != Qt::PopupFocusReason && zHasFocus)
-        Event_LostFocus();
+    if (e->reason() == Qt::PopupFocusReason || !zHasFocus)
+        return;
+    // A menu bar in keyboard mode (Alt, Escape out of a menu) holds the focus for the field the
+    // user was in: the field loses it only once the bar hands it to another control.
+    if (e->reason() == Qt::MenuBarFocusReason && qobject_cast<QMenuBar *>(QApplication::focusWidget())) {
+        auto handOver = std::make_shared<QMetaObject::Connection>();
+        *handOver = connect(qApp, &QApplication::focusChanged, this, [this, handOver](QWidget *, QWidget *now) {
+            if (qobject_cast<QMenuBar *>(now) || qobject_cast<QMenu *>(now))
+                return;
+            disconnect(*handOver);
+            if (now != this && zHasFocus)
+                Event_LostFocus();
+        });
+        return;
+    }
+    Event_LostFocus();
 }
 
 void EF_Special_Styled::contextMenuEvent(QContextMenuEvent *e)
