@@ -519,23 +519,22 @@ TEST_F(MatchListTest, ShiftLeftOnTheReplacedTextsCaretLeavesThePrimarySelectionA
 TEST_F(MatchListTest, SelectionsTheProgramSetsAreScrolledToTheMiddleOfTheLinesShown)
 {
     TestWindow *w = open();
-    toReplaceMode(w, "[$&]");
-    search(w, numbered(300, [](int i) { return QString("line %1 ").arg(i, 3, 10, QChar('0')) + kSmiley; }),
-           "line 2\\d\\d");
-    ASSERT_EQ(w->lbMatchList->ListCount(), 100);
+    const QString text =
+        numbered(300, [](int i) { return QString("line %1 ").arg(i, 3, 10, QChar('0')) + kSmiley; });
+    search(w, text, "line 2\\d\\d");
     EF_Searchable *source = w->fldSource;
     source->setFocus();
     QTRY_VERIFY(source->HasFocus());
     source->Select(0, 0);
-    const int shown = shownLines(source).size();
+    int shown = shownLines(source).size();
     ASSERT_GE(shown, 3);
     ASSERT_LT(shown, 100);
     // The line on the middle one of the lines shown (as near as the text's start allows).
     const auto expectMiddle = [&](int line, const char *what) {
         const QList<int> lines = shownLines(source);
         EXPECT_EQ(lines.size(), shown) << what;
-        EXPECT_EQ(lines.indexOf(line), std::min(line, shown / 2)) << what;
-        EXPECT_EQ(source->ScrollPosition(), std::max(0, line - shown / 2)) << what;
+        EXPECT_EQ(lines.indexOf(line), std::min(line, shown / 2)) << what << " of " << shown;
+        EXPECT_EQ(source->ScrollPosition(), std::max(0, line - shown / 2)) << what << " of " << shown;
     };
 
     M_FindOptions::gFindText = "line 150";
@@ -551,6 +550,11 @@ TEST_F(MatchListTest, SelectionsTheProgramSetsAreScrolledToTheMiddleOfTheLinesSh
     expectMiddle(10, "Find Again round the end");
 
     // A match row far below: the match in the source, its replacement in the replaced text.
+    toReplaceMode(w, "[$&]");
+    search(w, text, "line 2\\d\\d");
+    ASSERT_EQ(w->lbMatchList->ListCount(), 100);
+    shown = shownLines(source).size();
+    ASSERT_GE(shown, 3);
     clickRow(w, 60);
     ASSERT_EQ(source->SelText(), "line 260");
     expectMiddle(260, "a match row");
@@ -560,7 +564,8 @@ TEST_F(MatchListTest, SelectionsTheProgramSetsAreScrolledToTheMiddleOfTheLinesSh
     const int replacedShown =
         int(replaced->viewport()->height() / QFontMetricsF(replaced->font()).lineSpacing());
     ASSERT_GE(replacedShown, 3);
-    EXPECT_EQ(replaced->LineOf(replaced->FirstVisiblePosition16()), 260 - replacedShown / 2);
+    EXPECT_EQ(replaced->LineOf(replaced->FirstVisiblePosition16()), 260 - replacedShown / 2)
+        << "of " << replacedShown;
 }
 
 TEST_F(MatchListTest, TypingInTheSearchPatternLeavesTheSourceWhereTheUserScrolledIt)
