@@ -728,7 +728,8 @@ TEST(EF_Special_Styled, AClickOnALongLineWithCombiningMarksLandsOnTheCharacterDr
     w.editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     const QString unit = QString::fromUtf8("e\u0301a\u0300o\u0308 ");
     w.editor->SetText(unit.repeated(int(EF_Special_Styled::kLongLine / unit.size()) + 2));
-    w.editor->SetSelStart(0); // the top of the line in view
+    w.editor->SetSelStart(0);
+    w.editor->ScrollSelectionIntoView(); // the top of the line in view
     layOut(w.editor);
     QApplication::processEvents();
     const QTextBlock block = w.editor->document()->firstBlock();
