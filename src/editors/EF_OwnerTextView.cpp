@@ -152,6 +152,9 @@ struct EF_OwnerTextView::State {
     QPointF tripleClickPoint;
     bool pageYValid = false;
     qreal pageY = 0;
+    // Changes of the selection, counted to tell a key that moved nothing from one whose move
+    // the owner took back (the caret it shows as one character).
+    quint64 selectionChanges = 0;
 };
 
 EF_OwnerTextView::EF_OwnerTextView(QWidget *parent) : EF_Searchable(parent), m(std::make_unique<State>())
@@ -630,8 +633,11 @@ void EF_OwnerTextView::SetSelectionU16(qsizetype anchor, qsizetype position)
 void EF_OwnerTextView::pSetSelection(qsizetype anchor, qsizetype position)
 {
     const qsizetype size = TextView().size();
-    m->anchor = std::clamp<qsizetype>(anchor, 0, size);
-    m->position = std::clamp<qsizetype>(position, 0, size);
+    anchor = std::clamp<qsizetype>(anchor, 0, size);
+    position = std::clamp<qsizetype>(position, 0, size);
+    m->selectionChanges += anchor != m->anchor || position != m->position;
+    m->anchor = anchor;
+    m->position = position;
     m->x = -1;
     m->pageYValid = false;
     viewport()->update();
@@ -688,10 +694,15 @@ void EF_OwnerTextView::keyPressEvent(QKeyEvent *e)
         K::SelectStartOfLine,     K::SelectEndOfLine,    K::SelectStartOfBlock, K::SelectEndOfBlock,
         K::SelectStartOfDocument, K::SelectEndOfDocument};
     const Selection16 before = SelectionU16();
+    const quint64 changes = m->selectionChanges;
+    const QMetaObject::Connection counting =
+        connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { ++m->selectionChanges; });
     EF_Searchable::keyPressEvent(e);
+    disconnect(counting);
     // The selection a selecting key leaves is the primary one, whether this field or its owner's
     // key handler made it, and also where the key could not move it, as Qt's own fields do. A
-    // one-character selection the key left as it was is the owner's caret, not a selection.
+    // one-character selection the key moved and the owner put back is the caret the owner shows
+    // as one character, not a selection.
     const Selection16 after = SelectionU16();
     const bool moved = after.anchor != before.anchor || after.position != before.position;
     // A key brings the caret into view, also where the owner's key handler set the selection.
@@ -701,7 +712,7 @@ void EF_OwnerTextView::keyPressEvent(QKeyEvent *e)
     } else if (moved) {
         ensureCursorVisible();
     }
-    const bool caret = !moved && SelLength() == 1;
+    const bool caret = !moved && m->selectionChanges != changes && SelLength() == 1;
     if (after.anchor != after.position && !caret &&
         std::any_of(std::begin(selecting), std::end(selecting),
                     [e](K::StandardKey key) { return e->matches(key); }))
