@@ -158,7 +158,8 @@ int ShownLineCount(const QPlainTextEdit *area)
     // size would suggest it.
     qreal lineHeight = QFontMetricsF(area->document()->defaultFont()).lineSpacing();
     const QTextBlock block = area->document()->findBlock(area->textCursor().selectionStart());
-    if (const QTextLayout *layout = block.isValid() ? block.layout() : nullptr; layout && layout->lineCount() > 0)
+    if (const QTextLayout *layout = block.isValid() ? block.layout() : nullptr;
+        layout && layout->lineCount() > 0)
         lineHeight = layout->lineAt(0).height();
     if (lineHeight <= 0)
         return 1;

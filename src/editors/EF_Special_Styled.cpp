@@ -1398,13 +1398,14 @@ void EF_Special_Styled::focusOutEvent(QFocusEvent *e)
     // user was in: the field loses it only once the bar hands it to another control.
     if (e->reason() == Qt::MenuBarFocusReason && qobject_cast<QMenuBar *>(QApplication::focusWidget())) {
         auto handOver = std::make_shared<QMetaObject::Connection>();
-        *handOver = connect(qApp, &QApplication::focusChanged, this, [this, handOver](QWidget *, QWidget *now) {
-            if (qobject_cast<QMenuBar *>(now) || qobject_cast<QMenu *>(now))
-                return;
-            disconnect(*handOver);
-            if (now != this && zHasFocus)
-                Event_LostFocus();
-        });
+        *handOver =
+            connect(qApp, &QApplication::focusChanged, this, [this, handOver](QWidget *, QWidget *now) {
+                if (qobject_cast<QMenuBar *>(now) || qobject_cast<QMenu *>(now))
+                    return;
+                disconnect(*handOver);
+                if (now != this && zHasFocus)
+                    Event_LostFocus();
+            });
         return;
     }
     Event_LostFocus();

@@ -116,7 +116,8 @@ TEST(M_TextFieldUtils, ScrollSelectionIntoViewCentresAHiddenLine)
             selectLine(area.get(), c.line);
             area->verticalScrollBar()->setValue(10); // setTextCursor may have scrolled on its own
             M_TextFieldUtils::ScrollSelectionIntoView(area.get());
-            EXPECT_EQ(area->verticalScrollBar()->value(), c.expectedTop) << "line " << c.line << " " << pixelSized;
+            EXPECT_EQ(area->verticalScrollBar()->value(), c.expectedTop)
+                << "line " << c.line << " " << pixelSized;
         }
     }
 }
