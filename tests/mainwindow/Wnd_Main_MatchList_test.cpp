@@ -561,8 +561,13 @@ TEST_F(MatchListTest, SelectionsTheProgramSetsAreScrolledToTheMiddleOfTheLinesSh
     EF_OwnerTextView *replaced = w->fldReplaced;
     ASSERT_TRUE(replaced->IsDrawing());
     ASSERT_EQ(replaced->SelText(), "[line 260]");
-    const int replacedShown =
-        int(replaced->viewport()->height() / QFontMetricsF(replaced->font()).lineSpacing());
+    // The view lays its lines out as the ordinary field does: at the source's line pitch.
+    ASSERT_EQ(replaced->font(), source->font());
+    const QTextDocument *lines = source->document();
+    const int pitch = source->cursorRect(QTextCursor(lines->findBlockByNumber(261))).top() -
+                      source->cursorRect(QTextCursor(lines->findBlockByNumber(260))).top();
+    ASSERT_GT(pitch, 0);
+    const int replacedShown = replaced->viewport()->height() / pitch;
     ASSERT_GE(replacedShown, 3);
     EXPECT_EQ(replaced->LineOf(replaced->FirstVisiblePosition16()), 260 - replacedShown / 2)
         << "of " << replacedShown;
