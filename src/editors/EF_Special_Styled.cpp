@@ -4,6 +4,7 @@
 #include "core/M_TextFieldUtils.h"
 #include "core/M_TextUtils.h"
 #include "editors/EditorDialogs.h"
+#include "editors/EditorViewKeeper.h"
 #include "editors/LongLineLayout.h"
 #include "editors/M_StatisticsLine.h"
 #include "editors/OwnerTextState.h"
@@ -520,11 +521,8 @@ void EF_Special_Styled::SetSelectionU16(qsizetype anchor, qsizetype position)
     c.setPosition(int(position), QTextCursor::KeepAnchor);
     // Setting the cursor scrolls the least amount to it; a selection the program sets leaves the
     // view where it is, and the caller scrolls it to the middle where it wants it seen.
-    const int top = verticalScrollBar()->value();
-    const int left = horizontalScrollBar()->value();
+    const EditorViewKeeper keep(this, EditorViewKeeper::Scroll);
     setTextCursor(c);
-    verticalScrollBar()->setValue(top);
-    horizontalScrollBar()->setValue(left);
 }
 
 void EF_Special_Styled::NoteSelectionMoved()
@@ -1259,7 +1257,11 @@ void EF_Special_Styled::Paste(const QString &text)
         SetDisableTextChange(true);
         {
             const auto enable = qScopeGuard([this] { SetDisableTextChange(false); });
-            SetSelText(inserted);
+            {
+                // As for a selection set: the scroll below decides where the caret is seen.
+                const EditorViewKeeper keep(this, EditorViewKeeper::Scroll);
+                SetSelText(inserted);
+            }
             ClearStyles();
             Select(start + PositionMap::CodePointLength(inserted), 0);
             ScrollSelectionIntoView();
