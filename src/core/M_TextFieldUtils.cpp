@@ -16,6 +16,8 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <algorithm>
+
 namespace M_TextFieldUtils
 {
 namespace
@@ -150,10 +152,24 @@ int lineNumAtCharPos(const QPlainTextEdit *area, int utf16Position)
     return line;
 }
 
+int ShownLineCount(const QPlainTextEdit *area)
+{
+    // The height of a line as the area lays them out (its leading included), not as the font
+    // size would suggest it.
+    qreal lineHeight = QFontMetricsF(area->document()->defaultFont()).lineSpacing();
+    const QTextBlock block = area->document()->findBlock(area->textCursor().selectionStart());
+    if (const QTextLayout *layout = block.isValid() ? block.layout() : nullptr;
+        layout && layout->lineCount() > 0)
+        lineHeight = layout->lineAt(0).height();
+    if (lineHeight <= 0)
+        return 1;
+    return std::max(1, int(area->viewport()->height() / lineHeight));
+}
+
 void ScrollSelectionIntoView(QPlainTextEdit *area)
 {
     const int line = lineNumAtCharPos(area, area->textCursor().selectionStart());
-    const int visible = VisibleLineCount(area);
+    const int visible = ShownLineCount(area);
     QScrollBar *bar = area->verticalScrollBar();
     const int top = bar->value();
     if (top <= line && line <= top + visible - 1)

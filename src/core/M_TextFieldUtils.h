@@ -24,7 +24,12 @@ double StringWidth(const QString &text, const QString &fontName, int size, bool 
 // positive text size is known (a font sized in pixels).
 int VisibleLineCount(const QPlainTextEdit *area, int height = 0, int textSize = 0);
 
-// When the line of the selection start is outside the visible lines, puts it in the middle.
+// The lines the area's viewport shows whole, at the height of the line of the selection start as
+// the area lays it out (at least 1). Unlike VisibleLineCount it needs no point size.
+int ShownLineCount(const QPlainTextEdit *area);
+
+// When the line of the selection start is outside the lines the area shows, puts it in the middle
+// of them.
 void ScrollSelectionIntoView(QPlainTextEdit *area);
 
 // Puts the selected text, without styles, on the clipboard; an empty selection changes nothing.

@@ -705,6 +705,9 @@ void Wnd_Preferences::btnDefaultsGeneral_Open(Btn_Platform_Pushbutton *button)
 void Wnd_Preferences::fldPatternSample_Open()
 {
     fldPatternSample->SetText(kSamplePattern);
+    // The field took its first snapshot empty, before the sample went in: the window's own text
+    // is nothing the user could take back.
+    fldPatternSample->ResetUndoHistory();
 }
 
 void Wnd_Preferences::cvsMatchTextColor1_Open()

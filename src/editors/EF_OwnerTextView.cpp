@@ -1,11 +1,9 @@
 #include "editors/EF_OwnerTextView.h"
 
-#include "core/M_TextFieldUtils.h"
 #include "core/M_TextUtils.h"
 #include "editors/LongLines.h"
 #include "platform/MenuDispatch.h"
 #include "platform/PositionMap.h"
-#include "platform/RuntimeException.h"
 
 #include <QAction>
 #include <QApplication>
@@ -155,6 +153,9 @@ struct EF_OwnerTextView::State {
     QPointF tripleClickPoint;
     bool pageYValid = false;
     qreal pageY = 0;
+    // Changes of the selection, counted to tell a key that moved nothing from one whose move
+    // the owner took back (the caret it shows as one character).
+    quint64 selectionChanges = 0;
 };
 
 EF_OwnerTextView::EF_OwnerTextView(QWidget *parent) : EF_Searchable(parent), m(std::make_unique<State>())
@@ -619,8 +620,8 @@ EF_Special_Styled::Selection16 EF_OwnerTextView::SelectionU16() const
     return {m->anchor, m->position};
 }
 
-// A selection set from outside (Select, Find, the window) brings the caret into view, as setting
-// the ordinary field's cursor does.
+// A selection set from outside (Select, Find, the window) leaves the view where it is, as the
+// ordinary field's does: the caller scrolls it into the middle where it wants it seen.
 void EF_OwnerTextView::SetSelectionU16(qsizetype anchor, qsizetype position)
 {
     if (!IsDrawing()) {
@@ -628,15 +629,16 @@ void EF_OwnerTextView::SetSelectionU16(qsizetype anchor, qsizetype position)
         return;
     }
     pSetSelection(anchor, position);
-    pEnsureVisible(m->position);
-    pUpdateScrollBars();
 }
 
 void EF_OwnerTextView::pSetSelection(qsizetype anchor, qsizetype position)
 {
     const qsizetype size = TextView().size();
-    m->anchor = std::clamp<qsizetype>(anchor, 0, size);
-    m->position = std::clamp<qsizetype>(position, 0, size);
+    anchor = std::clamp<qsizetype>(anchor, 0, size);
+    position = std::clamp<qsizetype>(position, 0, size);
+    m->selectionChanges += anchor != m->anchor || position != m->position;
+    m->anchor = anchor;
+    m->position = position;
     m->x = -1;
     m->pageYValid = false;
     viewport()->update();
@@ -685,11 +687,27 @@ void EF_OwnerTextView::keyPressEvent(QKeyEvent *e)
         K::SelectNextLine,        K::SelectPreviousLine, K::SelectNextPage,     K::SelectPreviousPage,
         K::SelectStartOfLine,     K::SelectEndOfLine,    K::SelectStartOfBlock, K::SelectEndOfBlock,
         K::SelectStartOfDocument, K::SelectEndOfDocument};
+    const Selection16 before = SelectionU16();
+    const quint64 changes = m->selectionChanges;
+    const QMetaObject::Connection counting =
+        connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { ++m->selectionChanges; });
     EF_Searchable::keyPressEvent(e);
+    disconnect(counting);
     // The selection a selecting key leaves is the primary one, whether this field or its owner's
-    // key handler made it, and also where the key could not move it, as Qt's own fields do.
+    // key handler made it, and also where the key could not move it, as Qt's own fields do. A
+    // one-character selection the key moved and the owner put back is the caret the owner shows
+    // as one character, not a selection.
     const Selection16 after = SelectionU16();
-    if (after.anchor != after.position &&
+    const bool moved = after.anchor != before.anchor || after.position != before.position;
+    // A key brings the caret into view, also where the owner's key handler set the selection.
+    if (moved && IsDrawing()) {
+        pEnsureVisible(m->position);
+        pUpdateScrollBars();
+    } else if (moved) {
+        ensureCursorVisible();
+    }
+    const bool caret = !moved && m->selectionChanges != changes && SelLength() == 1;
+    if (after.anchor != after.position && !caret &&
         std::any_of(std::begin(selecting), std::end(selecting),
                     [e](K::StandardKey key) { return e->matches(key); }))
         pSetPrimarySelection();
@@ -869,14 +887,11 @@ void EF_OwnerTextView::ScrollSelectionIntoView()
         EF_Searchable::ScrollSelectionIntoView();
         return;
     }
-    // As the ordinary field: the selection's start is put in the middle unless it is on screen.
-    int visible = 1;
-    try {
-        visible = std::max(1, M_TextFieldUtils::VisibleLineCount(this));
-    } catch (const RuntimeException &) {
-        visible = std::max(1, int(viewport()->height() / QFontMetricsF(font()).height()));
-    }
+    // As the ordinary field: the selection's start is put in the middle of the lines shown whole,
+    // unless it is one of them.
     const LineRef target = pLineAt(std::min(m->anchor, m->position));
+    const qreal lineHeight = pHeight(target);
+    const int visible = lineHeight > 0 ? std::max(1, int(viewport()->height() / lineHeight)) : 1;
     LineRef ref = m->top;
     for (int i = 0; i < visible; ++i) {
         if (ref == target)

@@ -22,6 +22,7 @@
 #include <QMimeData>
 #include <QScopeGuard>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -342,7 +343,7 @@ void EF_Pattern::dragLeaveEvent(QDragLeaveEvent *e)
 // never undo a later edit.
 void EF_Pattern::dropEvent(QDropEvent *e)
 {
-    zSavedState.reset();
+    const std::optional<SavedState> entered = std::exchange(zSavedState, std::nullopt);
     const QMimeData *data = e->mimeData();
     const QString text = data && data->hasText() ? data->text() : QString();
     if (PositionMap::CodePointLength(text) != 1) {
@@ -354,6 +355,10 @@ void EF_Pattern::dropEvent(QDropEvent *e)
         if (!ReadOnly()) {
             setTextCursor(cursorForPosition(e->position().toPoint()));
             handled = DoKeyDown(text);
+            // A character escape typing takes as a caret key (Home, End) is no edit: the drop
+            // leaves the selection as it was when the drag entered, not at the drop point.
+            if (handled && entered && Text() == entered->text)
+                Select(entered->selStart, entered->selLength);
         }
     });
     if (handled) {

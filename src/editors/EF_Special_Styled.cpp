@@ -4,6 +4,7 @@
 #include "core/M_TextFieldUtils.h"
 #include "core/M_TextUtils.h"
 #include "editors/EditorDialogs.h"
+#include "editors/EditorViewKeeper.h"
 #include "editors/LongLineLayout.h"
 #include "editors/M_StatisticsLine.h"
 #include "editors/OwnerTextState.h"
@@ -13,9 +14,9 @@
 #include "platform/Appearance.h"
 #include "platform/MenuDispatch.h"
 #include "platform/PositionMap.h"
-#include "platform/RuntimeException.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QMutex>
 #include <QPointer>
@@ -517,6 +519,9 @@ void EF_Special_Styled::SetSelectionU16(qsizetype anchor, qsizetype position)
     QTextCursor c = textCursor();
     c.setPosition(int(anchor));
     c.setPosition(int(position), QTextCursor::KeepAnchor);
+    // Setting the cursor scrolls the least amount to it; a selection the program sets leaves the
+    // view where it is, and the caller scrolls it to the middle where it wants it seen.
+    const EditorViewKeeper keep(this, EditorViewKeeper::Scroll);
     setTextCursor(c);
 }
 
@@ -606,12 +611,7 @@ void EF_Special_Styled::SetScrollPositionX(int x)
 
 void EF_Special_Styled::ScrollSelectionIntoView()
 {
-    try {
-        M_TextFieldUtils::ScrollSelectionIntoView(this);
-    } catch (const RuntimeException &) {
-        // A font sized in pixels has no point size to count lines with.
-        ensureCursorVisible();
-    }
+    M_TextFieldUtils::ScrollSelectionIntoView(this);
 }
 
 QString EF_Special_Styled::ReplaceLineEndings(const QString &text, const QString &lineEnding)
@@ -1257,7 +1257,11 @@ void EF_Special_Styled::Paste(const QString &text)
         SetDisableTextChange(true);
         {
             const auto enable = qScopeGuard([this] { SetDisableTextChange(false); });
-            SetSelText(inserted);
+            {
+                // As for a selection set: the scroll below decides where the caret is seen.
+                const EditorViewKeeper keep(this, EditorViewKeeper::Scroll);
+                SetSelText(inserted);
+            }
             ClearStyles();
             Select(start + PositionMap::CodePointLength(inserted), 0);
             ScrollSelectionIntoView();
@@ -1390,8 +1394,23 @@ void EF_Special_Styled::focusInEvent(QFocusEvent *e)
 void EF_Special_Styled::focusOutEvent(QFocusEvent *e)
 {
     QPlainTextEdit::focusOutEvent(e);
-    if (e->reason() != Qt::PopupFocusReason && zHasFocus)
-        Event_LostFocus();
+    if (e->reason() == Qt::PopupFocusReason || !zHasFocus)
+        return;
+    // A menu bar in keyboard mode (Alt, Escape out of a menu) holds the focus for the field the
+    // user was in: the field loses it only once the bar hands it to another control.
+    if (e->reason() == Qt::MenuBarFocusReason && qobject_cast<QMenuBar *>(QApplication::focusWidget())) {
+        auto handOver = std::make_shared<QMetaObject::Connection>();
+        *handOver =
+            connect(qApp, &QApplication::focusChanged, this, [this, handOver](QWidget *, QWidget *now) {
+                if (qobject_cast<QMenuBar *>(now) || qobject_cast<QMenu *>(now))
+                    return;
+                disconnect(*handOver);
+                if (now != this && zHasFocus)
+                    Event_LostFocus();
+            });
+        return;
+    }
+    Event_LostFocus();
 }
 
 void EF_Special_Styled::contextMenuEvent(QContextMenuEvent *e)

@@ -177,7 +177,7 @@ public:
     // clone is enabled, has no shortcut and dispatches by name. nullptr when nothing was added.
     QAction *AppendMenuCloneIf(QMenu *menu, const QString &itemName, bool condition);
 
-    // Scrolls so the selection's line is visible.
+    // Scrolls a selection's line that is not on screen to the middle of the lines shown.
     virtual void ScrollSelectionIntoView();
 
     // Read-only views of the history, for the window and tests.
@@ -256,6 +256,7 @@ protected:
         qsizetype position = 0;
     };
     virtual Selection16 SelectionU16() const;
+    // Sets the selection without scrolling.
     virtual void SetSelectionU16(qsizetype anchor, qsizetype position);
     // A field that keeps its own selection tells the base of a move through this.
     void NoteSelectionMoved();

@@ -82,23 +82,43 @@ TEST(M_TextFieldUtils, VisibleLineCount)
 
 TEST(M_TextFieldUtils, ScrollSelectionIntoViewCentresAHiddenLine)
 {
-    // 332 pixels at 12 points: 20 visible lines by the rule.
-    std::unique_ptr<QPlainTextEdit> area(newArea(332, 12));
-    area->setPlainText(numberedLines(200));
-    area->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(area.get()));
-    ASSERT_EQ(M_TextFieldUtils::VisibleLineCount(area.get()), 20);
-
-    struct Case {
-        int line, expectedTop;
-    };
-    const Case cases[] = {{29, 10}, {10, 10}, {30, 20}, {9, 0} /* -1, clamped by the area */, {150, 140}};
-    for (const auto &c : cases) {
+    // A font sized in pixels has no point size for VisibleLineCount; the lines shown need none.
+    for (const bool pixelSized : {false, true}) {
+        std::unique_ptr<QPlainTextEdit> area(newArea(332, 12));
+        if (pixelSized) {
+            QFont font = area->font();
+            font.setPixelSize(15);
+            area->setFont(font);
+        }
+        area->setPlainText(numberedLines(200));
+        area->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(area.get()));
+        // The lines wholly inside the viewport, as the area draws them.
         area->verticalScrollBar()->setValue(10);
-        selectLine(area.get(), c.line);
-        area->verticalScrollBar()->setValue(10); // setTextCursor may have scrolled on its own
-        M_TextFieldUtils::ScrollSelectionIntoView(area.get());
-        EXPECT_EQ(area->verticalScrollBar()->value(), c.expectedTop) << "line " << c.line;
+        int shown = 0;
+        for (QTextBlock b = area->document()->firstBlock(); b.isValid(); b = b.next()) {
+            const QRect at = area->cursorRect(QTextCursor(b));
+            shown += at.top() >= 0 && at.bottom() < area->viewport()->height();
+        }
+        ASSERT_GE(shown, 4) << pixelSized;
+        EXPECT_EQ(M_TextFieldUtils::ShownLineCount(area.get()), shown) << pixelSized;
+
+        struct Case {
+            int line, expectedTop;
+        };
+        const Case cases[] = {{10 + shown - 1, 10},
+                              {10, 10},
+                              {10 + shown, 10 + shown - shown / 2},
+                              {9, std::max(0, 9 - shown / 2)}, // below 0 is clamped by the area
+                              {150, 150 - shown / 2}};
+        for (const auto &c : cases) {
+            area->verticalScrollBar()->setValue(10);
+            selectLine(area.get(), c.line);
+            area->verticalScrollBar()->setValue(10); // setTextCursor may have scrolled on its own
+            M_TextFieldUtils::ScrollSelectionIntoView(area.get());
+            EXPECT_EQ(area->verticalScrollBar()->value(), c.expectedTop)
+                << "line " << c.line << " " << pixelSized;
+        }
     }
 }
 

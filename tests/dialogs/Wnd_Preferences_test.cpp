@@ -8,6 +8,7 @@
 #include "dialogs/Wnd_Preferences.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "menus/MNU_LineEndingsMenu.h"
+#include "menus/MainMenuBar.h"
 #include "platform/DialogSeams.h"
 #include "platform/MenuDispatch.h"
 #include "platform/RegExOptions.h"
@@ -20,6 +21,7 @@
 #include "widgets/FontMenu_HVN.h"
 #include "widgets/SmartColor_HVN.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -1008,6 +1010,34 @@ TEST_F(PrefsTest, PatternSampleCommandsRunOnceEach)
     QApplication::sendEvent(sample->viewport(), &event);
     EXPECT_TRUE(offered);
     EXPECT_EQ(sample->Text(), "a\\d" + kSmiley);
+}
+
+TEST_F(PrefsTest, AFreshPatternSampleHasNothingToUndo)
+{
+    Wnd_Preferences &w = open();
+    EF_RegEx_Search_Pattern *sample = w.fldPatternSample;
+    w.TabPanel1->setCurrentIndex(1);
+    ASSERT_WAIT(sample->isVisible());
+    sample->setFocus();
+    ASSERT_WAIT(QApplication::focusWidget() == sample);
+    const QString shown = sample->Text();
+    ASSERT_FALSE(shown.isEmpty());
+    QAction *undo = MainMenuBar::Instance().Lookup("EditUndoer");
+    MenuDispatch::EnableMenuItems();
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), "&Undo");
+    QTest::keyClick(sample, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(sample->Text(), shown);
+
+    // What the user types is taken back to the window's sample, not to an empty field.
+    sample->Select(0, 0);
+    QTest::keyClicks(sample, "x");
+    ASSERT_EQ(sample->Text(), "x" + shown);
+    MenuDispatch::EnableMenuItems();
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), "&Undo Typing");
+    QTest::keyClick(sample, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(sample->Text(), shown);
 }
 
 // ---- Showing -------------------------------------------------------------------------------------

@@ -36,6 +36,7 @@ struct ViewProbe : EF_OwnerTextView {
 };
 
 struct FieldProbe : EF_Special_Styled {
+    using EF_Special_Styled::SetSelectionU16;
     // The position where the topmost visual line on screen starts.
     qsizetype FirstVisiblePosition() const
     {
@@ -216,14 +217,10 @@ Gesture selectAndShow(const char *name, double fraction)
                     qsizetype(double(pair.field->document()->characterCount() - 1) * fraction);
                 const qsizetype to =
                     std::min<qsizetype>(from + 5, pair.field->document()->characterCount() - 1);
-                if (w == pair.view) {
+                if (w == pair.view)
                     pair.view->SetSelectionU16(pair.toView(from), pair.toView(to));
-                } else {
-                    QTextCursor c = pair.field->textCursor();
-                    c.setPosition(int(from));
-                    c.setPosition(int(to), QTextCursor::KeepAnchor);
-                    pair.field->setTextCursor(c);
-                }
+                else
+                    pair.field->SetSelectionU16(from, to);
                 w->ScrollSelectionIntoView();
             }};
 }
@@ -522,15 +519,18 @@ TEST(EF_OwnerTextView_Differential, InLinesOver64KEveryVerticalMoveMovesAndRetur
         view->AppendOwnerText(owned.size());
         view->setFocus();
         QApplication::processEvents();
-        const qsizetype size = owned.size();
         const qsizetype lineStart = owned.indexOf(QLatin1Char('\r')) + 1;
         const qsizetype lineEnd = owned.lastIndexOf(QLatin1Char('\r'));
         const qreal lineHeight = QFontMetricsF(view->font()).height();
         const QWidget *viewport = view->viewport();
-        // Puts the visual line holding `at` at the top and clicks past its end.
+        // Puts the visual line holding `at` at the top and clicks past its end: from the end of
+        // the text a key's step back to `at` brings its line in from above.
         const auto clickPastEndOfTopLine = [&](const std::string &name, qsizetype at) {
-            view->SetSelectionU16(size, size);
-            view->SetSelectionU16(at, at);
+            watchdog.Within(name, [&] {
+                QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+                view->SetSelectionU16(at + 1, at + 1);
+                QTest::keyClick(view, Qt::Key_Left);
+            });
             watchdog.Within(name, [&] {
                 QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
                                   QPoint(viewport->width() - 2, int(lineHeight / 2)));
@@ -576,8 +576,9 @@ TEST(EF_OwnerTextView_Differential, InLinesOver64KEveryVerticalMoveMovesAndRetur
                 const qsizetype end = clickAt(viewport->width() - 2);
                 ASSERT_EQ(view->FirstVisiblePosition16(), top) << name;
                 ASSERT_GE(end, start) << name << " at y " << y;
-                if (start != lastStart && lastStart >= 0)
+                if (start != lastStart && lastStart >= 0) {
                     EXPECT_LT(lastEnd, start) << name << " at y " << y;
+                }
                 lastStart = start;
                 lastEnd = end;
             }

@@ -334,6 +334,32 @@ TEST(EF_Pattern, DroppedCharactersGoThroughEscapeTyping)
     EXPECT_FALSE(w.editor->HasSavedState());
 }
 
+TEST(EF_Pattern, ADroppedCaretKeyCharacterLeavesTextAndSelectionAsAtDragEnter)
+{
+    // Escape typing takes U+0001 and U+0004 as Home and End; dropped, they are no edit and move
+    // nothing, wherever they land.
+    struct Case {
+        QChar dropped;
+        int selStart;
+        int selLength;
+    };
+    const Case cases[] = {{QChar(1), 4, 0}, {QChar(4), 1, 2}, {QChar(1), 0, 0}};
+    PatternWindow w;
+    // Control let go (an earlier test's keys leave it down): with it, the two are typed as \cA, \cD.
+    QTest::keyRelease(w.editor, Qt::Key_Control);
+    ASSERT_EQ(QGuiApplication::keyboardModifiers(), Qt::NoModifier);
+    const QString text = QStringLiteral("x") + kSmiley + QStringLiteral("yz");
+    for (const Case &c : cases) {
+        w.editor->SetText(text);
+        w.editor->Select(c.selStart, c.selLength);
+        drop(w.editor->viewport(), QString(c.dropped));
+        EXPECT_EQ(w.editor->Text(), text) << int(c.dropped.unicode());
+        EXPECT_EQ(w.editor->SelStart(), c.selStart) << int(c.dropped.unicode());
+        EXPECT_EQ(w.editor->SelLength(), c.selLength) << int(c.dropped.unicode());
+        EXPECT_FALSE(w.editor->HasSavedState());
+    }
+}
+
 TEST(EF_Pattern, ADragThatLeavesNeverRevertsALaterEdit)
 {
     PatternWindow w;

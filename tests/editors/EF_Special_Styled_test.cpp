@@ -384,6 +384,42 @@ TEST(EF_Special_Styled, PasteOfNothingChangesNothing)
     EXPECT_EQ(changes.count(), 0);
 }
 
+TEST(EF_Special_Styled, APasteBelowTheLinesShownPutsTheCaretOnTheMiddleOne)
+{
+    Window w;
+    w.editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QStringList lines;
+    for (int i = 0; i < 100; ++i)
+        lines << QStringLiteral("line %1 ").arg(i) + kSmiley;
+    w.editor->SetText(lines.join(QLatin1Char('\n')));
+    w.editor->Select(0, 0);
+    w.editor->SetScrollPosition(0);
+    QApplication::processEvents();
+    // The lines the field shows whole, as it draws them.
+    const auto shown = [&w] {
+        QList<int> whole;
+        for (QTextBlock b = w.editor->document()->firstBlock(); b.isValid(); b = b.next()) {
+            const QRect at = w.editor->cursorRect(QTextCursor(b));
+            if (at.top() >= 0 && at.bottom() < w.editor->viewport()->height())
+                whole << b.blockNumber();
+        }
+        return whole;
+    };
+    const int count = int(shown().size());
+    ASSERT_GE(count, 3);
+    ASSERT_LT(count, 40);
+    // Thirty lines pasted at the start of line 5: the caret ends on line 35, off screen.
+    w.editor->Select(int((lines.mid(0, 5).join(QLatin1Char('\n')) + QLatin1Char('\n')).toUcs4().size()), 0);
+    ASSERT_EQ(w.editor->SelText(), QString());
+    ASSERT_TRUE(
+        w.editor->Text().mid(w.editor->textCursor().position()).startsWith(QStringLiteral("line 5 ")));
+    w.editor->Paste(kSmiley + QStringLiteral("p\n").repeated(30));
+    ASSERT_EQ(w.editor->document()->findBlock(w.editor->textCursor().position()).blockNumber(), 35);
+    const QList<int> after = shown();
+    EXPECT_EQ(after.size(), count);
+    EXPECT_EQ(after.indexOf(35), count / 2);
+}
+
 TEST(EF_Special_Styled, LineEndingsConvertWithoutAddingLines)
 {
     struct Case {
@@ -728,7 +764,8 @@ TEST(EF_Special_Styled, AClickOnALongLineWithCombiningMarksLandsOnTheCharacterDr
     w.editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     const QString unit = QString::fromUtf8("e\u0301a\u0300o\u0308 ");
     w.editor->SetText(unit.repeated(int(EF_Special_Styled::kLongLine / unit.size()) + 2));
-    w.editor->SetSelStart(0); // the top of the line in view
+    w.editor->SetSelStart(0);
+    w.editor->ScrollSelectionIntoView(); // the top of the line in view
     layOut(w.editor);
     QApplication::processEvents();
     const QTextBlock block = w.editor->document()->firstBlock();

@@ -23,6 +23,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -127,6 +128,34 @@ protected:
         for (int r = 0; r < w->lbMatchList->ListCount(); ++r)
             all << w->lbMatchList->Cell(r, 0);
         return all;
+    }
+
+    // The lines of a plain field that its viewport shows whole, as it draws them.
+    static QList<int> shownLines(const EF_Special_Styled *field)
+    {
+        QList<int> shown;
+        const int height = field->viewport()->height();
+        for (QTextBlock b = field->document()->firstBlock(); b.isValid(); b = b.next()) {
+            const QRect at = field->cursorRect(QTextCursor(b));
+            if (at.top() >= 0 && at.bottom() < height)
+                shown << b.blockNumber();
+        }
+        return shown;
+    }
+    static void clickRow(TestWindow *w, int row)
+    {
+        LB_Special *list = w->lbMatchList;
+        list->SetScrollPosition(row);
+        const QPoint at = list->visualRect(list->model()->index(row, 1)).center();
+        QTest::mouseMove(list->viewport(), at);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    }
+    template <class Line> static QString numbered(int count, Line line)
+    {
+        QStringList lines;
+        for (int i = 0; i < count; ++i)
+            lines << line(i);
+        return lines.join(QLatin1Char('\n'));
     }
 
     static Pref_Pattwick *sPrefs;
@@ -537,11 +566,120 @@ TEST_F(MatchListTest, EveryKeyThatSelectsInTheReplacedTextSetsThePrimarySelectio
         for (const Key &k : c.keys)
             QTest::keyClick(w->fldReplaced, k.key, k.modifiers);
         const QString selected = w->fldReplaced->SelText().replace('\r', '\n');
-        if (!c.primary.isEmpty())
+        if (!c.primary.isEmpty()) {
             EXPECT_EQ(selected, c.primary) << c.what;
+        }
         EXPECT_GT(selected.size(), 1) << c.what;
         QTRY_COMPARE_WITH_TIMEOUT(clipboard->text(QClipboard::Selection), selected, 2000);
     }
+}
+
+TEST_F(MatchListTest, ShiftLeftOnTheReplacedTextsCaretLeavesThePrimarySelectionAlone)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        GTEST_SKIP() << "the platform has no primary selection (run on X11)";
+    TestWindow *w = open();
+    toReplaceMode(w, "NUM");
+    search(w, "ab 12 " + kSmiley + "d ef", "\\d+");
+    ASSERT_EQ(w->fldReplaced->Text(), "ab NUM " + kSmiley + "d ef");
+    w->fldReplaced->setFocus();
+    QTRY_VERIFY(w->fldReplaced->HasFocus());
+    // The caret shows as the character after it; Shift+Left leaves it so, and it selects nothing.
+    for (const int caret : {7, 8, 0}) {
+        w->fldReplaced->Select(caret, 0);
+        ASSERT_EQ(w->fldReplaced->SelLength(), 1) << caret;
+        clipboard->setText("before", QClipboard::Selection);
+        QTest::keyClick(w->fldReplaced, Qt::Key_Left, Qt::ShiftModifier);
+        EXPECT_EQ(w->fldReplaced->SelStart(), caret);
+        EXPECT_EQ(w->fldReplaced->SelLength(), 1) << caret;
+        EXPECT_EQ(clipboard->text(QClipboard::Selection), "before") << caret;
+    }
+}
+
+TEST_F(MatchListTest, SelectionsTheProgramSetsAreScrolledToTheMiddleOfTheLinesShown)
+{
+    TestWindow *w = open();
+    const QString text =
+        numbered(300, [](int i) { return QString("line %1 ").arg(i, 3, 10, QChar('0')) + kSmiley; });
+    search(w, text, "line 2\\d\\d");
+    EF_Searchable *source = w->fldSource;
+    source->setFocus();
+    QTRY_VERIFY(source->HasFocus());
+    source->Select(0, 0);
+    int shown = shownLines(source).size();
+    ASSERT_GE(shown, 3);
+    ASSERT_LT(shown, 100);
+    // The line on the middle one of the lines shown (as near as the text's start allows).
+    const auto expectMiddle = [&](int line, const char *what) {
+        const QList<int> lines = shownLines(source);
+        EXPECT_EQ(lines.size(), shown) << what;
+        EXPECT_EQ(lines.indexOf(line), std::min(line, shown / 2)) << what << " of " << shown;
+        EXPECT_EQ(source->ScrollPosition(), std::max(0, line - shown / 2)) << what << " of " << shown;
+    };
+
+    M_FindOptions::gFindText = "line 150";
+    M_FindOptions::gUseRegEx = false;
+    M_FindOptions::gWrapAround = true;
+    M_FindOptions::gStartAtTop = false;
+    ASSERT_TRUE(MenuDispatch::Dispatch("EditFindAgain"));
+    ASSERT_EQ(source->SelText(), "line 150");
+    expectMiddle(150, "Find Again");
+    M_FindOptions::gFindText = "line 010";
+    ASSERT_TRUE(MenuDispatch::Dispatch("EditFindAgain"));
+    ASSERT_EQ(source->SelText(), "line 010");
+    expectMiddle(10, "Find Again round the end");
+
+    // A match row far below: the match in the source, its replacement in the replaced text.
+    toReplaceMode(w, "[$&]");
+    search(w, text, "line 2\\d\\d");
+    ASSERT_EQ(w->lbMatchList->ListCount(), 100);
+    shown = shownLines(source).size();
+    ASSERT_GE(shown, 3);
+    clickRow(w, 60);
+    ASSERT_EQ(source->SelText(), "line 260");
+    expectMiddle(260, "a match row");
+    EF_OwnerTextView *replaced = w->fldReplaced;
+    ASSERT_TRUE(replaced->IsDrawing());
+    ASSERT_EQ(replaced->SelText(), "[line 260]");
+    // The view lays its lines out as the ordinary field does: at the source's line pitch.
+    ASSERT_EQ(replaced->font(), source->font());
+    const QTextDocument *lines = source->document();
+    const int pitch = source->cursorRect(QTextCursor(lines->findBlockByNumber(261))).top() -
+                      source->cursorRect(QTextCursor(lines->findBlockByNumber(260))).top();
+    ASSERT_GT(pitch, 0);
+    const int replacedShown = replaced->viewport()->height() / pitch;
+    ASSERT_GE(replacedShown, 3);
+    EXPECT_EQ(replaced->LineOf(replaced->FirstVisiblePosition16()), 260 - replacedShown / 2)
+        << "of " << replacedShown;
+}
+
+TEST_F(MatchListTest, TypingInTheSearchPatternLeavesTheSourceWhereTheUserScrolledIt)
+{
+    TestWindow *w = open();
+    search(w, numbered(200, [](int i) { return QString("line %1 m%1").arg(i); }), "m\\d+");
+    ASSERT_EQ(w->lbMatchList->ListCount(), 200);
+    clickRow(w, 105);
+    EF_Searchable *source = w->fldSource;
+    ASSERT_EQ(source->SelText(), "m105");
+    QTRY_VERIFY(source->HasFocus());
+    ASSERT_GT(source->ScrollPosition(), 0);
+    source->verticalScrollBar()->setValue(0);
+
+    QTest::mouseClick(w->fldSearch->viewport(), Qt::LeftButton, {}, QPoint(2, 2));
+    QTRY_VERIFY(w->fldSearch->HasFocus());
+    QTest::keyClick(w->fldSearch, Qt::Key_End);
+    QTest::keyClicks(w->fldSearch, "\\b");
+    ASSERT_EQ(w->fldSearch->Text(), "m\\d+\\b");
+    QTRY_VERIFY(w->fldSearch->ColorizationIsFinished());
+    w->tmrDispatch_Action();
+    settle(w);
+    // The list is refilled with the remembered row selected; the source selection follows it,
+    // but neither the focus nor the view of the source moves.
+    EXPECT_EQ(w->lbMatchList->ListIndex(), 105);
+    EXPECT_EQ(source->SelText(), "m105");
+    EXPECT_EQ(source->ScrollPosition(), 0);
+    EXPECT_TRUE(w->fldSearch->HasFocus());
 }
 
 TEST_F(MatchListTest, MatchesAreColouredWithoutTouchingTextSelectionOrVisibility)

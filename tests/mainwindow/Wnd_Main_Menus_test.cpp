@@ -6,6 +6,7 @@
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
 #include "mainwindow/Btn_ModeElement.h"
+#include "mainwindow/LB_Special.h"
 #include "mainwindow/MainWindowFixture.h"
 #include "mainwindow/Wnd_Main.h"
 #include "menus/MNU_CopyReplacePattern.h"
@@ -482,4 +483,41 @@ TEST_F(WndMainMenusTest, ExportsThroughTheMenuBar)
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(written.readAll()), "1\n22\n");
     EXPECT_EQ(w->MatchListExportFileName(), "matches " + kSmiley);
+}
+
+TEST_F(WndMainMenusTest, AMenuClosedWithEscapeLeavesANewWindowTheBarsOwnUndoCaptions)
+{
+    // Escape out of a menu leaves the bar in keyboard mode, holding the focus for the search field
+    // the user typed in: the field keeps the Edit items' captions, and a window opened now starts
+    // with the captions the bar had before the field set its own.
+    Wnd_Main *a = open();
+    QTRY_VERIFY(a->fldSearch->HasFocus());
+    QTest::keyClicks(a->fldSearch, "ab");
+    QAction *undo = item("EditUndoer");
+    MenuDispatch::EnableMenuItems();
+    ASSERT_EQ(undo->text(), "&Undo Typing");
+    QMenuBar *bar = a->MenuBar();
+    QAction *title = nullptr;
+    for (QAction *t : bar->actions())
+        if (t->menu() && t->menu()->objectName() == "EditMenu")
+            title = t;
+    ASSERT_TRUE(title);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+    QTRY_COMPARE(QApplication::activePopupWidget(), title->menu());
+    QTest::keyClick(title->menu(), Qt::Key_Escape);
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    ASSERT_EQ(QApplication::focusWidget(), bar);
+    EXPECT_TRUE(a->fldSearch->HasFocus());
+    EXPECT_EQ(undo->text(), "&Undo Typing");
+
+    Wnd_Main *b = open();
+    // The bar has handed the focus on: the first window's field has lost it.
+    EXPECT_FALSE(a->fldSearch->HasFocus());
+    for (QWidget *next : {static_cast<QWidget *>(b->fldSearch), static_cast<QWidget *>(b->lbMatchList)}) {
+        next->setFocus();
+        QTRY_VERIFY(next->hasFocus());
+        MenuDispatch::EnableMenuItems();
+        EXPECT_EQ(undo->text(), "&Undo") << next->objectName().toStdString();
+        EXPECT_FALSE(undo->isEnabled()) << next->objectName().toStdString();
+    }
 }
