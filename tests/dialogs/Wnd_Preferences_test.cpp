@@ -9,6 +9,7 @@
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "menus/MNU_LineEndingsMenu.h"
 #include "platform/DialogSeams.h"
+#include "platform/Fonts.h"
 #include "platform/MenuDispatch.h"
 #include "platform/RegExOptions.h"
 #include "platform/RuntimeException.h"
@@ -448,9 +449,13 @@ TEST_F(PrefsTest, LineEndTypeOpensAsTheWindowsReadItAndAnUntouchedOKKeepsIt)
 
 TEST_F(PrefsTest, FontsNotInstalledSelectNothingAndStoreTheDefaultName)
 {
-    const QString installed = QFontDatabase::families().value(0);
+    // An installed family, stored in other letters: the menu finds it all the same, and OK sets
+    // the menu's name, which the store takes for the same text and leaves as stored.
+    const QString installed = Fonts::InstalledFamilies().value(0);
     ASSERT_FALSE(installed.isEmpty());
-    prefs->SetTextFont(installed.toUpper());
+    const QString stored = installed.toUpper() == installed ? installed.toLower() : installed.toUpper();
+    ASSERT_EQ(stored.compare(installed, Qt::CaseInsensitive), 0);
+    prefs->SetTextFont(stored);
     prefs->Set("PatternFont", "No Such Font " + kSmiley);
     Wnd_Preferences &w = open();
     EXPECT_EQ(w.mnuTextFont->Value(), installed);
@@ -465,7 +470,7 @@ TEST_F(PrefsTest, FontsNotInstalledSelectNothingAndStoreTheDefaultName)
     }
     clickOK();
     EXPECT_EQ(prefs->Get("PatternFont"), Pref_Pattwick::kDefaultFontName());
-    EXPECT_EQ(prefs->Get("TextFont"), installed);
+    EXPECT_EQ(prefs->Get("TextFont"), stored);
 }
 
 // ---- OK and Cancel -------------------------------------------------------------------------------
@@ -730,7 +735,7 @@ TEST_F(PrefsTest, DefaultsCompareOnlyTheDigitsOfALimit)
 
 TEST_F(PrefsTest, AppearanceDefaultsResetFontsSizesAndColours)
 {
-    const QString other = QFontDatabase::families().value(0);
+    const QString other = Fonts::InstalledFamilies().value(0);
     Wnd_Preferences &w = open();
     w.TabPanel1->setCurrentIndex(1);
     w.mnuPatternFont->SetValue(other);
@@ -890,7 +895,7 @@ TEST_F(PrefsTest, TheHiddenSelectionKeepsThePatternSamplesColours)
 
 TEST_F(PrefsTest, SamplesFollowTheFontControls)
 {
-    const QStringList families = QFontDatabase::families();
+    const QStringList families = Fonts::InstalledFamilies();
     ASSERT_GE(families.size(), 2);
     Wnd_Preferences &w = open();
     w.TabPanel1->setCurrentIndex(1);

@@ -1,3 +1,4 @@
+#include "platform/Fonts.h"
 #include "support/TestSupport.h"
 #include "widgets/FontMenu_HVN.h"
 
@@ -19,11 +20,19 @@ TEST(FontMenu_HVN, OpensWithEveryFamilySortedAndNothingSelected)
     EXPECT_EQ(menu->count(), 0);
     window.show();
 
+    // Every family once, by its name: Qt names a family that two foundries hold twice, with the
+    // foundry in brackets ("C059 [UKWN]", "C059 [urw]").
     const QStringList families = QFontDatabase::families();
     ASSERT_FALSE(families.isEmpty());
-    EXPECT_EQ(rowsAtOpen.size(), families.size());
+    QStringList names;
+    for (const QString &family : families)
+        names << family.left(family.endsWith(']') ? family.lastIndexOf(" [") : family.size());
+    names.removeDuplicates();
+    EXPECT_EQ(rowsAtOpen.size(), names.size());
     for (int i = 1; i < rowsAtOpen.size(); ++i)
         EXPECT_LE(rowsAtOpen[i - 1].compare(rowsAtOpen[i], Qt::CaseInsensitive), 0) << i;
+    for (const QString &row : rowsAtOpen)
+        EXPECT_TRUE(names.contains(row)) << row.toStdString();
     EXPECT_EQ(menu->Value(), "");
     EXPECT_EQ(changes.count(), 0);
 }
@@ -39,7 +48,25 @@ TEST(FontMenu_HVN, ValueSelectsTheFirstRowOfThatName)
         menu.SetValue(unknown);
         EXPECT_EQ(menu.currentIndex(), 1);
     }
-    EXPECT_TRUE(FontMenu_HVN::FontAvailable(QFontDatabase::families().value(0).toUpper()));
+    for (const QString &family : QFontDatabase::families())
+        EXPECT_TRUE(FontMenu_HVN::FontAvailable(family.toUpper())) << family.toStdString();
     EXPECT_FALSE(FontMenu_HVN::FontAvailable("No Such Font \U0001F600"));
     EXPECT_FALSE(FontMenu_HVN::FontAvailable(""));
+}
+
+// Qt's list names a family once per foundry when several hold it; the menus list it once.
+TEST(FontMenu_HVN, AFamilyOfSeveralFoundriesIsListedOnceByItsName)
+{
+    struct Case {
+        QStringList qt, listed;
+    };
+    const Case cases[] = {
+        {{"Abyssinica", "C059 [UKWN]", "C059 [urw]", "DejaVu Sans"}, {"Abyssinica", "C059", "DejaVu Sans"}},
+        {{"Nimbus", "Nimbus [urw]"}, {"Nimbus"}},
+        {{"Odd [Name]", "Plain"}, {"Odd [Name]", "Plain"}},
+        {{"Odd [Name] [a]", "Odd [Name] [b]"}, {"Odd [Name]"}},
+        {{}, {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Fonts::FamiliesByName(c.qt), c.listed) << c.qt.join(", ").toStdString();
 }
