@@ -761,7 +761,7 @@ public:
             std::unique_lock<std::mutex> locked(mLock);
             auto wait = std::chrono::milliseconds(10000);
             // Each look at the lock opens the pipe again.
-            while (!mDone.wait_for(locked, wait, [this] { return mEnded; })) {
+            while (!mDone.wait_for(locked, wait, [this] { return mEnded.load(); })) {
                 mHung = true;
                 wait = std::chrono::milliseconds(5);
                 for (const int mode : {O_WRONLY, O_RDONLY}) {
@@ -793,8 +793,9 @@ private:
     QByteArray mPipe;
     std::mutex mLock;
     std::condition_variable mDone;
-    bool mEnded = false;
-    bool mHung = false;
+    // Atomic: a thread sanitizer does not see the lock a timed wait takes again.
+    std::atomic<bool> mEnded = false;
+    std::atomic<bool> mHung = false;
     std::thread mWatch;
 };
 
