@@ -8,15 +8,6 @@ namespace Fonts
 namespace
 {
 
-// The family of a name Qt gives with a foundry; the name itself otherwise.
-QString withoutFoundry(const QString &name)
-{
-    if (!name.endsWith(QLatin1Char(']')))
-        return name;
-    const qsizetype open = name.lastIndexOf(QLatin1String(" ["));
-    return open > 0 ? name.left(open) : name;
-}
-
 const QStringList &qtFamilies()
 {
     static const QStringList families = QFontDatabase::families();
@@ -25,15 +16,23 @@ const QStringList &qtFamilies()
 
 } // namespace
 
+QString WithoutFoundry(const QString &name)
+{
+    if (!name.endsWith(QLatin1Char(']')))
+        return name;
+    const qsizetype open = name.lastIndexOf(QLatin1String(" ["));
+    return open > 0 ? name.left(open) : name;
+}
+
 QStringList FamiliesByName(const QStringList &qtFamilies)
 {
     QHash<QString, int> entries;
     for (const QString &name : qtFamilies)
-        ++entries[withoutFoundry(name)];
+        ++entries[WithoutFoundry(name)];
     QStringList families;
     QSet<QString> listed;
     for (const QString &name : qtFamilies) {
-        const QString family = withoutFoundry(name);
+        const QString family = WithoutFoundry(name);
         const QString &shown = entries.value(family) > 1 ? family : name;
         if (!listed.contains(shown)) {
             listed.insert(shown);

@@ -18,5 +18,7 @@ bool IsInstalled(const QString &name);
 // ("C059 [UKWN]", "C059 [urw]"): the list with each family once, by its name. A name in brackets
 // that only one entry has is a family's own name and stays.
 QStringList FamiliesByName(const QStringList &qtFamilies);
+// The family of a name Qt gives with a foundry ("C059 [urw]": "C059"); the name itself otherwise.
+QString WithoutFoundry(const QString &name);
 
 } // namespace Fonts

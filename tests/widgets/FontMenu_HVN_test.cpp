@@ -40,10 +40,16 @@ TEST(FontMenu_HVN, OpensWithEveryFamilySortedAndNothingSelected)
 TEST(FontMenu_HVN, ValueSelectsTheFirstRowOfThatName)
 {
     FontMenu_HVN menu;
-    menu.addItems({"Beta", "Alpha", "alpha"});
+    menu.addItems({"Beta", "Alpha", "alpha", "C059", "Odd [Name]"});
     menu.SetValue("ALPHA");
     EXPECT_EQ(menu.currentIndex(), 1);
     EXPECT_EQ(menu.Value(), "Alpha");
+    // A name stored with its foundry, as the menus once listed it, selects its family.
+    menu.SetValue("C059 [urw]");
+    EXPECT_EQ(menu.Value(), "C059");
+    menu.SetValue("odd [name]");
+    EXPECT_EQ(menu.Value(), "Odd [Name]");
+    menu.SetValue("ALPHA");
     for (const QString &unknown : {QString(), QString("No Such Font \U0001F600")}) {
         menu.SetValue(unknown);
         EXPECT_EQ(menu.currentIndex(), 1);
