@@ -23,9 +23,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <limits>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -113,12 +117,84 @@ void makeFolder(const QString &folder)
                                    QString::fromLocal8Bit(std::strerror(ENOTDIR))));
 }
 
+// What stands in the lock's place when it is not a lock file: "" for a regular file or nothing
+// at all. A symbolic link is judged by what it leads to; one that leads nowhere is "a link".
+QString notALock(const QByteArray &lockPath)
+{
+    struct stat info {};
+    if (::lstat(lockPath.constData(), &info) != 0)
+        return QString();
+    if (S_ISLNK(info.st_mode) && ::stat(lockPath.constData(), &info) != 0)
+        return QStringLiteral("a link");
+    if (S_ISREG(info.st_mode))
+        return QString();
+    if (S_ISDIR(info.st_mode))
+        return QStringLiteral("a folder");
+    if (S_ISFIFO(info.st_mode))
+        return QStringLiteral("a named pipe");
+    if (S_ISSOCK(info.st_mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("a device");
+}
+
+// True when the regular file no process holds: a holder of ours, or util-linux's flock, keeps an
+// flock on it while it lives. Opened without waiting (a pipe put there meanwhile would wait for a
+// writer), and judged only where flock works.
+bool unheld(const QByteArray &lockPath, struct stat &info)
+{
+    const int fd = ::open(lockPath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool free = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
+// Clears what stands in the lock's place that no process holds and QLockFile would not take
+// before its stale age: a link that leads nowhere, or a lock file without its holder's line (left
+// by flock, or by a holder that ended before it wrote it) that no one holds. Such a file just made
+// by a holder that has not yet taken its flock is younger than the grace, and stays. As QLockFile
+// does, the removal happens under its ".rmlock", so that two instances never remove each other's
+// new lock. True when something was removed.
+bool clearUnheldLock(const QString &lockPath)
+{
+    constexpr qint64 kGraceMs = 200;
+    const QByteArray path = QFile::encodeName(lockPath);
+    const auto removable = [&path] {
+        struct stat link {};
+        if (::lstat(path.constData(), &link) != 0)
+            return false;
+        if (S_ISLNK(link.st_mode))
+            return notALock(path) == QLatin1String("a link");
+        struct stat info {};
+        if (!S_ISREG(link.st_mode) || !unheld(path, info) || info.st_ino != link.st_ino)
+            return false;
+        qint64 pid = 0;
+        QString host, application;
+        QLockFile reader(QFile::decodeName(path));
+        if (info.st_size > 0 && reader.getLockInfo(&pid, &host, &application))
+            return false; // QLockFile judges a lock that names its holder
+        timespec now {};
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        const qint64 ageMs = qint64(now.tv_sec - info.st_mtim.tv_sec) * 1000 +
+                             (qint64(now.tv_nsec) - info.st_mtim.tv_nsec) / 1000000;
+        return std::abs(ageMs) > kGraceMs;
+    };
+    if (!removable())
+        return false;
+    QLockFile removing(lockPath + QStringLiteral(".rmlock"));
+    if (!removing.tryLock(0))
+        return false;
+    return removable() && ::unlink(path.constData()) == 0;
+}
+
 // Takes the lock through which the saves of several instances take turns, polled at short
 // intervals, not with QLockFile's growing waits. A lock left by an ended process is taken at once;
 // one a live process holds never is (Qt keeps an flock on it while its holder lives, however old it
 // is). Where no lock can be made (a folder that is not writable) the save goes on and the write
-// itself says what failed. A lock still held after the wait, or a folder in its place, fails the
-// save: it holds the program no longer, and the changes wait for the next save.
+// itself says what failed. A lock still held after the wait, or something other than a lock file in
+// its place (a folder, a pipe, a socket, a device), fails the save: it holds the program no
+// longer, and the changes wait for the next save.
 void takeSaveLock(QLockFile &lock, const QString &settingsPath, int waitMs)
 {
     const QString lockPath = lock.fileName();
@@ -126,16 +202,22 @@ void takeSaveLock(QLockFile &lock, const QString &settingsPath, int waitMs)
         throw IOException(QStringLiteral("Could not save the settings file %1: %2")
                               .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(settingsPath)), reason));
     };
-    // Qt would wait on a folder as on a lock that is held.
-    if (QFileInfo(lockPath).isDir())
-        fail(QStringLiteral("its lock file %1 is a folder")
-                 .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(lockPath))));
     lock.setStaleLockTime(Preferences::kSaveLockStaleMs);
     QElapsedTimer waited;
     waited.start();
-    while (!lock.tryLock(0)) {
+    for (;;) {
+        // Qt would wait on a folder as on a lock that is held, and would open a pipe, a socket
+        // or a device to read its holder, waiting there for ever.
+        const QString standing = notALock(QFile::encodeName(lockPath));
+        if (!standing.isEmpty() && standing != QLatin1String("a link"))
+            fail(QStringLiteral("its lock file %1 is %2")
+                     .arg(M_Escaping::DoubleQuoted(QDir::toNativeSeparators(lockPath)), standing));
+        if (lock.tryLock(0))
+            return;
         if (lock.error() != QLockFile::LockFailedError)
             return;
+        if (clearUnheldLock(lockPath))
+            continue;
         if (waited.hasExpired(waitMs)) {
             qint64 pid = 0;
             QString host, application;

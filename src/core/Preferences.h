@@ -14,6 +14,9 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
 
 // The settings store: texts under text keys, one plain-text settings file ("key=value" lines; keys
 // ending in "#" hold the hex form of their value's UTF-8), overridable hooks through which a
@@ -190,7 +193,30 @@ protected:
 
     QString PrefFileName;
     QMap<QString, QString> PrefTable;
-    mutable QRecursiveMutex zFlag;
+    // The table's re-entrant critical section. Its lock and unlock run inside uninstrumented Qt,
+    // where a thread sanitizer cannot see them: a sanitizer build is told of each.
+    class TableLock
+    {
+    public:
+        void lock()
+        {
+            mMutex.lock();
+#if defined(__SANITIZE_THREAD__)
+            __tsan_acquire(this);
+#endif
+        }
+        void unlock()
+        {
+#if defined(__SANITIZE_THREAD__)
+            __tsan_release(this);
+#endif
+            mMutex.unlock();
+        }
+
+    private:
+        QRecursiveMutex mMutex;
+    };
+    mutable TableLock zFlag;
     // The folder that holds (or will hold) the settings file; "" when none could be found.
     QString PrefParentFolder;
 

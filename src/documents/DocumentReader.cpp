@@ -8,12 +8,14 @@
 
 #include <QScopeGuard>
 #include <QThread>
+#include <atomic>
 #include <cstring>
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace DocumentReader
@@ -37,11 +39,56 @@ struct Parse {
     bool doctypeSeen = false;
 };
 
-std::function<void()> &betweenPieces()
+// The tests' hooks are set on one thread and run on a reader's: they are handed over under a
+// std::mutex, whose ordering a thread sanitizer sees (it cannot see the one QThread's start and
+// wait give). Without hooks a reader only reads the flag.
+struct TestHooks {
+    std::mutex lock;
+    std::atomic<bool> any = false;
+    std::function<void()> betweenPieces;
+    std::function<void(qsizetype)> pieceEnds;
+};
+
+TestHooks &testHooks()
 {
-    static std::function<void()> hook;
-    return hook;
+    static TestHooks hooks;
+    return hooks;
 }
+
+void runBetweenPieces()
+{
+    TestHooks &hooks = testHooks();
+    if (!hooks.any.load(std::memory_order_acquire))
+        return;
+    const std::lock_guard<std::mutex> locked(hooks.lock);
+    if (hooks.betweenPieces)
+        hooks.betweenPieces();
+}
+
+void runPieceEnds(qsizetype end)
+{
+    TestHooks &hooks = testHooks();
+    if (!hooks.any.load(std::memory_order_acquire))
+        return;
+    const std::lock_guard<std::mutex> locked(hooks.lock);
+    if (hooks.pieceEnds)
+        hooks.pieceEnds(end);
+}
+
+void updateHooks(const std::function<void(TestHooks &)> &change)
+{
+    TestHooks &hooks = testHooks();
+    const std::lock_guard<std::mutex> locked(hooks.lock);
+    change(hooks);
+    hooks.any.store(hooks.betweenPieces || hooks.pieceEnds, std::memory_order_release);
+}
+
+// libxml2 sets its global state up on the first parse; done here, once, on the thread that loads
+// the program, it is in place before any reader thread starts.
+[[maybe_unused]] const bool sParserReady = [] {
+    xmlInitParser();
+    return true;
+}();
 
 // Work in proportion to the document's size goes in pieces of about this size, so that a thread
 // asked to stop (the window closed, the program quitting) stops soon.
@@ -49,8 +96,7 @@ constexpr qsizetype kPieceBytes = qsizetype(1) << 20;
 
 bool stopAsked()
 {
-    if (const std::function<void()> &hook = betweenPieces())
-        hook();
+    runBetweenPieces();
     return QThread::currentThread()->isInterruptionRequested();
 }
 
@@ -97,22 +143,18 @@ struct ContextFree {
 };
 using DocPtr = std::unique_ptr<xmlDoc, DocFree>;
 
-std::function<void(qsizetype)> &pieceEnds()
-{
-    static std::function<void(qsizetype)> hook;
-    return hook;
-}
-
 // The parser reads the bytes through its input callback, a few KB at a time, so that a stop is
 // looked at while even one long text goes in. A piece ends after a letter, a digit, a blank or a
 // whole multi-byte character: libxml2's scan of character data takes the end of what it has read
 // for the end of the text, and would miss a "]]>" whose first bytes end a piece (a whole-buffer
-// parse refuses it). Where no piece can end so, or the bytes are in an encoding the parser
-// converts (it reads the converted text, whose pieces end where the bytes' do), the bytes are
-// parsed whole instead.
+// parse refuses it). No piece ends inside the XML declaration either: libxml2 compares its
+// keywords ("version", "encoding") with what it has read, without reading on. Where no piece can
+// end so, or the bytes are in an encoding the parser converts (it reads the converted text, whose
+// pieces end where the bytes' do), the bytes are parsed whole instead.
 struct Feed {
     const char *data = nullptr;
     qsizetype size = 0;
+    qsizetype declarationEnd = 0;
     qsizetype fed = 0;
     qsizetype nextLook = 0;
     xmlParserCtxt *ctxt = nullptr;
@@ -136,6 +178,17 @@ bool pieceMayEndAt(const char *data, qsizetype end)
     return Utf8::decodeNext(QByteArrayView(data + lead, end - lead), 0, codePoint) == end - lead;
 }
 
+// Where the XML declaration the bytes start with (after a byte-order mark) ends: after its "?>",
+// or at the end of the bytes when it has none; 0 without a declaration.
+qsizetype declarationEnd(const QByteArray &bytes)
+{
+    const qsizetype start = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    if (bytes.mid(start, 5) != "<?xml")
+        return 0;
+    const qsizetype close = bytes.indexOf("?>", start);
+    return close < 0 ? bytes.size() : close + 2;
+}
+
 int feedPiece(void *context, char *buffer, int length)
 {
     Feed &feed = *static_cast<Feed *>(context);
@@ -155,7 +208,8 @@ int feedPiece(void *context, char *buffer, int length)
     }
     qsizetype piece = std::min<qsizetype>(length, left);
     if (piece < left) {
-        const qsizetype least = std::min<qsizetype>(length, kLeastPieceBytes);
+        const qsizetype least =
+            std::max(std::min<qsizetype>(length, kLeastPieceBytes), feed.declarationEnd - feed.fed);
         while (piece >= least && !pieceMayEndAt(feed.data, feed.fed + piece))
             --piece;
         if (piece < least) {
@@ -165,8 +219,7 @@ int feedPiece(void *context, char *buffer, int length)
     }
     memcpy(buffer, feed.data + feed.fed, size_t(piece));
     feed.fed += piece;
-    if (const std::function<void(qsizetype)> &hook = pieceEnds())
-        hook(feed.fed);
+    runPieceEnds(feed.fed);
     return int(piece);
 }
 
@@ -229,6 +282,7 @@ DocPtr parse(const QByteArray &bytes, QString &reason, bool inPieces)
     Feed feed;
     feed.data = bytes.constData();
     feed.size = bytes.size();
+    feed.declarationEnd = declarationEnd(bytes);
     feed.ctxt = xmlCreateIOParserCtxt(nullptr, nullptr, feedPiece, nullptr, &feed, XML_CHAR_ENCODING_NONE);
     DocPtr doc = parseWith(feed.ctxt, reason);
     if (feed.stopped)
@@ -458,12 +512,12 @@ Result ReadWholeForTests(const QByteArray &bytes)
 
 void SetBetweenPiecesForTests(std::function<void()> hook)
 {
-    betweenPieces() = std::move(hook);
+    updateHooks([&](TestHooks &hooks) { hooks.betweenPieces = std::move(hook); });
 }
 
 void SetPieceEndsForTests(std::function<void(qsizetype)> hook)
 {
-    pieceEnds() = std::move(hook);
+    updateHooks([&](TestHooks &hooks) { hooks.pieceEnds = std::move(hook); });
 }
 
 } // namespace DocumentReader

@@ -23,10 +23,13 @@ QString FontMenu_HVN::Value() const
 
 void FontMenu_HVN::SetValue(const QString &name)
 {
-    for (int i = 0; i < count(); ++i) {
-        if (itemText(i).compare(name, Qt::CaseInsensitive) == 0) {
-            setCurrentIndex(i);
-            return;
+    // Earlier versions listed, and stored, Qt's name of a family with its foundry.
+    for (const QString &candidate : {name, Fonts::WithoutFoundry(name)}) {
+        for (int i = 0; i < count(); ++i) {
+            if (itemText(i).compare(candidate, Qt::CaseInsensitive) == 0) {
+                setCurrentIndex(i);
+                return;
+            }
         }
     }
 }

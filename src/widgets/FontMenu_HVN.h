@@ -18,7 +18,8 @@ public:
 
     // The selected name, "" when no row is selected.
     QString Value() const;
-    // Selects the first row of that name (letter case ignored); an unknown name changes nothing.
+    // Selects the first row of that name (letter case ignored), or of its family for Qt's name of
+    // it with a foundry ("C059 [urw]"); an unknown name changes nothing.
     void SetValue(const QString &name);
 
 signals:

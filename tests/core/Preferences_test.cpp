@@ -15,16 +15,22 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using FileFixtures::readFile;
@@ -738,6 +744,197 @@ TEST(Preferences, ALockAnotherProgramKeepsFailsTheSaveInTimeAndTheNextSaveWrites
         EXPECT_NO_THROW(store.SavePrefs()) << c.label;
         EXPECT_EQ(readFile(path), "kept=as it was\nnew=value\n") << c.label;
         EXPECT_FALSE(QFileInfo::exists(lockPath)) << c.label;
+    }
+}
+
+namespace
+{
+
+// Opens a named pipe's other end, again and again, when a save is still waiting on it after a
+// while (opening a pipe waits for the other end): the test then fails instead of hanging.
+class PipeWatch
+{
+public:
+    explicit PipeWatch(const QString &pipe) : mPipe(QFile::encodeName(pipe))
+    {
+        mWatch = std::thread([this] {
+            std::unique_lock<std::mutex> locked(mLock);
+            auto wait = std::chrono::milliseconds(10000);
+            // Each look at the lock opens the pipe again.
+            while (!mDone.wait_for(locked, wait, [this] { return mEnded.load(); })) {
+                mHung = true;
+                wait = std::chrono::milliseconds(5);
+                for (const int mode : {O_WRONLY, O_RDONLY}) {
+                    const int fd = ::open(mPipe.constData(), mode | O_NONBLOCK);
+                    if (fd >= 0)
+                        ::close(fd);
+                }
+            }
+        });
+    }
+    // True when the save had to be let go.
+    bool End()
+    {
+        {
+            const std::lock_guard<std::mutex> locked(mLock);
+            mEnded = true;
+        }
+        mDone.notify_all();
+        mWatch.join();
+        return mHung;
+    }
+    ~PipeWatch()
+    {
+        if (mWatch.joinable())
+            End();
+    }
+
+private:
+    QByteArray mPipe;
+    std::mutex mLock;
+    std::condition_variable mDone;
+    // Atomic: a thread sanitizer does not see the lock a timed wait takes again.
+    std::atomic<bool> mEnded = false;
+    std::atomic<bool> mHung = false;
+    std::thread mWatch;
+};
+
+// A listening socket bound at the path while it lives.
+class SocketAt
+{
+public:
+    explicit SocketAt(const QString &path) : mFd(::socket(AF_UNIX, SOCK_STREAM, 0))
+    {
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        if (mFd < 0 || size_t(name.size()) >= sizeof address.sun_path)
+            return;
+        std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        mBound = ::bind(mFd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    }
+    ~SocketAt()
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+    }
+    bool Bound() const { return mBound; }
+
+private:
+    int mFd;
+    bool mBound = false;
+};
+
+} // namespace
+
+// Only a lock file is a lock: whatever else stands in its place fails the save at once and says
+// what it is, with the old file intact and the changes kept. Qt used to open a pipe to read its
+// holder, waiting there for a writer for ever, and took a socket or a device for a held lock.
+TEST(Preferences, SomethingElseInTheLocksPlaceFailsTheSaveAtOnceAndSaysWhat)
+{
+    TempConfigHome home;
+    const QString path = home.file(kName);
+    const QString lockPath = path + QStringLiteral(".lock");
+    const QByteArray lockName = QFile::encodeName(lockPath);
+    struct Case {
+        const char *label;
+        QString said;
+    };
+    const Case cases[] = {
+        {"a named pipe", QStringLiteral("is a named pipe")},
+        {"a link to a named pipe", QStringLiteral("is a named pipe")},
+        {"a socket", QStringLiteral("is a socket")},
+        {"a link to a device", QStringLiteral("is a device")},
+    };
+    const QString pipeAside = home.file(QStringLiteral("pipe"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipeAside).constData(), 0600), 0);
+    for (const Case &c : cases) {
+        const QString label = QString::fromLatin1(c.label);
+        writeFile(path, "kept=as it was\n");
+        Preferences store(kName, QString());
+        store.SetSaveLockWaitMs(20);
+        store.Set(QStringLiteral("new"), QStringLiteral("value"));
+        std::optional<SocketAt> socket;
+        if (label == QLatin1String("a named pipe"))
+            ASSERT_EQ(::mkfifo(lockName.constData(), 0600), 0);
+        else if (label == QLatin1String("a link to a named pipe"))
+            ASSERT_EQ(::symlink(QFile::encodeName(pipeAside).constData(), lockName.constData()), 0);
+        else if (label == QLatin1String("a socket"))
+            ASSERT_TRUE(socket.emplace(lockPath).Bound());
+        else
+            ASSERT_EQ(::symlink("/dev/null", lockName.constData()), 0);
+
+        PipeWatch watch(lockPath);
+        QString message;
+        try {
+            store.SavePrefs();
+        } catch (const IOException &error) {
+            message = error.Message();
+        }
+        EXPECT_FALSE(watch.End()) << c.label << ": the save waited on the pipe";
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(lockPath))) << c.label << ": " << message.toStdString();
+        EXPECT_TRUE(message.contains(c.said)) << c.label << ": " << message.toStdString();
+        EXPECT_TRUE(store.Changed()) << c.label;
+        EXPECT_EQ(readFile(path), "kept=as it was\n") << c.label;
+
+        ASSERT_EQ(::unlink(lockName.constData()), 0) << c.label << ": left in its place";
+        EXPECT_NO_THROW(store.SavePrefs()) << c.label;
+        EXPECT_EQ(readFile(path), "kept=as it was\nnew=value\n") << c.label;
+    }
+}
+
+// A lock no live process holds never fails a save, nor waits for Qt's stale age: an empty lock
+// file (util-linux's flock leaves one, and so does a holder that ended before it wrote its line),
+// one whose line names no holder, and a link that leads nowhere are taken at once.
+TEST(Preferences, ALockNoLiveProcessHoldsIsTakenAtOnce)
+{
+    TempConfigHome home;
+    const QString path = home.file(kName);
+    const QString lockPath = path + QStringLiteral(".lock");
+    const QByteArray lockName = QFile::encodeName(lockPath);
+    const auto aged = [&lockName](int seconds) {
+        const timeval then[2] = {{::time(nullptr) - seconds, 0}, {::time(nullptr) - seconds, 0}};
+        return ::utimes(lockName.constData(), then) == 0;
+    };
+    struct Case {
+        const char *label;
+        std::function<bool()> leave;
+    };
+    const Case cases[] = {
+        {"an empty file, two seconds old",
+         [&] {
+             writeFile(lockPath, "");
+             return aged(2);
+         }},
+        {"an empty file, just now",
+         [&] {
+             writeFile(lockPath, "");
+             return true;
+         }},
+        {"a line that names no holder",
+         [&] {
+             writeFile(lockPath, "not a holder's line\n");
+             return aged(2);
+         }},
+        {"what flock leaves when it ends",
+         [&] {
+             QProcess flock;
+             flock.start(QStringLiteral("flock"), {lockPath, QStringLiteral("true")});
+             return flock.waitForFinished(10000) && flock.exitCode() == 0 && aged(2);
+         }},
+        {"a link that leads nowhere",
+         [&] { return ::symlink(QFile::encodeName(home.file(QStringLiteral("gone"))).constData(),
+                                lockName.constData()) == 0; }},
+    };
+    for (const Case &c : cases) {
+        writeFile(path, "kept=as it was\n");
+        Preferences store(kName, QString());
+        store.Set(QStringLiteral("new"), QStringLiteral("value"));
+        ASSERT_TRUE(c.leave()) << c.label;
+        EXPECT_NO_THROW(store.SavePrefs()) << c.label;
+        EXPECT_EQ(readFile(path), "kept=as it was\nnew=value\n") << c.label;
+        EXPECT_FALSE(QFileInfo(lockPath).exists() || QFileInfo(lockPath).isSymLink()) << c.label;
+        QFile::remove(lockPath);
     }
 }
 

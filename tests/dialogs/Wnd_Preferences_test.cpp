@@ -10,6 +10,7 @@
 #include "menus/MNU_LineEndingsMenu.h"
 #include "menus/MainMenuBar.h"
 #include "platform/DialogSeams.h"
+#include "platform/Fonts.h"
 #include "platform/MenuDispatch.h"
 #include "platform/RegExOptions.h"
 #include "platform/RuntimeException.h"
@@ -450,9 +451,13 @@ TEST_F(PrefsTest, LineEndTypeOpensAsTheWindowsReadItAndAnUntouchedOKKeepsIt)
 
 TEST_F(PrefsTest, FontsNotInstalledSelectNothingAndStoreTheDefaultName)
 {
-    const QString installed = QFontDatabase::families().value(0);
+    // An installed family, stored in other letters: the menu finds it all the same, and OK sets
+    // the menu's name, which the store takes for the same text and leaves as stored.
+    const QString installed = Fonts::InstalledFamilies().value(0);
     ASSERT_FALSE(installed.isEmpty());
-    prefs->SetTextFont(installed.toUpper());
+    const QString stored = installed.toUpper() == installed ? installed.toLower() : installed.toUpper();
+    ASSERT_EQ(stored.compare(installed, Qt::CaseInsensitive), 0);
+    prefs->SetTextFont(stored);
     prefs->Set("PatternFont", "No Such Font " + kSmiley);
     Wnd_Preferences &w = open();
     EXPECT_EQ(w.mnuTextFont->Value(), installed);
@@ -467,7 +472,7 @@ TEST_F(PrefsTest, FontsNotInstalledSelectNothingAndStoreTheDefaultName)
     }
     clickOK();
     EXPECT_EQ(prefs->Get("PatternFont"), Pref_Pattwick::kDefaultFontName());
-    EXPECT_EQ(prefs->Get("TextFont"), installed);
+    EXPECT_EQ(prefs->Get("TextFont"), stored);
 }
 
 // ---- OK and Cancel -------------------------------------------------------------------------------
@@ -732,7 +737,7 @@ TEST_F(PrefsTest, DefaultsCompareOnlyTheDigitsOfALimit)
 
 TEST_F(PrefsTest, AppearanceDefaultsResetFontsSizesAndColours)
 {
-    const QString other = QFontDatabase::families().value(0);
+    const QString other = Fonts::InstalledFamilies().value(0);
     Wnd_Preferences &w = open();
     w.TabPanel1->setCurrentIndex(1);
     w.mnuPatternFont->SetValue(other);
@@ -892,7 +897,7 @@ TEST_F(PrefsTest, TheHiddenSelectionKeepsThePatternSamplesColours)
 
 TEST_F(PrefsTest, SamplesFollowTheFontControls)
 {
-    const QStringList families = QFontDatabase::families();
+    const QStringList families = Fonts::InstalledFamilies();
     ASSERT_GE(families.size(), 2);
     Wnd_Preferences &w = open();
     w.TabPanel1->setCurrentIndex(1);

@@ -5,7 +5,10 @@
 
 #include <QTemporaryFile>
 #include <QThread>
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <libxml/parser.h>
 #include <memory>
@@ -370,6 +373,61 @@ TEST(DocumentReader, ReadsAsAWholeBufferParseReads)
     }
 }
 
+// libxml2 compares the declaration's keywords with what it has read, without reading on: a piece
+// that ended inside "version" had a valid document refused. Blank runs of every length up to past
+// the first two piece ends, at each place of the declaration and the prolog, move every byte of
+// what follows them across a piece end.
+TEST(DocumentReader, BlankRunsAcrossTheDeclarationAndTheProlog)
+{
+    // "|" marks a place for a run; it stands for one blank.
+    const QByteArray declaration = "<?xml|version=\"1.0\"|encoding=\"UTF-8\"|standalone=\"yes\"|?>";
+    const QByteArray body = "<Control name='fldSearch' encoding='hex'><value>41</value></Control>";
+    // A document, and one that is refused for what its prolog holds (the reason is compared).
+    const QByteArray bases[] = {declaration + "|" + document(body),
+                                declaration + "|<!-- note -->|<?pi data?>|" + document(body)};
+    ASSERT_TRUE(DocumentReader::ReadWholeForTests(QByteArray(bases[0]).replace('|', ' ')).Document);
+    int compared = 0;
+    for (const QByteArray &base : bases) {
+        // The places: each "|", before and after each "=", after the processing instruction's
+        // target and after the root's name.
+        const qsizetype root = base.indexOf("<Pattwick_Document");
+        std::vector<qsizetype> places;
+        for (qsizetype at = 0; at < root; ++at) {
+            if (base[at] == '|')
+                places.push_back(at);
+            if (base[at] == '=')
+                places.insert(places.end(), {at, at + 1});
+        }
+        if (base.contains("<?pi"))
+            places.push_back(base.indexOf("<?pi") + 4);
+        places.push_back(root + qsizetype(strlen("<Pattwick_Document")));
+        const auto withBlanks = [&](qsizetype place, qsizetype count, char blank) {
+            QByteArray bytes = base;
+            bytes.insert(place, QByteArray(count, blank));
+            return bytes.replace('|', ' ');
+        };
+        // The parser reads the prolog a few KB at a time: where a long run before the root has
+        // its first pieces end, shorter runs anywhere move their ends and what follows them
+        // across those ends.
+        const std::vector<qsizetype> ends = pieceEnds(withBlanks(root, 9000, ' '));
+        ASSERT_GE(ends.size(), 2u);
+        for (const qsizetype place : places) {
+            for (const char blank : {' ', '\n'}) {
+                for (size_t e = 0; e < 2; ++e) {
+                    for (qsizetype count = std::max<qsizetype>(1, ends[e] - place - 64);
+                         count <= ends[e] - place + 2; ++count) {
+                        ++compared;
+                        ASSERT_EQ(differenceFromWholeParse(withBlanks(place, count, blank)), "")
+                            << count << " blanks at " << place << " before \""
+                            << base.mid(place, 12).constData() << "\"";
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(compared, 3000);
+}
+
 // A saved document with a 1,500,000-character source has its first piece boundary, in the
 // pushed reading, two bytes after the place of this "]]>".
 TEST(DocumentReader, ACorruptionWhereAMiBEndsIsFound)
@@ -517,15 +575,20 @@ TEST(DocumentReader, AStopIsLookedAtWithinOneLongValue)
                 QThread::currentThread()->requestInterruption();
         });
         bool stopped = false;
+        // What the thread wrote is read here after wait(), which orders it inside Qt where a
+        // thread sanitizer cannot see; the flag's release and acquire show it.
+        std::atomic<bool> handedOver = false;
         const std::unique_ptr<QThread> thread(QThread::create([&] {
             try {
                 DocumentReader::Read(bytes);
             } catch (const IOException &) {
                 stopped = true;
             }
+            handedOver.store(true, std::memory_order_release);
         }));
         thread->start();
         thread->wait();
+        ASSERT_TRUE(handedOver.load(std::memory_order_acquire));
         DocumentReader::SetBetweenPiecesForTests({});
         EXPECT_TRUE(stopped) << value.left(10).constData();
         EXPECT_EQ(looks, 2) << value.left(10).constData();
