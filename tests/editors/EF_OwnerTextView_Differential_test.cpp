@@ -576,8 +576,9 @@ TEST(EF_OwnerTextView_Differential, InLinesOver64KEveryVerticalMoveMovesAndRetur
                 const qsizetype end = clickAt(viewport->width() - 2);
                 ASSERT_EQ(view->FirstVisiblePosition16(), top) << name;
                 ASSERT_GE(end, start) << name << " at y " << y;
-                if (start != lastStart && lastStart >= 0)
+                if (start != lastStart && lastStart >= 0) {
                     EXPECT_LT(lastEnd, start) << name << " at y " << y;
+                }
                 lastStart = start;
                 lastEnd = end;
             }

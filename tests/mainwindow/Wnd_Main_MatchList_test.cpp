@@ -455,8 +455,9 @@ TEST_F(MatchListTest, EveryKeyThatSelectsInTheReplacedTextSetsThePrimarySelectio
         for (const Key &k : c.keys)
             QTest::keyClick(w->fldReplaced, k.key, k.modifiers);
         const QString selected = w->fldReplaced->SelText().replace('\r', '\n');
-        if (!c.primary.isEmpty())
+        if (!c.primary.isEmpty()) {
             EXPECT_EQ(selected, c.primary) << c.what;
+        }
         EXPECT_GT(selected.size(), 1) << c.what;
         QTRY_COMPARE_WITH_TIMEOUT(clipboard->text(QClipboard::Selection), selected, 2000);
     }
