@@ -195,6 +195,7 @@ TEST(DesktopEntry, TheInstallPutsThemWhereADesktopLooks)
     // The prefix before the system's own types, as a desktop with it installed reads them.
     environment.insert("XDG_DATA_DIRS", share.path() + ":/usr/share");
     environment.insert("XDG_DATA_HOME", files.filePath("no-data-home"));
+    environment.insert("GIO_USE_VFS", "local"); // no file-system daemons for a test
     for (const QString &name : {QStringLiteral("a.pattwick"), QStringLiteral("B.PATTWICK"), QStringLiteral("untitled")}) {
         const Outcome info = run(gio, {"info", "-a", "standard::content-type", files.filePath(name)}, environment);
         EXPECT_EQ(info.exitCode, 0) << info.output.toStdString();
