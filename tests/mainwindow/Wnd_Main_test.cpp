@@ -961,6 +961,14 @@ QString status(TestWindow *w)
     return w->fldStatus->text();
 }
 
+// The status line as the window last asked for it, while a search runs: only the label's own
+// queued request is delivered, since a turn of the event loop could end the search first.
+QString requestedStatus(TestWindow *w)
+{
+    QCoreApplication::sendPostedEvents(w->fldStatus, QEvent::MetaCall);
+    return w->fldStatus->text();
+}
+
 } // namespace
 
 TEST_F(WndMainTest, EditsInQuickSuccessionStartOneSearchAfterTheLast)
@@ -1344,6 +1352,9 @@ TEST_F(WndMainTest, TwoWindowsSearchIndependentlyAndAtTheSameTime)
     }
     EXPECT_EQ(a->MatchList().size(), 2u);
     EXPECT_EQ(b->MatchList().size(), 3u);
+    // The source colourings come in slices after the searches; a replace-only search leaves a
+    // finished one alone (one it stopped half-way, it starts again).
+    QTRY_VERIFY(!a->tmrUpdateSourceHighlighting->isActive() && !b->tmrUpdateSourceHighlighting->isActive());
 
     // A replace-only search in one window and a full one in the other, running together.
     a->fldReplace->SetText("[$&]");
@@ -1356,8 +1367,8 @@ TEST_F(WndMainTest, TwoWindowsSearchIndependentlyAndAtTheSameTime)
     EXPECT_EQ(b->Dispatch(), Wnd_Main::DispatchMode::Matching);
     EXPECT_NE(a->MatcherThread(), b->MatcherThread());
     EXPECT_NE(a->MyRegEx(), b->MyRegEx());
-    EXPECT_EQ(status(a), "Processing replace...");
-    EXPECT_EQ(status(b), "Processing search...");
+    EXPECT_EQ(requestedStatus(a), "Processing replace...");
+    EXPECT_EQ(requestedStatus(b), "Processing search...");
     QTRY_VERIFY_WITH_TIMEOUT(a->Dispatch() == Wnd_Main::DispatchMode::Idle &&
                                  b->Dispatch() == Wnd_Main::DispatchMode::Idle,
                              30000);
