@@ -79,6 +79,30 @@ public:
         return executeAfterEmpty();
     }
 
+    // The outcome of the last execution as a few numbers, and that outcome made current again on
+    // the same subject: a caller may look for several matches before it reads them. KeepOutcome
+    // writes at most KeptSize() numbers to out and answers how many; RestoreOutcome answers how
+    // many it read.
+    int KeptSize() const { return 2 + 2 * (mExecVectorSize / 3); }
+    int KeepOutcome(int *out) const
+    {
+        out[0] = mCount;
+        out[1] = mLastError;
+        const int n = mCount > 0 ? 2 * mCount : 0;
+        for (int i = 0; i < n; ++i)
+            out[2 + i] = mOvector[size_t(i)];
+        return 2 + n;
+    }
+    int RestoreOutcome(const int *kept)
+    {
+        mCount = kept[0];
+        mLastError = kept[1];
+        const int n = mCount > 0 ? 2 * mCount : 0;
+        for (int i = 0; i < n; ++i)
+            mOvector[size_t(i)] = kept[2 + i];
+        return 2 + n;
+    }
+
     // --- The last match --------------------------------------------------------------------
     // Entry index of the offset vector in bytes: 2g is the start of substring g, 2g + 1 its end.
     int Offset(int index) const
@@ -396,6 +420,10 @@ private:
     // all of it at once, sharing the budget out.
     enum class Counting { None, EveryItem, AtStart, Pieces, ShareLimit };
     Counting mCounting = Counting::None; // the counting points the compiled pattern carries
+    // Of an uncounted pattern: \G may stand in it (it holds only where a run begins), and a run
+    // over a cut subject may not report an attempt that reaches the cut (\C in UTF-8 mode).
+    bool mMayAssertStart = false;
+    bool mCutsUnreliable = false;
 
     int mLastError = 0;
     QString mErrorMessage;

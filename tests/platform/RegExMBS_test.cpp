@@ -30,8 +30,8 @@ QStringList allMatches(RegExMBS &re, const QString &text)
 }
 
 // The pattern with an alternative of q as long as the engine's size limit allows, which leaves no
-// room for a counting point anywhere in it.
-QString atSizeLimit(const QString &pattern)
+// room for a counting point anywhere in it; less short q leave room for one at its start.
+QString atSizeLimit(const QString &pattern, int short_ = 0)
 {
     const auto compiles = [&](int length) {
         RegExMBS re;
@@ -45,7 +45,7 @@ QString atSizeLimit(const QString &pattern)
         const int middle = (low + high) / 2;
         (compiles(middle) ? low : high) = middle;
     }
-    return pattern + QLatin1Char('|') + QString(low, QLatin1Char('q'));
+    return pattern + QLatin1Char('|') + QString(low - short_, QLatin1Char('q'));
 }
 
 } // namespace
@@ -172,6 +172,8 @@ TEST(RegExMBS, AStepBudgetBoundsEveryExecutionTogether)
         {"the time between counting points", "a{1000}", (QString(999, QLatin1Char('a')) + 'c').repeated(200),
          1000000000000, 1000, 100000},
         {"the steps, a start position each", atSizeLimit("(x+x+)+[yz]"), runs, 50, 0, 0},
+        // Counted at its start only: the real clock's deadline, which no counting point reads.
+        {"the time at start positions", atSizeLimit("(x+x+)+[yz]", 100), runs, 1000000000000, 0, 20000},
         {"the time, looked at between runs", atSizeLimit("(x+x+)+[yz]"), runs, 1000000000000,
          10000, 100000},
         // \G holds only where the search began: one execution, each start position its share.
