@@ -623,21 +623,26 @@ bool RegExMBS::compileBytes(const QByteArray &pattern, int byteOffset, bool know
         // Without a budget, or with errors and offsets of the pattern as the user wrote it.
         mCode = pcre_compile2(text.constData(), compileOptions, &code, &message, &offset, nullptr);
         if (mCode && mStepBudget) {
-            // Too large to carry a counting point at every item.
+            // Too large to carry a counting point at every item. Where pieces of the subject cannot
+            // change what the engine's own loop finds, it runs over them: a counting point at the
+            // pattern's start costs more than the attempt at most start positions.
+            const QByteArrayView body = QByteArrayView(text).sliced(settingsEnd(text));
+            mMayAssertStart = body.contains("\\G");
+            mCutsUnreliable = mayReadSingleBytes(body);
             int ignoredCode = 0;
             const char *ignoredMessage = nullptr;
             int ignoredOffset = 0;
-            if (real_pcre *counted = pcre_compile2(withCalloutAtStart(text).constData(), compileOptions,
-                                                   &ignoredCode, &ignoredMessage, &ignoredOffset, nullptr)) {
+            if (loopCanBeSplit(text, mCode) && !mCutsUnreliable) {
+                mCounting = Counting::Pieces;
+            } else if (real_pcre *counted =
+                           pcre_compile2(withCalloutAtStart(text).constData(), compileOptions, &ignoredCode,
+                                         &ignoredMessage, &ignoredOffset, nullptr)) {
                 pcre_free(mCode);
                 mCode = counted;
                 mCounting = Counting::AtStart;
             } else {
                 // Not even room for that: the budget is kept between executions of the engine.
-                mCounting = loopCanBeSplit(text, mCode) ? Counting::Pieces : Counting::ShareLimit;
-                const QByteArrayView body = QByteArrayView(text).sliced(settingsEnd(text));
-                mMayAssertStart = body.contains("\\G");
-                mCutsUnreliable = mayReadSingleBytes(body);
+                mCounting = Counting::ShareLimit;
             }
         }
     }

@@ -180,17 +180,19 @@ public:
     // position, so an execution that fails at many positions can take minutes within it; the
     // budget counts one step for each item of the pattern the engine tries and for each 32
     // characters it moves between two items, over all start positions and executions. With
-    // microseconds above 0 the time since this call (by Clock) is a second bound, looked at every
-    // few hundred steps, for work between two items that the steps do not see. Exhausting either
-    // ends the execution with -8, as the backtracking limit does, and every later one at its first
-    // step. The compiled pattern carries the counting points: set the budget before Compile. A
-    // pattern too large for a point at every item gets one at its start: a step per start
-    // position, the time looked at each. One too large even for that is run by the engine's own
-    // loop over start positions, a piece of the subject at a time (a step per start position it
-    // may try, the time looked at between two pieces, each piece's work bounded by its
-    // backtracking limit), so that it finds exactly what one execution finds; where pieces could
-    // change that (\G, \K, (*COMMIT), (*SKIP), starts only at line starts), one execution gives
-    // each start position it may try an equal share of the budget. 0 steps: no budget.
+    // microseconds above 0 the time since this call is a second bound (the real clock's deadline
+    // raises a flag; a test's clock is read every few hundred steps), for work between two items
+    // that the steps do not see. Exhausting either ends the execution with -8, as the backtracking
+    // limit does, and every later one at its first step. The compiled pattern carries the counting
+    // points: set the budget before Compile. A pattern too large for a point at every item is run
+    // by the engine's own loop over start positions, a piece of the subject at a time (a step per
+    // start position it may try, the time looked at between two pieces, each piece's work bounded
+    // by its backtracking limit), so that it finds exactly what one execution finds. Where pieces
+    // could change that (\G, \K, (*COMMIT), (*SKIP), starts only at line starts, \C) it gets one
+    // point at its start if it has room (a step per start position), and otherwise one execution
+    // gives each start position it may try an equal share of the budget, after its first attempt
+    // and any attempt that reaches the end of a piece had the whole backtracking limit alone.
+    // 0 steps: no budget.
     void SetStepBudget(quint64 steps, double microseconds = 0);
     quint64 StepsTaken() const;
     bool StepBudgetExhausted() const;

@@ -114,9 +114,9 @@ bool compiles(const QByteArray &pattern, bool caseless)
 
 // The pattern padded with as many q as the size limit allows, as an alternative of its own or as
 // an optional group after it (which keeps the pattern's first character). Empty when even the
-// pattern alone does not compile.
+// pattern alone does not compile. short_ q fewer leave room for a counting point at its start.
 QByteArray atSizeLimit(const QByteArray &pattern, bool caseless, bool asAlternative = true,
-                       const QByteArray &after = {})
+                       const QByteArray &after = {}, int short_ = 0)
 {
     const auto padded = [&](int length) {
         const QByteArray q(length, 'q');
@@ -132,7 +132,7 @@ QByteArray atSizeLimit(const QByteArray &pattern, bool caseless, bool asAlternat
     }
     // Not even a callout of 6 bytes more fits.
     EXPECT_FALSE(compiles("(?C)" + padded(low), caseless));
-    return padded(low);
+    return padded(low - short_);
 }
 
 // A small grammar of what moves a search's start: backtracking verbs, lookarounds, \G, anchors,
@@ -313,6 +313,9 @@ TEST(RegExMBS_SizeLimit, FindsWhatOnePlainExecutionFinds)
         {"(?m)$ where the end is no line end", atSizeLimit("(?m)x$", false), false,
          QByteArray(4095, 'b') + "x\n" + QByteArray(3000, 'b'), true, true},
         {"a match at 90% of 2 MB of words", atSizeLimit("[a-z]ZZZEND", false), false, inWords, true},
+        // Room for a counting point at its start, but run over pieces all the same.
+        {"caseless, 100 q short of the limit", atSizeLimit("[a-z]ZZZEND", true, true, {}, 100), true, inWords,
+         true},
         // PCRE reports no partial match where a repeated \C reaches the end of a piece.
         {"\\C{2} near the end of a short subject", atSizeLimit("b\\C{2}", false), false, "abcdef", true},
         {"\\C{2} across the end of the first piece", atSizeLimit("b\\C{2}", false), false,

@@ -172,10 +172,9 @@ TEST(RegExMBS, AStepBudgetBoundsEveryExecutionTogether)
         {"the time between counting points", "a{1000}", (QString(999, QLatin1Char('a')) + 'c').repeated(200),
          1000000000000, 1000, 100000},
         {"the steps, a start position each", atSizeLimit("(x+x+)+[yz]"), runs, 50, 0, 0},
-        // Counted at its start only: the real clock's deadline, which no counting point reads.
-        {"the time at start positions", atSizeLimit("(x+x+)+[yz]", 100), runs, 1000000000000, 0, 20000},
-        {"the time, looked at between runs", atSizeLimit("(x+x+)+[yz]"), runs, 1000000000000,
-         10000, 100000},
+        // Counted at its start only (\G keeps it from pieces): the real clock's deadline.
+        {"the time at start positions", atSizeLimit("\\G-|(x+x+)+[yz]", 100), runs, 1000000000000, 0, 20000},
+        {"the time, looked at between runs", atSizeLimit("(x+x+)+[yz]"), runs, 1000000000000, 10000, 100000},
         // \G holds only where the search began: one execution, each start position its share.
         {"the steps shared out", atSizeLimit("\\G-|(x+x+)+[yz]"), runs, 200000, 0, 0},
     };
@@ -246,14 +245,15 @@ TEST(RegExMBS, CountingStepsChangesNoMatch)
     EXPECT_EQ(bad.ErrorOffset(), unbudgeted.ErrorOffset());
 }
 
-// A pattern too large for a counting point at every item gets one at its start, after the settings
-// that must open it: a step per start position.
+// A pattern too large for a counting point at every item, which pieces of the subject could change
+// (\G), gets one at its start, after the settings that must open it: a step per start position.
 TEST(RegExMBS, ALargePatternIsCountedPerStartPosition)
 {
     QStringList words;
     for (int i = 0; i < 2000; ++i)
         words << QStringLiteral("w%1").arg(i);
-    const QString alternation = QStringLiteral("(?:") + words.join(QLatin1Char('|')) + QStringLiteral(")z");
+    const QString alternation =
+        QStringLiteral("\\G-|(?:") + words.join(QLatin1Char('|')) + QStringLiteral(")z");
     for (const QString &prefix :
          {QString(), QStringLiteral("(*UTF8)(*LF)"), QStringLiteral("(*LIMIT_MATCH=9000)")}) {
         const QString pattern = prefix + alternation;
