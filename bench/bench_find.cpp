@@ -90,8 +90,8 @@ int main()
     words.insert(words.size() * 9 / 10, QStringLiteral(" kZZZEND "));
     runCase("[a-z]ZZZEND|q... at 90% of 10 MB", atSizeLimit(QStringLiteral("[a-z]ZZZEND|"), QString()),
             words);
-    // Caseless, 100 q short of the limit: too large for a counting point at every item, but one at
-    // its start fits, so the engine counts each start position.
+    // Caseless, 100 q short of the limit: too large for a counting point at every item, with room
+    // for one at its start.
     runCase("caseless [a-z]ZZZEND|q... less 100 q",
             atSizeLimit(QStringLiteral("[a-z]ZZZEND|"), QString(), true, 100), words, true);
 
