@@ -1,4 +1,4 @@
-// Times Find's engine with a pattern at the engine's size limit, set up as Find sets it (UTF-8,
+// Times Find's engine with a pattern at or near the engine's size limit, set up as Find sets it (UTF-8,
 // the GUI thread's limits, one budget of 20,000,000 steps and 400 ms), against one plain pcre_exec
 // of the same pattern over the same UTF-8 text. Prints, per case, where each finds the match (or
 // what stopped it) in the last of seven runs, in how many of them it was found, and the median time.
@@ -14,8 +14,8 @@
 namespace
 {
 
-// The pattern padded with an alternative of as many q as the size limit allows.
-QString atSizeLimit(const QString &head, const QString &tail)
+// The pattern padded with an alternative of as many q as the size limit allows, less short of it.
+QString atSizeLimit(const QString &head, const QString &tail, bool caseless = false, int short_ = 0)
 {
     const auto padded = [&](int length) { return head + QString(length, QLatin1Char('q')) + tail; };
     int low = 1, high = 40000;
@@ -23,9 +23,10 @@ QString atSizeLimit(const QString &head, const QString &tail)
         const int middle = (low + high) / 2;
         RegExMBS re;
         re.SetCompileOptionUTF8(true);
+        re.SetCompileOptionCaseLess(caseless);
         (re.Compile(padded(middle)) ? low : high) = middle;
     }
-    return padded(low);
+    return padded(low - short_);
 }
 
 QString outcome(int rc, int at)
@@ -35,7 +36,7 @@ QString outcome(int rc, int at)
     return rc == -8 ? QStringLiteral("not found (budget)") : QStringLiteral("not found (%1)").arg(rc);
 }
 
-void runCase(const char *name, const QString &pattern, const QString &text)
+void runCase(const char *name, const QString &pattern, const QString &text, bool caseless = false)
 {
     const QByteArray utf8 = text.toUtf8();
     std::vector<double> findMs, plainMs;
@@ -47,6 +48,7 @@ void runCase(const char *name, const QString &pattern, const QString &text)
             timer.start();
             RegExMBS engine;
             engine.SetCompileOptionUTF8(true);
+            engine.SetCompileOptionCaseLess(caseless);
             engine.SetMatchLimitRecursion(RegExMBS::GuiThreadRecursionLimit());
             engine.SetMatchLimit(1000000);
             engine.SetStepBudget(20000000, 400000);
@@ -61,7 +63,8 @@ void runCase(const char *name, const QString &pattern, const QString &text)
             timer.start();
             const char *error = nullptr;
             int offset = 0;
-            pcre *code = pcre_compile(pattern.toUtf8().constData(), PCRE_UTF8, &error, &offset, nullptr);
+            pcre *code = pcre_compile(pattern.toUtf8().constData(),
+                                      PCRE_UTF8 | (caseless ? PCRE_CASELESS : 0), &error, &offset, nullptr);
             pcre_extra *extra = pcre_study(code, 0, &error);
             int ovector[30];
             const int rc = pcre_exec(code, extra, utf8.constData(), int(utf8.size()), 0, PCRE_NO_UTF8_CHECK,
@@ -87,6 +90,10 @@ int main()
     words.insert(words.size() * 9 / 10, QStringLiteral(" kZZZEND "));
     runCase("[a-z]ZZZEND|q... at 90% of 10 MB", atSizeLimit(QStringLiteral("[a-z]ZZZEND|"), QString()),
             words);
+    // Caseless, 100 q short of the limit: too large for a counting point at every item, with room
+    // for one at its start.
+    runCase("caseless [a-z]ZZZEND|q... less 100 q",
+            atSizeLimit(QStringLiteral("[a-z]ZZZEND|"), QString(), true, 100), words, true);
 
     // Line starts only: 1000 lines, then the word.
     QStringList alternatives;

@@ -156,8 +156,8 @@ int main(int argc, char **argv)
                           {QStringLiteral("(\\w+)\\s+(\\w+)"), QString()},
                           {QStringLiteral("(\\w+)\\s+(\\w+)"), QStringLiteral("$2 $1")}};
     const int options = RegExMBS_HVN(300).CompileOptions();
-    std::printf("\n%-28s %9s %9s %7s %9s %9s %9s %7s %8s\n", "case (median of 5)", "plain ms", "matcher",
-                "ratio", "records", "thr CPU", "engine", "CPU/eng", "B/record");
+    std::printf("\n%-28s %9s %9s %7s %7s %9s %9s %9s %7s %8s\n", "case (median of 5)", "plain ms", "matcher",
+                "ratio", "fresh", "records", "thr CPU", "engine", "CPU/eng", "B/record");
     // BENCH_CASE=n runs only case n (from 0) and BENCH_RUNS=k pairs instead of five (for profiling).
     const int only =
         qEnvironmentVariableIsSet("BENCH_CASE") ? qEnvironmentVariableIntValue("BENCH_CASE") : -1;
@@ -195,14 +195,16 @@ int main(int argc, char **argv)
         }
         const QString name =
             c.replacement.isEmpty() ? c.pattern : c.pattern + QStringLiteral(" -> ") + c.replacement;
-        std::printf("%-28s %9.1f %9.1f %7.2f %9zu %9.1f %9.1f %7.2f %8.0f\n", qPrintable(name),
-                    median(plainMs), median(matcherMs), median(ratios), records, median(cpuMs),
-                    median(engineMs), median(cpuPerEngine), perRecord);
+        std::printf("%-28s %9.1f %9.1f %7.2f %7.2f %9zu %9.1f %9.1f %7.2f %8.0f\n", qPrintable(name),
+                    median(plainMs), median(matcherMs), median(ratios), first.ms / median(plainMs), records,
+                    median(cpuMs), median(engineMs), median(cpuPerEngine), perRecord);
         if (static_cast<long>(records) != matches)
             std::printf("  mismatch: the plain loop found %ld matches\n", matches);
     }
-    std::printf("\nratio: matcher wall time (Run to results, on its thread) / plain loop, per run pair.\n"
-                "thr CPU: the search thread's CPU time; engine: the engine calls as the matcher timed them.\n"
-                "B/record: peak memory growth of the first (fresh) search per record.\n");
+    std::printf(
+        "\nratio: matcher wall time (Run to results, on its thread) / plain loop, per run pair.\n"
+        "fresh: the first search, on memory of its own as a window's search runs, / the plain median.\n"
+        "thr CPU: the search thread's CPU time; engine: the engine calls as the matcher timed them.\n"
+        "B/record: peak memory growth of the first (fresh) search per record.\n");
     return 0;
 }

@@ -5,8 +5,12 @@
 
 #include <climits>
 #include <cstring>
+#include <iterator>
+#include <mutex>
 #include <sys/mman.h>
+#include <tuple>
 #include <unistd.h>
+#include <vector>
 
 static_assert(sizeof(RegExMatch_MBS) <= 40, "a search may make millions of records");
 
@@ -74,6 +78,55 @@ inline void copyShort(char *to, const char *from, qsizetype size)
 }
 
 } // namespace
+
+namespace
+{
+
+// Never destroyed: a search still running at exit may end its stores after static destruction.
+struct KeptChunks {
+    std::mutex mutex;
+    std::vector<std::tuple<void *, size_t, size_t>> chunks; // chunk, bytes, alignment; last given last
+    size_t bytes = 0;
+};
+
+KeptChunks &keptChunks()
+{
+    static KeptChunks *kept = new KeptChunks;
+    return *kept;
+}
+
+} // namespace
+
+void *ChunkPool::Take(size_t bytes, size_t alignment)
+{
+    KeptChunks &kept = keptChunks();
+    std::lock_guard lock(kept.mutex);
+    for (auto it = kept.chunks.rbegin(); it != kept.chunks.rend(); ++it) {
+        const auto [chunk, size, align] = *it;
+        if (size == bytes && align == alignment) {
+            kept.chunks.erase(std::next(it).base());
+            kept.bytes -= bytes;
+            return chunk;
+        }
+    }
+    return nullptr;
+}
+
+void ChunkPool::Give(void *chunk, size_t bytes, size_t alignment)
+{
+    if (!chunk)
+        return;
+    {
+        KeptChunks &kept = keptChunks();
+        std::lock_guard lock(kept.mutex);
+        if (kept.bytes + bytes <= kKeptBytes) {
+            kept.chunks.emplace_back(chunk, bytes, alignment);
+            kept.bytes += bytes;
+            return;
+        }
+    }
+    ::operator delete(chunk, std::align_val_t(alignment));
+}
 
 template <class T, size_t ChunkSize> void ChunkedStore<T, ChunkSize>::Prefault(void *data, size_t bytes)
 {

@@ -16,6 +16,18 @@
 
 class RegExMatchStore;
 
+// Chunks of ended stores, kept for the next stores so that a search maps no new memory: the
+// system clears every new page, which costs a search with many records more than writing them.
+// At most kKeptBytes are kept; any thread may give and take.
+namespace ChunkPool
+{
+constexpr size_t kKeptBytes = size_t(128) << 20;
+// A kept chunk of that size and alignment, or null.
+void *Take(size_t bytes, size_t alignment);
+// Keeps the chunk, or frees it when the pool is full.
+void Give(void *chunk, size_t bytes, size_t alignment);
+} // namespace ChunkPool
+
 // Elements in chunks of a fixed size: nothing moves when it grows, a search with millions of
 // entries makes few allocations, and Reset keeps the chunks (already mapped) for the next use.
 // Only for trivially destructible types.
@@ -74,13 +86,16 @@ public:
 
 private:
     struct Free {
-        void operator()(T *p) const { ::operator delete(p, std::align_val_t(alignof(T))); }
+        void operator()(T *p) const { ChunkPool::Give(p, ChunkSize * sizeof(T), alignof(T)); }
     };
     void addChunk()
     {
-        T *chunk = static_cast<T *>(::operator new(ChunkSize * sizeof(T), std::align_val_t(alignof(T))));
+        T *chunk = static_cast<T *>(ChunkPool::Take(ChunkSize * sizeof(T), alignof(T)));
+        if (!chunk) {
+            chunk = static_cast<T *>(::operator new(ChunkSize * sizeof(T), std::align_val_t(alignof(T))));
+            Prefault(chunk, ChunkSize * sizeof(T));
+        }
         mChunks.emplace_back(chunk);
-        Prefault(chunk, ChunkSize * sizeof(T));
     }
 
     std::vector<std::unique_ptr<T[], Free>> mChunks;

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <time.h>
+#include <vector>
 
 namespace
 {
@@ -24,9 +25,10 @@ double threadCpuMicroseconds()
     return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
 }
 
-// Times each engine call by itself. The cycle counter costs a fraction of a clock read, and the
-// matcher makes two reads per call; its ticks become microseconds by the clock's time over the
-// whole search. A test clock, or a counter without a constant rate, is read directly instead.
+// Times the engine's calls, a batch of consecutive calls at a time. The cycle counter costs a
+// fraction of a clock read, but two reads a call still cost a fifth of a search with many short
+// matches; its ticks become microseconds by the clock's time over the whole search. A test clock,
+// or a counter without a constant rate, is read directly instead.
 class Stopwatch
 {
 public:
@@ -52,6 +54,10 @@ public:
         mMicroseconds += Clock::Microseconds() - before;
         return result;
     }
+
+    // Calls that may be timed together. A clock read directly times each call by itself, as a
+    // test clock expects.
+    int batch() const { return mCounter ? 64 : 1; }
 
     double totalMicroseconds() const
     {
@@ -104,6 +110,8 @@ private:
     int patternOffset() const;
 
     Stopwatch *watch = nullptr;
+    std::vector<int> keptOutcomes; // the engine's outcomes of a batch of calls
+
     qsizetype sourceLength = -1; // characters of the whole source, counted when first needed
     qint64 replacedShift = 0;    // growth of the replaced text so far
     bool replacementTooLarge = false;
@@ -197,58 +205,87 @@ void Thd_Matcher::Job::searchPart(const RegExMatchSubject &subject, int offset)
     RegExMatchList &list = results.zMatchList;
     // A view of the store's source: the engine keeps it as its subject without a copy.
     const QByteArray part = QByteArray::fromRawData(subject.Utf8().data(), subject.Utf8().size());
-    int result = watch->time([&] { return e.ExecuteMemory(part, 0, true); }); // parts of toUtf8() output
-    if (result <= 0) {
-        pTestForError();
-        return;
-    }
-
+    // The engine's calls run a batch at a time, each match kept as a few numbers, and the records
+    // are made afterwards: a batch is timed as a whole, as nothing but the engine runs in it.
+    const int batch = watch->batch();
+    std::vector<int> &kept = keptOutcomes;
+    bool first = true;
     int previousStart = INT_MIN;
     qsizetype repeats = 0;
     // The translation of the template holds for every match with the same number of substrings.
     const ReplacementTemplate *pieces = nullptr;
     int piecesCount = -1;
-    while (!stop.load(std::memory_order_relaxed)) {
-        RegExMatch_MBS &record = list.emplace_back(e, offset, subject);
-        if (record.StartPos == previousStart) {
-            ++repeats;
-            if (sourceLength < 0)
-                sourceLength = RegExMBS::CountCharacters(QByteArrayView(list.Store().Source()));
-            if (repeats > sourceLength) {
-                list.pop_back();
-                results.zErrorMessage = QStringLiteral("INCOMPLETE SEARCH (endless matches)");
-                results.zIncompleteSearch = true;
-                return;
-            }
-        } else {
-            repeats = 0;
-        }
-        previousStart = record.StartPos;
-        if (replace) {
-            if (e.Count() != piecesCount) {
-                pieces = &e.pParseReplacePattern(replacementPattern);
-                piecesCount = e.Count();
-            }
-            const int length = record.SetReplacement(e, *pieces, replacedShift + record.StartPos,
-                                                     RegExMBS::kMaxReplacedLength);
-            if (length < 0) {
-                list.pop_back();
-                results.zErrorCode = RegExMBS::kReplacementTooLarge;
-                results.zErrorMessage = RegExMBS::ReplacementTooLargeMessage();
-                results.zIncompleteSearch = true;
-                replacementTooLarge = true;
-                return;
-            }
-            replacedShift += length - record.StringLen();
-        }
+    for (;;) {
+        int used = 0;
+        int found = 0;
+        const auto keep = [&] {
+            const size_t room = size_t(used + e.KeptSize());
+            if (room > kept.size())
+                kept.resize(2 * room);
+            used += e.KeepOutcome(kept.data() + used);
+        };
+        const int result = watch->time([&] {
+            int rc = 0;
+            do {
+                // PCRE's own stepping after the first: after an empty match, a non-empty one at the
+                // same place, else one character on; the end of the text is searched too (as
+                // ReplaceAll does). The first call is told the part is toUtf8() output.
+                rc = first ? e.ExecuteMemory(part, 0, true) : e.ExecuteNext();
+                first = false;
+                if (rc <= 0)
+                    break;
+                keep();
+                ++found;
+            } while (found < batch && !stop.load(std::memory_order_relaxed));
+            return rc;
+        });
+        const int outcomeAt = used; // the call that ended the batch, when it found nothing
+        if (result <= 0)
+            keep();
 
-        // PCRE's own stepping: after an empty match, a non-empty one at the same place, else one
-        // character on; the end of the text is searched too (as ReplaceAll does).
-        result = watch->time([&] { return e.ExecuteNext(); });
+        int at = 0;
+        for (int i = 0; i < found; ++i) {
+            at += e.RestoreOutcome(kept.data() + at);
+            RegExMatch_MBS &record = list.emplace_back(e, offset, subject);
+            if (record.StartPos == previousStart) {
+                ++repeats;
+                if (sourceLength < 0)
+                    sourceLength = RegExMBS::CountCharacters(QByteArrayView(list.Store().Source()));
+                if (repeats > sourceLength) {
+                    list.pop_back();
+                    results.zErrorMessage = QStringLiteral("INCOMPLETE SEARCH (endless matches)");
+                    results.zIncompleteSearch = true;
+                    return;
+                }
+            } else {
+                repeats = 0;
+            }
+            previousStart = record.StartPos;
+            if (replace) {
+                if (e.Count() != piecesCount) {
+                    pieces = &e.pParseReplacePattern(replacementPattern);
+                    piecesCount = e.Count();
+                }
+                const int length = record.SetReplacement(e, *pieces, replacedShift + record.StartPos,
+                                                         RegExMBS::kMaxReplacedLength);
+                if (length < 0) {
+                    list.pop_back();
+                    results.zErrorCode = RegExMBS::kReplacementTooLarge;
+                    results.zErrorMessage = RegExMBS::ReplacementTooLargeMessage();
+                    results.zIncompleteSearch = true;
+                    replacementTooLarge = true;
+                    return;
+                }
+                replacedShift += length - record.StringLen();
+            }
+        }
         if (result <= 0) {
+            e.RestoreOutcome(kept.data() + outcomeAt);
             pTestForError();
             return;
         }
+        if (stop.load(std::memory_order_relaxed))
+            return;
     }
 }
 

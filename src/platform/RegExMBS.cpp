@@ -4,18 +4,80 @@
 #include "platform/Utf8.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <pcre.h>
 #include <sys/resource.h>
+#include <thread>
+
+namespace
+{
+
+// Raises a flag once a time has come, so that an engine need not read the clock at every start
+// position of a pattern counted only there (a clock read costs as much as trying the position).
+// One thread serves every engine, asleep until the nearest time; never destroyed, as a search may
+// still run at exit. A flag whose engine has gone is dropped when its time comes.
+class Alarms
+{
+public:
+    using Flag = std::shared_ptr<std::atomic<bool>>;
+    static Flag At(std::chrono::steady_clock::time_point when)
+    {
+        static Alarms *const alarms = [] {
+            auto *made = new Alarms;
+            std::thread([made] { made->run(); }).detach();
+            return made;
+        }();
+        Flag flag = std::make_shared<std::atomic<bool>>(false);
+        std::lock_guard lock(alarms->mMutex);
+        const bool nearest = alarms->mPending.empty() || when < alarms->mPending.begin()->first;
+        alarms->mPending.emplace(when, flag);
+        if (nearest)
+            alarms->mWake.notify_one();
+        return flag;
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(mMutex);
+        for (;;) {
+            if (mPending.empty()) {
+                mWake.wait(lock);
+                continue;
+            }
+            const auto nearest = mPending.begin();
+            if (nearest->first > std::chrono::steady_clock::now()) {
+                mWake.wait_until(lock, nearest->first);
+                continue;
+            }
+            if (const Flag flag = nearest->second.lock())
+                flag->store(true, std::memory_order_relaxed);
+            mPending.erase(nearest);
+        }
+    }
+
+    std::mutex mMutex;
+    std::condition_variable mWake;
+    std::multimap<std::chrono::steady_clock::time_point, std::weak_ptr<std::atomic<bool>>> mPending;
+};
+
+} // namespace
 
 // What an engine with a step budget has spent; the engine's callout data.
 struct RegExStepBudget {
     quint64 limit = 0;
     quint64 items = 0;
-    quint64 characters = 0;  // moved between two counting points
-    double deadline = 0;     // Clock microseconds; 0: none
-    unsigned clockEvery = 1; // counting points between two readings of the clock
+    quint64 characters = 0; // moved between two counting points
+    double deadline = 0;    // Clock microseconds; 0: none
+    // Raised at the deadline of the real clock, so that counting points need not read it.
+    std::shared_ptr<std::atomic<bool>> deadlinePassed;
+    unsigned clockEvery = 1; // counting points between two readings of the clock (without the flag)
     unsigned untilClock = 1;
     int position = 0; // where the engine stood at the last counting point
     bool exhausted = false;
@@ -50,9 +112,13 @@ int countStep(pcre_callout_block *block)
     budget->characters += static_cast<quint64>(std::abs(block->current_position - budget->position));
     budget->position = block->current_position;
     bool over = budget->steps() > budget->limit;
-    if (!over && budget->deadline > 0 && --budget->untilClock == 0) {
-        budget->untilClock = budget->clockEvery;
-        over = Clock::Microseconds() > budget->deadline;
+    if (!over && budget->deadline > 0) {
+        if (budget->deadlinePassed) {
+            over = budget->deadlinePassed->load(std::memory_order_relaxed);
+        } else if (--budget->untilClock == 0) {
+            budget->untilClock = budget->clockEvery;
+            over = Clock::Microseconds() > budget->deadline;
+        }
     }
     if (!over)
         return 0;
@@ -119,6 +185,22 @@ bool loopCanBeSplit(const QByteArray &pattern, real_pcre *code)
            !body.contains("\\K") && !body.contains("(*COMMIT") && !body.contains("(*SKIP");
 }
 
+// Whether the pattern may read single bytes with \C (an escape whose letter is C). PCRE 8 reports
+// no partial match where a repeated \C reaches the end of the subject in UTF-8 mode (it answers
+// "no match" or a whole match there), so such a pattern is never run over a cut subject, in any
+// mode. A quote or a comment taken for one costs only the pieces.
+bool mayReadSingleBytes(QByteArrayView body)
+{
+    for (qsizetype i = 0; i + 1 < body.size(); ++i) {
+        if (body[i] != '\\')
+            continue;
+        if (body[i + 1] == 'C')
+            return true;
+        ++i; // the escaped character
+    }
+    return false;
+}
+
 bool isContinuationByte(char c)
 {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -147,12 +229,15 @@ public:
     {
         unsigned long options = 0;
         pcre_fullinfo(code, nullptr, PCRE_INFO_OPTIONS, &options);
-        if (options & PCRE_NO_START_OPTIMIZE)
+        if (options & PCRE_NO_START_OPTIMIZE) {
+            mAllTried = true;
             return;
+        }
         int firstFlags = 0;
         pcre_fullinfo(code, nullptr, PCRE_INFO_FIRSTCHARACTERFLAGS, &firstFlags);
         if (firstFlags == 2) {
             mKind = Kind::LineStarts;
+            mAllTried = true; // where a run begins it tries, line start or not
         } else if (firstFlags == 1) {
             uint32_t first = 0;
             pcre_fullinfo(code, nullptr, PCRE_INFO_FIRSTCHARACTER, &first);
@@ -161,6 +246,7 @@ public:
                 add(first);
                 add(static_cast<unsigned char>(QChar::toLower(first)));
                 add(static_cast<unsigned char>(QChar::toUpper(first)));
+                mTried[first] = 1;
             }
         } else {
             const unsigned char *table = nullptr;
@@ -170,8 +256,19 @@ public:
                 for (unsigned c = 0; c < 256; ++c)
                     if ((table[c / 8] >> (c % 8)) & 1u)
                         add(c);
+                memcpy(mTried, mStarts, sizeof mTried);
+            } else {
+                mAllTried = true;
             }
         }
+    }
+
+    // Whether a run that begins at `at` surely tries it: the engine's start rules may pass over a
+    // place where a match begins (a caseless character of several bytes first), so an attempt
+    // there alone may find what the run never finds.
+    bool triesWhereItBegins(const char *subject, int at, int length) const
+    {
+        return mAllTried || (at < length && mTried[static_cast<unsigned char>(subject[at])]);
     }
 
     // Start positions in [from, to], to included (a run tries the end of its subject too).
@@ -197,6 +294,8 @@ private:
     enum class Kind { Any, Bytes, LineStarts };
     Kind mKind = Kind::Any;
     unsigned char mStarts[256] = {}; // 1 for a byte a match may begin with
+    unsigned char mTried[256] = {};  // 1 for a byte the engine's start rules surely try
+    bool mAllTried = false;
     bool mUtf8;
 };
 
@@ -513,6 +612,7 @@ bool RegExMBS::compileBytes(const QByteArray &pattern, int byteOffset, bool know
     // Bytes from elsewhere are checked whatever the options say: invalid UTF-8 unchecked is undefined.
     const int compileOptions = knownValid ? mCompileOptions : mCompileOptions & ~PCRE_NO_UTF8_CHECK;
     mCounting = Counting::None;
+    mMayAssertStart = mCutsUnreliable = false;
     if (mStepBudget) {
         mCode = pcre_compile2(text.constData(), compileOptions | PCRE_AUTO_CALLOUT, &code, &message, &offset,
                               nullptr);
@@ -523,18 +623,26 @@ bool RegExMBS::compileBytes(const QByteArray &pattern, int byteOffset, bool know
         // Without a budget, or with errors and offsets of the pattern as the user wrote it.
         mCode = pcre_compile2(text.constData(), compileOptions, &code, &message, &offset, nullptr);
         if (mCode && mStepBudget) {
-            // Too large to carry a counting point at every item.
+            // Too large to carry a counting point at every item. Where pieces of the subject cannot
+            // change what the engine's own loop finds, it runs over them: a counting point at the
+            // pattern's start costs more than the attempt at most start positions.
+            const QByteArrayView body = QByteArrayView(text).sliced(settingsEnd(text));
+            mMayAssertStart = body.contains("\\G");
+            mCutsUnreliable = mayReadSingleBytes(body);
             int ignoredCode = 0;
             const char *ignoredMessage = nullptr;
             int ignoredOffset = 0;
-            if (real_pcre *counted = pcre_compile2(withCalloutAtStart(text).constData(), compileOptions,
-                                                   &ignoredCode, &ignoredMessage, &ignoredOffset, nullptr)) {
+            if (loopCanBeSplit(text, mCode) && !mCutsUnreliable) {
+                mCounting = Counting::Pieces;
+            } else if (real_pcre *counted =
+                           pcre_compile2(withCalloutAtStart(text).constData(), compileOptions, &ignoredCode,
+                                         &ignoredMessage, &ignoredOffset, nullptr)) {
                 pcre_free(mCode);
                 mCode = counted;
                 mCounting = Counting::AtStart;
             } else {
                 // Not even room for that: the budget is kept between executions of the engine.
-                mCounting = loopCanBeSplit(text, mCode) ? Counting::Pieces : Counting::ShareLimit;
+                mCounting = Counting::ShareLimit;
             }
         }
     }
@@ -715,14 +823,35 @@ int RegExMBS::execUncounted(int start, int options)
     const auto optionsAt = [&](int at) { return at == start ? options : options & ~PCRE_NOTEMPTY_ATSTART; };
     const StartPositions positions(mCode, mExtra, mUtf8Mode);
 
+    // An attempt that reads far needs more than an equal share of a run; PCRE gives each attempt
+    // the whole backtracking limit. The attempt at `at` alone, anchored, with what it may have of
+    // that: a match it finds is what a run that tries it first finds; cut tells whether it had less.
+    const auto attemptAlone = [&](int at, bool &cut) {
+        const quint64 limit = std::min(own, budget.left());
+        cut = limit < own;
+        return run(at, length, optionsAt(at) | PCRE_ANCHORED, limit);
+    };
     // PCRE's loop from `from` to the end of the subject in one run, each start position an equal
     // share of the budget as its backtracking limit: first of what one run may do between two looks
-    // at the clock, then, where that is too little, of all that is left.
-    const auto runToEnd = [&](int from) {
+    // at the clock, then, where that is too little, of all that is left. The first attempt is run
+    // alone before (unless firstFailed tells that it fails alone).
+    const auto runToEnd = [&](int from, bool firstFailed = false) {
         if (!budget.spend(0))
             return PCRE_ERROR_MATCHLIMIT;
         const quint64 tried = anchored ? 1 : positions.count(subject, from, length);
         quint64 share = std::min(own, std::min(budget.left(), work) / tried);
+        if (share < own && !firstFailed && positions.triesWhereItBegins(subject, from, length)) {
+            // Whether the attempt would end the run it alone cannot tell: only a match is taken.
+            bool cut = false;
+            const int rc = attemptAlone(from, cut);
+            if (rc >= 0) {
+                budget.spend(1);
+                return rc;
+            }
+            if (!budget.spend(0))
+                return PCRE_ERROR_MATCHLIMIT;
+            share = std::min(own, std::min(budget.left(), work) / tried);
+        }
         int rc = share > 0 ? run(from, length, optionsAt(from), share) : PCRE_ERROR_MATCHLIMIT;
         if (rc == PCRE_ERROR_MATCHLIMIT && share < own) {
             const quint64 wider = std::min(own, budget.left() / tried);
@@ -740,7 +869,7 @@ int RegExMBS::execUncounted(int start, int options)
     // A piece's end is no end of a line for a pattern that starts only in the first line, nor where
     // the end of the subject is not to be one ($ is refused there before the end is looked at).
     if (anchored || mExecVectorSize < 3 || (patternOptions & PCRE_FIRSTLINE) != 0 ||
-        (options & PCRE_NOTEOL) != 0)
+        (options & PCRE_NOTEOL) != 0 || mCutsUnreliable)
         return runToEnd(start);
 
     // A piece of the subject is run as PCRE's own loop over its start positions, its end taken for
@@ -777,6 +906,21 @@ int RegExMBS::execUncounted(int start, int options)
             if (rc >= 0 && mOvector[0] < end) {
                 budget.spend(positions.count(subject, start, mOvector[0]));
                 return rc;
+            }
+            const int attempt = mOvector[2]; // where the attempt that reached the end began
+            if (rc == PCRE_ERROR_PARTIAL && (attempt == start || !mMayAssertStart)) {
+                // The run tries this attempt after the same failures as a run over the whole
+                // subject, so alone it gives that run's answer, unless it fails.
+                budget.spend(positions.count(subject, start, attempt));
+                if (!budget.spend(0))
+                    return PCRE_ERROR_MATCHLIMIT;
+                bool cut = false;
+                const int one = attemptAlone(attempt, cut);
+                if (one == PCRE_ERROR_MATCHLIMIT && cut)
+                    budget.exhausted = true;
+                if (one != PCRE_ERROR_NOMATCH)
+                    return one;
+                return runToEnd(start, attempt == start);
             }
             budget.spend(tried);
             if ((rc == PCRE_ERROR_MATCHLIMIT && share < own) || end >= lastEnd || span > length)
@@ -1254,8 +1398,14 @@ void RegExMBS::SetStepBudget(quint64 steps, double microseconds)
     if (steps > 0) {
         mStepBudget = std::make_unique<RegExStepBudget>();
         mStepBudget->limit = steps;
-        if (microseconds > 0)
+        if (microseconds > 0) {
             mStepBudget->deadline = Clock::Microseconds() + microseconds;
+            // A test's clock moves only when read: it is read at the counting points then.
+            if (!Clock::IsReplaced())
+                mStepBudget->deadlinePassed =
+                    Alarms::At(std::chrono::steady_clock::now() +
+                               std::chrono::microseconds(static_cast<qint64>(microseconds)));
+        }
     }
     mPrepared = false;
 }

@@ -79,6 +79,30 @@ public:
         return executeAfterEmpty();
     }
 
+    // The outcome of the last execution as a few numbers, and that outcome made current again on
+    // the same subject: a caller may look for several matches before it reads them. KeepOutcome
+    // writes at most KeptSize() numbers to out and answers how many; RestoreOutcome answers how
+    // many it read.
+    int KeptSize() const { return 2 + 2 * (mExecVectorSize / 3); }
+    int KeepOutcome(int *out) const
+    {
+        out[0] = mCount;
+        out[1] = mLastError;
+        const int n = mCount > 0 ? 2 * mCount : 0;
+        for (int i = 0; i < n; ++i)
+            out[2 + i] = mOvector[size_t(i)];
+        return 2 + n;
+    }
+    int RestoreOutcome(const int *kept)
+    {
+        mCount = kept[0];
+        mLastError = kept[1];
+        const int n = mCount > 0 ? 2 * mCount : 0;
+        for (int i = 0; i < n; ++i)
+            mOvector[size_t(i)] = kept[2 + i];
+        return 2 + n;
+    }
+
     // --- The last match --------------------------------------------------------------------
     // Entry index of the offset vector in bytes: 2g is the start of substring g, 2g + 1 its end.
     int Offset(int index) const
@@ -156,17 +180,19 @@ public:
     // position, so an execution that fails at many positions can take minutes within it; the
     // budget counts one step for each item of the pattern the engine tries and for each 32
     // characters it moves between two items, over all start positions and executions. With
-    // microseconds above 0 the time since this call (by Clock) is a second bound, looked at every
-    // few hundred steps, for work between two items that the steps do not see. Exhausting either
-    // ends the execution with -8, as the backtracking limit does, and every later one at its first
-    // step. The compiled pattern carries the counting points: set the budget before Compile. A
-    // pattern too large for a point at every item gets one at its start: a step per start
-    // position, the time looked at each. One too large even for that is run by the engine's own
-    // loop over start positions, a piece of the subject at a time (a step per start position it
-    // may try, the time looked at between two pieces, each piece's work bounded by its
-    // backtracking limit), so that it finds exactly what one execution finds; where pieces could
-    // change that (\G, \K, (*COMMIT), (*SKIP), starts only at line starts), one execution gives
-    // each start position it may try an equal share of the budget. 0 steps: no budget.
+    // microseconds above 0 the time since this call is a second bound (the real clock's deadline
+    // raises a flag; a test's clock is read every few hundred steps), for work between two items
+    // that the steps do not see. Exhausting either ends the execution with -8, as the backtracking
+    // limit does, and every later one at its first step. The compiled pattern carries the counting
+    // points: set the budget before Compile. A pattern too large for a point at every item is run
+    // by the engine's own loop over start positions, a piece of the subject at a time (a step per
+    // start position it may try, the time looked at between two pieces, each piece's work bounded
+    // by its backtracking limit), so that it finds exactly what one execution finds. Where pieces
+    // could change that (\G, \K, (*COMMIT), (*SKIP), starts only at line starts, \C) it gets one
+    // point at its start if it has room (a step per start position), and otherwise one execution
+    // gives each start position it may try an equal share of the budget, after its first attempt
+    // and any attempt that reaches the end of a piece had the whole backtracking limit alone.
+    // 0 steps: no budget.
     void SetStepBudget(quint64 steps, double microseconds = 0);
     quint64 StepsTaken() const;
     bool StepBudgetExhausted() const;
@@ -396,6 +422,10 @@ private:
     // all of it at once, sharing the budget out.
     enum class Counting { None, EveryItem, AtStart, Pieces, ShareLimit };
     Counting mCounting = Counting::None; // the counting points the compiled pattern carries
+    // Of an uncounted pattern: \G may stand in it (it holds only where a run begins), and a run
+    // over a cut subject may not report an attempt that reaches the cut (\C in UTF-8 mode).
+    bool mMayAssertStart = false;
+    bool mCutsUnreliable = false;
 
     int mLastError = 0;
     QString mErrorMessage;

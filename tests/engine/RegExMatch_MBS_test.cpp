@@ -226,6 +226,35 @@ TEST(RegExMatch_MBS, MatchListKeepsRecordsInOrderAcrossItsChunks)
     EXPECT_TRUE(moved.empty());
 }
 
+// A window's searches run on lists of their own: the memory of a list that has ended serves the
+// next one, whose records then overwrite what it held.
+TEST(RegExMatch_MBS, AnEndedListsMemoryServesTheNextList)
+{
+    RegExMBS_HVN re(300);
+    ASSERT_TRUE(re.Compile(QStringLiteral("(b)|a")) && re.Study());
+    const auto search = [&re](RegExMatchList &list, const QString &text) {
+        list.Store().SetSource(text.toUtf8());
+        const RegExMatchSubject &subject = list.Store().AddSubject(0, list.Store().Source().size());
+        for (int rc = re.ExecuteMemory(list.Store().Source(), 0); rc > 0; rc = re.ExecuteNext())
+            list.emplace_back(re, 0, subject);
+    };
+    const RegExMatch_MBS *firstRecord = nullptr;
+    {
+        RegExMatchList ended;
+        search(ended, QStringLiteral("ab"));
+        ASSERT_EQ(ended.size(), 2u);
+        firstRecord = &ended[0];
+    }
+    RegExMatchList next;
+    search(next, QStringLiteral("xbba"));
+    ASSERT_EQ(next.size(), 3u);
+    EXPECT_EQ(&next[0], firstRecord);
+    EXPECT_EQ(next[0].StartPos, 1);
+    EXPECT_EQ(next[0].SubExpressionString(1), QStringLiteral("b"));
+    EXPECT_EQ(next[2].StartPos, 3);
+    EXPECT_EQ(next[2].SubExpressionCount(), 1);
+}
+
 TEST(RegExMatch_MBS, ARecordNeverEndsBeforeItStarts)
 {
     // \K in a lookahead puts the reported start after the end.

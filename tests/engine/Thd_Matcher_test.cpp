@@ -202,6 +202,18 @@ TEST(Thd_Matcher, LimitErrorsKeepEarlierRecordsAndTheLastPartsErrorWins)
     EXPECT_EQ(matcher->ErrorOffset(), 0);
     EXPECT_EQ(spans(*matcher), QStringList({"1+1", QStringLiteral("%1+1").arg(29 + 19)}));
 
+    // Many matches before the error, found a batch of engine calls at a time: each keeps its own
+    // substrings.
+    matcher = run(QStringLiteral("(x)|y|(a+)+$"), QStringLiteral("xy").repeated(150) + catastrophic);
+    EXPECT_EQ(matcher->ErrorCode(), -8);
+    ASSERT_EQ(matcher->MatchList().size(), 300u);
+    for (const size_t i : {0u, 129u, 130u, 299u}) {
+        const RegExMatch_MBS &record = matcher->MatchList()[i];
+        EXPECT_EQ(record.StartPos, int(i)) << i;
+        EXPECT_EQ(record.SubExpressionCount(), i % 2 == 0 ? 2 : 1) << i;
+        EXPECT_EQ(record.SubExpressionStart(0), int(i)) << i;
+    }
+
     // A recursion-limit error in the second part replaces the first part's error.
     matcher = run(QStringLiteral("x|(a+)+$|(c)*d?!"),
                   catastrophic + kMarker + QString(500, QLatin1Char('c')) + "!");

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <limits>
 #include <pcre.h>
 
 namespace
@@ -113,9 +114,9 @@ bool compiles(const QByteArray &pattern, bool caseless)
 
 // The pattern padded with as many q as the size limit allows, as an alternative of its own or as
 // an optional group after it (which keeps the pattern's first character). Empty when even the
-// pattern alone does not compile.
+// pattern alone does not compile. short_ q fewer leave room for a counting point at its start.
 QByteArray atSizeLimit(const QByteArray &pattern, bool caseless, bool asAlternative = true,
-                       const QByteArray &after = {})
+                       const QByteArray &after = {}, int short_ = 0)
 {
     const auto padded = [&](int length) {
         const QByteArray q(length, 'q');
@@ -131,7 +132,7 @@ QByteArray atSizeLimit(const QByteArray &pattern, bool caseless, bool asAlternat
     }
     // Not even a callout of 6 bytes more fits.
     EXPECT_FALSE(compiles("(?C)" + padded(low), caseless));
-    return padded(low);
+    return padded(low - short_);
 }
 
 // A small grammar of what moves a search's start: backtracking verbs, lookarounds, \G, anchors,
@@ -168,8 +169,8 @@ private:
     QByteArray sequence(int depth)
     {
         static const char *const characters[] = {
-            "a", "b",   "c",   "x",     "B",    "\xC3\x9F", "\xE1\xBA\x9E", "\xF0\x9F\x98\x80",
-            ".", "\\w", "\\s", "[a-c]", "[^a]", "\\R",      "\\x{DF}"};
+            "a",   "b",   "c",     "x",    "B",   "\xC3\x9F", "\xE1\xBA\x9E", "\xF0\x9F\x98\x80", ".",
+            "\\w", "\\s", "[a-c]", "[^a]", "\\R", "\\x{DF}",  "\\C",          "\\C{2}",           "\\C{3,}"};
         static const char *const zeroWidth[] = {
             "(?=a)",   "(?!b)", "(?<=a)",       "(?<!c)",  "^",         "$",        "\\b",       "\\G",
             "\\Z",     "\\K",   "(?=\xC3\x9F)", "(?i)",    "(?s)",      "(?m)",     "(*COMMIT)", "(*PRUNE)",
@@ -238,12 +239,36 @@ QByteArray words(int bytes)
     return out;
 }
 
+// The steps the search takes where the pattern is counted at every item: the pattern without its
+// padding, which no subject here can match.
+quint64 countedSteps(const QByteArray &padded, bool caseless, const QByteArray &subject, int start,
+                     bool notEol)
+{
+    const qsizetype pad = padded.indexOf("qqq");
+    QByteArray pattern = padded.left(pad);
+    if (pattern.endsWith("(?:"))
+        pattern.chop(3);
+    else if (pattern.endsWith('|'))
+        pattern.chop(1);
+    RegExMBS engine;
+    engine.SetCompileOptionUTF8(true);
+    engine.SetCompileOptionCaseLess(caseless);
+    engine.SetMatchLimitRecursion(RegExMBS::GuiThreadRecursionLimit());
+    engine.SetMatchLimit(kMatchLimit);
+    engine.SetStepBudget(std::numeric_limits<quint64>::max() / 2);
+    EXPECT_TRUE(engine.Compile(QString::fromUtf8(pattern)) && engine.Study()) << pattern.toStdString();
+    engine.SetExecuteOptionNotEOL(notEol);
+    engine.ExecuteMemory(subject, start, true);
+    return engine.StepsTaken();
+}
+
 // Whether the engine runs the pattern in one run over the whole rest of the subject (rather than
 // piece by piece): where \G, \K, (*COMMIT) or (*SKIP) stands, or where it starts at line starts.
 bool runInOne(const QByteArray &pattern)
 {
     return pattern.contains("\\G") || pattern.contains("\\K") || pattern.contains("(*COMMIT") ||
-           pattern.contains("(*SKIP") || pattern.contains("(?m)") || pattern.contains('^');
+           pattern.contains("(*SKIP") || pattern.contains("(?m)") || pattern.contains('^') ||
+           pattern.contains("\\C");
 }
 
 } // namespace
@@ -288,6 +313,19 @@ TEST(RegExMBS_SizeLimit, FindsWhatOnePlainExecutionFinds)
         {"(?m)$ where the end is no line end", atSizeLimit("(?m)x$", false), false,
          QByteArray(4095, 'b') + "x\n" + QByteArray(3000, 'b'), true, true},
         {"a match at 90% of 2 MB of words", atSizeLimit("[a-z]ZZZEND", false), false, inWords, true},
+        // Room for a counting point at its start, but run over pieces all the same.
+        {"caseless, 100 q short of the limit", atSizeLimit("[a-z]ZZZEND", true, true, {}, 100), true, inWords,
+         true},
+        // PCRE reports no partial match where a repeated \C reaches the end of a piece.
+        {"\\C{2} near the end of a short subject", atSizeLimit("b\\C{2}", false), false, "abcdef", true},
+        {"\\C{2} across the end of the first piece", atSizeLimit("b\\C{2}", false), false,
+         QByteArray(4094, 'y') + "bcd" + QByteArray(2000, 'y'), true},
+        {"a lookahead of \\C{2} at the end", atSizeLimit("(?!\\C{2})", false), false, "abc", true},
+        // The first attempt needs far more than an equal share of the run.
+        {"a first attempt that reads to the end", atSizeLimit(".*?Z(*SKIP)", false), false,
+         QByteArray(5000, 'a') + "Z", true},
+        {"a later attempt that reads to the end", atSizeLimit("a.*?Z(*SKIP)", false), false,
+         "x" + QByteArray(5000, 'a') + "Z", true},
     };
     for (const Case &c : cases) {
         ASSERT_FALSE(c.pattern.isEmpty()) << c.what;
@@ -301,10 +339,13 @@ TEST(RegExMBS_SizeLimit, FindsWhatOnePlainExecutionFinds)
 // and over long ones (the pieces a long subject is run in), from the start and from the middle.
 TEST(RegExMBS_SizeLimit, RandomPatternsFindWhatOnePlainExecutionFinds)
 {
-    PatternMaker maker(20261219);
-    QRandomGenerator random(54);
+    // SIZE_LIMIT_SEED runs another fixed draw, for a wider search by hand.
+    const quint32 seed = quint32(qEnvironmentVariableIntValue("SIZE_LIMIT_SEED"));
+    PatternMaker maker(20261219 + seed);
+    QRandomGenerator random(54 + seed);
     int compared = 0;
-    int stoppedInOneRun = 0;
+    int comparedInOneRun = 0;
+    int stoppedWithinBudget = 0;
     for (int i = 0; i < 400; ++i) {
         const bool caseless = random.bounded(2) == 0;
         const QByteArray pattern = atSizeLimit(maker.pattern(), caseless, random.bounded(3) != 0);
@@ -320,12 +361,16 @@ TEST(RegExMBS_SizeLimit, RandomPatternsFindWhatOnePlainExecutionFinds)
                 const Outcome plain = plainEngine.find(subject, start, notEol);
                 const Outcome found = findEngine.find(subject, start, notEol);
                 ++compared;
+                comparedInOneRun += runInOne(pattern);
                 const std::string what = pattern.left(pattern.indexOf("qqq")).toStdString();
-                // One run over the whole subject shares the budget out equally: an attempt that needs
-                // more than its share stops the search, however little the others need.
+                // A run that cannot be cut shares the budget out over its start positions, as the
+                // engine cannot be stopped within one: beyond its first attempt and those that reach
+                // the end of a piece, an attempt that needs more than its share stops the search.
                 if (found.rc == -8 && plain.rc != -8 && findEngine.budgetExhausted() && runInOne(pattern)) {
-                    ++stoppedInOneRun;
-                    std::cout << "stopped at the budget in one run: " << what << "\n";
+                    const quint64 needed = countedSteps(pattern, caseless, subject, start, notEol);
+                    stoppedWithinBudget += needed <= kFindSteps;
+                    std::cout << "stopped at the budget in one run, " << needed
+                              << " steps where counted at every item: " << what << "\n";
                     continue;
                 }
                 EXPECT_EQ(found, plain)
@@ -334,6 +379,8 @@ TEST(RegExMBS_SizeLimit, RandomPatternsFindWhatOnePlainExecutionFinds)
             }
         }
     }
-    EXPECT_LE(stoppedInOneRun, compared / 200);
+    std::cout << compared << " comparisons, " << comparedInOneRun << " in one run, " << stoppedWithinBudget
+              << " stopped there within the budget\n";
+    EXPECT_LE(stoppedWithinBudget, comparedInOneRun / 200);
     EXPECT_GT(compared, 1000);
 }

@@ -30,8 +30,8 @@ QStringList allMatches(RegExMBS &re, const QString &text)
 }
 
 // The pattern with an alternative of q as long as the engine's size limit allows, which leaves no
-// room for a counting point anywhere in it.
-QString atSizeLimit(const QString &pattern)
+// room for a counting point anywhere in it; less short q leave room for one at its start.
+QString atSizeLimit(const QString &pattern, int short_ = 0)
 {
     const auto compiles = [&](int length) {
         RegExMBS re;
@@ -45,7 +45,7 @@ QString atSizeLimit(const QString &pattern)
         const int middle = (low + high) / 2;
         (compiles(middle) ? low : high) = middle;
     }
-    return pattern + QLatin1Char('|') + QString(low, QLatin1Char('q'));
+    return pattern + QLatin1Char('|') + QString(low - short_, QLatin1Char('q'));
 }
 
 } // namespace
@@ -172,8 +172,9 @@ TEST(RegExMBS, AStepBudgetBoundsEveryExecutionTogether)
         {"the time between counting points", "a{1000}", (QString(999, QLatin1Char('a')) + 'c').repeated(200),
          1000000000000, 1000, 100000},
         {"the steps, a start position each", atSizeLimit("(x+x+)+[yz]"), runs, 50, 0, 0},
-        {"the time, looked at between runs", atSizeLimit("(x+x+)+[yz]"), runs, 1000000000000,
-         10000, 100000},
+        // Counted at its start only (\G keeps it from pieces): the real clock's deadline.
+        {"the time at start positions", atSizeLimit("\\G-|(x+x+)+[yz]", 100), runs, 1000000000000, 0, 20000},
+        {"the time, looked at between runs", atSizeLimit("(x+x+)+[yz]"), runs, 1000000000000, 10000, 100000},
         // \G holds only where the search began: one execution, each start position its share.
         {"the steps shared out", atSizeLimit("\\G-|(x+x+)+[yz]"), runs, 200000, 0, 0},
     };
@@ -244,14 +245,15 @@ TEST(RegExMBS, CountingStepsChangesNoMatch)
     EXPECT_EQ(bad.ErrorOffset(), unbudgeted.ErrorOffset());
 }
 
-// A pattern too large for a counting point at every item gets one at its start, after the settings
-// that must open it: a step per start position.
+// A pattern too large for a counting point at every item, which pieces of the subject could change
+// (\G), gets one at its start, after the settings that must open it: a step per start position.
 TEST(RegExMBS, ALargePatternIsCountedPerStartPosition)
 {
     QStringList words;
     for (int i = 0; i < 2000; ++i)
         words << QStringLiteral("w%1").arg(i);
-    const QString alternation = QStringLiteral("(?:") + words.join(QLatin1Char('|')) + QStringLiteral(")z");
+    const QString alternation =
+        QStringLiteral("\\G-|(?:") + words.join(QLatin1Char('|')) + QStringLiteral(")z");
     for (const QString &prefix :
          {QString(), QStringLiteral("(*UTF8)(*LF)"), QStringLiteral("(*LIMIT_MATCH=9000)")}) {
         const QString pattern = prefix + alternation;
