@@ -173,6 +173,37 @@ void CopySelectionAsPlainText(const QPlainTextEdit *area)
     QGuiApplication::clipboard()->setText(text);
 }
 
+void CopySelectionAsPlainText(const QPlainTextEdit *area, QStringView text)
+{
+    // A text that is not the document's, unit for unit, cannot stand for it.
+    if (text.size() != area->document()->characterCount() - 1) {
+        CopySelectionAsPlainText(area);
+        return;
+    }
+    const QTextCursor cursor = area->textCursor();
+    if (!cursor.hasSelection())
+        return;
+    QGuiApplication::clipboard()->setText(
+        ClipboardText(text.mid(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart())));
+}
+
+bool IsDocumentBreak(QChar ch)
+{
+    return ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QChar::ParagraphSeparator ||
+           ch == QChar(0xFDD0) || ch == QChar(0xFDD1);
+}
+
+QString ClipboardText(QStringView text)
+{
+    QString plain(text.size(), Qt::Uninitialized);
+    QChar *to = plain.data();
+    for (const QChar ch : text) {
+        // The break characters are all at most CR or at least U+2029: one comparison for the rest.
+        *to++ = (ch.unicode() <= u'\r' || ch.unicode() >= 0x2029) && IsDocumentBreak(ch) ? QChar(u'\n') : ch;
+    }
+    return plain;
+}
+
 void SetHideSelection(QWidget *area, bool hide)
 {
     QObject *hider = selectionHider(area);

@@ -771,9 +771,14 @@ void EF_Special_Styled::pPutReplacingSelection(const QString &inserted)
         });
         return;
     }
+    // Made in one piece: a large text costs its copies.
     const QString whole = Text();
-    d->mPutter(whole.left(std::min(s.anchor, s.position)) + inserted +
-                   whole.mid(std::max(s.anchor, s.position)),
+    const QStringView before = QStringView(whole).left(std::min(s.anchor, s.position));
+    const QStringView after = QStringView(whole).mid(std::max(s.anchor, s.position));
+    QString next;
+    next.reserve(before.size() + inserted.size() + after.size());
+    next.append(before).append(inserted).append(after);
+    d->mPutter(next,
                [this, caret](bool) {
                    Select(caret, 0);
                    ScrollSelectionIntoView();
@@ -1105,7 +1110,8 @@ bool EF_Special_Styled::_ConvertLineEndingsToWindows_Action()
 
 bool EF_Special_Styled::_EditCopy_Action()
 {
-    M_TextFieldUtils::CopySelectionAsPlainText(this);
+    // From the field's own text, which holds the document's characters at its positions.
+    M_TextFieldUtils::CopySelectionAsPlainText(this, pTextView());
     return true;
 }
 

@@ -1,11 +1,12 @@
 #include "editors/OwnerTextState.h"
 
+#include "core/M_TextFieldUtils.h"
+
 #include <algorithm>
 
 bool OwnerTextState::IsLineBreak(QChar ch)
 {
-    return ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QChar::ParagraphSeparator ||
-           ch == QChar(0xFDD0) || ch == QChar(0xFDD1);
+    return M_TextFieldUtils::IsDocumentBreak(ch);
 }
 
 QString OwnerTextState::WithCrBreaks(QStringView text)
