@@ -36,7 +36,8 @@
 //              and Ctrl+C, until the clipboard holds the 10 MB
 //   paste10    the same document: Select All and Ctrl+C, Ctrl+End, then Ctrl+V of the 10 MB at the
 //              end of the 10 MB, until the field holds the 20 MB
-//   middle10   the same document: Select All (the X11 primary selection gets the 10 MB), Ctrl+End,
+//   middle10   the same document: Ctrl+Home, Ctrl+Shift+End (the X11 primary selection gets the 10 MB;
+//              Select All gives it nothing), Ctrl+End,
 //              then a middle click after the end of the text, until the field holds the 20 MB (on
 //              a display with a primary selection only, QT_QPA_PLATFORM=xcb)
 //   x50m, nul256 (only when named) one line of 50 MiB of `x`, 256 MiB of NULs: the window closed
@@ -673,7 +674,8 @@ bool copyPasteCase(const QString &name, int runs, PassMeter &meter, DocumentOpen
             if (editByKeys("selectCopy", meter, w, {{Qt::Key_A, ctrl}, {Qt::Key_C, ctrl}}, size, f) &&
                 editByKeys("toEnd", meter, w, {{Qt::Key_End, ctrl}}, size, f))
                 editByKeys("paste", meter, w, {{Qt::Key_V, ctrl}}, 2 * size, f);
-        } else if (editByKeys("select", meter, w, {{Qt::Key_A, ctrl}}, size, f) &&
+        } else if (editByKeys("select", meter, w, {{Qt::Key_Home, ctrl}, {Qt::Key_End, ctrl | Qt::ShiftModifier}},
+                              size, f) &&
                    editByKeys("toEnd", meter, w, {{Qt::Key_End, ctrl}}, size, f)) {
             EF_Searchable *field = w->fldSource;
             QTextCursor end = field->textCursor();
@@ -683,6 +685,12 @@ bool copyPasteCase(const QString &name, int runs, PassMeter &meter, DocumentOpen
                 "middle", meter, [&] { middleClickAt(field->viewport(), after); },
                 [&] { return field->TextView().size() == 2 * size && searchComplete(w, false); }, f);
             f["middle"] = f["longest"];
+            if (field->TextView().size() != 2 * size) {
+                const QMimeData *primary = clipboard->mimeData(QClipboard::Selection);
+                std::printf("  the field holds %lld characters, the primary selection %lld\n",
+                            qlonglong(field->TextView().size()),
+                            qlonglong(primary ? primary->text().size() : -1));
+            }
         }
         closeWindow(w);
         results.push_back(f);

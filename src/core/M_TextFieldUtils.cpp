@@ -187,20 +187,14 @@ void CopySelectionAsPlainText(const QPlainTextEdit *area, QStringView text)
         ClipboardText(text.mid(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart())));
 }
 
-bool IsDocumentBreak(QChar ch)
-{
-    return ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QChar::ParagraphSeparator ||
-           ch == QChar(0xFDD0) || ch == QChar(0xFDD1);
-}
-
 QString ClipboardText(QStringView text)
 {
+    // A plain pass over the units, which the compiler can run several at a time.
     QString plain(text.size(), Qt::Uninitialized);
-    QChar *to = plain.data();
-    for (const QChar ch : text) {
-        // The break characters are all at most CR or at least U+2029: one comparison for the rest.
-        *to++ = (ch.unicode() <= u'\r' || ch.unicode() >= 0x2029) && IsDocumentBreak(ch) ? QChar(u'\n') : ch;
-    }
+    const char16_t *from = text.utf16();
+    char16_t *to = reinterpret_cast<char16_t *>(plain.data());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        to[i] = IsDocumentBreak(QChar(from[i])) ? u'\n' : from[i];
     return plain;
 }
 

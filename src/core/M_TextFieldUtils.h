@@ -37,7 +37,11 @@ void CopySelectionAsPlainText(const QPlainTextEdit *area);
 void CopySelectionAsPlainText(const QPlainTextEdit *area, QStringView text);
 
 // Whether the document makes a paragraph break of ch (CR, LF, U+2029 and Qt's two frame marks).
-bool IsDocumentBreak(QChar ch);
+inline bool IsDocumentBreak(QChar ch)
+{
+    const char16_t u = ch.unicode();
+    return u == u'\n' || u == u'\r' || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1;
+}
 // A text as Edit > Copy gives it: every character of IsDocumentBreak LF, everything else (line
 // separators and no-break spaces too) as it is.
 QString ClipboardText(QStringView text);

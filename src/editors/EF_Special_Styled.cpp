@@ -761,11 +761,13 @@ bool EF_Special_Styled::CutLargeSelection(bool toClipboard)
 void EF_Special_Styled::pPutReplacingSelection(const QString &inserted)
 {
     const Selection16 s = SelectionU16();
-    const int caret = SelStart() + PositionMap::CodePointLength(inserted);
+    // The caret after the inserted text, found in the text once it is in (counting a large text's
+    // characters costs a pass over it).
+    const qsizetype caret16 = std::min(s.anchor, s.position) + inserted.size();
     // A selection dropped onto itself reads as it did: nothing to put in again.
     if (pSelectionReadsAs(inserted)) {
         InChange([&] {
-            Select(caret, 0);
+            Select(Positions().ToCodePoint(int(caret16)), 0);
             ScrollSelectionIntoView();
             pRaiseReplaced();
         });
@@ -779,8 +781,8 @@ void EF_Special_Styled::pPutReplacingSelection(const QString &inserted)
     next.reserve(before.size() + inserted.size() + after.size());
     next.append(before).append(inserted).append(after);
     d->mPutter(next,
-               [this, caret](bool) {
-                   Select(caret, 0);
+               [this, caret16](bool) {
+                   Select(Positions().ToCodePoint(int(caret16)), 0);
                    ScrollSelectionIntoView();
                    pRaiseReplaced();
                });

@@ -2014,10 +2014,24 @@ void Wnd_Main::FromDocument(const PattwickDocument &document, bool reload)
 
 bool Wnd_Main::HoldsAsRead(QStringView held, QStringView text)
 {
+    // The ends first, read backwards (an LF after a CR is the pair's end): a text changed at its
+    // end, as by a paste there, is told apart at once.
+    for (qsizetype i = held.size(), j = text.size(), n = 0; i > 0 && j > 0 && n < 64; ++n) {
+        const QChar h = held[--i];
+        QChar t = text[--j];
+        if (t == QLatin1Char('\n') && j > 0 && text[j - 1] == QLatin1Char('\r'))
+            t = text[--j];
+        if (h != t && !(EF_Special_Styled::IsLineBreak(h) && EF_Special_Styled::IsLineBreak(t)))
+            return false;
+    }
     // A run of text up to its next CR (a fast search) stands for as many characters of held.
     qsizetype i = 0;
     qsizetype j = 0;
     for (;;) {
+        // Each character held reads as one unit of text or two (a CR LF pair): a text of another
+        // size, such as a text grown by a paste, is told apart as soon as that no longer fits.
+        if (text.size() - j < held.size() - i || text.size() - j > 2 * (held.size() - i))
+            return false;
         const qsizetype cr = text.indexOf(QLatin1Char('\r'), j);
         const qsizetype run = (cr < 0 ? text.size() : cr) - j;
         if (run > held.size() - i || !readsAlike(held.mid(i, run), text.mid(j, run)))
