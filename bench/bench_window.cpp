@@ -351,16 +351,16 @@ void pressInReplaced(const char *name, PassMeter &meter, Wnd_Main *w, int key, b
 
 // Clicks the widget at point as the window system delivers a click: press and release in a pass
 // each.
-void clickAt(QWidget *widget, QPoint point)
+void clickAt(QWidget *widget, QPoint point, Qt::MouseButton button = Qt::LeftButton)
 {
     QWindow *window = widget->window()->windowHandle();
     const QPointF local = widget->mapTo(widget->window(), point);
     const QPointF global = widget->mapToGlobal(point);
     static int timestamp = 1000;
-    qt_handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
-                        Qt::NoModifier, timestamp += 500);
+    qt_handleMouseEvent(window, local, global, button, button, QEvent::MouseButtonPress, Qt::NoModifier,
+                        timestamp += 500);
     QTimer::singleShot(30, qApp, [=] {
-        qt_handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
+        qt_handleMouseEvent(window, local, global, Qt::NoButton, button, QEvent::MouseButtonRelease,
                             Qt::NoModifier, timestamp += 30);
     });
 }
@@ -622,22 +622,6 @@ bool selectionCase(const QString &name, int runs, PassMeter &meter, DocumentOpen
     return true;
 }
 
-// A middle click (press and release in a pass each) at point of the widget, as the window system
-// delivers one.
-void middleClickAt(QWidget *widget, QPoint point)
-{
-    QWindow *window = widget->window()->windowHandle();
-    const QPointF local = widget->mapTo(widget->window(), point);
-    const QPointF global = widget->mapToGlobal(point);
-    static int timestamp = 200000;
-    qt_handleMouseEvent(window, local, global, Qt::MiddleButton, Qt::MiddleButton, QEvent::MouseButtonPress,
-                        Qt::NoModifier, timestamp += 500);
-    QTimer::singleShot(30, qApp, [=] {
-        qt_handleMouseEvent(window, local, global, Qt::NoButton, Qt::MiddleButton, QEvent::MouseButtonRelease,
-                            Qt::NoModifier, timestamp += 30);
-    });
-}
-
 // The cases of copying and pasting 10 MB in the source field (the names above); false for another
 // name.
 bool copyPasteCase(const QString &name, int runs, PassMeter &meter, DocumentOpenQueue &queue,
@@ -682,7 +666,7 @@ bool copyPasteCase(const QString &name, int runs, PassMeter &meter, DocumentOpen
             end.movePosition(QTextCursor::End);
             const QPoint after = field->cursorRect(end).center() + QPoint(20, 0);
             measureStep(
-                "middle", meter, [&] { middleClickAt(field->viewport(), after); },
+                "middle", meter, [&] { clickAt(field->viewport(), after, Qt::MiddleButton); },
                 [&] { return field->TextView().size() == 2 * size && searchComplete(w, false); }, f);
             f["middle"] = f["longest"];
             if (field->TextView().size() != 2 * size) {
