@@ -658,8 +658,8 @@ bool copyPasteCase(const QString &name, int runs, PassMeter &meter, DocumentOpen
             if (editByKeys("selectCopy", meter, w, {{Qt::Key_A, ctrl}, {Qt::Key_C, ctrl}}, size, f) &&
                 editByKeys("toEnd", meter, w, {{Qt::Key_End, ctrl}}, size, f))
                 editByKeys("paste", meter, w, {{Qt::Key_V, ctrl}}, 2 * size, f);
-        } else if (editByKeys("select", meter, w, {{Qt::Key_Home, ctrl}, {Qt::Key_End, ctrl | Qt::ShiftModifier}},
-                              size, f) &&
+        } else if (editByKeys("select", meter, w,
+                              {{Qt::Key_Home, ctrl}, {Qt::Key_End, ctrl | Qt::ShiftModifier}}, size, f) &&
                    editByKeys("toEnd", meter, w, {{Qt::Key_End, ctrl}}, size, f)) {
             EF_Searchable *field = w->fldSource;
             QTextCursor end = field->textCursor();
@@ -752,8 +752,8 @@ int main(int argc, char **argv)
                  QStringLiteral("pattern200"), QStringLiteral("open50"),      QStringLiteral("hex1m"),
                  QStringLiteral("x3"),         QStringLiteral("line17click"), QStringLiteral("edit10"),
                  QStringLiteral("select10"),   QStringLiteral("delete10"),    QStringLiteral("drag10"),
-                 QStringLiteral("min17"),      QStringLiteral("marks1m"),
-                 QStringLiteral("copy10"),     QStringLiteral("paste10"),     QStringLiteral("middle10")};
+                 QStringLiteral("min17"),      QStringLiteral("marks1m"),     QStringLiteral("copy10"),
+                 QStringLiteral("paste10"),    QStringLiteral("middle10")};
     PassMeter meter;
 
     // A document file of that content; the runs of one case open the same file.

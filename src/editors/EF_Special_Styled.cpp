@@ -780,12 +780,11 @@ void EF_Special_Styled::pPutReplacingSelection(const QString &inserted)
     QString next;
     next.reserve(before.size() + inserted.size() + after.size());
     next.append(before).append(inserted).append(after);
-    d->mPutter(next,
-               [this, caret16](bool) {
-                   Select(Positions().ToCodePoint(int(caret16)), 0);
-                   ScrollSelectionIntoView();
-                   pRaiseReplaced();
-               });
+    d->mPutter(next, [this, caret16](bool) {
+        Select(Positions().ToCodePoint(int(caret16)), 0);
+        ScrollSelectionIntoView();
+        pRaiseReplaced();
+    });
 }
 
 // Whether the selection is text, a line break read as any line break.

@@ -23,7 +23,8 @@ bool readsAsHeld(QStringView held, QStringView text)
         const bool heldBreak = EF_Special_Styled::IsLineBreak(ch);
         if (heldBreak != EF_Special_Styled::IsLineBreak(text[i]) || (!heldBreak && ch != text[i]))
             return false;
-        if (heldBreak && text[i] == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+        if (heldBreak && text[i] == QLatin1Char('\r') && i + 1 < text.size() &&
+            text[i + 1] == QLatin1Char('\n'))
             ++i;
         ++i;
     }
@@ -77,7 +78,7 @@ TEST_F(WndMainLargePasteTest, ATextHoldsAsReadWhenEveryCharacterReadsAlike)
     const QChar ps = QChar::ParagraphSeparator, ls(0x2028);
     const Case cases[] = {
         {"", "", true},
-        {"a\rb", "a\r\nb", true},            // a CR LF pair is one break
+        {"a\rb", "a\r\nb", true},                   // a CR LF pair is one break
         {"a\nb" + kSmiley, "a\rb" + kSmiley, true}, // a break reads as any break
         {"a" + QString(ps) + "b", "a\nb", true},
         {"x\n", "x\r", true},
@@ -91,8 +92,8 @@ TEST_F(WndMainLargePasteTest, ATextHoldsAsReadWhenEveryCharacterReadsAlike)
         {"a", "ab", false},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(Wnd_Main::HoldsAsRead(c.held, c.text), c.holds) << c.held.toStdString() << " / "
-                                                                   << c.text.toStdString();
+        EXPECT_EQ(Wnd_Main::HoldsAsRead(c.held, c.text), c.holds)
+            << c.held.toStdString() << " / " << c.text.toStdString();
 
     // Every pair of short texts, also behind a long same start and inside a long text, so that the
     // difference falls into blocks compared at once and at their edges.
@@ -138,7 +139,7 @@ TEST_F(WndMainLargePasteTest, ALargePasteMarksTheDocumentChangedAndItsUndoWhenTh
         QString source;
         int start, length; // -1: to the end
         QString pasted;
-        bool changed; // whether the text reads otherwise after the paste
+        bool changed;  // whether the text reads otherwise after the paste
         QString after; // as the field reads it
     };
     const Case cases[] = {
