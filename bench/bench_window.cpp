@@ -32,6 +32,14 @@
 //   drag10     the same document: Select All, then the selection dragged with the mouse and
 //              dropped within the field (offscreen only: on a display the drag waits for the
 //              display's own mouse); the drag's start and the drop, each until the window is idle
+//   copy10     a document with a 10 MB source opened, then in its source field by keys: Select All
+//              and Ctrl+C, until the clipboard holds the 10 MB
+//   paste10    the same document: Select All and Ctrl+C, Ctrl+End, then Ctrl+V of the 10 MB at the
+//              end of the 10 MB, until the field holds the 20 MB
+//   middle10   the same document: Ctrl+Home, Ctrl+Shift+End (the X11 primary selection gets the 10 MB;
+//              Select All gives it nothing), Ctrl+End,
+//              then a middle click after the end of the text, until the field holds the 20 MB (on
+//              a display with a primary selection only, QT_QPA_PLATFORM=xcb)
 //   x50m, nul256 (only when named) one line of 50 MiB of `x`, 256 MiB of NULs: the window closed
 //              3 s after the open starts, while the line goes in (how long until that is served),
 //              then opened again, the longest pass once its text is in, and a click into the line
@@ -55,6 +63,7 @@
 #include "platform/DialogSeams.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDrag>
 #include <QDropEvent>
 #include <QElapsedTimer>
@@ -342,16 +351,16 @@ void pressInReplaced(const char *name, PassMeter &meter, Wnd_Main *w, int key, b
 
 // Clicks the widget at point as the window system delivers a click: press and release in a pass
 // each.
-void clickAt(QWidget *widget, QPoint point)
+void clickAt(QWidget *widget, QPoint point, Qt::MouseButton button = Qt::LeftButton)
 {
     QWindow *window = widget->window()->windowHandle();
     const QPointF local = widget->mapTo(widget->window(), point);
     const QPointF global = widget->mapToGlobal(point);
     static int timestamp = 1000;
-    qt_handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress,
-                        Qt::NoModifier, timestamp += 500);
+    qt_handleMouseEvent(window, local, global, button, button, QEvent::MouseButtonPress, Qt::NoModifier,
+                        timestamp += 500);
     QTimer::singleShot(30, qApp, [=] {
-        qt_handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease,
+        qt_handleMouseEvent(window, local, global, Qt::NoButton, button, QEvent::MouseButtonRelease,
                             Qt::NoModifier, timestamp += 30);
     });
 }
@@ -613,6 +622,72 @@ bool selectionCase(const QString &name, int runs, PassMeter &meter, DocumentOpen
     return true;
 }
 
+// The cases of copying and pasting 10 MB in the source field (the names above); false for another
+// name.
+bool copyPasteCase(const QString &name, int runs, PassMeter &meter, DocumentOpenQueue &queue,
+                   const std::function<QString(const PattwickDocument &, const char *)> &save)
+{
+    if (name != QLatin1String("copy10") && name != QLatin1String("paste10") &&
+        name != QLatin1String("middle10"))
+        return false;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (name == QLatin1String("middle10") && !clipboard->supportsSelection()) {
+        std::printf("middle10 runs on a display with a primary selection only (QT_QPA_PLATFORM=xcb)\n");
+        return true;
+    }
+    const PattwickDocument document = documentWith(QString(), generateText(10 * 1024 * 1024 + 1, 0));
+    const qsizetype size = document.Source->size();
+    const QString file = save(document, qPrintable(name));
+    const auto ctrl = Qt::ControlModifier;
+    std::vector<Figures> results;
+    for (int i = 0; i < runs; ++i) {
+        Figures opened, f;
+        Wnd_Main *w = openDocument(qPrintable(name + QStringLiteral("-open")), meter, queue, file, document,
+                                   false, opened);
+        if (!w)
+            continue;
+        w->activateWindow();
+        w->fldSource->setFocus();
+        runUntil([&] { return QApplication::focusWidget() == w->fldSource; }, 5000);
+        clipboard->clear();
+        if (name == QLatin1String("copy10")) {
+            editByKeys("copy", meter, w, {{Qt::Key_A, ctrl}, {Qt::Key_C, ctrl}}, size, f);
+            if (clipboard->text().size() != size)
+                std::printf("  the clipboard holds %lld characters\n", qlonglong(clipboard->text().size()));
+        } else if (name == QLatin1String("paste10")) {
+            if (editByKeys("selectCopy", meter, w, {{Qt::Key_A, ctrl}, {Qt::Key_C, ctrl}}, size, f) &&
+                editByKeys("toEnd", meter, w, {{Qt::Key_End, ctrl}}, size, f))
+                editByKeys("paste", meter, w, {{Qt::Key_V, ctrl}}, 2 * size, f);
+        } else if (editByKeys("select", meter, w,
+                              {{Qt::Key_Home, ctrl}, {Qt::Key_End, ctrl | Qt::ShiftModifier}}, size, f) &&
+                   editByKeys("toEnd", meter, w, {{Qt::Key_End, ctrl}}, size, f)) {
+            EF_Searchable *field = w->fldSource;
+            QTextCursor end = field->textCursor();
+            end.movePosition(QTextCursor::End);
+            const QPoint after = field->cursorRect(end).center() + QPoint(20, 0);
+            measureStep(
+                "middle", meter, [&] { clickAt(field->viewport(), after, Qt::MiddleButton); },
+                [&] { return field->TextView().size() == 2 * size && searchComplete(w, false); }, f);
+            f["middle"] = f["longest"];
+            if (field->TextView().size() != 2 * size) {
+                const QMimeData *primary = clipboard->mimeData(QClipboard::Selection);
+                std::printf("  the field holds %lld characters, the primary selection %lld\n",
+                            qlonglong(field->TextView().size()),
+                            qlonglong(primary ? primary->text().size() : -1));
+            }
+        }
+        closeWindow(w);
+        results.push_back(f);
+    }
+    printMedians(qPrintable(QStringLiteral("Copying and pasting 10 MB in the source (%1)")
+                                .arg(QGuiApplication::platformName())),
+                 results,
+                 {{"copy", "Select All, Ctrl+C: longest pass, ms (goal <= 50)"},
+                  {"paste", "Ctrl+V of 10 MB at the end of 10 MB: longest pass, ms (goal <= 50)"},
+                  {"middle", "middle click pasting 10 MB at the end: longest pass, ms (goal <= 50)"}});
+    return true;
+}
+
 const std::vector<std::pair<std::string, std::string>> kOpenLines = {
     {"longest", "longest event-loop pass, ms (goal <= 100)"},
     {"dispatch", "  longest pass starting the search, ms"},
@@ -677,7 +752,8 @@ int main(int argc, char **argv)
                  QStringLiteral("pattern200"), QStringLiteral("open50"),      QStringLiteral("hex1m"),
                  QStringLiteral("x3"),         QStringLiteral("line17click"), QStringLiteral("edit10"),
                  QStringLiteral("select10"),   QStringLiteral("delete10"),    QStringLiteral("drag10"),
-                 QStringLiteral("min17"),      QStringLiteral("marks1m")};
+                 QStringLiteral("min17"),      QStringLiteral("marks1m"),     QStringLiteral("copy10"),
+                 QStringLiteral("paste10"),    QStringLiteral("middle10")};
     PassMeter meter;
 
     // A document file of that content; the runs of one case open the same file.
@@ -887,6 +963,7 @@ int main(int argc, char **argv)
             }
             printMedians(x ? "One line of 50 MiB of x" : "256 MiB of NULs", {opened}, kOpenLines);
         } else if (selectionCase(name, runs, meter, queue, save, editCase)) {
+        } else if (copyPasteCase(name, runs, meter, queue, save)) {
         } else if (name == QLatin1String("huge")) {
             QString source = generateText(100 * 1024 * 1024, 0);
             source.replace(QLatin1Char('\n'), QLatin1Char(' '));

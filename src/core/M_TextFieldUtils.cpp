@@ -189,6 +189,31 @@ void CopySelectionAsPlainText(const QPlainTextEdit *area)
     QGuiApplication::clipboard()->setText(text);
 }
 
+void CopySelectionAsPlainText(const QPlainTextEdit *area, QStringView text)
+{
+    // A text that is not the document's, unit for unit, cannot stand for it.
+    if (text.size() != area->document()->characterCount() - 1) {
+        CopySelectionAsPlainText(area);
+        return;
+    }
+    const QTextCursor cursor = area->textCursor();
+    if (!cursor.hasSelection())
+        return;
+    QGuiApplication::clipboard()->setText(
+        ClipboardText(text.mid(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart())));
+}
+
+QString ClipboardText(QStringView text)
+{
+    // A plain pass over the units, which the compiler can run several at a time.
+    QString plain(text.size(), Qt::Uninitialized);
+    const char16_t *from = text.utf16();
+    char16_t *to = reinterpret_cast<char16_t *>(plain.data());
+    for (qsizetype i = 0; i < text.size(); ++i)
+        to[i] = IsDocumentBreak(QChar(from[i])) ? u'\n' : from[i];
+    return plain;
+}
+
 void SetHideSelection(QWidget *area, bool hide)
 {
     QObject *hider = selectionHider(area);

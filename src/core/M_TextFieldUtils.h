@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringView>
 
 class QPlainTextEdit;
 class QWidget;
@@ -34,6 +35,21 @@ void ScrollSelectionIntoView(QPlainTextEdit *area);
 
 // Puts the selected text, without styles, on the clipboard; an empty selection changes nothing.
 void CopySelectionAsPlainText(const QPlainTextEdit *area);
+// The same from a copy of the area's text that the caller keeps (a field's own): the document's
+// characters at its UTF-16 positions, each paragraph break one character of IsDocumentBreak.
+// Reading a large selection out of the document costs many times more. A text of another length
+// than the document's is not taken for it: the selection is read from the document then.
+void CopySelectionAsPlainText(const QPlainTextEdit *area, QStringView text);
+
+// Whether the document makes a paragraph break of ch (CR, LF, U+2029 and Qt's two frame marks).
+inline bool IsDocumentBreak(QChar ch)
+{
+    const char16_t u = ch.unicode();
+    return u == u'\n' || u == u'\r' || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1;
+}
+// A text as Edit > Copy gives it: every character of IsDocumentBreak LF, everything else (line
+// separators and no-break spaces too) as it is.
+QString ClipboardText(QStringView text);
 
 // The 0-based visual line (wrapped lines count) of a UTF-16 position in the area.
 int lineNumAtCharPos(const QPlainTextEdit *area, int utf16Position);

@@ -761,24 +761,30 @@ bool EF_Special_Styled::CutLargeSelection(bool toClipboard)
 void EF_Special_Styled::pPutReplacingSelection(const QString &inserted)
 {
     const Selection16 s = SelectionU16();
-    const int caret = SelStart() + PositionMap::CodePointLength(inserted);
+    // The caret after the inserted text, found in the text once it is in (counting a large text's
+    // characters costs a pass over it).
+    const qsizetype caret16 = std::min(s.anchor, s.position) + inserted.size();
     // A selection dropped onto itself reads as it did: nothing to put in again.
     if (pSelectionReadsAs(inserted)) {
         InChange([&] {
-            Select(caret, 0);
+            Select(Positions().ToCodePoint(int(caret16)), 0);
             ScrollSelectionIntoView();
             pRaiseReplaced();
         });
         return;
     }
+    // Made in one piece: a large text costs its copies.
     const QString whole = Text();
-    d->mPutter(whole.left(std::min(s.anchor, s.position)) + inserted +
-                   whole.mid(std::max(s.anchor, s.position)),
-               [this, caret](bool) {
-                   Select(caret, 0);
-                   ScrollSelectionIntoView();
-                   pRaiseReplaced();
-               });
+    const QStringView before = QStringView(whole).left(std::min(s.anchor, s.position));
+    const QStringView after = QStringView(whole).mid(std::max(s.anchor, s.position));
+    QString next;
+    next.reserve(before.size() + inserted.size() + after.size());
+    next.append(before).append(inserted).append(after);
+    d->mPutter(next, [this, caret16](bool) {
+        Select(Positions().ToCodePoint(int(caret16)), 0);
+        ScrollSelectionIntoView();
+        pRaiseReplaced();
+    });
 }
 
 // Whether the selection is text, a line break read as any line break.
@@ -1105,7 +1111,8 @@ bool EF_Special_Styled::_ConvertLineEndingsToWindows_Action()
 
 bool EF_Special_Styled::_EditCopy_Action()
 {
-    M_TextFieldUtils::CopySelectionAsPlainText(this);
+    // From the field's own text, which holds the document's characters at its positions.
+    M_TextFieldUtils::CopySelectionAsPlainText(this, pTextView());
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "editors/OwnerTextState.h"
 
+#include "core/M_TextFieldUtils.h"
+
 #include <algorithm>
 
 namespace
@@ -18,8 +20,7 @@ bool drawnReadsAsCr(QStringView text, qsizetype i)
 
 bool OwnerTextState::IsLineBreak(QChar ch)
 {
-    return ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QChar::ParagraphSeparator ||
-           ch == QChar(0xFDD0) || ch == QChar(0xFDD1);
+    return M_TextFieldUtils::IsDocumentBreak(ch);
 }
 
 QString OwnerTextState::WithCrBreaks(QStringView text)

@@ -1,6 +1,6 @@
 #include "editors/PlainTextMimeData.h"
 
-#include "editors/OwnerTextState.h"
+#include "core/M_TextFieldUtils.h"
 
 #include <algorithm>
 
@@ -25,13 +25,7 @@ PlainTextMimeData::PlainTextMimeData(const QString &text, qsizetype from, qsizet
 
 QString PlainTextMimeData::ClipboardText(QStringView selected)
 {
-    QString text = selected.toString();
-    for (QChar &ch : text) {
-        // The break characters are all at most CR or at least U+2029: one comparison for the rest.
-        if ((ch.unicode() <= u'\r' || ch.unicode() >= 0x2029) && OwnerTextState::IsLineBreak(ch))
-            ch = QLatin1Char('\n');
-    }
-    return text;
+    return M_TextFieldUtils::ClipboardText(selected);
 }
 
 QStringList PlainTextMimeData::formats() const

@@ -79,6 +79,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 int Wnd_Main::zshNextWindowNumber = 1;
@@ -111,23 +112,22 @@ QFont smallSystemFont()
     return QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont);
 }
 
-// Whether the field, holding held, would read text as it reads it now: every line break a CR,
-// a CR LF pair one break.
-bool holdsAsRead(QStringView held, QStringView text)
+// Whether two runs of the same length read alike, a line break as any line break. Most of two
+// such texts is the same unit for unit: compared in blocks, a block that differs unit by unit.
+bool readsAlike(QStringView held, QStringView text)
 {
-    qsizetype i = 0;
-    for (const QChar ch : held) {
-        if (i == text.size())
-            return false;
-        const bool heldBreak = EF_Special_Styled::IsLineBreak(ch);
-        if (heldBreak != EF_Special_Styled::IsLineBreak(text.at(i)) || (!heldBreak && ch != text.at(i)))
-            return false;
-        if (heldBreak && text.at(i) == QLatin1Char('\r') && i + 1 < text.size() &&
-            text.at(i + 1) == QLatin1Char('\n'))
-            ++i;
-        ++i;
+    constexpr qsizetype kBlock = 64;
+    for (qsizetype from = 0; from < held.size(); from += kBlock) {
+        const qsizetype n = std::min(kBlock, held.size() - from);
+        if (std::memcmp(held.data() + from, text.data() + from, size_t(n) * sizeof(QChar)) == 0)
+            continue;
+        for (qsizetype k = from; k < from + n; ++k) {
+            if (held[k] != text[k] &&
+                !(EF_Special_Styled::IsLineBreak(held[k]) && EF_Special_Styled::IsLineBreak(text[k])))
+                return false;
+        }
     }
-    return i == text.size();
+    return true;
 }
 
 QLabel *newLabel(QWidget *window, const QString &text)
@@ -2025,6 +2025,42 @@ void Wnd_Main::FromDocument(const PattwickDocument &document, bool reload)
     SetIsDirty(false);
 }
 
+bool Wnd_Main::HoldsAsRead(QStringView held, QStringView text)
+{
+    // The ends first, read backwards (an LF after a CR is the pair's end): a text changed at its
+    // end, as by a paste there, is told apart at once.
+    for (qsizetype i = held.size(), j = text.size(), n = 0; i > 0 && j > 0 && n < 64; ++n) {
+        const QChar h = held[--i];
+        QChar t = text[--j];
+        if (t == QLatin1Char('\n') && j > 0 && text[j - 1] == QLatin1Char('\r'))
+            t = text[--j];
+        if (h != t && !(EF_Special_Styled::IsLineBreak(h) && EF_Special_Styled::IsLineBreak(t)))
+            return false;
+    }
+    // A run of text up to its next CR (a fast search) stands for as many characters of held.
+    qsizetype i = 0;
+    qsizetype j = 0;
+    for (;;) {
+        // Each character held reads as one unit of text or two (a CR LF pair): a text of another
+        // size, such as a text grown by a paste, is told apart as soon as that no longer fits.
+        if (text.size() - j < held.size() - i || text.size() - j > 2 * (held.size() - i))
+            return false;
+        const qsizetype cr = text.indexOf(QLatin1Char('\r'), j);
+        const qsizetype run = (cr < 0 ? text.size() : cr) - j;
+        if (run > held.size() - i || !readsAlike(held.mid(i, run), text.mid(j, run)))
+            return false;
+        i += run;
+        j += run;
+        if (cr < 0)
+            return i == held.size();
+        // The CR, with an LF after it or alone, is one line break.
+        if (i == held.size() || !EF_Special_Styled::IsLineBreak(held[i]))
+            return false;
+        ++i;
+        j += j + 1 < text.size() && text[j + 1] == QLatin1Char('\n') ? 2 : 1;
+    }
+}
+
 void Wnd_Main::PutSourceText(const QString &text)
 {
     // A loaded source (a file or a document, whatever its size) shows its start.
@@ -2040,7 +2076,7 @@ void Wnd_Main::PutSourceText(const QString &text)
         return;
     }
     // As a change made at once: the same text changes nothing ...
-    if (holdsAsRead(mSourceFill->IsFilling() ? QStringView(mSourceFill->Text()) : fldSource->TextView(),
+    if (HoldsAsRead(mSourceFill->IsFilling() ? QStringView(mSourceFill->Text()) : fldSource->TextView(),
                     text))
         return;
     pEndSourceFill();
@@ -2073,7 +2109,7 @@ void Wnd_Main::pPutSourceTextFor(const QString &text, std::function<void(bool co
         done(true);
         return;
     }
-    if (!holdsAsRead(fldSource->TextView(), text))
+    if (!HoldsAsRead(fldSource->TextView(), text))
         SetIsDirty(true);
     fldSource->setReadOnly(true);
     mSourceFillDone = std::move(done);

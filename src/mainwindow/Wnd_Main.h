@@ -163,6 +163,9 @@ public:
     // Texts of this many UTF-16 units and more go into the source in slices, unless a line of
     // theirs is too long to be laid out again for every piece.
     static constexpr qsizetype kSlicedSourceLength = 1 << 19;
+    // Whether the source field, holding held, would read text as it reads it now: every line
+    // break a CR, a CR LF pair one break. (A large text put in that holds as read changes nothing.)
+    static bool HoldsAsRead(QStringView held, QStringView text);
     void PutSourceText(const QString &text) override;
     // True while a large source is going in (the field is read-only meanwhile).
     bool SourceIsLoading() const;

@@ -152,6 +152,48 @@ TEST(M_TextFieldUtils, CopySelectionAsPlainText)
     EXPECT_FALSE(QApplication::clipboard()->mimeData()->hasHtml());
 }
 
+TEST(M_TextFieldUtils, CopySelectionFromTheAreasOwnText)
+{
+    // The caller's copy of the text stands for the document where it has the document's length;
+    // its breaks, whichever character, become LF. Another length reads the document.
+    std::unique_ptr<QPlainTextEdit> area(newArea(200, 12));
+    area->setPlainText(QStringLiteral("one\u2028\u00a0\U0001F600\ntwo\nthree"));
+    const QString own = QStringLiteral("one\u2028\u00a0\U0001F600\rtwo\u2029three");
+    QClipboard *clipboard = QApplication::clipboard();
+    clipboard->setText(QStringLiteral("before"));
+    M_TextFieldUtils::CopySelectionAsPlainText(area.get(), own); // no selection
+    EXPECT_EQ(clipboard->text(), QStringLiteral("before"));
+
+    QTextCursor cursor = area->textCursor();
+    cursor.setPosition(2);
+    cursor.setPosition(own.size() - 2, QTextCursor::KeepAnchor);
+    area->setTextCursor(cursor);
+    M_TextFieldUtils::CopySelectionAsPlainText(area.get(), own);
+    EXPECT_EQ(clipboard->text(), QStringLiteral("e\u2028\u00a0\U0001F600\ntwo\nthr"));
+    M_TextFieldUtils::CopySelectionAsPlainText(area.get(), QStringLiteral("other text"));
+    EXPECT_EQ(clipboard->text(), QStringLiteral("e\u2028\u00a0\U0001F600\ntwo\nthr"));
+    M_TextFieldUtils::CopySelectionAsPlainText(area.get(), QString(own.size(), QLatin1Char('x')));
+    EXPECT_EQ(clipboard->text(), QString(own.size() - 4, QLatin1Char('x')));
+}
+
+TEST(M_TextFieldUtils, ClipboardTextMakesLfOfTheDocumentsBreaksOnly)
+{
+    struct Case {
+        QString text, expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("a\rb\nc\u2029d\ufdd0e\ufdd1f"), QStringLiteral("a\nb\nc\nd\ne\nf")},
+        {QStringLiteral("\r\n"), QStringLiteral("\n\n")},
+        // Near the break characters, not breaks: tab, vertical tab, form feed, line separator,
+        // no-break space, a character outside the BMP, the last characters of the BMP.
+        {QStringLiteral("\t\v\f\u2028\u00a0\U0001F600\ufdcf\ufdd2\uffff"),
+         QStringLiteral("\t\v\f\u2028\u00a0\U0001F600\ufdcf\ufdd2\uffff")},
+        {QString(), QString()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(M_TextFieldUtils::ClipboardText(c.text), c.expected) << c.text.toStdString();
+}
+
 // Pixels of the area drawn in a selection colour, and in pure red.
 struct Pixels {
     int highlight = 0;

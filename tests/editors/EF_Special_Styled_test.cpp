@@ -879,3 +879,45 @@ TEST(EF_Special_Styled, TheSelectionLeavesAsEditCopyGivesIt)
     w.editor->SetSelStart(0);
     EXPECT_EQ(w.editor->SelectionData()->text(), QString());
 }
+
+TEST(EF_Special_Styled, EditCopyGivesWhatTheDocumentHoldsWhereverTheFieldsTextCameFrom)
+{
+    // Edit > Copy reads the field's own text: whether that is its own or an owner's string, with
+    // a CR LF pair in one piece or split between two, and while only part of it is in, the
+    // clipboard gets the document's selection with each paragraph break LF.
+    const QChar ls(0x2028), nbsp(0xA0), ps(QChar::ParagraphSeparator);
+    const QString owner = "a" + QString(ls) + "b" + nbsp + kSmiley + "\r\nc\rd\ne" + ps + "f\r";
+    struct Case {
+        const char *what;
+        QList<int> pieces; // empty: the text set as the field's own
+    };
+    const Case cases[] = {
+        {"own text", {}},
+        {"the pair in one piece", {int(owner.size())}},
+        {"the pair split", {7, int(owner.size()) - 7}},
+        {"part of it in", {7, 4}},
+    };
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    EditorWindow<EF_Special_Styled> w;
+    w.editor->Event_Open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.pieces.isEmpty()) {
+            w.editor->SetText(owner);
+        } else {
+            w.editor->SetOwnerText(owner);
+            for (const int n : c.pieces)
+                w.editor->AppendOwnerText(n);
+        }
+        const int length = w.editor->TextLength();
+        for (const auto &[start, end] : {std::pair{0, length}, std::pair{1, length - 1}, std::pair{4, 6}}) {
+            w.editor->Select(start, end - start);
+            QTextCursor inDocument = w.editor->textCursor();
+            const QString expected =
+                inDocument.selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+            clipboard->clear();
+            ASSERT_TRUE(MenuDispatch::DispatchFrom(w.editor, "EditCopy"));
+            EXPECT_EQ(clipboard->text(), expected) << start << ".." << end;
+        }
+    }
+}

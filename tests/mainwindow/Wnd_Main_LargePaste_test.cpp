@@ -1,0 +1,177 @@
+#include "editors/EF_Searchable.h"
+#include "mainwindow/MainWindowFixture.h"
+#include "mainwindow/Wnd_Main.h"
+#include "support/TestSupport.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+const QString kSmiley = QString::fromUcs4(U"\U0001F600");
+
+// The rule as the field reads a text, a character at a time.
+bool readsAsHeld(QStringView held, QStringView text)
+{
+    qsizetype i = 0;
+    for (const QChar ch : held) {
+        if (i == text.size())
+            return false;
+        const bool heldBreak = EF_Special_Styled::IsLineBreak(ch);
+        if (heldBreak != EF_Special_Styled::IsLineBreak(text[i]) || (!heldBreak && ch != text[i]))
+            return false;
+        if (heldBreak && text[i] == QLatin1Char('\r') && i + 1 < text.size() &&
+            text[i + 1] == QLatin1Char('\n'))
+            ++i;
+        ++i;
+    }
+    return i == text.size();
+}
+
+// Every text of up to length characters of the alphabet.
+QStringList allTexts(const QString &alphabet, int length)
+{
+    QStringList texts = {QString()};
+    QStringList last = texts;
+    for (int n = 0; n < length; ++n) {
+        QStringList longer;
+        for (const QString &t : std::as_const(last))
+            for (const QChar ch : alphabet)
+                longer << t + ch;
+        texts += longer;
+        last = longer;
+    }
+    return texts;
+}
+
+class WndMainLargePasteTest : public MainWindowFixture<Wnd_Main>
+{
+protected:
+    Wnd_Main *open()
+    {
+        auto *w = new Wnd_Main;
+        mWindows << w;
+        w->show();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        w->fldSource->setFocus();
+        EXPECT_TRUE(QTest::qWaitFor([w] { return w->fldSource->hasFocus(); }));
+        return w;
+    }
+    static bool filled(Wnd_Main *w)
+    {
+        return QTest::qWaitFor([w] { return !w->SourceIsLoading(); }, 30000);
+    }
+};
+
+} // namespace
+
+TEST_F(WndMainLargePasteTest, ATextHoldsAsReadWhenEveryCharacterReadsAlike)
+{
+    struct Case {
+        QString held, text;
+        bool holds;
+    };
+    const QChar ps = QChar::ParagraphSeparator, ls(0x2028);
+    const Case cases[] = {
+        {"", "", true},
+        {"a\rb", "a\r\nb", true},                   // a CR LF pair is one break
+        {"a\nb" + kSmiley, "a\rb" + kSmiley, true}, // a break reads as any break
+        {"a" + QString(ps) + "b", "a\nb", true},
+        {"x\n", "x\r", true},
+        {"a\r\nb", "a\r\nb", false}, // two breaks held, one read
+        {"a\rb", "a\n\nb", false},
+        {"a" + QString(ls) + "b", "a\nb", false}, // a line separator is no break
+        {"ab", "a\rb", false},
+        {"a", "a\r", false},
+        {"a\r", "a", false},
+        {"ab", "a", false},
+        {"a", "ab", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Wnd_Main::HoldsAsRead(c.held, c.text), c.holds)
+            << c.held.toStdString() << " / " << c.text.toStdString();
+
+    // Every pair of short texts, also behind a long same start and inside a long text, so that the
+    // difference falls into blocks compared at once and at their edges.
+    const QStringList held = allTexts(QStringLiteral("a\r\n") + ps, 3);
+    const QStringList texts = allTexts(QStringLiteral("ab\r\n") + ps, 4);
+    const QString start(63, QLatin1Char('x'));
+    const QString end = QString("y\r\n").repeated(40);
+    int mismatches = 0;
+    for (const QString &h : held) {
+        for (const QString &t : texts) {
+            const bool holds = readsAsHeld(h, t);
+            mismatches += Wnd_Main::HoldsAsRead(h, t) != holds;
+            mismatches += Wnd_Main::HoldsAsRead(start + h, start + t) != holds;
+            mismatches += Wnd_Main::HoldsAsRead(start + h + "y\ry\r", start + t + end.left(6)) != holds;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+
+    // Megabytes read alike with their breaks written apart; one character off near the end.
+    QString large;
+    while (large.size() < 2 * Wnd_Main::kSlicedSourceLength)
+        large += "line " + QString::number(large.size()) + kSmiley + "\n";
+    const QString asRead = QString(large).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    EXPECT_TRUE(Wnd_Main::HoldsAsRead(large, asRead));
+    EXPECT_TRUE(Wnd_Main::HoldsAsRead(large, QString(large).replace(QLatin1Char('\n'), QChar(ps))));
+    QString off = asRead;
+    off[off.size() - 10] = QLatin1Char('#');
+    EXPECT_FALSE(Wnd_Main::HoldsAsRead(large, off));
+    EXPECT_FALSE(Wnd_Main::HoldsAsRead(large, large + large));
+}
+
+TEST_F(WndMainLargePasteTest, ALargePasteMarksTheDocumentChangedAndItsUndoWhenTheTextReadsOtherwise)
+{
+    // Pastes of at least the size that goes in in slices. A paste marks the document changed, as
+    // the field's every edit does, also one that gives the text as it read; its Undo marks it
+    // changed exactly when the text it gives back reads otherwise than the paste's.
+    QString lines;
+    while (lines.size() < Wnd_Main::kSlicedSourceLength + 1000)
+        lines += "line " + QString::number(lines.size()) + kSmiley + "\r";
+    const QString asCopied = QString(lines).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    struct Case {
+        const char *what;
+        QString source;
+        int start, length; // -1: to the end
+        QString pasted;
+        bool changed;  // whether the text reads otherwise after the paste
+        QString after; // as the field reads it
+    };
+    const Case cases[] = {
+        {"the whole text over itself", lines, 0, -1, asCopied, false, lines},
+        {"at the end", "start\r", -1, 0, asCopied, true, "start\r" + lines},
+        // The LF the paste starts with makes one break with the CR before it.
+        {"after a CR, with an LF first", "start\r" + lines, 6, -1, "\n" + asCopied, false, "start\r" + lines},
+        {"over the text, one letter off", lines, 0, -1, "x" + asCopied.mid(1), true, "x" + lines.mid(1)},
+    };
+    Wnd_Main *w = open();
+    EF_Searchable *field = w->fldSource;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        w->PutSourceText(c.source);
+        ASSERT_TRUE(filled(w));
+        field->ResetUndoHistory();
+        const int start = c.start < 0 ? field->TextLength() : c.start;
+        field->Select(start, c.length < 0 ? field->TextLength() - start : c.length);
+        drainEvents(); // what the text going in raises
+        w->SetIsDirty(false);
+        QGuiApplication::clipboard()->setText(c.pasted);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(filled(w));
+        drainEvents();
+        EXPECT_TRUE(field->Text() == c.after);
+        EXPECT_TRUE(w->IsDirty());
+
+        w->SetIsDirty(false);
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(filled(w));
+        drainEvents();
+        EXPECT_TRUE(field->Text() == c.source);
+        EXPECT_EQ(w->IsDirty(), c.changed) << "Undo";
+    }
+}
