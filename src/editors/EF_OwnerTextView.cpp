@@ -1,6 +1,7 @@
 #include "editors/EF_OwnerTextView.h"
 
 #include "core/M_TextFieldUtils.h"
+#include "editors/LongLineLayout.h"
 #include "editors/LongLines.h"
 #include "platform/MenuDispatch.h"
 #include "platform/PositionMap.h"
@@ -16,6 +17,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimerEvent>
@@ -154,12 +157,22 @@ struct EF_OwnerTextView::State {
     QPointF tripleClickPoint;
     bool pageYValid = false;
     qreal pageY = 0;
+    // The field's own text laid out here: above what length a line makes it so, whether it is
+    // now, the revision of the text its lines were counted for, the start of the top line kept
+    // across a change of the text (-1: none), and whether a value of the scroll bar comes from
+    // the user (the base class sets it from its document, whose long lines have no height).
+    qsizetype ownAbove = 0;
+    bool own = false;
+    quint64 ownRevision = 0;
+    qsizetype ownTop = -1;
+    bool userScroll = false;
 };
 
 EF_OwnerTextView::EF_OwnerTextView(QWidget *parent) : EF_Searchable(parent), m(std::make_unique<State>())
 {
     MenuDispatch::AddMenuHandler(this, QStringLiteral("EditSelectAll"), [this] {
-        if (!IsDrawing())
+        pSyncOwnText();
+        if (!pOwnLayout())
             return false;
         Select(0, TextLength());
         return true;
@@ -169,9 +182,12 @@ EF_OwnerTextView::EF_OwnerTextView(QWidget *parent) : EF_Searchable(parent), m(s
     // does, without the caret; the base class would take it to its own empty document.
     disconnect(verticalScrollBar(), SIGNAL(actionTriggered(int)), this, nullptr);
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int action) {
-        if (action != QAbstractSlider::SliderPageStepAdd && action != QAbstractSlider::SliderPageStepSub)
+        pSyncOwnText();
+        if (action != QAbstractSlider::SliderPageStepAdd && action != QAbstractSlider::SliderPageStepSub) {
+            m->userScroll = m->own;
             return;
-        if (IsDrawing())
+        }
+        if (pOwnLayout())
             pPageUpDown(action == QAbstractSlider::SliderPageStepAdd, false, false);
         else
             QMetaObject::invokeMethod(this, "_q_verticalScrollbarActionTriggered", Qt::DirectConnection,
@@ -189,7 +205,7 @@ void EF_OwnerTextView::SetColourSource(ColourSource source)
 
 void EF_OwnerTextView::ColoursChanged()
 {
-    if (!IsDrawing())
+    if (!pOwnLayout())
         return;
     pDropLayouts();
     viewport()->update();
@@ -221,6 +237,7 @@ int EF_OwnerTextView::LineOf(qsizetype position16) const
 qsizetype EF_OwnerTextView::FirstVisiblePosition16() const
 {
     auto *self = const_cast<EF_OwnerTextView *>(this);
+    self->pSyncOwnText();
     return self->pLineStartOf(m->top);
 }
 
@@ -591,9 +608,14 @@ void EF_OwnerTextView::pPruneLayouts()
 // Every line laid out again: the width or the font changed.
 void EF_OwnerTextView::pRelayout()
 {
-    if (!IsDrawing())
+    if (!pOwnLayout())
         return;
-    const qsizetype topStart = pLineStartOf(m->top);
+    pRelayoutFrom(pLineStartOf(m->top));
+}
+
+// The paragraphs' lines guessed again, the line starting at topStart on top.
+void EF_OwnerTextView::pRelayoutFrom(qsizetype topStart)
+{
     pDropLayouts();
     m->pieceLines.clear();
     const qreal width = std::max<qreal>(1, viewport()->width() - 2 * document()->documentMargin());
@@ -622,7 +644,8 @@ EF_Special_Styled::Selection16 EF_OwnerTextView::SelectionU16() const
 // the ordinary field's cursor does.
 void EF_OwnerTextView::SetSelectionU16(qsizetype anchor, qsizetype position)
 {
-    if (!IsDrawing()) {
+    pSyncOwnText();
+    if (!pOwnLayout()) {
         EF_Searchable::SetSelectionU16(anchor, position);
         return;
     }
@@ -638,6 +661,8 @@ void EF_OwnerTextView::pSetSelection(qsizetype anchor, qsizetype position)
     m->position = std::clamp<qsizetype>(position, 0, size);
     m->x = -1;
     m->pageYValid = false;
+    if (m->own)
+        pSetDocumentCursor(m->anchor, m->position);
     viewport()->update();
     NoteSelectionMoved();
 }
@@ -862,7 +887,8 @@ void EF_OwnerTextView::pEnsureVisible(qsizetype position)
 
 void EF_OwnerTextView::ScrollSelectionIntoView()
 {
-    if (!IsDrawing()) {
+    pSyncOwnText();
+    if (!pOwnLayout()) {
         EF_Searchable::ScrollSelectionIntoView();
         return;
     }
@@ -905,7 +931,7 @@ void EF_OwnerTextView::pScheduleScrollBars()
 void EF_OwnerTextView::pUpdateScrollBars()
 {
     // A hidden field has no width to lay its lines out at: the bars wait for it to show.
-    if (!IsDrawing() || !m->barsDirty || !isVisible())
+    if (!pOwnLayout() || !m->barsDirty || !isVisible())
         return;
     m->barsDirty = false;
     const auto lineNumber = [this](const LineRef &ref) {
@@ -944,14 +970,19 @@ void EF_OwnerTextView::pUpdateScrollBars()
 
 void EF_OwnerTextView::scrollContentsBy(int dx, int dy)
 {
-    if (!IsDrawing()) {
+    pSyncOwnText();
+    if (!pOwnLayout()) {
         EF_Searchable::scrollContentsBy(dx, dy);
         return;
     }
     if (m->settingBars || dy == 0)
         return;
-    // The base class sets the bars from its empty document now and then: they are set again.
-    if (verticalScrollBar()->maximum() != m->barMax) {
+    // The base class sets the bars from its empty document now and then, and from its own
+    // document (where a long line has no height) as it keeps its cursor in view: they are set
+    // again.
+    const bool fromUser = !m->own || m->userScroll;
+    m->userScroll = false;
+    if (verticalScrollBar()->maximum() != m->barMax || !fromUser) {
         m->barsDirty = true;
         pScheduleScrollBars();
         return;
@@ -994,7 +1025,8 @@ void EF_OwnerTextView::scrollContentsBy(int dx, int dy)
 // drawn text's lines are laid out again for the new width and its scroll bars set afterwards.
 void EF_OwnerTextView::pKeepingPlace(const std::function<void()> &baseEvent)
 {
-    if (!IsDrawing()) {
+    pSyncOwnText();
+    if (!pOwnLayout()) {
         baseEvent();
         return;
     }
@@ -1036,7 +1068,8 @@ void EF_OwnerTextView::changeEvent(QEvent *e)
 
 void EF_OwnerTextView::paintEvent(QPaintEvent *e)
 {
-    if (!IsDrawing()) {
+    pSyncOwnText();
+    if (!pOwnLayout()) {
         EF_Searchable::paintEvent(e);
         return;
     }
@@ -1090,7 +1123,8 @@ void EF_OwnerTextView::paintEvent(QPaintEvent *e)
 
 void EF_OwnerTextView::mousePressEvent(QMouseEvent *e)
 {
-    if (!IsDrawing()) {
+    pSyncOwnText();
+    if (!pOwnLayout()) {
         EF_Searchable::mousePressEvent(e);
         return;
     }
@@ -1187,7 +1221,8 @@ void EF_OwnerTextView::pExtendTo(qsizetype at, qreal x)
 
 void EF_OwnerTextView::mouseMoveEvent(QMouseEvent *e)
 {
-    if (!IsDrawing()) {
+    pSyncOwnText();
+    if (!pOwnLayout()) {
         EF_Searchable::mouseMoveEvent(e);
         return;
     }
@@ -1197,7 +1232,12 @@ void EF_OwnerTextView::mouseMoveEvent(QMouseEvent *e)
             auto *data = new QMimeData;
             data->setText(pSelectedPlainText());
             drag->setMimeData(data);
-            drag->exec(Qt::CopyAction, Qt::CopyAction);
+            // Out of an editable field the text moves, as the ordinary field moves it.
+            const bool moves = m->own && !ReadOnly();
+            const Qt::DropAction done = moves ? drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction)
+                                              : drag->exec(Qt::CopyAction, Qt::CopyAction);
+            if (moves && done == Qt::MoveAction && drag->target() != viewport() && drag->target() != this)
+                InChange([&] { textCursor().removeSelectedText(); });
         }
         return;
     }
@@ -1243,10 +1283,13 @@ void EF_OwnerTextView::timerEvent(QTimerEvent *e)
 
 void EF_OwnerTextView::mouseReleaseEvent(QMouseEvent *e)
 {
-    if (!IsDrawing()) {
+    pSyncOwnText();
+    if (!pOwnLayout()) {
         EF_Searchable::mouseReleaseEvent(e);
         return;
     }
+    if (pOwnMouseRelease(e))
+        return;
     m->autoScroll.stop();
     m->selecting = false;
     if (m->mightStartDrag && e->button() == Qt::LeftButton) {
@@ -1262,7 +1305,8 @@ void EF_OwnerTextView::mouseReleaseEvent(QMouseEvent *e)
 
 void EF_OwnerTextView::mouseDoubleClickEvent(QMouseEvent *e)
 {
-    if (!IsDrawing()) {
+    pSyncOwnText();
+    if (!pOwnLayout()) {
         EF_Searchable::mouseDoubleClickEvent(e);
         return;
     }
@@ -1379,7 +1423,8 @@ void EF_OwnerTextView::pPageUpDown(bool down, bool extend, bool moveCaret)
 
 void EF_OwnerTextView::DefaultKeyAction(QKeyEvent *e)
 {
-    if (!IsDrawing()) {
+    pSyncOwnText();
+    if (!pOwnLayout()) {
         EF_Searchable::DefaultKeyAction(e);
         return;
     }
@@ -1443,6 +1488,9 @@ void EF_OwnerTextView::DefaultKeyAction(QKeyEvent *e)
             moved = true;
             keepX = false;
         }
+    } else if (m->own && !ReadOnly()) {
+        pOwnEditKey(e);
+        return;
     } else if (e->key() == Qt::Key_Space && !(e->modifiers() & ~Qt::ShiftModifier)) {
         e->accept();
         verticalScrollBar()->triggerAction((e->modifiers() & Qt::ShiftModifier)
@@ -1496,7 +1544,8 @@ void EF_OwnerTextView::focusOutEvent(QFocusEvent *e)
 
 bool EF_OwnerTextView::_EditCopy_Action()
 {
-    if (!IsDrawing())
+    pSyncOwnText();
+    if (!pOwnLayout())
         return EF_Searchable::_EditCopy_Action();
     if (SelLength() == 0)
         return true;
@@ -1511,5 +1560,291 @@ void EF_OwnerTextView::EnableMenuItems()
     if (IsDrawing() && SelLength() > 0) {
         if (QAction *copy = MenuItem(QStringLiteral("EditCopy")))
             copy->setEnabled(true);
+    }
+}
+
+// ---- The field's own text, laid out here --------------------------------------------------------
+//
+// Qt's document keeps the text and takes the edits (typed keys, paste, drops, undo), while the
+// caret, the selection, the lines, the view and the drawing are this field's, as for a drawn
+// text: Qt would lay a long line out whole, shaping all of it, at every change and at most moves.
+// The document's layout gives such lines no lines of their own (LongLineLayout::LeaveToField); the
+// document's cursor follows the caret kept here, so an edit lands where it is.
+
+bool EF_OwnerTextView::DrawsOwnerText() const
+{
+    // A field that lays its own text out is an editable one: an owner's text goes into its document.
+    return m->ownAbove == 0;
+}
+
+bool EF_OwnerTextView::pOwnLayout() const
+{
+    return IsDrawing() || m->own;
+}
+
+bool EF_OwnerTextView::LaysOutOwnText() const
+{
+    return m->own;
+}
+
+void EF_OwnerTextView::SetLaysOutLinesLongerThan(qsizetype length)
+{
+    m->ownAbove = std::max<qsizetype>(0, length);
+    if (auto *layout = qobject_cast<LongLineLayout *>(document()->documentLayout()))
+        layout->LeaveToField(m->ownAbove);
+    connect(document(), &QTextDocument::contentsChange, this, &EF_OwnerTextView::pOnDocumentChange,
+            Qt::UniqueConnection);
+    if (m->ownAbove == 0) {
+        if (m->own)
+            pLeaveOwnLayout();
+        return;
+    }
+    if (IsDrawing() || m->own)
+        return;
+    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
+        if (block.length() - 1 > m->ownAbove) {
+            block.layout()->clearLayout();
+            pEnterOwnLayout();
+            return;
+        }
+    }
+}
+
+// Runs as the document changes, before its layout hears of it: a line growing past the limit is
+// laid out here from then on, never by Qt.
+void EF_OwnerTextView::pOnDocumentChange(int from, int removed, int added)
+{
+    if (m->ownAbove == 0 || IsDrawing())
+        return;
+    if (m->own) {
+        if (TextRevision() == m->ownRevision)
+            return; // styling only
+        // Where the top line starts, from the layouts made for the text before the change.
+        if (m->ownTop < 0) {
+            const auto laidOut = m->layouts.find({m->top.para, m->top.piece});
+            if (laidOut != m->layouts.end() && laidOut->second.layout && laidOut->second.layout->lineCount() > 0) {
+                const QTextLayout *layout = laidOut->second.layout.get();
+                m->ownTop = laidOut->second.from +
+                            layout->lineAt(std::clamp(m->top.line, 0, layout->lineCount() - 1)).textStart();
+            } else {
+                m->ownTop = size_t(m->top.para) < m->starts.size() ? m->starts[size_t(m->top.para)] : 0;
+            }
+        }
+        if (m->ownTop >= from + removed)
+            m->ownTop += added - removed;
+        else if (m->ownTop > from)
+            m->ownTop = from;
+        return;
+    }
+    const QTextDocument *doc = document();
+    for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() <= from + added;
+         block = block.next()) {
+        if (block.length() - 1 > m->ownAbove) {
+            pEnterOwnLayout();
+            return;
+        }
+    }
+}
+
+void EF_OwnerTextView::pEnterOwnLayout()
+{
+    m->own = true;
+    m->ownRevision = 0; // counted when next needed: the text may still be going in
+    const QTextBlock top = firstVisibleBlock();
+    m->ownTop = top.isValid() ? top.position() : 0;
+    m->x = -1;
+    m->pageYValid = false;
+    m->barsDirty = true;
+    viewport()->update();
+}
+
+void EF_OwnerTextView::pLeaveOwnLayout()
+{
+    m->own = false;
+    m->starts.assign(1, 0);
+    m->lines.Clear();
+    m->lines.Push(1);
+    m->pieceLines.clear();
+    m->directions.clear();
+    m->top = {};
+    m->ownTop = -1;
+    pDropLayouts();
+    // The base class lays the lines out as it shows them, from its own scroll position.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m->own || IsDrawing())
+                return;
+            QMetaObject::invokeMethod(this, "_q_adjustScrollbars", Qt::DirectConnection);
+            ensureCursorVisible();
+        },
+        Qt::QueuedConnection);
+    viewport()->update();
+}
+
+// Brings the paragraphs, their lines and the caret up to the document's text and cursor.
+void EF_OwnerTextView::pSyncOwnText()
+{
+    if (!m->own)
+        return;
+    const QTextCursor cursor = textCursor();
+    const QStringView text = TextView();
+    if (m->ownRevision == TextRevision()) {
+        // Moved from outside (a cursor set on the document): the caret follows.
+        if (cursor.anchor() != m->anchor || cursor.position() != m->position) {
+            m->anchor = std::clamp<qsizetype>(cursor.anchor(), 0, text.size());
+            m->position = std::clamp<qsizetype>(cursor.position(), 0, text.size());
+            m->x = -1;
+            m->pageYValid = false;
+            viewport()->update();
+        }
+        return;
+    }
+    m->ownRevision = TextRevision();
+    m->starts.assign(1, 0);
+    qsizetype longest = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (IsLineBreak(text.at(i))) {
+            longest = std::max(longest, i - m->starts.back());
+            m->starts.push_back(i + 1);
+        }
+    }
+    longest = std::max(longest, text.size() - m->starts.back());
+    if (longest <= m->ownAbove) {
+        pLeaveOwnLayout();
+        return;
+    }
+    m->directions.clear();
+    m->anchor = std::clamp<qsizetype>(cursor.anchor(), 0, text.size());
+    m->position = std::clamp<qsizetype>(cursor.position(), 0, text.size());
+    m->x = -1;
+    m->pageYValid = false;
+    m->top = {};
+    const qsizetype top = std::clamp<qsizetype>(m->ownTop, 0, text.size());
+    m->ownTop = -1;
+    pRelayoutFrom(top);
+}
+
+void EF_OwnerTextView::pSetDocumentCursor(qsizetype anchor, qsizetype position)
+{
+    const QTextCursor now = textCursor();
+    if (now.anchor() == anchor && now.position() == position)
+        return;
+    QTextCursor c(document());
+    c.setPosition(int(anchor));
+    c.setPosition(int(position), QTextCursor::KeepAnchor);
+    setTextCursor(c);
+}
+
+// A key that edits goes to the document at the caret. Qt finds the character or the word that a
+// deletion takes from the character attributes of the whole line: they are found here instead.
+void EF_OwnerTextView::pOwnEditKey(QKeyEvent *e)
+{
+    using K = QKeySequence;
+    if (m->anchor == m->position) {
+        qsizetype to = -1;
+        if (e->matches(K::Delete))
+            to = pCharacterStep(m->position, true);
+        else if (e->matches(K::DeleteEndOfWord))
+            to = pWordStep(m->position, true);
+        else if (e->matches(K::DeleteStartOfWord))
+            to = pWordStep(m->position, false);
+        if (to == m->position) {
+            e->accept();
+            return;
+        }
+        if (to >= 0)
+            pSetDocumentCursor(m->position, to);
+    }
+    EF_Searchable::DefaultKeyAction(e);
+    pSyncOwnText();
+    if (!m->own)
+        return;
+    pEnsureVisible(m->position);
+    m->barsDirty = true;
+    pUpdateScrollBars();
+    viewport()->update();
+}
+
+// The middle button pastes the primary selection where it is released, as in the ordinary field.
+bool EF_OwnerTextView::pOwnMouseRelease(QMouseEvent *e)
+{
+    if (!m->own || e->button() != Qt::MiddleButton)
+        return false;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (ReadOnly() || !clipboard->supportsSelection())
+        return true;
+    const QMimeData *data = clipboard->mimeData(QClipboard::Selection);
+    InChange([&] {
+        pMoveTo(pHit(e->position()), false);
+        if (data)
+            insertFromMimeData(data);
+    });
+    pSyncOwnText();
+    if (m->own) {
+        pEnsureVisible(m->position);
+        pUpdateScrollBars();
+    }
+    return true;
+}
+
+void EF_OwnerTextView::dragEnterEvent(QDragEnterEvent *e)
+{
+    pSyncOwnText();
+    if (!m->own) {
+        EF_Searchable::dragEnterEvent(e);
+        return;
+    }
+    if (ReadOnly() || !canInsertFromMimeData(e->mimeData())) {
+        e->ignore();
+        return;
+    }
+    e->acceptProposedAction();
+}
+
+void EF_OwnerTextView::dragMoveEvent(QDragMoveEvent *e)
+{
+    pSyncOwnText();
+    if (!m->own) {
+        EF_Searchable::dragMoveEvent(e);
+        return;
+    }
+    if (ReadOnly() || !canInsertFromMimeData(e->mimeData())) {
+        e->ignore();
+        return;
+    }
+    e->acceptProposedAction();
+}
+
+// As the text control drops: the text at the point, and a text moved within the field taken
+// from where it was.
+void EF_OwnerTextView::dropEvent(QDropEvent *e)
+{
+    pSyncOwnText();
+    if (!m->own) {
+        EF_Searchable::dropEvent(e);
+        return;
+    }
+    if (ReadOnly() || !canInsertFromMimeData(e->mimeData())) {
+        e->ignore();
+        return;
+    }
+    const qsizetype at = pHit(e->position());
+    const bool within = e->source() == this || e->source() == viewport();
+    InChange([&] {
+        QTextCursor insertion(document());
+        insertion.setPosition(int(at));
+        insertion.beginEditBlock();
+        if (e->dropAction() == Qt::MoveAction && within)
+            textCursor().removeSelectedText();
+        setTextCursor(insertion);
+        insertFromMimeData(e->mimeData());
+        insertion.endEditBlock();
+    });
+    e->acceptProposedAction();
+    pSyncOwnText();
+    if (m->own) {
+        pEnsureVisible(m->position);
+        pUpdateScrollBars();
     }
 }

@@ -49,11 +49,19 @@ public:
     // The UTF-16 position where the topmost visual line on screen starts.
     qsizetype FirstVisiblePosition16() const;
 
+    // Lays out, draws, hits and moves through the field's own text here, as a drawn text, while
+    // a line of it is longer than `length` (0: never): Qt's document keeps the text and takes its
+    // edits, but would lay such a line out whole at each of them. Keys that edit go to the
+    // document at the caret kept here.
+    void SetLaysOutLinesLongerThan(qsizetype length);
+    // True while it lays out its own text so.
+    bool LaysOutOwnText() const;
+
     void ScrollSelectionIntoView() override;
     bool _EditCopy_Action() override;
 
 protected:
-    bool DrawsOwnerText() const override { return true; }
+    bool DrawsOwnerText() const override;
     void OwnerTextAppended(qsizetype from, qsizetype n) override;
     void OwnerTextDropped() override;
     Selection16 SelectionU16() const override;
@@ -75,6 +83,9 @@ protected:
     void inputMethodEvent(QInputMethodEvent *e) override;
     void timerEvent(QTimerEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dragMoveEvent(QDragMoveEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
 
 private:
     struct State;
@@ -128,6 +139,7 @@ private:
     void pUpdateScrollBars();
     void pScheduleScrollBars();
     void pRelayout();
+    void pRelayoutFrom(qsizetype topStart);
     void pDropLayouts();
     void pPruneLayouts();
     void pKeepingPlace(const std::function<void()> &baseEvent);
@@ -136,6 +148,16 @@ private:
     void pSetSelection(qsizetype anchor, qsizetype position);
     void pMoveTo(qsizetype position, bool extend, bool keepX = false);
     void pExtendTo(qsizetype at, qreal x);
+
+    // The field's own text laid out here.
+    bool pOwnLayout() const;
+    void pOnDocumentChange(int from, int removed, int added);
+    void pEnterOwnLayout();
+    void pLeaveOwnLayout();
+    void pSyncOwnText();
+    void pSetDocumentCursor(qsizetype anchor, qsizetype position);
+    void pOwnEditKey(QKeyEvent *e);
+    bool pOwnMouseRelease(QMouseEvent *e);
 
     std::unique_ptr<State> m;
 };

@@ -19,6 +19,7 @@
 #include "documents/PattwickDocument.h"
 #include "documents/SourceDropFilter.h"
 #include "editors/EF_OwnerTextView.h"
+#include "editors/LongLines.h"
 #include "editors/EF_RegEx_Replace_Pattern.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
@@ -394,7 +395,11 @@ void Wnd_Main::_CreateControls0()
     connect(fldReplace, &EF_Special_Styled::modifyContextualMenu, this,
             &Wnd_Main::fldReplace_ModifyContextualMenu);
 
-    fldSource = new EF_Searchable(this);
+    // Its long lines are laid out and drawn in pieces around what is shown, as the replaced
+    // text's are.
+    auto *source = new EF_OwnerTextView(this);
+    source->SetLaysOutLinesLongerThan(LongLines::kViewLaidOutWhole);
+    fldSource = source;
     fldSource->setToolTip(M_HelpTags::toolTip(M_HelpTags::kSourceField()));
     pPlace(fldSource, QStringLiteral("fldSource"));
     setTextAreaDefaults(fldSource, Pref_Pattwick::kDefaultFontName(), 11);
