@@ -23,6 +23,9 @@
 #include <QTextLayout>
 #include <QTimerEvent>
 #include <algorithm>
+#include <QElapsedTimer>
+#include <QScopeGuard>
+#include <cstdio>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -166,6 +169,8 @@ struct EF_OwnerTextView::State {
     quint64 ownRevision = 0;
     qsizetype ownTop = -1;
     bool userScroll = false;
+    int userValue = 0;
+    int barValue = 0; // the vertical bar's value as last set or taken here
 };
 
 EF_OwnerTextView::EF_OwnerTextView(QWidget *parent) : EF_Searchable(parent), m(std::make_unique<State>())
@@ -181,10 +186,17 @@ EF_OwnerTextView::EF_OwnerTextView(QWidget *parent) : EF_Searchable(parent), m(s
     // A page step of the scroll bar (a click beside its handle, Space) scrolls as a page key
     // does, without the caret; the base class would take it to its own empty document.
     disconnect(verticalScrollBar(), SIGNAL(actionTriggered(int)), this, nullptr);
+    // The base class sets the range from its document as that changes: set again from here.
+    connect(verticalScrollBar(), &QAbstractSlider::rangeChanged, this, [this] {
+        if (m->own && !m->settingBars)
+            pScheduleScrollBars();
+    });
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int action) {
         pSyncOwnText();
         if (action != QAbstractSlider::SliderPageStepAdd && action != QAbstractSlider::SliderPageStepSub) {
+            // The value the user's action moves the bar to (set once this returns).
             m->userScroll = m->own;
+            m->userValue = verticalScrollBar()->sliderPosition();
             return;
         }
         if (pOwnLayout())
@@ -963,6 +975,7 @@ void EF_OwnerTextView::pUpdateScrollBars()
     v->setPageStep(int(fromBottom));
     v->setSingleStep(1);
     v->setValue(int(std::min<qint64>(lineNumber(m->top), INT_MAX)));
+    m->barValue = v->value();
     QScrollBar *h = horizontalScrollBar();
     h->setRange(0, 0);
     m->settingBars = false;
@@ -980,8 +993,11 @@ void EF_OwnerTextView::scrollContentsBy(int dx, int dy)
     // The base class sets the bars from its empty document now and then, and from its own
     // document (where a long line has no height) as it keeps its cursor in view: they are set
     // again.
-    const bool fromUser = !m->own || m->userScroll;
+    const bool fromUser = !m->own || (m->userScroll && verticalScrollBar()->value() == m->userValue);
     m->userScroll = false;
+    // From where this field last put the bar: the base class may have moved it since.
+    if (m->own)
+        dy = m->barValue - verticalScrollBar()->value();
     if (verticalScrollBar()->maximum() != m->barMax || !fromUser) {
         m->barsDirty = true;
         pScheduleScrollBars();
@@ -1016,6 +1032,7 @@ void EF_OwnerTextView::scrollContentsBy(int dx, int dy)
         top = {para, piece, int(std::clamp<qint64>(rest, 0, lines - 1))};
     }
     m->top = top;
+    m->barValue = verticalScrollBar()->value();
     m->barsDirty = true;
     pScheduleScrollBars();
     viewport()->update();
@@ -1068,6 +1085,8 @@ void EF_OwnerTextView::changeEvent(QEvent *e)
 
 void EF_OwnerTextView::paintEvent(QPaintEvent *e)
 {
+    QElapsedTimer T; T.start();
+    const auto done = qScopeGuard([&]{ if (m->own) fprintf(stderr, "TIMING paint %.1f\n", T.nsecsElapsed()/1e6); });
     pSyncOwnText();
     if (!pOwnLayout()) {
         EF_Searchable::paintEvent(e);
@@ -1142,6 +1161,11 @@ void EF_OwnerTextView::mousePressEvent(QMouseEvent *e)
         pSetPrimarySelection();
         m->selecting = true;
         m->mouseSelected = true;
+        // An editable field brings the caret into view at every press.
+        if (m->own && !ReadOnly()) {
+            pEnsureVisible(m->position);
+            pUpdateScrollBars();
+        }
         return;
     }
     const qsizetype at = pHit(point);
@@ -1723,6 +1747,8 @@ void EF_OwnerTextView::pSyncOwnText()
     const qsizetype top = std::clamp<qsizetype>(m->ownTop, 0, text.size());
     m->ownTop = -1;
     pRelayoutFrom(top);
+    // The lines below the top still fill the screen, as the base class keeps them.
+    pSetTop(m->top);
 }
 
 void EF_OwnerTextView::pSetDocumentCursor(qsizetype anchor, qsizetype position)
@@ -1756,14 +1782,18 @@ void EF_OwnerTextView::pOwnEditKey(QKeyEvent *e)
         if (to >= 0)
             pSetDocumentCursor(m->position, to);
     }
+    QElapsedTimer T; T.start();
     EF_Searchable::DefaultKeyAction(e);
+    fprintf(stderr, "TIMING qtkey %.1f\n", T.nsecsElapsed()/1e6); T.restart();
     pSyncOwnText();
+    fprintf(stderr, "TIMING sync %.1f\n", T.nsecsElapsed()/1e6); T.restart();
     if (!m->own)
         return;
     pEnsureVisible(m->position);
     m->barsDirty = true;
     pUpdateScrollBars();
     viewport()->update();
+    fprintf(stderr, "TIMING rest %.1f\n", T.nsecsElapsed()/1e6);
 }
 
 // The middle button pastes the primary selection where it is released, as in the ordinary field.
