@@ -16,6 +16,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -23,9 +24,6 @@
 #include <QTextLayout>
 #include <QTimerEvent>
 #include <algorithm>
-#include <QElapsedTimer>
-#include <QScopeGuard>
-#include <cstdio>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -162,14 +160,13 @@ struct EF_OwnerTextView::State {
     qreal pageY = 0;
     // The field's own text laid out here: above what length a line makes it so, whether it is
     // now, the revision of the text its lines were counted for, the start of the top line kept
-    // across a change of the text (-1: none), and whether a value of the scroll bar comes from
-    // the user (the base class sets it from its document, whose long lines have no height).
+    // across a change of the text (-1: none), and while the base class works with its cursor
+    // (which scrolls by its document, whose long lines have no height).
     qsizetype ownAbove = 0;
     bool own = false;
     quint64 ownRevision = 0;
     qsizetype ownTop = -1;
-    bool userScroll = false;
-    int userValue = 0;
+    int qtScrolling = 0;
     int barValue = 0; // the vertical bar's value as last set or taken here
 };
 
@@ -193,12 +190,8 @@ EF_OwnerTextView::EF_OwnerTextView(QWidget *parent) : EF_Searchable(parent), m(s
     });
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int action) {
         pSyncOwnText();
-        if (action != QAbstractSlider::SliderPageStepAdd && action != QAbstractSlider::SliderPageStepSub) {
-            // The value the user's action moves the bar to (set once this returns).
-            m->userScroll = m->own;
-            m->userValue = verticalScrollBar()->sliderPosition();
+        if (action != QAbstractSlider::SliderPageStepAdd && action != QAbstractSlider::SliderPageStepSub)
             return;
-        }
         if (pOwnLayout())
             pPageUpDown(action == QAbstractSlider::SliderPageStepAdd, false, false);
         else
@@ -250,6 +243,17 @@ qsizetype EF_OwnerTextView::FirstVisiblePosition16() const
 {
     auto *self = const_cast<EF_OwnerTextView *>(this);
     self->pSyncOwnText();
+    if (!pOwnLayout()) {
+        // The ordinary field's: its first line at or below the top edge.
+        const QTextBlock block = firstVisibleBlock();
+        const qreal offset = -contentOffset().y();
+        const QTextLayout *layout = block.layout();
+        for (int i = 0; layout && i < layout->lineCount(); ++i) {
+            if (layout->lineAt(i).y() >= offset - 0.5)
+                return block.position() + layout->lineAt(i).textStart();
+        }
+        return block.position();
+    }
     return self->pLineStartOf(m->top);
 }
 
@@ -344,7 +348,7 @@ EF_OwnerTextView::Piece &EF_OwnerTextView::pPiece(int para, int piece)
     slot.from = pPieceStart(para, piece);
     slot.to = pPieceStart(para, piece + 1);
     slot.layout =
-        std::make_unique<QTextLayout>(TextView().mid(slot.from, slot.to - slot.from).toString(), font());
+        std::make_unique<QTextLayout>(TextView().mid(slot.from, slot.to - slot.from).toString(), pPieceFont(slot.from));
     slot.layout->setCacheEnabled(true);
     QTextOption option = document()->defaultTextOption();
     option.setTextDirection(pDirection(para));
@@ -762,12 +766,41 @@ qsizetype EF_OwnerTextView::pWordStep(qsizetype position, bool forward)
         if (position >= pParaEnd(para))
             return para + 1 < LineCount() ? pParaStart(para + 1) : position;
         const Piece &p = pPiece(para, pPieceOf(para, position));
-        return p.from + p.layout->nextCursorPosition(int(position - p.from), QTextLayout::SkipWords);
+        return pAcrossPieceEdge(para, p.from + p.layout->nextCursorPosition(int(position - p.from), QTextLayout::SkipWords), true);
     }
     if (position <= pParaStart(para))
         return para > 0 ? pParaEnd(para - 1) : position;
     const Piece &p = pPiece(para, pPieceOf(para, position - 1));
-    return p.from + p.layout->previousCursorPosition(int(position - p.from), QTextLayout::SkipWords);
+    return pAcrossPieceEdge(para, p.from + p.layout->previousCursorPosition(int(position - p.from), QTextLayout::SkipWords), false);
+}
+
+// A word step that ends at the edge of a piece inside a word (a long word, a line of digits) goes
+// on to the word's end or start, as over a paragraph laid out whole: a word is a run of
+// characters that are neither white space nor separators, followed by its white space.
+qsizetype EF_OwnerTextView::pAcrossPieceEdge(int para, qsizetype at, bool forward)
+{
+    const qsizetype start = pParaStart(para);
+    const qsizetype end = pParaEnd(para);
+    if (at <= start || at >= end || pPieceStart(para, pPieceOf(para, at)) != at)
+        return at;
+    const QStringView text = TextView();
+    const auto inWord = [&](qsizetype k) { return !text.at(k).isSpace() && !atWordSeparator(text.at(k)); };
+    if (forward) {
+        if (inWord(at - 1) && inWord(at)) {
+            while (at < end && inWord(at))
+                ++at;
+        } else if (!text.at(at - 1).isSpace() || !text.at(at).isSpace()) {
+            return at;
+        }
+        while (at < end && text.at(at).isSpace())
+            ++at;
+        return at;
+    }
+    if (!inWord(at - 1) || !inWord(at))
+        return at;
+    while (at > start && inWord(at - 1))
+        --at;
+    return at;
 }
 
 qsizetype EF_OwnerTextView::pWordStart(qsizetype position)
@@ -993,8 +1026,7 @@ void EF_OwnerTextView::scrollContentsBy(int dx, int dy)
     // The base class sets the bars from its empty document now and then, and from its own
     // document (where a long line has no height) as it keeps its cursor in view: they are set
     // again.
-    const bool fromUser = !m->own || (m->userScroll && verticalScrollBar()->value() == m->userValue);
-    m->userScroll = false;
+    const bool fromUser = !m->own || m->qtScrolling == 0;
     // From where this field last put the bar: the base class may have moved it since.
     if (m->own)
         dy = m->barValue - verticalScrollBar()->value();
@@ -1085,8 +1117,6 @@ void EF_OwnerTextView::changeEvent(QEvent *e)
 
 void EF_OwnerTextView::paintEvent(QPaintEvent *e)
 {
-    QElapsedTimer T; T.start();
-    const auto done = qScopeGuard([&]{ if (m->own) fprintf(stderr, "TIMING paint %.1f\n", T.nsecsElapsed()/1e6); });
     pSyncOwnText();
     if (!pOwnLayout()) {
         EF_Searchable::paintEvent(e);
@@ -1654,9 +1684,12 @@ void EF_OwnerTextView::pOnDocumentChange(int from, int removed, int added)
                 m->ownTop = size_t(m->top.para) < m->starts.size() ? m->starts[size_t(m->top.para)] : 0;
             }
         }
+        // A text replaced whole (undo, a new source) keeps its top line's place, as the base class
+        // keeps its scroll position.
+        const bool whole = from == 0 && added >= document()->characterCount() - 1;
         if (m->ownTop >= from + removed)
             m->ownTop += added - removed;
-        else if (m->ownTop > from)
+        else if (m->ownTop > from && !whole)
             m->ownTop = from;
         return;
     }
@@ -1684,6 +1717,7 @@ void EF_OwnerTextView::pEnterOwnLayout()
 
 void EF_OwnerTextView::pLeaveOwnLayout()
 {
+    const qsizetype top = std::max<qsizetype>(0, m->ownTop);
     m->own = false;
     m->starts.assign(1, 0);
     m->lines.Clear();
@@ -1693,13 +1727,19 @@ void EF_OwnerTextView::pLeaveOwnLayout()
     m->top = {};
     m->ownTop = -1;
     pDropLayouts();
-    // The base class lays the lines out as it shows them, from its own scroll position.
+    // The base class lays the lines out as it shows them, from the same top line.
     QMetaObject::invokeMethod(
         this,
-        [this] {
+        [this, top] {
             if (m->own || IsDrawing())
                 return;
             QMetaObject::invokeMethod(this, "_q_adjustScrollbars", Qt::DirectConnection);
+            const QTextBlock block = document()->findBlock(int(std::min<qsizetype>(top, TextView().size())));
+            if (block.isValid()) {
+                blockBoundingRect(block);
+                const QTextLine line = block.layout()->lineForTextPosition(int(top - block.position()));
+                verticalScrollBar()->setValue(block.firstLineNumber() + (line.isValid() ? line.lineNumber() : 0));
+            }
             ensureCursorVisible();
         },
         Qt::QueuedConnection);
@@ -1751,6 +1791,25 @@ void EF_OwnerTextView::pSyncOwnText()
     pSetTop(m->top);
 }
 
+// The field's font, unshaped where the document's own text is (a long line of a script that needs
+// no shaping goes in so): the glyphs stand where the ordinary field puts them.
+QFont EF_OwnerTextView::pPieceFont(qsizetype from) const
+{
+    QFont f = font();
+    if (!m->own)
+        return f;
+    const QTextBlock block = document()->findBlock(int(from));
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.position() + fragment.length() <= from)
+            continue;
+        if (fragment.charFormat().fontStyleStrategy() & QFont::PreferNoShaping)
+            f.setStyleStrategy(QFont::StyleStrategy(f.styleStrategy() | QFont::PreferNoShaping));
+        break;
+    }
+    return f;
+}
+
 void EF_OwnerTextView::pSetDocumentCursor(qsizetype anchor, qsizetype position)
 {
     const QTextCursor now = textCursor();
@@ -1759,7 +1818,19 @@ void EF_OwnerTextView::pSetDocumentCursor(qsizetype anchor, qsizetype position)
     QTextCursor c(document());
     c.setPosition(int(anchor));
     c.setPosition(int(position), QTextCursor::KeepAnchor);
-    setTextCursor(c);
+    pAsQtScrolls([&] { setTextCursor(c); });
+}
+
+// Runs f, in which the base class scrolls by its own document: the view stays where it is here.
+void EF_OwnerTextView::pAsQtScrolls(const std::function<void()> &f)
+{
+    ++m->qtScrolling;
+    const auto done = qScopeGuard([this] {
+        --m->qtScrolling;
+        m->barsDirty = true;
+        pScheduleScrollBars();
+    });
+    f();
 }
 
 // A key that edits goes to the document at the caret. Qt finds the character or the word that a
@@ -1782,18 +1853,14 @@ void EF_OwnerTextView::pOwnEditKey(QKeyEvent *e)
         if (to >= 0)
             pSetDocumentCursor(m->position, to);
     }
-    QElapsedTimer T; T.start();
-    EF_Searchable::DefaultKeyAction(e);
-    fprintf(stderr, "TIMING qtkey %.1f\n", T.nsecsElapsed()/1e6); T.restart();
+    pAsQtScrolls([&] { EF_Searchable::DefaultKeyAction(e); });
     pSyncOwnText();
-    fprintf(stderr, "TIMING sync %.1f\n", T.nsecsElapsed()/1e6); T.restart();
     if (!m->own)
         return;
     pEnsureVisible(m->position);
     m->barsDirty = true;
     pUpdateScrollBars();
     viewport()->update();
-    fprintf(stderr, "TIMING rest %.1f\n", T.nsecsElapsed()/1e6);
 }
 
 // The middle button pastes the primary selection where it is released, as in the ordinary field.
@@ -1808,7 +1875,7 @@ bool EF_OwnerTextView::pOwnMouseRelease(QMouseEvent *e)
     InChange([&] {
         pMoveTo(pHit(e->position()), false);
         if (data)
-            insertFromMimeData(data);
+            pAsQtScrolls([&] { insertFromMimeData(data); });
     });
     pSyncOwnText();
     if (m->own) {
@@ -1861,7 +1928,7 @@ void EF_OwnerTextView::dropEvent(QDropEvent *e)
     }
     const qsizetype at = pHit(e->position());
     const bool within = e->source() == this || e->source() == viewport();
-    InChange([&] {
+    pAsQtScrolls([&] { InChange([&] {
         QTextCursor insertion(document());
         insertion.setPosition(int(at));
         insertion.beginEditBlock();
@@ -1870,7 +1937,7 @@ void EF_OwnerTextView::dropEvent(QDropEvent *e)
         setTextCursor(insertion);
         insertFromMimeData(e->mimeData());
         insertion.endEditBlock();
-    });
+    }); });
     e->acceptProposedAction();
     pSyncOwnText();
     if (m->own) {

@@ -127,6 +127,7 @@ private:
     // Moves as the document's cursor moves.
     qsizetype pCharacterStep(qsizetype position, bool forward);
     qsizetype pWordStep(qsizetype position, bool forward);
+    qsizetype pAcrossPieceEdge(int para, qsizetype at, bool forward);
     qsizetype pWordStart(qsizetype position);
     qsizetype pWordEnd(qsizetype position);
     bool pVertical(qsizetype &position, bool down);
@@ -156,6 +157,8 @@ private:
     void pLeaveOwnLayout();
     void pSyncOwnText();
     void pSetDocumentCursor(qsizetype anchor, qsizetype position);
+    QFont pPieceFont(qsizetype from) const;
+    void pAsQtScrolls(const std::function<void()> &f);
     void pOwnEditKey(QKeyEvent *e);
     bool pOwnMouseRelease(QMouseEvent *e);
 
