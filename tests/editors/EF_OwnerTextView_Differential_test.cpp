@@ -591,8 +591,9 @@ TEST(EF_OwnerTextView_Differential, InLinesOver64KEveryVerticalMoveMovesAndRetur
                 const qsizetype end = clickAt(viewport->width() - 2);
                 ASSERT_EQ(view->FirstVisiblePosition16(), top) << name;
                 ASSERT_GE(end, start) << name << " at y " << y;
-                if (start != lastStart && lastStart >= 0)
+                if (start != lastStart && lastStart >= 0) {
                     EXPECT_LT(lastEnd, start) << name << " at y " << y;
+                }
                 lastStart = start;
                 lastEnd = end;
             }
@@ -726,15 +727,17 @@ TEST(EF_OwnerTextView_Differential, OnALongLineTheFieldLeavesWhatTheOrdinaryFiel
             // A word move over a line of digits goes to its end, where the pieces wrap their own way.
             const Place view = pair.viewPlace();
             const Place field = pair.fieldPlace();
-            if (field.position < 3 * LongLines::kViewPiece)
+            if (field.position < 3 * LongLines::kViewPiece) {
                 EXPECT_EQ(view, field) << t.name << ": " << g.name;
-            else
+            } else {
                 EXPECT_EQ(std::make_pair(view.anchor, view.position), std::make_pair(field.anchor, field.position))
                     << t.name << ": " << g.name;
+            }
             EXPECT_EQ(pair.viewPrimary, pair.fieldPrimary) << t.name << ": " << g.name;
             // Nothing laid the line out whole.
-            if (pair.view->LaysOutOwnText())
+            if (pair.view->LaysOutOwnText()) {
                 EXPECT_EQ(longBlock().layout()->lineCount(), 0) << t.name << ": " << g.name;
+            }
         }
     }
 }
