@@ -1693,9 +1693,15 @@ void EF_OwnerTextView::pOnDocumentChange(int from, int removed, int added)
             m->ownTop = from;
         return;
     }
+    // Only the blocks at the ends of the change can have grown past the limit, unless more than
+    // the limit went in.
     const QTextDocument *doc = document();
-    for (QTextBlock block = doc->findBlock(from); block.isValid() && block.position() <= from + added;
-         block = block.next()) {
+    const QTextBlock first = doc->findBlock(from);
+    QTextBlock last = doc->findBlock(from + added);
+    if (!last.isValid())
+        last = doc->lastBlock();
+    for (QTextBlock block = first; block.isValid() && block.position() <= from + added;
+         block = added > m->ownAbove || block == last ? block.next() : last) {
         if (block.length() - 1 > m->ownAbove) {
             pEnterOwnLayout();
             return;
@@ -1887,30 +1893,27 @@ bool EF_OwnerTextView::pOwnMouseRelease(QMouseEvent *e)
 
 void EF_OwnerTextView::dragEnterEvent(QDragEnterEvent *e)
 {
-    pSyncOwnText();
-    if (!m->own) {
+    if (!pOwnDragMove(e))
         EF_Searchable::dragEnterEvent(e);
-        return;
-    }
-    if (ReadOnly() || !canInsertFromMimeData(e->mimeData())) {
-        e->ignore();
-        return;
-    }
-    e->acceptProposedAction();
 }
 
 void EF_OwnerTextView::dragMoveEvent(QDragMoveEvent *e)
 {
-    pSyncOwnText();
-    if (!m->own) {
+    if (!pOwnDragMove(e))
         EF_Searchable::dragMoveEvent(e);
-        return;
-    }
-    if (ReadOnly() || !canInsertFromMimeData(e->mimeData())) {
+}
+
+// A drag over a field laying out its own text: any text is taken where it is editable.
+bool EF_OwnerTextView::pOwnDragMove(QDragMoveEvent *e)
+{
+    pSyncOwnText();
+    if (!m->own)
+        return false;
+    if (ReadOnly() || !canInsertFromMimeData(e->mimeData()))
         e->ignore();
-        return;
-    }
-    e->acceptProposedAction();
+    else
+        e->acceptProposedAction();
+    return true;
 }
 
 // As the text control drops: the text at the point, and a text moved within the field taken

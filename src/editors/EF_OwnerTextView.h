@@ -161,6 +161,7 @@ private:
     void pAsQtScrolls(const std::function<void()> &f);
     void pOwnEditKey(QKeyEvent *e);
     bool pOwnMouseRelease(QMouseEvent *e);
+    bool pOwnDragMove(QDragMoveEvent *e);
 
     std::unique_ptr<State> m;
 };
