@@ -1773,8 +1773,11 @@ void EF_OwnerTextView::pSyncOwnText()
     m->ownRevision = TextRevision();
     m->starts.assign(1, 0);
     qsizetype longest = 0;
+    const char16_t *units = text.utf16();
     for (qsizetype i = 0; i < text.size(); ++i) {
-        if (IsLineBreak(text.at(i))) {
+        // Every break is at most a CR or at least U+2029 (a single test for most characters).
+        const char16_t u = units[i];
+        if ((u <= u'\r' || u >= 0x2029) && IsLineBreak(QChar(u))) {
             longest = std::max(longest, i - m->starts.back());
             m->starts.push_back(i + 1);
         }

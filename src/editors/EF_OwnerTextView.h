@@ -22,6 +22,10 @@ class QTextLine;
 // longer than LongLines::kViewLaidOutWhole is wrapped in pieces, each laid out alone, so its
 // visual lines break at the pieces' edges where the ordinary field may break them elsewhere.
 // Any other text (SetText) makes it an ordinary field again.
+//
+// A field told to lay out lines longer than a length (the source field) is editable and keeps
+// its text in its document, but while a line of it is that long, its lines, caret, view and
+// drawing are laid out here in the same way: what a key or a click costs follows the screen.
 class EF_OwnerTextView : public EF_Searchable
 {
     Q_OBJECT
