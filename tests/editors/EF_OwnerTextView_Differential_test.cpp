@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QHBoxLayout>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
@@ -655,6 +656,21 @@ std::vector<Gesture> editingTable()
         key("Ctrl+Home", Qt::Key_Home, ctrl),
         key("Backspace at the start", Qt::Key_Backspace),
         typed("typed at the start", "at the start "),
+        Gesture{"the middle button (the primary selection pasted where the platform has one)",
+                [](Pair &, EF_Special_Styled *w) {
+                    QTest::mouseClick(w->viewport(), Qt::MiddleButton, {}, QPoint(90, 70));
+                }},
+        Gesture{"a text dropped from elsewhere", [](Pair &, EF_Special_Styled *w) {
+                    QMimeData data;
+                    data.setText(QStringLiteral("dropped here"));
+                    const QPointF at(120, 90);
+                    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+                    QApplication::sendEvent(w->viewport(), &enter);
+                    QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+                    QApplication::sendEvent(w->viewport(), &move);
+                    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+                    QApplication::sendEvent(w->viewport(), &drop);
+                }},
     };
 }
 
