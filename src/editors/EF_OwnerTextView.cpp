@@ -167,6 +167,7 @@ struct EF_OwnerTextView::State {
     quint64 ownRevision = 0;
     qsizetype ownTop = -1;
     int qtScrolling = 0;
+    quint64 seenRevision = 0; // the text's revision when a change was last looked at
     int barValue = 0; // the vertical bar's value as last set or taken here
 };
 
@@ -1693,20 +1694,32 @@ void EF_OwnerTextView::pOnDocumentChange(int from, int removed, int added)
             m->ownTop = from;
         return;
     }
-    // Only the blocks at the ends of the change can have grown past the limit, unless more than
-    // the limit went in.
+    if (TextRevision() == m->seenRevision)
+        return; // styling only
+    m->seenRevision = TextRevision();
+    // The blocks at the ends of the change, and any line within what went in.
     const QTextDocument *doc = document();
     const QTextBlock first = doc->findBlock(from);
     QTextBlock last = doc->findBlock(from + added);
     if (!last.isValid())
         last = doc->lastBlock();
-    for (QTextBlock block = first; block.isValid() && block.position() <= from + added;
-         block = added > m->ownAbove || block == last ? block.next() : last) {
-        if (block.length() - 1 > m->ownAbove) {
-            pEnterOwnLayout();
-            return;
+    bool longer = (first.isValid() && first.length() - 1 > m->ownAbove) ||
+                  (last.isValid() && last.length() - 1 > m->ownAbove);
+    if (!longer && added > m->ownAbove && first.isValid()) {
+        const QStringView text = TextView();
+        const char16_t *units = text.utf16();
+        qsizetype lineStart = first.position();
+        const qsizetype end = std::min<qsizetype>(text.size(), from + added);
+        for (qsizetype i = lineStart; i < end && !longer; ++i) {
+            const char16_t u = units[i];
+            if ((u <= u'\r' || u >= 0x2029) && IsLineBreak(QChar(u)))
+                lineStart = i + 1;
+            else
+                longer = i + 1 - lineStart > m->ownAbove;
         }
     }
+    if (longer)
+        pEnterOwnLayout();
 }
 
 void EF_OwnerTextView::pEnterOwnLayout()
