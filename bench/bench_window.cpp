@@ -671,7 +671,8 @@ void gesturesInLongLine(const char *name, const char *title, PassMeter &meter, D
     const std::vector<std::string> order = {"pagedown", "shiftend", "mouse", "click", "up"};
     for (int i = 0; i < runs; ++i) {
         Figures opened, clicked;
-        Wnd_Main *w = openDocument((base + "-open").c_str(), meter, queue, file, document, expectMatches, opened);
+        Wnd_Main *w =
+            openDocument((base + "-open").c_str(), meter, queue, file, document, expectMatches, opened);
         if (!w)
             continue;
         clickIntoSource((base + "-click").c_str(), meter, w, expectMatches, clicked);
@@ -703,11 +704,14 @@ void gesturesInLongLine(const char *name, const char *title, PassMeter &meter, D
         closeWindow(w);
     }
     std::printf("%s\n", title);
-    const std::map<std::string, const char *> labels = {
-        {"pagedown", "  Page Down"}, {"shiftend", "  Shift+End"}, {"mouse", "  a selection by mouse"},
-        {"click", "  a click further down"}, {"up", "  Up"}};
+    const std::map<std::string, const char *> labels = {{"pagedown", "  Page Down"},
+                                                        {"shiftend", "  Shift+End"},
+                                                        {"mouse", "  a selection by mouse"},
+                                                        {"click", "  a click further down"},
+                                                        {"up", "  Up"}};
     for (const std::string &what : order)
-        printMedians(labels.at(what), steps[what], {{"longest", "longest pass from it on, ms (goal <= 100)"}});
+        printMedians(labels.at(what), steps[what],
+                     {{"longest", "longest pass from it on, ms (goal <= 100)"}});
 }
 
 } // namespace
@@ -858,14 +862,15 @@ int main(int argc, char **argv)
         } else if (name == QLatin1String("gestures")) {
             // The moves and selections of the goals on each of the three long lines.
             const PattwickDocument min17 = documentWith(QStringLiteral("\\w+"), minifiedLine(1700 * 1024));
-            gesturesInLongLine("min17", "Keys and the mouse in one line of 1.7 MB of minified code (\\w+)", meter,
-                               queue, save(min17, "min17g"), min17, true, runs);
+            gesturesInLongLine("min17", "Keys and the mouse in one line of 1.7 MB of minified code (\\w+)",
+                               meter, queue, save(min17, "min17g"), min17, true, runs);
             const PattwickDocument hex = documentWith(QString(), hexLine(1024 * 1024));
             gesturesInLongLine("hex1m", "Keys and the mouse in one line of 1 MiB of hex digits", meter, queue,
                                save(hex, "hex1mg"), hex, false, runs);
             const PattwickDocument marks = documentWith(QString(), markedWordsLine(1024 * 1024));
-            gesturesInLongLine("marks1m", "Keys and the mouse in one line of 1 MiB of words with combining marks",
-                               meter, queue, save(marks, "marks1mg"), marks, false, runs);
+            gesturesInLongLine("marks1m",
+                               "Keys and the mouse in one line of 1 MiB of words with combining marks", meter,
+                               queue, save(marks, "marks1mg"), marks, false, runs);
         } else if (name == QLatin1String("line17click")) {
             QString source = generateText(1700 * 1024, 0);
             source.replace(QLatin1Char('\n'), QLatin1Char(' '));

@@ -168,7 +168,7 @@ struct EF_OwnerTextView::State {
     qsizetype ownTop = -1;
     int qtScrolling = 0;
     quint64 seenRevision = 0; // the text's revision when a change was last looked at
-    int barValue = 0; // the vertical bar's value as last set or taken here
+    int barValue = 0;         // the vertical bar's value as last set or taken here
 };
 
 EF_OwnerTextView::EF_OwnerTextView(QWidget *parent) : EF_Searchable(parent), m(std::make_unique<State>())
@@ -348,8 +348,8 @@ EF_OwnerTextView::Piece &EF_OwnerTextView::pPiece(int para, int piece)
     const qreal width = std::max<qreal>(1, viewport()->width() - 2 * margin);
     slot.from = pPieceStart(para, piece);
     slot.to = pPieceStart(para, piece + 1);
-    slot.layout =
-        std::make_unique<QTextLayout>(TextView().mid(slot.from, slot.to - slot.from).toString(), pPieceFont(slot.from));
+    slot.layout = std::make_unique<QTextLayout>(TextView().mid(slot.from, slot.to - slot.from).toString(),
+                                                pPieceFont(slot.from));
     slot.layout->setCacheEnabled(true);
     QTextOption option = document()->defaultTextOption();
     option.setTextDirection(pDirection(para));
@@ -767,12 +767,16 @@ qsizetype EF_OwnerTextView::pWordStep(qsizetype position, bool forward)
         if (position >= pParaEnd(para))
             return para + 1 < LineCount() ? pParaStart(para + 1) : position;
         const Piece &p = pPiece(para, pPieceOf(para, position));
-        return pAcrossPieceEdge(para, p.from + p.layout->nextCursorPosition(int(position - p.from), QTextLayout::SkipWords), true);
+        const qsizetype next =
+            p.from + p.layout->nextCursorPosition(int(position - p.from), QTextLayout::SkipWords);
+        return pAcrossPieceEdge(para, next, true);
     }
     if (position <= pParaStart(para))
         return para > 0 ? pParaEnd(para - 1) : position;
     const Piece &p = pPiece(para, pPieceOf(para, position - 1));
-    return pAcrossPieceEdge(para, p.from + p.layout->previousCursorPosition(int(position - p.from), QTextLayout::SkipWords), false);
+    const qsizetype previous =
+        p.from + p.layout->previousCursorPosition(int(position - p.from), QTextLayout::SkipWords);
+    return pAcrossPieceEdge(para, previous, false);
 }
 
 // A word step that ends at the edge of a piece inside a word (a long word, a line of digits) goes
@@ -1677,7 +1681,8 @@ void EF_OwnerTextView::pOnDocumentChange(int from, int removed, int added)
         // Where the top line starts, from the layouts made for the text before the change.
         if (m->ownTop < 0) {
             const auto laidOut = m->layouts.find({m->top.para, m->top.piece});
-            if (laidOut != m->layouts.end() && laidOut->second.layout && laidOut->second.layout->lineCount() > 0) {
+            if (laidOut != m->layouts.end() && laidOut->second.layout &&
+                laidOut->second.layout->lineCount() > 0) {
                 const QTextLayout *layout = laidOut->second.layout.get();
                 m->ownTop = laidOut->second.from +
                             layout->lineAt(std::clamp(m->top.line, 0, layout->lineCount() - 1)).textStart();
@@ -1757,7 +1762,8 @@ void EF_OwnerTextView::pLeaveOwnLayout()
             if (block.isValid()) {
                 blockBoundingRect(block);
                 const QTextLine line = block.layout()->lineForTextPosition(int(top - block.position()));
-                verticalScrollBar()->setValue(block.firstLineNumber() + (line.isValid() ? line.lineNumber() : 0));
+                verticalScrollBar()->setValue(block.firstLineNumber() +
+                                              (line.isValid() ? line.lineNumber() : 0));
             }
             ensureCursorVisible();
         },
@@ -1947,16 +1953,18 @@ void EF_OwnerTextView::dropEvent(QDropEvent *e)
     }
     const qsizetype at = pHit(e->position());
     const bool within = e->source() == this || e->source() == viewport();
-    pAsQtScrolls([&] { InChange([&] {
-        QTextCursor insertion(document());
-        insertion.setPosition(int(at));
-        insertion.beginEditBlock();
-        if (e->dropAction() == Qt::MoveAction && within)
-            textCursor().removeSelectedText();
-        setTextCursor(insertion);
-        insertFromMimeData(e->mimeData());
-        insertion.endEditBlock();
-    }); });
+    pAsQtScrolls([&] {
+        InChange([&] {
+            QTextCursor insertion(document());
+            insertion.setPosition(int(at));
+            insertion.beginEditBlock();
+            if (e->dropAction() == Qt::MoveAction && within)
+                textCursor().removeSelectedText();
+            setTextCursor(insertion);
+            insertFromMimeData(e->mimeData());
+            insertion.endEditBlock();
+        });
+    });
     e->acceptProposedAction();
     pSyncOwnText();
     if (m->own) {

@@ -95,7 +95,8 @@ struct Pair {
         setUp(field);
         setUp(view);
         if (ownAbove > 0) {
-            for (EF_Special_Styled *w : {static_cast<EF_Special_Styled *>(field), static_cast<EF_Special_Styled *>(view)}) {
+            for (EF_Special_Styled *w :
+                 {static_cast<EF_Special_Styled *>(field), static_cast<EF_Special_Styled *>(view)}) {
                 w->setReadOnly(false);
                 w->setTextInteractionFlags(Qt::TextEditorInteraction);
             }
@@ -628,7 +629,8 @@ std::vector<Gesture> editingTable()
 {
     const auto ctrl = Qt::KeyboardModifiers(Qt::ControlModifier);
     const auto typed = [](const char *name, const char *text) {
-        return Gesture{name, [text](Pair &, EF_Special_Styled *w) { QTest::keyClicks(w, QString::fromUtf8(text)); }};
+        return Gesture{
+            name, [text](Pair &, EF_Special_Styled *w) { QTest::keyClicks(w, QString::fromUtf8(text)); }};
     };
     return {
         click("click", {60, 30}),
@@ -660,7 +662,8 @@ std::vector<Gesture> editingTable()
                 [](Pair &, EF_Special_Styled *w) {
                     QTest::mouseClick(w->viewport(), Qt::MiddleButton, {}, QPoint(90, 70));
                 }},
-        Gesture{"a text dropped from elsewhere", [](Pair &, EF_Special_Styled *w) {
+        Gesture{"a text dropped from elsewhere",
+                [](Pair &, EF_Special_Styled *w) {
                     QMimeData data;
                     data.setText(QStringLiteral("dropped here"));
                     const QPointF at(120, 90);
@@ -746,7 +749,8 @@ TEST(EF_OwnerTextView_Differential, OnALongLineTheFieldLeavesWhatTheOrdinaryFiel
             if (field.position < 3 * LongLines::kViewPiece) {
                 EXPECT_EQ(view, field) << t.name << ": " << g.name;
             } else {
-                EXPECT_EQ(std::make_pair(view.anchor, view.position), std::make_pair(field.anchor, field.position))
+                EXPECT_EQ(std::make_pair(view.anchor, view.position),
+                          std::make_pair(field.anchor, field.position))
                     << t.name << ": " << g.name;
             }
             EXPECT_EQ(pair.viewPrimary, pair.fieldPrimary) << t.name << ": " << g.name;
