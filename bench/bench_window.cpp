@@ -23,6 +23,8 @@
 //   x3         a source of three lines of 100K `x` opened; then a click and a key in a line
 //   min17, marks1m one line of 1.7 MB of minified code (\w+), of 1 MiB of words with combining
 //              marks: opened, the first click into the line and a key typed inside it
+//   gestures   (only when named) min17, hex1m and marks1m opened and clicked into, then Page Down,
+//              Shift+End, a selection by mouse, a click further down and Up, each until idle
 //   line17click the one-line 1.7 MB document opened; the first click into its source, then the
 //              Replace mode button clicked
 //   select10   a document with a 10 MB source opened, then in its source field by keys: Ctrl+Home,
@@ -733,6 +735,60 @@ void openClickAndType(const char *name, const char *title, PassMeter &meter, Doc
                  {{"longest", "longest pass from the key on, ms (goal <= 100)"}});
 }
 
+// A document whose source is one long line, opened, clicked into; then, each a step until the
+// window is idle: Page Down, Shift+End, a selection by mouse (press, three moves, release), a
+// click further down and Up.
+void gesturesInLongLine(const char *name, const char *title, PassMeter &meter, DocumentOpenQueue &queue,
+                        const QString &file, const PattwickDocument &document, bool expectMatches, int runs)
+{
+    const std::string base(name);
+    std::map<std::string, std::vector<Figures>> steps;
+    const std::vector<std::string> order = {"pagedown", "shiftend", "mouse", "click", "up"};
+    for (int i = 0; i < runs; ++i) {
+        Figures opened, clicked;
+        Wnd_Main *w =
+            openDocument((base + "-open").c_str(), meter, queue, file, document, expectMatches, opened);
+        if (!w)
+            continue;
+        clickIntoSource((base + "-click").c_str(), meter, w, expectMatches, clicked);
+        EF_Searchable *field = w->fldSource;
+        QWidget *viewport = field->viewport();
+        const int line = field->fontMetrics().height();
+        const auto idle = [&] { return searchComplete(w, expectMatches); };
+        const auto step = [&](const std::string &what, const std::function<void()> &fn) {
+            Figures f;
+            measureStep((base + "-" + what).c_str(), meter, fn, idle, f);
+            steps[what].push_back(f);
+        };
+        step("pagedown", [&] { pressKey(w, Qt::Key_PageDown, Qt::NoModifier); });
+        step("shiftend", [&] { pressKey(w, Qt::Key_End, Qt::ShiftModifier); });
+        step("mouse", [&] {
+            const QPoint from(20, line * 2);
+            mouseAt(viewport, from, QEvent::MouseButtonPress, Qt::LeftButton);
+            for (int k = 1; k <= 3; ++k) {
+                QTimer::singleShot(40 * k, qApp, [=] {
+                    mouseAt(viewport, from + QPoint(60 * k, line * 2 * k), QEvent::MouseMove, Qt::LeftButton);
+                });
+            }
+            QTimer::singleShot(200, qApp, [=] {
+                mouseAt(viewport, from + QPoint(180, line * 6), QEvent::MouseButtonRelease, Qt::NoButton);
+            });
+        });
+        step("click", [&] { clickAt(viewport, QPoint(viewport->width() / 3, line * 9)); });
+        step("up", [&] { pressKey(w, Qt::Key_Up, Qt::NoModifier); });
+        closeWindow(w);
+    }
+    std::printf("%s\n", title);
+    const std::map<std::string, const char *> labels = {{"pagedown", "  Page Down"},
+                                                        {"shiftend", "  Shift+End"},
+                                                        {"mouse", "  a selection by mouse"},
+                                                        {"click", "  a click further down"},
+                                                        {"up", "  Up"}};
+    for (const std::string &what : order)
+        printMedians(labels.at(what), steps[what],
+                     {{"longest", "longest pass from it on, ms (goal <= 100)"}});
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -879,6 +935,18 @@ int main(int argc, char **argv)
                 code ? "Opening a document whose source is one line of 1.7 MB of minified code (\\w+)"
                      : "Opening a document whose source is one line of 1 MiB of words with combining marks",
                 meter, queue, save(document, code ? "min17" : "marks1m"), document, code, runs);
+        } else if (name == QLatin1String("gestures")) {
+            // The moves and selections of the goals on each of the three long lines.
+            const PattwickDocument min17 = documentWith(QStringLiteral("\\w+"), minifiedLine(1700 * 1024));
+            gesturesInLongLine("min17", "Keys and the mouse in one line of 1.7 MB of minified code (\\w+)",
+                               meter, queue, save(min17, "min17g"), min17, true, runs);
+            const PattwickDocument hex = documentWith(QString(), hexLine(1024 * 1024));
+            gesturesInLongLine("hex1m", "Keys and the mouse in one line of 1 MiB of hex digits", meter, queue,
+                               save(hex, "hex1mg"), hex, false, runs);
+            const PattwickDocument marks = documentWith(QString(), markedWordsLine(1024 * 1024));
+            gesturesInLongLine("marks1m",
+                               "Keys and the mouse in one line of 1 MiB of words with combining marks", meter,
+                               queue, save(marks, "marks1mg"), marks, false, runs);
         } else if (name == QLatin1String("line17click")) {
             QString source = generateText(1700 * 1024, 0);
             source.replace(QLatin1Char('\n'), QLatin1Char(' '));

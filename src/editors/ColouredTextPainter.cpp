@@ -1,5 +1,6 @@
 #include "editors/ColouredTextPainter.h"
 
+#include "editors/EF_OwnerTextView.h"
 #include "editors/LongLines.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -353,8 +354,11 @@ void ForEachVisibleBlock(const QPlainTextEdit *editor, const std::function<void(
 bool PaintViewport(QPlainTextEdit *editor, QPaintEvent *event, const Colourer &colourer, Visible *visible)
 {
     QTextDocument *doc = editor->document();
-    // The placeholder text and text being composed by an input method are the editor's to draw.
+    // The placeholder text and text being composed by an input method are the editor's to draw,
+    // and so is a text whose lines the editor lays out itself.
     if (doc->isEmpty())
+        return false;
+    if (const auto *view = qobject_cast<const EF_OwnerTextView *>(editor); view && view->LaysOutOwnText())
         return false;
     const QRect clip = event->rect();
     const QRect view = editor->viewport()->rect();

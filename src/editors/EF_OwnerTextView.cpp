@@ -1,6 +1,8 @@
 #include "editors/EF_OwnerTextView.h"
 
+#include "core/M_TextFieldUtils.h"
 #include "core/M_TextUtils.h"
+#include "editors/LongLineLayout.h"
 #include "editors/LongLines.h"
 #include "platform/MenuDispatch.h"
 #include "platform/PositionMap.h"
@@ -14,7 +16,10 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimerEvent>
@@ -156,12 +161,24 @@ struct EF_OwnerTextView::State {
     // Changes of the selection, counted to tell a key that moved nothing from one whose move
     // the owner took back (the caret it shows as one character).
     quint64 selectionChanges = 0;
+    // The field's own text laid out here: above what length a line makes it so, whether it is
+    // now, the revision of the text its lines were counted for, the start of the top line kept
+    // across a change of the text (-1: none), and while the base class works with its cursor
+    // (which scrolls by its document, whose long lines have no height).
+    qsizetype ownAbove = 0;
+    bool own = false;
+    quint64 ownRevision = 0;
+    qsizetype ownTop = -1;
+    int qtScrolling = 0;
+    quint64 seenRevision = 0; // the text's revision when a change was last looked at
+    int barValue = 0;         // the vertical bar's value as last set or taken here
 };
 
 EF_OwnerTextView::EF_OwnerTextView(QWidget *parent) : EF_Searchable(parent), m(std::make_unique<State>())
 {
     MenuDispatch::AddMenuHandler(this, QStringLiteral("EditSelectAll"), [this] {
-        if (!IsDrawing())
+        pSyncOwnText();
+        if (!pOwnLayout())
             return false;
         Select(0, TextLength());
         return true;
@@ -170,10 +187,16 @@ EF_OwnerTextView::EF_OwnerTextView(QWidget *parent) : EF_Searchable(parent), m(s
     // A page step of the scroll bar (a click beside its handle, Space) scrolls as a page key
     // does, without the caret; the base class would take it to its own empty document.
     disconnect(verticalScrollBar(), SIGNAL(actionTriggered(int)), this, nullptr);
+    // The base class sets the range from its document as that changes: set again from here.
+    connect(verticalScrollBar(), &QAbstractSlider::rangeChanged, this, [this] {
+        if (m->own && !m->settingBars)
+            pScheduleScrollBars();
+    });
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this](int action) {
+        pSyncOwnText();
         if (action != QAbstractSlider::SliderPageStepAdd && action != QAbstractSlider::SliderPageStepSub)
             return;
-        if (IsDrawing())
+        if (pOwnLayout())
             pPageUpDown(action == QAbstractSlider::SliderPageStepAdd, false, false);
         else
             QMetaObject::invokeMethod(this, "_q_verticalScrollbarActionTriggered", Qt::DirectConnection,
@@ -191,7 +214,7 @@ void EF_OwnerTextView::SetColourSource(ColourSource source)
 
 void EF_OwnerTextView::ColoursChanged()
 {
-    if (!IsDrawing())
+    if (!pOwnLayout())
         return;
     pDropLayouts();
     viewport()->update();
@@ -223,6 +246,18 @@ int EF_OwnerTextView::LineOf(qsizetype position16) const
 qsizetype EF_OwnerTextView::FirstVisiblePosition16() const
 {
     auto *self = const_cast<EF_OwnerTextView *>(this);
+    self->pSyncOwnText();
+    if (!pOwnLayout()) {
+        // The ordinary field's: its first line at or below the top edge.
+        const QTextBlock block = firstVisibleBlock();
+        const qreal offset = -contentOffset().y();
+        const QTextLayout *layout = block.layout();
+        for (int i = 0; layout && i < layout->lineCount(); ++i) {
+            if (layout->lineAt(i).y() >= offset - 0.5)
+                return block.position() + layout->lineAt(i).textStart();
+        }
+        return block.position();
+    }
     return self->pLineStartOf(m->top);
 }
 
@@ -316,8 +351,8 @@ EF_OwnerTextView::Piece &EF_OwnerTextView::pPiece(int para, int piece)
     const qreal width = std::max<qreal>(1, viewport()->width() - 2 * margin);
     slot.from = pPieceStart(para, piece);
     slot.to = pPieceStart(para, piece + 1);
-    slot.layout =
-        std::make_unique<QTextLayout>(TextView().mid(slot.from, slot.to - slot.from).toString(), font());
+    slot.layout = std::make_unique<QTextLayout>(TextView().mid(slot.from, slot.to - slot.from).toString(),
+                                                pPieceFont(slot.from));
     slot.layout->setCacheEnabled(true);
     QTextOption option = document()->defaultTextOption();
     option.setTextDirection(pDirection(para));
@@ -593,9 +628,14 @@ void EF_OwnerTextView::pPruneLayouts()
 // Every line laid out again: the width or the font changed.
 void EF_OwnerTextView::pRelayout()
 {
-    if (!IsDrawing())
+    if (!pOwnLayout())
         return;
-    const qsizetype topStart = pLineStartOf(m->top);
+    pRelayoutFrom(pLineStartOf(m->top));
+}
+
+// The paragraphs' lines guessed again, the line starting at topStart on top.
+void EF_OwnerTextView::pRelayoutFrom(qsizetype topStart)
+{
     pDropLayouts();
     m->pieceLines.clear();
     const qreal width = std::max<qreal>(1, viewport()->width() - 2 * document()->documentMargin());
@@ -624,7 +664,8 @@ EF_Special_Styled::Selection16 EF_OwnerTextView::SelectionU16() const
 // ordinary field's does: the caller scrolls it into the middle where it wants it seen.
 void EF_OwnerTextView::SetSelectionU16(qsizetype anchor, qsizetype position)
 {
-    if (!IsDrawing()) {
+    pSyncOwnText();
+    if (!pOwnLayout()) {
         EF_Searchable::SetSelectionU16(anchor, position);
         return;
     }
@@ -641,6 +682,8 @@ void EF_OwnerTextView::pSetSelection(qsizetype anchor, qsizetype position)
     m->position = position;
     m->x = -1;
     m->pageYValid = false;
+    if (m->own)
+        pSetDocumentCursor(m->anchor, m->position);
     viewport()->update();
     NoteSelectionMoved();
 }
@@ -746,12 +789,45 @@ qsizetype EF_OwnerTextView::pWordStep(qsizetype position, bool forward)
         if (position >= pParaEnd(para))
             return para + 1 < LineCount() ? pParaStart(para + 1) : position;
         const Piece &p = pPiece(para, pPieceOf(para, position));
-        return p.from + p.layout->nextCursorPosition(int(position - p.from), QTextLayout::SkipWords);
+        const qsizetype next =
+            p.from + p.layout->nextCursorPosition(int(position - p.from), QTextLayout::SkipWords);
+        return pAcrossPieceEdge(para, next, true);
     }
     if (position <= pParaStart(para))
         return para > 0 ? pParaEnd(para - 1) : position;
     const Piece &p = pPiece(para, pPieceOf(para, position - 1));
-    return p.from + p.layout->previousCursorPosition(int(position - p.from), QTextLayout::SkipWords);
+    const qsizetype previous =
+        p.from + p.layout->previousCursorPosition(int(position - p.from), QTextLayout::SkipWords);
+    return pAcrossPieceEdge(para, previous, false);
+}
+
+// A word step that ends at the edge of a piece inside a word (a long word, a line of digits) goes
+// on to the word's end or start, as over a paragraph laid out whole: a word is a run of
+// characters that are neither white space nor separators, followed by its white space.
+qsizetype EF_OwnerTextView::pAcrossPieceEdge(int para, qsizetype at, bool forward)
+{
+    const qsizetype start = pParaStart(para);
+    const qsizetype end = pParaEnd(para);
+    if (at <= start || at >= end || pPieceStart(para, pPieceOf(para, at)) != at)
+        return at;
+    const QStringView text = TextView();
+    const auto inWord = [&](qsizetype k) { return !text.at(k).isSpace() && !atWordSeparator(text.at(k)); };
+    if (forward) {
+        if (inWord(at - 1) && inWord(at)) {
+            while (at < end && inWord(at))
+                ++at;
+        } else if (!text.at(at - 1).isSpace() || !text.at(at).isSpace()) {
+            return at;
+        }
+        while (at < end && text.at(at).isSpace())
+            ++at;
+        return at;
+    }
+    if (!inWord(at - 1) || !inWord(at))
+        return at;
+    while (at > start && inWord(at - 1))
+        --at;
+    return at;
 }
 
 qsizetype EF_OwnerTextView::pWordStart(qsizetype position)
@@ -883,7 +959,8 @@ void EF_OwnerTextView::pEnsureVisible(qsizetype position)
 
 void EF_OwnerTextView::ScrollSelectionIntoView()
 {
-    if (!IsDrawing()) {
+    pSyncOwnText();
+    if (!pOwnLayout()) {
         EF_Searchable::ScrollSelectionIntoView();
         return;
     }
@@ -923,7 +1000,7 @@ void EF_OwnerTextView::pScheduleScrollBars()
 void EF_OwnerTextView::pUpdateScrollBars()
 {
     // A hidden field has no width to lay its lines out at: the bars wait for it to show.
-    if (!IsDrawing() || !m->barsDirty || !isVisible())
+    if (!pOwnLayout() || !m->barsDirty || !isVisible())
         return;
     m->barsDirty = false;
     const auto lineNumber = [this](const LineRef &ref) {
@@ -955,6 +1032,7 @@ void EF_OwnerTextView::pUpdateScrollBars()
     v->setPageStep(int(fromBottom));
     v->setSingleStep(1);
     v->setValue(int(std::min<qint64>(lineNumber(m->top), INT_MAX)));
+    m->barValue = v->value();
     QScrollBar *h = horizontalScrollBar();
     h->setRange(0, 0);
     m->settingBars = false;
@@ -962,14 +1040,21 @@ void EF_OwnerTextView::pUpdateScrollBars()
 
 void EF_OwnerTextView::scrollContentsBy(int dx, int dy)
 {
-    if (!IsDrawing()) {
+    pSyncOwnText();
+    if (!pOwnLayout()) {
         EF_Searchable::scrollContentsBy(dx, dy);
         return;
     }
     if (m->settingBars || dy == 0)
         return;
-    // The base class sets the bars from its empty document now and then: they are set again.
-    if (verticalScrollBar()->maximum() != m->barMax) {
+    // The base class sets the bars from its empty document now and then, and from its own
+    // document (where a long line has no height) as it keeps its cursor in view: they are set
+    // again.
+    const bool fromUser = !m->own || m->qtScrolling == 0;
+    // From where this field last put the bar: the base class may have moved it since.
+    if (m->own)
+        dy = m->barValue - verticalScrollBar()->value();
+    if (verticalScrollBar()->maximum() != m->barMax || !fromUser) {
         m->barsDirty = true;
         pScheduleScrollBars();
         return;
@@ -1003,6 +1088,7 @@ void EF_OwnerTextView::scrollContentsBy(int dx, int dy)
         top = {para, piece, int(std::clamp<qint64>(rest, 0, lines - 1))};
     }
     m->top = top;
+    m->barValue = verticalScrollBar()->value();
     m->barsDirty = true;
     pScheduleScrollBars();
     viewport()->update();
@@ -1012,7 +1098,8 @@ void EF_OwnerTextView::scrollContentsBy(int dx, int dy)
 // drawn text's lines are laid out again for the new width and its scroll bars set afterwards.
 void EF_OwnerTextView::pKeepingPlace(const std::function<void()> &baseEvent)
 {
-    if (!IsDrawing()) {
+    pSyncOwnText();
+    if (!pOwnLayout()) {
         baseEvent();
         return;
     }
@@ -1054,7 +1141,8 @@ void EF_OwnerTextView::changeEvent(QEvent *e)
 
 void EF_OwnerTextView::paintEvent(QPaintEvent *e)
 {
-    if (!IsDrawing()) {
+    pSyncOwnText();
+    if (!pOwnLayout()) {
         EF_Searchable::paintEvent(e);
         return;
     }
@@ -1108,7 +1196,8 @@ void EF_OwnerTextView::paintEvent(QPaintEvent *e)
 
 void EF_OwnerTextView::mousePressEvent(QMouseEvent *e)
 {
-    if (!IsDrawing()) {
+    pSyncOwnText();
+    if (!pOwnLayout()) {
         EF_Searchable::mousePressEvent(e);
         return;
     }
@@ -1126,6 +1215,11 @@ void EF_OwnerTextView::mousePressEvent(QMouseEvent *e)
         pSetPrimarySelection();
         m->selecting = true;
         m->mouseSelected = true;
+        // An editable field brings the caret into view at every press.
+        if (m->own && !ReadOnly()) {
+            pEnsureVisible(m->position);
+            pUpdateScrollBars();
+        }
         return;
     }
     const qsizetype at = pHit(point);
@@ -1205,7 +1299,8 @@ void EF_OwnerTextView::pExtendTo(qsizetype at, qreal x)
 
 void EF_OwnerTextView::mouseMoveEvent(QMouseEvent *e)
 {
-    if (!IsDrawing()) {
+    pSyncOwnText();
+    if (!pOwnLayout()) {
         EF_Searchable::mouseMoveEvent(e);
         return;
     }
@@ -1215,7 +1310,12 @@ void EF_OwnerTextView::mouseMoveEvent(QMouseEvent *e)
             auto *data = new QMimeData;
             data->setText(pSelectedPlainText());
             drag->setMimeData(data);
-            drag->exec(Qt::CopyAction, Qt::CopyAction);
+            // Out of an editable field the text moves, as the ordinary field moves it.
+            const bool moves = m->own && !ReadOnly();
+            const Qt::DropAction done = moves ? drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction)
+                                              : drag->exec(Qt::CopyAction, Qt::CopyAction);
+            if (moves && done == Qt::MoveAction && drag->target() != viewport() && drag->target() != this)
+                InChange([&] { textCursor().removeSelectedText(); });
         }
         return;
     }
@@ -1261,10 +1361,13 @@ void EF_OwnerTextView::timerEvent(QTimerEvent *e)
 
 void EF_OwnerTextView::mouseReleaseEvent(QMouseEvent *e)
 {
-    if (!IsDrawing()) {
+    pSyncOwnText();
+    if (!pOwnLayout()) {
         EF_Searchable::mouseReleaseEvent(e);
         return;
     }
+    if (pOwnMouseRelease(e))
+        return;
     m->autoScroll.stop();
     m->selecting = false;
     if (m->mightStartDrag && e->button() == Qt::LeftButton) {
@@ -1280,7 +1383,8 @@ void EF_OwnerTextView::mouseReleaseEvent(QMouseEvent *e)
 
 void EF_OwnerTextView::mouseDoubleClickEvent(QMouseEvent *e)
 {
-    if (!IsDrawing()) {
+    pSyncOwnText();
+    if (!pOwnLayout()) {
         EF_Searchable::mouseDoubleClickEvent(e);
         return;
     }
@@ -1397,7 +1501,8 @@ void EF_OwnerTextView::pPageUpDown(bool down, bool extend, bool moveCaret)
 
 void EF_OwnerTextView::DefaultKeyAction(QKeyEvent *e)
 {
-    if (!IsDrawing()) {
+    pSyncOwnText();
+    if (!pOwnLayout()) {
         EF_Searchable::DefaultKeyAction(e);
         return;
     }
@@ -1462,6 +1567,9 @@ void EF_OwnerTextView::DefaultKeyAction(QKeyEvent *e)
             moved = true;
             keepX = false;
         }
+    } else if (m->own && !ReadOnly()) {
+        pOwnEditKey(e);
+        return;
     } else if (e->key() == Qt::Key_Space && !(e->modifiers() & ~Qt::ShiftModifier)) {
         e->accept();
         verticalScrollBar()->triggerAction((e->modifiers() & Qt::ShiftModifier)
@@ -1517,7 +1625,8 @@ void EF_OwnerTextView::focusOutEvent(QFocusEvent *e)
 
 bool EF_OwnerTextView::_EditCopy_Action()
 {
-    if (!IsDrawing())
+    pSyncOwnText();
+    if (!pOwnLayout())
         return EF_Searchable::_EditCopy_Action();
     if (SelLength() == 0)
         return true;
@@ -1532,5 +1641,356 @@ void EF_OwnerTextView::EnableMenuItems()
     if (IsDrawing() && SelLength() > 0) {
         if (QAction *copy = MenuItem(QStringLiteral("EditCopy")))
             copy->setEnabled(true);
+    }
+}
+
+// ---- The field's own text, laid out here --------------------------------------------------------
+//
+// Qt's document keeps the text and takes the edits (typed keys, paste, drops, undo), while the
+// caret, the selection, the lines, the view and the drawing are this field's, as for a drawn
+// text: Qt would lay a long line out whole, shaping all of it, at every change and at most moves.
+// The document's layout gives such lines no lines of their own (LongLineLayout::LeaveToField); the
+// document's cursor follows the caret kept here, so an edit lands where it is.
+
+bool EF_OwnerTextView::DrawsOwnerText() const
+{
+    // A field that lays its own text out is an editable one: an owner's text goes into its document.
+    return m->ownAbove == 0;
+}
+
+bool EF_OwnerTextView::pOwnLayout() const
+{
+    return IsDrawing() || m->own;
+}
+
+bool EF_OwnerTextView::LaysOutOwnText() const
+{
+    return m->own;
+}
+
+void EF_OwnerTextView::SetLaysOutLinesLongerThan(qsizetype length)
+{
+    m->ownAbove = std::max<qsizetype>(0, length);
+    if (auto *layout = qobject_cast<LongLineLayout *>(document()->documentLayout()))
+        layout->LeaveToField(m->ownAbove);
+    connect(document(), &QTextDocument::contentsChange, this, &EF_OwnerTextView::pOnDocumentChange,
+            Qt::UniqueConnection);
+    if (m->ownAbove == 0) {
+        if (m->own)
+            pLeaveOwnLayout();
+        return;
+    }
+    if (IsDrawing() || m->own)
+        return;
+    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
+        if (block.length() - 1 > m->ownAbove) {
+            block.layout()->clearLayout();
+            pEnterOwnLayout();
+            return;
+        }
+    }
+}
+
+// Runs as the document changes, before its layout hears of it: a line growing past the limit is
+// laid out here from then on, never by Qt.
+void EF_OwnerTextView::pOnDocumentChange(int from, int removed, int added)
+{
+    if (m->ownAbove == 0 || IsDrawing())
+        return;
+    if (m->own) {
+        if (TextRevision() == m->ownRevision)
+            return; // styling only
+        // Where the top line starts, from the layouts made for the text before the change.
+        if (m->ownTop < 0) {
+            const auto laidOut = m->layouts.find({m->top.para, m->top.piece});
+            if (laidOut != m->layouts.end() && laidOut->second.layout &&
+                laidOut->second.layout->lineCount() > 0) {
+                const QTextLayout *layout = laidOut->second.layout.get();
+                m->ownTop = laidOut->second.from +
+                            layout->lineAt(std::clamp(m->top.line, 0, layout->lineCount() - 1)).textStart();
+            } else {
+                m->ownTop = size_t(m->top.para) < m->starts.size() ? m->starts[size_t(m->top.para)] : 0;
+            }
+        }
+        // A text replaced whole (undo, a new source) keeps its top line's place, as the base class
+        // keeps its scroll position.
+        const bool whole = from == 0 && added >= document()->characterCount() - 1;
+        if (m->ownTop >= from + removed)
+            m->ownTop += added - removed;
+        else if (m->ownTop > from && !whole)
+            m->ownTop = from;
+        return;
+    }
+    if (TextRevision() == m->seenRevision)
+        return; // styling only
+    m->seenRevision = TextRevision();
+    // The blocks at the ends of the change, and any line within what went in.
+    const QTextDocument *doc = document();
+    const QTextBlock first = doc->findBlock(from);
+    QTextBlock last = doc->findBlock(from + added);
+    if (!last.isValid())
+        last = doc->lastBlock();
+    bool longer = (first.isValid() && first.length() - 1 > m->ownAbove) ||
+                  (last.isValid() && last.length() - 1 > m->ownAbove);
+    if (!longer && added > m->ownAbove && first.isValid()) {
+        const QStringView text = TextView();
+        const char16_t *units = text.utf16();
+        qsizetype lineStart = first.position();
+        const qsizetype end = std::min<qsizetype>(text.size(), from + added);
+        for (qsizetype i = lineStart; i < end && !longer; ++i) {
+            const char16_t u = units[i];
+            if ((u <= u'\r' || u >= 0x2029) && IsLineBreak(QChar(u)))
+                lineStart = i + 1;
+            else
+                longer = i + 1 - lineStart > m->ownAbove;
+        }
+    }
+    if (longer)
+        pEnterOwnLayout();
+}
+
+void EF_OwnerTextView::pEnterOwnLayout()
+{
+    m->own = true;
+    m->ownRevision = 0; // counted when next needed: the text may still be going in
+    const QTextBlock top = firstVisibleBlock();
+    m->ownTop = top.isValid() ? top.position() : 0;
+    m->x = -1;
+    m->pageYValid = false;
+    m->barsDirty = true;
+    viewport()->update();
+}
+
+void EF_OwnerTextView::pLeaveOwnLayout()
+{
+    const qsizetype top = std::max<qsizetype>(0, m->ownTop);
+    m->own = false;
+    m->starts.assign(1, 0);
+    m->lines.Clear();
+    m->lines.Push(1);
+    m->pieceLines.clear();
+    m->directions.clear();
+    m->top = {};
+    m->ownTop = -1;
+    pDropLayouts();
+    // The base class lays the lines out as it shows them, from the same top line.
+    QMetaObject::invokeMethod(
+        this,
+        [this, top] {
+            if (m->own || IsDrawing())
+                return;
+            QMetaObject::invokeMethod(this, "_q_adjustScrollbars", Qt::DirectConnection);
+            const QTextBlock block = document()->findBlock(int(std::min<qsizetype>(top, TextView().size())));
+            if (block.isValid()) {
+                blockBoundingRect(block);
+                const QTextLine line = block.layout()->lineForTextPosition(int(top - block.position()));
+                verticalScrollBar()->setValue(block.firstLineNumber() +
+                                              (line.isValid() ? line.lineNumber() : 0));
+            }
+            ensureCursorVisible();
+        },
+        Qt::QueuedConnection);
+    viewport()->update();
+}
+
+// Brings the paragraphs, their lines and the caret up to the document's text and cursor.
+void EF_OwnerTextView::pSyncOwnText()
+{
+    if (!m->own)
+        return;
+    const QTextCursor cursor = textCursor();
+    const QStringView text = TextView();
+    if (m->ownRevision == TextRevision()) {
+        // Moved from outside (a cursor set on the document): the caret follows.
+        if (cursor.anchor() != m->anchor || cursor.position() != m->position) {
+            m->anchor = std::clamp<qsizetype>(cursor.anchor(), 0, text.size());
+            m->position = std::clamp<qsizetype>(cursor.position(), 0, text.size());
+            m->x = -1;
+            m->pageYValid = false;
+            viewport()->update();
+        }
+        return;
+    }
+    m->ownRevision = TextRevision();
+    m->starts.assign(1, 0);
+    qsizetype longest = 0;
+    const char16_t *units = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // Every break is at most a CR or at least U+2029 (a single test for most characters).
+        const char16_t u = units[i];
+        if ((u <= u'\r' || u >= 0x2029) && IsLineBreak(QChar(u))) {
+            longest = std::max(longest, i - m->starts.back());
+            m->starts.push_back(i + 1);
+        }
+    }
+    longest = std::max(longest, text.size() - m->starts.back());
+    if (longest <= m->ownAbove) {
+        pLeaveOwnLayout();
+        return;
+    }
+    m->directions.clear();
+    m->anchor = std::clamp<qsizetype>(cursor.anchor(), 0, text.size());
+    m->position = std::clamp<qsizetype>(cursor.position(), 0, text.size());
+    m->x = -1;
+    m->pageYValid = false;
+    m->top = {};
+    const qsizetype top = std::clamp<qsizetype>(m->ownTop, 0, text.size());
+    m->ownTop = -1;
+    pRelayoutFrom(top);
+    // The lines below the top still fill the screen, as the base class keeps them.
+    pSetTop(m->top);
+}
+
+// The field's font, unshaped where the document's own text is (a long line of a script that needs
+// no shaping goes in so): the glyphs stand where the ordinary field puts them.
+QFont EF_OwnerTextView::pPieceFont(qsizetype from) const
+{
+    QFont f = font();
+    if (!m->own)
+        return f;
+    const QTextBlock block = document()->findBlock(int(from));
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.position() + fragment.length() <= from)
+            continue;
+        if (fragment.charFormat().fontStyleStrategy() & QFont::PreferNoShaping)
+            f.setStyleStrategy(QFont::StyleStrategy(f.styleStrategy() | QFont::PreferNoShaping));
+        break;
+    }
+    return f;
+}
+
+void EF_OwnerTextView::pSetDocumentCursor(qsizetype anchor, qsizetype position)
+{
+    const QTextCursor now = textCursor();
+    if (now.anchor() == anchor && now.position() == position)
+        return;
+    QTextCursor c(document());
+    c.setPosition(int(anchor));
+    c.setPosition(int(position), QTextCursor::KeepAnchor);
+    pAsQtScrolls([&] { setTextCursor(c); });
+}
+
+// Runs f, in which the base class scrolls by its own document: the view stays where it is here.
+void EF_OwnerTextView::pAsQtScrolls(const std::function<void()> &f)
+{
+    ++m->qtScrolling;
+    const auto done = qScopeGuard([this] {
+        --m->qtScrolling;
+        m->barsDirty = true;
+        pScheduleScrollBars();
+    });
+    f();
+}
+
+// A key that edits goes to the document at the caret. Qt finds the character or the word that a
+// deletion takes from the character attributes of the whole line: they are found here instead.
+void EF_OwnerTextView::pOwnEditKey(QKeyEvent *e)
+{
+    using K = QKeySequence;
+    if (m->anchor == m->position) {
+        qsizetype to = -1;
+        if (e->matches(K::Delete))
+            to = pCharacterStep(m->position, true);
+        else if (e->matches(K::DeleteEndOfWord))
+            to = pWordStep(m->position, true);
+        else if (e->matches(K::DeleteStartOfWord))
+            to = pWordStep(m->position, false);
+        if (to == m->position) {
+            e->accept();
+            return;
+        }
+        if (to >= 0)
+            pSetDocumentCursor(m->position, to);
+    }
+    pAsQtScrolls([&] { EF_Searchable::DefaultKeyAction(e); });
+    pSyncOwnText();
+    if (!m->own)
+        return;
+    pEnsureVisible(m->position);
+    m->barsDirty = true;
+    pUpdateScrollBars();
+    viewport()->update();
+}
+
+// The middle button pastes the primary selection where it is released, as in the ordinary field.
+bool EF_OwnerTextView::pOwnMouseRelease(QMouseEvent *e)
+{
+    if (!m->own || e->button() != Qt::MiddleButton)
+        return false;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (ReadOnly() || !clipboard->supportsSelection())
+        return true;
+    const QMimeData *data = clipboard->mimeData(QClipboard::Selection);
+    InChange([&] {
+        pMoveTo(pHit(e->position()), false);
+        if (data)
+            pAsQtScrolls([&] { insertFromMimeData(data); });
+    });
+    pSyncOwnText();
+    if (m->own) {
+        pEnsureVisible(m->position);
+        pUpdateScrollBars();
+    }
+    return true;
+}
+
+void EF_OwnerTextView::dragEnterEvent(QDragEnterEvent *e)
+{
+    if (!pOwnDragMove(e))
+        EF_Searchable::dragEnterEvent(e);
+}
+
+void EF_OwnerTextView::dragMoveEvent(QDragMoveEvent *e)
+{
+    if (!pOwnDragMove(e))
+        EF_Searchable::dragMoveEvent(e);
+}
+
+// A drag over a field laying out its own text: any text is taken where it is editable.
+bool EF_OwnerTextView::pOwnDragMove(QDragMoveEvent *e)
+{
+    pSyncOwnText();
+    if (!m->own)
+        return false;
+    if (ReadOnly() || !canInsertFromMimeData(e->mimeData()))
+        e->ignore();
+    else
+        e->acceptProposedAction();
+    return true;
+}
+
+// As the text control drops: the text at the point, and a text moved within the field taken
+// from where it was.
+void EF_OwnerTextView::dropEvent(QDropEvent *e)
+{
+    pSyncOwnText();
+    if (!m->own) {
+        EF_Searchable::dropEvent(e);
+        return;
+    }
+    if (ReadOnly() || !canInsertFromMimeData(e->mimeData())) {
+        e->ignore();
+        return;
+    }
+    const qsizetype at = pHit(e->position());
+    const bool within = e->source() == this || e->source() == viewport();
+    pAsQtScrolls([&] {
+        InChange([&] {
+            QTextCursor insertion(document());
+            insertion.setPosition(int(at));
+            insertion.beginEditBlock();
+            if (e->dropAction() == Qt::MoveAction && within)
+                textCursor().removeSelectedText();
+            setTextCursor(insertion);
+            insertFromMimeData(e->mimeData());
+            insertion.endEditBlock();
+        });
+    });
+    e->acceptProposedAction();
+    pSyncOwnText();
+    if (m->own) {
+        pEnsureVisible(m->position);
+        pUpdateScrollBars();
     }
 }

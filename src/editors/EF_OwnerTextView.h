@@ -22,6 +22,10 @@ class QTextLine;
 // longer than LongLines::kViewLaidOutWhole is wrapped in pieces, each laid out alone, so its
 // visual lines break at the pieces' edges where the ordinary field may break them elsewhere.
 // Any other text (SetText) makes it an ordinary field again.
+//
+// A field told to lay out lines longer than a length (the source field) is editable and keeps
+// its text in its document, but while a line of it is that long, its lines, caret, view and
+// drawing are laid out here in the same way: what a key or a click costs follows the screen.
 class EF_OwnerTextView : public EF_Searchable
 {
     Q_OBJECT
@@ -49,11 +53,19 @@ public:
     // The UTF-16 position where the topmost visual line on screen starts.
     qsizetype FirstVisiblePosition16() const;
 
+    // Lays out, draws, hits and moves through the field's own text here, as a drawn text, while
+    // a line of it is longer than `length` (0: never): Qt's document keeps the text and takes its
+    // edits, but would lay such a line out whole at each of them. Keys that edit go to the
+    // document at the caret kept here.
+    void SetLaysOutLinesLongerThan(qsizetype length);
+    // True while it lays out its own text so.
+    bool LaysOutOwnText() const;
+
     void ScrollSelectionIntoView() override;
     bool _EditCopy_Action() override;
 
 protected:
-    bool DrawsOwnerText() const override { return true; }
+    bool DrawsOwnerText() const override;
     void OwnerTextAppended(qsizetype from, qsizetype n) override;
     void OwnerTextDropped() override;
     Selection16 SelectionU16() const override;
@@ -75,6 +87,9 @@ protected:
     void inputMethodEvent(QInputMethodEvent *e) override;
     void timerEvent(QTimerEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dragMoveEvent(QDragMoveEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
 
 private:
     struct State;
@@ -117,6 +132,7 @@ private:
     qsizetype pOutOfPair(qsizetype position, bool forward) const; // out from between a CR and its LF
     qsizetype pCharacterStep(qsizetype position, bool forward);
     qsizetype pWordStep(qsizetype position, bool forward);
+    qsizetype pAcrossPieceEdge(int para, qsizetype at, bool forward);
     qsizetype pWordStart(qsizetype position);
     qsizetype pWordEnd(qsizetype position);
     bool pVertical(qsizetype &position, bool down);
@@ -129,6 +145,7 @@ private:
     void pUpdateScrollBars();
     void pScheduleScrollBars();
     void pRelayout();
+    void pRelayoutFrom(qsizetype topStart);
     void pDropLayouts();
     void pPruneLayouts();
     void pKeepingPlace(const std::function<void()> &baseEvent);
@@ -137,6 +154,19 @@ private:
     void pSetSelection(qsizetype anchor, qsizetype position);
     void pMoveTo(qsizetype position, bool extend, bool keepX = false);
     void pExtendTo(qsizetype at, qreal x);
+
+    // The field's own text laid out here.
+    bool pOwnLayout() const;
+    void pOnDocumentChange(int from, int removed, int added);
+    void pEnterOwnLayout();
+    void pLeaveOwnLayout();
+    void pSyncOwnText();
+    void pSetDocumentCursor(qsizetype anchor, qsizetype position);
+    QFont pPieceFont(qsizetype from) const;
+    void pAsQtScrolls(const std::function<void()> &f);
+    void pOwnEditKey(QKeyEvent *e);
+    bool pOwnMouseRelease(QMouseEvent *e);
+    bool pOwnDragMove(QDragMoveEvent *e);
 
     std::unique_ptr<State> m;
 };

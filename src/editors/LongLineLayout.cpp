@@ -144,8 +144,21 @@ bool LongLineLayout::pLaysOut(const QTextBlock &block) const
            document()->defaultTextOption().wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere;
 }
 
+void LongLineLayout::LeaveToField(qsizetype longerThan)
+{
+    mLeftAbove = std::max<qsizetype>(0, longerThan);
+}
+
+bool LongLineLayout::LeftToField(const QTextBlock &block) const
+{
+    return mLeftAbove > 0 && block.isValid() && block.length() - 1 > mLeftAbove;
+}
+
 QRectF LongLineLayout::blockBoundingRect(const QTextBlock &block) const
 {
+    // An empty rectangle: the plain-text editor then never asks the block for a line to show.
+    if (LeftToField(block))
+        return QRectF();
     if (block.isValid() && block.layout()->lineCount() == 0 && pLaysOut(block))
         const_cast<LongLineLayout *>(this)->pLayOut(block);
     return QPlainTextDocumentLayout::blockBoundingRect(block);
@@ -164,6 +177,11 @@ void LongLineLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     const QTextBlock block = doc->findBlock(from);
     const bool alone = block == doc->findBlock(std::max(0, from + charsRemoved + charsAdded - 1)) &&
                        doc->blockCount() == mBlockCount;
+    if (alone && LeftToField(block)) {
+        block.layout()->clearLayout();
+        emit update(QRectF(0, -doc->documentMargin(), 1e9, 1e9));
+        return;
+    }
     if (alone && pLaysOut(block)) {
         const QRectF everything(0, -doc->documentMargin(), 1e9, 1e9);
         if (block.layout()->lineCount() == 0) {

@@ -28,6 +28,11 @@ public:
 
     QRectF blockBoundingRect(const QTextBlock &block) const override;
 
+    // Lines longer than this (0: none) are the field's to lay out and draw (EF_OwnerTextView):
+    // here they get no lines and no height, so Qt never shapes them whole.
+    void LeaveToField(qsizetype longerThan);
+    bool LeftToField(const QTextBlock &block) const;
+
     // The visual lines made here since the start: broken anywhere (a line's worth of work each),
     // and at word boundaries (where Qt goes on to the next break opportunity); and the lines
     // whose break opportunities had to be analysed (a pass over the whole line each).
@@ -50,4 +55,5 @@ private:
     // it; the count starts again when the whole text is replaced).
     QHash<const QTextLayout *, qsizetype> mKept; // with the length counted for each
     qsizetype mKeptUnits = 0;
+    qsizetype mLeftAbove = 0;
 };

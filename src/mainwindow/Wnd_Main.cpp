@@ -22,6 +22,7 @@
 #include "editors/EF_RegEx_Replace_Pattern.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "editors/EF_Searchable.h"
+#include "editors/LongLines.h"
 #include "engine/RegExMBS_HVN.h"
 #include "engine/Thd_Matcher.h"
 #include "export/M_MatchListExport.h"
@@ -406,7 +407,11 @@ void Wnd_Main::_CreateControls0()
     connect(fldReplace, &EF_Special_Styled::modifyContextualMenu, this,
             &Wnd_Main::fldReplace_ModifyContextualMenu);
 
-    fldSource = new EF_Searchable(this);
+    // Its long lines are laid out and drawn in pieces around what is shown, as the replaced
+    // text's are.
+    auto *source = new EF_OwnerTextView(this);
+    source->SetLaysOutLinesLongerThan(LongLines::kViewLaidOutWhole);
+    fldSource = source;
     fldSource->setToolTip(M_HelpTags::toolTip(M_HelpTags::kSourceField()));
     pPlace(fldSource, QStringLiteral("fldSource"));
     setTextAreaDefaults(fldSource, Pref_Pattwick::kDefaultFontName(), 11);

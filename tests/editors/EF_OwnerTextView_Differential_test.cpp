@@ -2,6 +2,7 @@
 // mouse gestures, run on both holding the same text at the same size and font, must leave the
 // same caret, selection, first visible line and (on X11) primary selection.
 #include "editors/EF_OwnerTextView.h"
+#include "editors/LongLines.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 
@@ -9,6 +10,7 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QHBoxLayout>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
@@ -83,7 +85,9 @@ struct Pair {
     QString owned;
     std::vector<qsizetype> pairs; // index of the LF of every CR LF pair
 
-    explicit Pair(const QString &text) : owned(text)
+    // With ownAbove, both are editable and hold the text in their documents, and the view lays
+    // out, draws and moves through its own lines while one is longer than that.
+    explicit Pair(const QString &text, qsizetype ownAbove = 0) : owned(text)
     {
         ensureMainMenuBar();
         auto *layout = new QHBoxLayout(&window);
@@ -91,9 +95,22 @@ struct Pair {
         layout->addWidget(view);
         setUp(field);
         setUp(view);
+        if (ownAbove > 0) {
+            for (EF_Special_Styled *w :
+                 {static_cast<EF_Special_Styled *>(field), static_cast<EF_Special_Styled *>(view)}) {
+                w->setReadOnly(false);
+                w->setTextInteractionFlags(Qt::TextEditorInteraction);
+            }
+            view->SetLaysOutLinesLongerThan(ownAbove);
+        }
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         field->SetText(text);
+        if (ownAbove > 0) {
+            view->SetText(text);
+            QApplication::processEvents();
+            return;
+        }
         view->SetOwnerText(owned);
         view->AppendOwnerText(owned.size());
         for (qsizetype i = 1; i < owned.size(); ++i) {
@@ -602,6 +619,147 @@ TEST(EF_OwnerTextView_Differential, EveryGestureLeavesWhatTheOrdinaryFieldLeaves
             // The view hands out its owner's CR LF pairs as they are; the document has one break.
             EXPECT_EQ(QString(pair.viewPrimary).replace("\r\n", "\n"), pair.fieldPrimary)
                 << t.name << ": " << g.name;
+        }
+    }
+}
+
+namespace
+{
+
+// What only an editable field does: keys that edit, and Undo.
+std::vector<Gesture> editingTable()
+{
+    const auto ctrl = Qt::KeyboardModifiers(Qt::ControlModifier);
+    const auto typed = [](const char *name, const char *text) {
+        return Gesture{
+            name, [text](Pair &, EF_Special_Styled *w) { QTest::keyClicks(w, QString::fromUtf8(text)); }};
+    };
+    return {
+        click("click", {60, 30}),
+        typed("a word typed", "typed"),
+        key("Backspace", Qt::Key_Backspace),
+        key("Left", Qt::Key_Left),
+        key("Delete", Qt::Key_Delete),
+        key("Ctrl+Backspace", Qt::Key_Backspace, ctrl),
+        key("Ctrl+Delete", Qt::Key_Delete, ctrl),
+        key("Return", Qt::Key_Return),
+        typed("a line typed after it", "new line"),
+        key("Shift+End", Qt::Key_End, Qt::ShiftModifier),
+        typed("typed over the selection", "x"),
+        key("Down", Qt::Key_Down),
+        key("Tab", Qt::Key_Tab),
+        key("Ctrl+Z", Qt::Key_Z, ctrl),
+        key("Ctrl+Z again", Qt::Key_Z, ctrl),
+        key("Ctrl+Shift+Z", Qt::Key_Z, ctrl | Qt::ShiftModifier),
+        click("click further down", {150, 150}),
+        key("End", Qt::Key_End),
+        key("Delete at a line's end", Qt::Key_Delete),
+        key("Ctrl+End", Qt::Key_End, ctrl),
+        key("Delete at the end", Qt::Key_Delete),
+        key("Backspace at the end", Qt::Key_Backspace),
+        key("Ctrl+Home", Qt::Key_Home, ctrl),
+        key("Backspace at the start", Qt::Key_Backspace),
+        typed("typed at the start", "at the start "),
+        Gesture{"the middle button (the primary selection pasted where the platform has one)",
+                [](Pair &, EF_Special_Styled *w) {
+                    QTest::mouseClick(w->viewport(), Qt::MiddleButton, {}, QPoint(90, 70));
+                }},
+        Gesture{"a text dropped from elsewhere",
+                [](Pair &, EF_Special_Styled *w) {
+                    QMimeData data;
+                    data.setText(QStringLiteral("dropped here"));
+                    const QPointF at(120, 90);
+                    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+                    QApplication::sendEvent(w->viewport(), &enter);
+                    QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+                    QApplication::sendEvent(w->viewport(), &move);
+                    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+                    QApplication::sendEvent(w->viewport(), &drop);
+                }},
+    };
+}
+
+} // namespace
+
+// A field that lays out its own long lines (as the source field does) against the ordinary
+// editable field: the same gestures, keys that edit among them, leave the same text, caret,
+// selection, first visible line and primary selection. Its limit is set low here, so that the
+// lines it lays out are ones the ordinary field lays out whole too.
+TEST(EF_OwnerTextView_Differential, AFieldLayingOutItsOwnLinesLeavesWhatTheOrdinaryFieldLeaves)
+{
+    QApplication::setCursorFlashTime(0);
+    std::vector<Gesture> gestures = table();
+    for (Gesture &g : editingTable())
+        gestures.push_back(std::move(g));
+    for (const Text &t : texts()) {
+        Pair pair(t.text, 3);
+        ASSERT_TRUE(pair.view->LaysOutOwnText()) << t.name;
+        pair.both([](EF_Special_Styled *w) { QTest::keyClick(w, Qt::Key_Home, Qt::ControlModifier); });
+        ASSERT_EQ(pair.viewPlace(), pair.fieldPlace()) << t.name << ": at the start";
+        for (const Gesture &g : gestures) {
+            if (g.dragsText && QGuiApplication::platformName() != QLatin1String("offscreen"))
+                continue;
+            pair.both([&](EF_Special_Styled *w) { g.run(pair, w); });
+            ASSERT_TRUE(pair.view->Text() == pair.field->Text()) << t.name << ": " << g.name;
+            EXPECT_EQ(pair.viewPlace(), pair.fieldPlace()) << t.name << ": " << g.name;
+            EXPECT_EQ(pair.viewPrimary, pair.fieldPrimary) << t.name << ": " << g.name;
+        }
+    }
+}
+
+// On a line of 200,000 characters, which the field lays out in pieces and Qt never lays out, the
+// gestures near its start (within its first piece, where both wrap alike) leave what they leave
+// in the ordinary field, which lays the line out whole.
+TEST(EF_OwnerTextView_Differential, OnALongLineTheFieldLeavesWhatTheOrdinaryFieldLeaves)
+{
+    QApplication::setCursorFlashTime(0);
+    const auto shift = Qt::KeyboardModifiers(Qt::ShiftModifier);
+    const auto ctrl = Qt::KeyboardModifiers(Qt::ControlModifier);
+    const std::vector<Gesture> gestures = {
+        click("click", {40, 40}),
+        key("Right", Qt::Key_Right),
+        key("Shift+End", Qt::Key_End, shift),
+        key("Down", Qt::Key_Down),
+        key("PageDown", Qt::Key_PageDown),
+        key("Shift+PageDown", Qt::Key_PageDown, shift),
+        key("PageUp", Qt::Key_PageUp),
+        key("Home", Qt::Key_Home),
+        Gesture{"typed", [](Pair &, EF_Special_Styled *w) { QTest::keyClicks(w, QStringLiteral("abc ")); }},
+        key("Backspace", Qt::Key_Backspace),
+        key("Delete", Qt::Key_Delete),
+        key("Ctrl+Delete", Qt::Key_Delete, ctrl),
+        clickAndDrag("double click and drag down", {70, 60}, {120, 100}, false),
+        click("click further down", {150, 100}),
+        click("Shift+click", {90, 40}, shift),
+        click("click again", {100, 20}),
+        key("Ctrl+Z", Qt::Key_Z, ctrl),
+        key("Ctrl+Right over the line's words", Qt::Key_Right, ctrl),
+        key("Ctrl+Shift+Left", Qt::Key_Left, ctrl | shift),
+    };
+    for (const Text &t : longLines()) {
+        Pair pair(t.text, LongLines::kViewLaidOutWhole);
+        ASSERT_TRUE(pair.view->LaysOutOwnText()) << t.name;
+        const auto longBlock = [&] { return pair.view->document()->findBlockByNumber(1); };
+        pair.both([](EF_Special_Styled *w) { QTest::keyClick(w, Qt::Key_Home, Qt::ControlModifier); });
+        pair.both([](EF_Special_Styled *w) { QTest::keyClick(w, Qt::Key_Down); });
+        for (const Gesture &g : gestures) {
+            pair.both([&](EF_Special_Styled *w) { g.run(pair, w); });
+            ASSERT_TRUE(pair.view->Text() == pair.field->Text()) << t.name << ": " << g.name;
+            // A word move over a line of digits goes to its end, where the pieces wrap their own way.
+            const Place view = pair.viewPlace();
+            const Place field = pair.fieldPlace();
+            if (field.position < 3 * LongLines::kViewPiece) {
+                EXPECT_EQ(view, field) << t.name << ": " << g.name;
+            } else {
+                EXPECT_EQ(std::make_pair(view.anchor, view.position),
+                          std::make_pair(field.anchor, field.position))
+                    << t.name << ": " << g.name;
+            }
+            EXPECT_EQ(pair.viewPrimary, pair.fieldPrimary) << t.name << ": " << g.name;
+            // Nothing laid the line out whole.
+            if (pair.view->LaysOutOwnText()) {
+                EXPECT_EQ(longBlock().layout()->lineCount(), 0) << t.name << ": " << g.name;
+            }
         }
     }
 }

@@ -43,6 +43,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
@@ -1544,4 +1546,41 @@ TEST_F(WndMainTest, TheWindowSystemPlacesANewWindowAndAPlacedOneGoesTenDown)
         if (w)
             w->close();
     }
+}
+
+// A source line of 200,000 characters is laid out, drawn, clicked and moved through by the
+// source field in pieces; Qt never lays it out whole, and the field stays the editable field.
+TEST_F(WndMainTest, TheSourceFieldLaysOutALongLineItselfAndTakesKeysInIt)
+{
+    TestWindow *w = open();
+    QString words;
+    for (int i = 0; words.size() < 200000; ++i)
+        words += QString("word%1 ").arg(i);
+    w->fldSource->SetText("before\r" + words + "\rafter");
+    w->fldSearch->SetText("word\\d+");
+    runSearch(w);
+    waitForTheResults(w);
+    auto *source = qobject_cast<EF_OwnerTextView *>(w->fldSource);
+    ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(source->LaysOutOwnText());
+    const auto longBlock = [&] { return source->document()->findBlockByNumber(1); };
+    QWidget *viewport = source->viewport();
+    const int line = source->fontMetrics().height();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(4, line * 2));
+    const int at = source->SelStart();
+    EXPECT_GT(at, 6); // on the long line
+    QTest::keyClicks(source, "Q");
+    EXPECT_EQ(source->Text().mid(at, 1), "Q");
+    EXPECT_EQ(source->SelStart(), at + 1);
+    QTest::keyClick(source, Qt::Key_PageDown);
+    EXPECT_GT(source->SelStart(), at + 1);
+    QTest::keyClick(source, Qt::Key_End, Qt::ShiftModifier);
+    const int selected = source->SelLength();
+    EXPECT_GT(selected, 0);
+    const int length = source->TextLength();
+    QTest::keyClick(source, Qt::Key_Backspace);
+    QApplication::processEvents();
+    EXPECT_EQ(source->TextLength(), length - selected);
+    EXPECT_EQ(longBlock().layout()->lineCount(), 0);
+    EXPECT_TRUE(source->LaysOutOwnText());
 }
