@@ -738,8 +738,8 @@ void EF_OwnerTextView::keyPressEvent(QKeyEvent *e)
     disconnect(counting);
     // The selection a selecting key leaves is the primary one, whether this field or its owner's
     // key handler made it, and also where the key could not move it, as Qt's own fields do. A
-    // one-character selection the key moved and the owner put back is the caret the owner shows
-    // as one character, not a selection.
+    // one-character selection (or CR LF pair) the key moved and the owner put back is the caret
+    // the owner shows as one character, not a selection.
     const Selection16 after = SelectionU16();
     const bool moved = after.anchor != before.anchor || after.position != before.position;
     // A key brings the caret into view, also where the owner's key handler set the selection.
@@ -749,7 +749,10 @@ void EF_OwnerTextView::keyPressEvent(QKeyEvent *e)
     } else if (moved) {
         ensureCursorVisible();
     }
-    const bool caret = !moved && m->selectionChanges != changes && SelLength() == 1;
+    const qsizetype from = std::min(m->anchor, m->position);
+    const qsizetype length = std::max(m->anchor, m->position) - from;
+    const bool shownAsCaret = SelLength() == 1 || (length == 2 && TextView().mid(from, 2) == u"\r\n");
+    const bool caret = !moved && m->selectionChanges != changes && shownAsCaret;
     if (after.anchor != after.position && !caret &&
         std::any_of(std::begin(selecting), std::end(selecting),
                     [e](K::StandardKey key) { return e->matches(key); }))

@@ -595,6 +595,17 @@ TEST_F(MatchListTest, ShiftLeftOnTheReplacedTextsCaretLeavesThePrimarySelectionA
         EXPECT_EQ(w->fldReplaced->SelLength(), 1) << caret;
         EXPECT_EQ(clipboard->text(QClipboard::Selection), "before") << caret;
     }
+    // Before a CR LF pair the caret shows as the pair, two characters.
+    w->fldReplace->SetText("\\x0d\\n");
+    search(w, "ab 12 " + kSmiley + "d", "\\d+");
+    ASSERT_EQ(w->fldReplaced->Text(), "ab \r\n " + kSmiley + "d");
+    w->fldReplaced->Select(3, 0);
+    ASSERT_EQ(w->fldReplaced->SelLength(), 2);
+    clipboard->setText("before", QClipboard::Selection);
+    QTest::keyClick(w->fldReplaced, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(w->fldReplaced->SelStart(), 3);
+    EXPECT_EQ(w->fldReplaced->SelLength(), 2);
+    EXPECT_EQ(clipboard->text(QClipboard::Selection), "before");
 }
 
 TEST_F(MatchListTest, SelectionsTheProgramSetsAreScrolledToTheMiddleOfTheLinesShown)
