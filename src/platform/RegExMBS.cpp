@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -612,7 +613,7 @@ bool RegExMBS::compileBytes(const QByteArray &pattern, int byteOffset, bool know
     // Bytes from elsewhere are checked whatever the options say: invalid UTF-8 unchecked is undefined.
     const int compileOptions = knownValid ? mCompileOptions : mCompileOptions & ~PCRE_NO_UTF8_CHECK;
     mCounting = Counting::None;
-    mMayAssertStart = mCutsUnreliable = false;
+    mMayAssertStart = mCutsUnreliable = mRetriesInPlace = false;
     if (mStepBudget) {
         mCode = pcre_compile2(text.constData(), compileOptions | PCRE_AUTO_CALLOUT, &code, &message, &offset,
                               nullptr);
@@ -629,6 +630,7 @@ bool RegExMBS::compileBytes(const QByteArray &pattern, int byteOffset, bool know
             const QByteArrayView body = QByteArrayView(text).sliced(settingsEnd(text));
             mMayAssertStart = body.contains("\\G");
             mCutsUnreliable = mayReadSingleBytes(body);
+            mRetriesInPlace = body.contains("(*SKIP:");
             int ignoredCode = 0;
             const char *ignoredMessage = nullptr;
             int ignoredOffset = 0;
@@ -819,6 +821,14 @@ int RegExMBS::execUncounted(int start, int options)
         mExtra->match_limit = static_cast<unsigned long>(limit);
         return pcre_exec(mCode, mExtra, subject, end, from, runOptions, mOvector.data(), mExecVectorSize);
     };
+    // The backtracking limit of each start position where `total` is shared out among `tried`. A
+    // (*SKIP:NAME) whose mark is not found makes the engine try the position again with the limit
+    // anew, ignoring one more such skip each time: as many tries as steps to reach the skips, so
+    // a position may take the square of its limit, and only the root of its share is given.
+    const auto shareOf = [&](quint64 total, quint64 tried) {
+        const quint64 share = total / tried;
+        return std::min(own, mRetriesInPlace ? quint64(std::sqrt(double(share))) : share);
+    };
     // An empty match is refused only where the search began.
     const auto optionsAt = [&](int at) { return at == start ? options : options & ~PCRE_NOTEMPTY_ATSTART; };
     const StartPositions positions(mCode, mExtra, mUtf8Mode);
@@ -839,7 +849,7 @@ int RegExMBS::execUncounted(int start, int options)
         if (!budget.spend(0))
             return PCRE_ERROR_MATCHLIMIT;
         const quint64 tried = anchored ? 1 : positions.count(subject, from, length);
-        quint64 share = std::min(own, std::min(budget.left(), work) / tried);
+        quint64 share = shareOf(std::min(budget.left(), work), tried);
         if (share < own && !firstFailed && positions.triesWhereItBegins(subject, from, length)) {
             // Whether the attempt would end the run it alone cannot tell: only a match is taken.
             bool cut = false;
@@ -850,11 +860,11 @@ int RegExMBS::execUncounted(int start, int options)
             }
             if (!budget.spend(0))
                 return PCRE_ERROR_MATCHLIMIT;
-            share = std::min(own, std::min(budget.left(), work) / tried);
+            share = shareOf(std::min(budget.left(), work), tried);
         }
         int rc = share > 0 ? run(from, length, optionsAt(from), share) : PCRE_ERROR_MATCHLIMIT;
         if (rc == PCRE_ERROR_MATCHLIMIT && share < own) {
-            const quint64 wider = std::min(own, budget.left() / tried);
+            const quint64 wider = shareOf(budget.left(), tried);
             if (wider > share)
                 rc = run(from, length, optionsAt(from), wider);
             share = wider;
@@ -899,7 +909,7 @@ int RegExMBS::execUncounted(int start, int options)
             if (end < 0 || !budget.spend(0))
                 break;
             const quint64 tried = positions.count(subject, start, end);
-            const quint64 share = std::min(own, std::min(budget.left(), work) / tried);
+            const quint64 share = shareOf(std::min(budget.left(), work), tried);
             if (share == 0)
                 break;
             const int rc = run(start, end, options | PCRE_PARTIAL_HARD, share);

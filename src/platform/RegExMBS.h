@@ -423,9 +423,11 @@ private:
     enum class Counting { None, EveryItem, AtStart, Pieces, ShareLimit };
     Counting mCounting = Counting::None; // the counting points the compiled pattern carries
     // Of an uncounted pattern: \G may stand in it (it holds only where a run begins), and a run
-    // over a cut subject may not report an attempt that reaches the cut (\C in UTF-8 mode).
+    // over a cut subject may not report an attempt that reaches the cut (\C in UTF-8 mode), and
+    // (*SKIP:NAME) may stand in it (the engine tries a start position again, its limit anew).
     bool mMayAssertStart = false;
     bool mCutsUnreliable = false;
+    bool mRetriesInPlace = false;
 
     int mLastError = 0;
     QString mErrorMessage;

@@ -240,9 +240,9 @@ QByteArray words(int bytes)
 }
 
 // The steps the search takes where the pattern is counted at every item: the pattern without its
-// padding, which no subject here can match.
+// padding, which no subject here can match. Counting stops past `most`.
 quint64 countedSteps(const QByteArray &padded, bool caseless, const QByteArray &subject, int start,
-                     bool notEol)
+                     bool notEol, quint64 most = std::numeric_limits<quint64>::max() / 2)
 {
     const qsizetype pad = padded.indexOf("qqq");
     QByteArray pattern = padded.left(pad);
@@ -255,7 +255,7 @@ quint64 countedSteps(const QByteArray &padded, bool caseless, const QByteArray &
     engine.SetCompileOptionCaseLess(caseless);
     engine.SetMatchLimitRecursion(RegExMBS::GuiThreadRecursionLimit());
     engine.SetMatchLimit(kMatchLimit);
-    engine.SetStepBudget(std::numeric_limits<quint64>::max() / 2);
+    engine.SetStepBudget(most);
     EXPECT_TRUE(engine.Compile(QString::fromUtf8(pattern)) && engine.Study()) << pattern.toStdString();
     engine.SetExecuteOptionNotEOL(notEol);
     engine.ExecuteMemory(subject, start, true);
@@ -346,6 +346,8 @@ TEST(RegExMBS_SizeLimit, RandomPatternsFindWhatOnePlainExecutionFinds)
     int compared = 0;
     int comparedInOneRun = 0;
     int stoppedWithinBudget = 0;
+    int stoppedRetrying = 0; // the same, by a pattern that may try a start position again
+    int pastTheBudget = 0;
     for (int i = 0; i < 400; ++i) {
         const bool caseless = random.bounded(2) == 0;
         const QByteArray pattern = atSizeLimit(maker.pattern(), caseless, random.bounded(3) != 0);
@@ -353,22 +355,35 @@ TEST(RegExMBS_SizeLimit, RandomPatternsFindWhatOnePlainExecutionFinds)
             continue; // not a valid pattern
         PlainEngine plainEngine(pattern, caseless);
         FindEngine findEngine(pattern, caseless);
+        // A (*SKIP:NAME) that finds no mark makes the engine try the same start position again, with
+        // its backtracking limit anew: plain pcre_exec has no bound of its own there. Such a search
+        // is counted first; past twice the budget it is not run plainly, and the Find stops at it.
+        const bool retriesInPlace = pattern.contains("(*SKIP:");
         for (const int pieces : {4, 12, 40, 9000}) {
             const QByteArray subject = randomSubject(random, pieces);
             for (const int start :
                  {0, characterStartAtOrAfter(subject, int(random.bounded(int(subject.size()) + 1)))}) {
                 const bool notEol = random.bounded(8) == 0; // the subject's end is no line end
-                const Outcome plain = plainEngine.find(subject, start, notEol);
-                const Outcome found = findEngine.find(subject, start, notEol);
+                const std::string what = pattern.left(pattern.indexOf("qqq")).toStdString();
                 ++compared;
                 comparedInOneRun += runInOne(pattern);
-                const std::string what = pattern.left(pattern.indexOf("qqq")).toStdString();
+                if (retriesInPlace && countedSteps(pattern, caseless, subject, start, notEol,
+                                                   2 * kFindSteps) > 2 * kFindSteps) {
+                    const Outcome found = findEngine.find(subject, start, notEol);
+                    EXPECT_EQ(found.rc, -8) << "past the budget: " << what << " from " << start << " over "
+                                            << subject.size() << " bytes";
+                    EXPECT_TRUE(findEngine.budgetExhausted()) << what;
+                    ++pastTheBudget;
+                    continue;
+                }
+                const Outcome plain = plainEngine.find(subject, start, notEol);
+                const Outcome found = findEngine.find(subject, start, notEol);
                 // A run that cannot be cut shares the budget out over its start positions, as the
                 // engine cannot be stopped within one: beyond its first attempt and those that reach
                 // the end of a piece, an attempt that needs more than its share stops the search.
                 if (found.rc == -8 && plain.rc != -8 && findEngine.budgetExhausted() && runInOne(pattern)) {
                     const quint64 needed = countedSteps(pattern, caseless, subject, start, notEol);
-                    stoppedWithinBudget += needed <= kFindSteps;
+                    (retriesInPlace ? stoppedRetrying : stoppedWithinBudget) += needed <= kFindSteps;
                     std::cout << "stopped at the budget in one run, " << needed
                               << " steps where counted at every item: " << what << "\n";
                     continue;
@@ -380,7 +395,11 @@ TEST(RegExMBS_SizeLimit, RandomPatternsFindWhatOnePlainExecutionFinds)
         }
     }
     std::cout << compared << " comparisons, " << comparedInOneRun << " in one run, " << stoppedWithinBudget
-              << " stopped there within the budget\n";
+              << " stopped there within the budget, " << stoppedRetrying << " more trying a position again, "
+              << pastTheBudget << " past the budget\n";
     EXPECT_LE(stoppedWithinBudget, comparedInOneRun / 200);
+    // Each start position of such a pattern gets only the root of its share (the engine may try it
+    // as many times as it has steps), so those stop more often before the counted form would.
+    EXPECT_LE(stoppedRetrying, comparedInOneRun / 200);
     EXPECT_GT(compared, 1000);
 }

@@ -177,6 +177,9 @@ TEST(RegExMBS, AStepBudgetBoundsEveryExecutionTogether)
         {"the time, looked at between runs", atSizeLimit("(x+x+)+[yz]"), runs, 1000000000000, 10000, 100000},
         // \G holds only where the search began: one execution, each start position its share.
         {"the steps shared out", atSizeLimit("\\G-|(x+x+)+[yz]"), runs, 200000, 0, 0},
+        // A skip to a mark that is not there tries the start position again, its limit anew.
+        {"one start position tried again and again", atSizeLimit("ax*(*SKIP:m)(?=b)c"),
+         'a' + QString(10000, QLatin1Char('x')), 100000, 0, 0},
     };
     for (const Case &c : cases) {
         std::optional<Clock::AdvancingClock> clock;
