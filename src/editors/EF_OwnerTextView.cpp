@@ -127,6 +127,8 @@ struct EF_OwnerTextView::State {
     std::map<int, std::vector<int>> pieceLines;
     std::map<std::pair<int, int>, Piece> layouts;
     std::map<int, Qt::LayoutDirection> directions;
+    // The format of each long paragraph, as the ordinary field holds it.
+    std::map<int, QTextCharFormat> longFormats;
     ColourSource colours;
     qsizetype anchor = 0;
     qsizetype position = 0;
@@ -316,8 +318,19 @@ EF_OwnerTextView::Piece &EF_OwnerTextView::pPiece(int para, int piece)
     const qreal width = std::max<qreal>(1, viewport()->width() - 2 * margin);
     slot.from = pPieceStart(para, piece);
     slot.to = pPieceStart(para, piece + 1);
+    // A line over kLongLine goes into the ordinary field in its long-line format (no shaping
+    // where the script needs none), which wraps it elsewhere in a font that kerns by shaping.
+    const qsizetype paraStart = pParaStart(para);
+    const qsizetype paraLength = pParaEnd(para) - paraStart;
+    QFont layoutFont = font();
+    if (paraLength > kLongLine) {
+        auto known = m->longFormats.find(para);
+        if (known == m->longFormats.end())
+            known = m->longFormats.emplace(para, LongLineFormat(TextView().mid(paraStart, paraLength))).first;
+        layoutFont = known->second.font().resolve(font());
+    }
     slot.layout =
-        std::make_unique<QTextLayout>(TextView().mid(slot.from, slot.to - slot.from).toString(), font());
+        std::make_unique<QTextLayout>(TextView().mid(slot.from, slot.to - slot.from).toString(), layoutFont);
     slot.layout->setCacheEnabled(true);
     QTextOption option = document()->defaultTextOption();
     option.setTextDirection(pDirection(para));
@@ -511,6 +524,7 @@ void EF_OwnerTextView::OwnerTextAppended(qsizetype from, qsizetype n)
         m->lines.Push(1);
         m->pieceLines.clear();
         m->directions.clear();
+        m->longFormats.clear();
         m->anchor = m->position = 0;
         m->x = -1;
         m->top = {};
@@ -543,6 +557,7 @@ void EF_OwnerTextView::OwnerTextAppended(qsizetype from, qsizetype n)
         it = m->layouts.erase(it);
     m->pieceLines.erase(lastBefore);
     m->directions.erase(lastBefore);
+    m->longFormats.erase(lastBefore);
     m->width = width;
     // Once for all the pieces going in during this pass of the event loop.
     pScheduleScrollBars();
@@ -556,6 +571,7 @@ void EF_OwnerTextView::OwnerTextDropped()
     m->lines.Push(1);
     m->pieceLines.clear();
     m->directions.clear();
+    m->longFormats.clear();
     m->anchor = m->position = 0;
     m->top = {};
     pDropLayouts();
