@@ -490,9 +490,18 @@ qsizetype EF_OwnerTextView::pCursorAt(const LineRef &ref, qreal x)
     return p.from + at;
 }
 
-qreal EF_OwnerTextView::pTopMargin() const
+qreal EF_OwnerTextView::pTopMargin()
 {
-    return pIsFirst(m->top) ? document()->documentMargin() : 0;
+    if (pIsFirst(m->top))
+        return document()->documentMargin();
+    if (m->top.line == 0 && m->top.piece == 0)
+        return 0;
+    // Within a paragraph the plain-text editor scrolls to the bottom of the line above (its
+    // natural height, rounded down), not to the top line's own top (the next whole pixel below):
+    // with most fonts the top line sits a pixel down.
+    LineRef above = m->top;
+    pPrevious(above);
+    return pHeight(above) - std::floor(pTextLine(above).naturalTextRect().height());
 }
 
 // As the plain-text editor hits a point: a line's own place, a paragraph's start above its lines
