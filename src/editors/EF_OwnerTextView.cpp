@@ -1210,7 +1210,12 @@ void EF_OwnerTextView::pExtendTo(qsizetype at, qreal x)
             reselect(from, to);
             return;
         }
-        // Only over a word: the selection ends at its nearer edge.
+        // Only over a word: the selection ends at its nearer edge. The plain-text editor finds no
+        // word start at a paragraph's start, and asks for the x between the word's start and its
+        // end, so neither a paragraph's first character nor a right-to-left word (its start on the
+        // right) extends it.
+        if (at == pParaStart(pParaOf(at)))
+            return;
         const qsizetype wordStart = pWordStart(at);
         const qsizetype wordEnd = pWordEnd(wordStart);
         const LineRef line = pLineAt(wordStart);
@@ -1219,7 +1224,7 @@ void EF_OwnerTextView::pExtendTo(qsizetype at, qreal x)
         x += horizontalScrollBar()->value();
         const qreal startX = pXOf(wordStart);
         const qreal endX = pXOf(wordEnd);
-        if (x < std::min(startX, endX) || x > std::max(startX, endX))
+        if (x < startX || x > endX)
             return;
         select(at < to ? to : from, x - startX < endX - x ? wordStart : wordEnd);
         return;
