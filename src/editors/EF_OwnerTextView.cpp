@@ -132,6 +132,8 @@ struct EF_OwnerTextView::State {
     std::map<int, std::vector<int>> pieceLines;
     std::map<std::pair<int, int>, Piece> layouts;
     std::map<int, Qt::LayoutDirection> directions;
+    // The format of each long paragraph, as the ordinary field holds it.
+    std::map<int, QTextCharFormat> longFormats;
     ColourSource colours;
     qsizetype anchor = 0;
     qsizetype position = 0;
@@ -512,9 +514,18 @@ qsizetype EF_OwnerTextView::pCursorAt(const LineRef &ref, qreal x)
     return p.from + at;
 }
 
-qreal EF_OwnerTextView::pTopMargin() const
+qreal EF_OwnerTextView::pTopMargin()
 {
-    return pIsFirst(m->top) ? document()->documentMargin() : 0;
+    if (pIsFirst(m->top))
+        return document()->documentMargin();
+    if (m->top.line == 0 && m->top.piece == 0)
+        return 0;
+    // Within a paragraph the plain-text editor scrolls to the bottom of the line above (its
+    // natural height, rounded down), not to the top line's own top (the next whole pixel below):
+    // with most fonts the top line sits a pixel down.
+    LineRef above = m->top;
+    pPrevious(above);
+    return pHeight(above) - std::floor(pTextLine(above).naturalTextRect().height());
 }
 
 // As the plain-text editor hits a point: a line's own place, a paragraph's start above its lines
@@ -546,6 +557,7 @@ void EF_OwnerTextView::OwnerTextAppended(qsizetype from, qsizetype n)
         m->lines.Push(1);
         m->pieceLines.clear();
         m->directions.clear();
+        m->longFormats.clear();
         m->anchor = m->position = 0;
         m->x = -1;
         m->top = {};
@@ -578,6 +590,7 @@ void EF_OwnerTextView::OwnerTextAppended(qsizetype from, qsizetype n)
         it = m->layouts.erase(it);
     m->pieceLines.erase(lastBefore);
     m->directions.erase(lastBefore);
+    m->longFormats.erase(lastBefore);
     m->width = width;
     // Once for all the pieces going in during this pass of the event loop.
     pScheduleScrollBars();
@@ -591,6 +604,7 @@ void EF_OwnerTextView::OwnerTextDropped()
     m->lines.Push(1);
     m->pieceLines.clear();
     m->directions.clear();
+    m->longFormats.clear();
     m->anchor = m->position = 0;
     m->top = {};
     pDropLayouts();
@@ -1282,7 +1296,12 @@ void EF_OwnerTextView::pExtendTo(qsizetype at, qreal x)
             reselect(from, to);
             return;
         }
-        // Only over a word: the selection ends at its nearer edge.
+        // Only over a word: the selection ends at its nearer edge. The plain-text editor finds no
+        // word start at a paragraph's start, and asks for the x between the word's start and its
+        // end, so neither a paragraph's first character nor a right-to-left word (its start on the
+        // right) extends it.
+        if (at == pParaStart(pParaOf(at)))
+            return;
         const qsizetype wordStart = pWordStart(at);
         const qsizetype wordEnd = pWordEnd(wordStart);
         const LineRef line = pLineAt(wordStart);
@@ -1291,7 +1310,7 @@ void EF_OwnerTextView::pExtendTo(qsizetype at, qreal x)
         x += horizontalScrollBar()->value();
         const qreal startX = pXOf(wordStart);
         const qreal endX = pXOf(wordEnd);
-        if (x < std::min(startX, endX) || x > std::max(startX, endX))
+        if (x < startX || x > endX)
             return;
         select(at < to ? to : from, x - startX < endX - x ? wordStart : wordEnd);
         return;
@@ -1849,8 +1868,19 @@ void EF_OwnerTextView::pSyncOwnText()
 QFont EF_OwnerTextView::pPieceFont(qsizetype from) const
 {
     QFont f = font();
-    if (!m->own)
-        return f;
+    if (!m->own) {
+        // A line over kLongLine goes into the ordinary field in its long-line format (no shaping
+        // where the script needs none), which wraps it elsewhere in a font that kerns by shaping.
+        const int para = pParaOf(from);
+        const qsizetype start = pParaStart(para);
+        const qsizetype length = pParaEnd(para) - start;
+        if (length <= kLongLine)
+            return f;
+        auto known = m->longFormats.find(para);
+        if (known == m->longFormats.end())
+            known = m->longFormats.emplace(para, LongLineFormat(TextView().mid(start, length))).first;
+        return known->second.font().resolve(f);
+    }
     const QTextBlock block = document()->findBlock(int(from));
     for (auto it = block.begin(); !it.atEnd(); ++it) {
         const QTextFragment fragment = it.fragment();

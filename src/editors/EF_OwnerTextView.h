@@ -124,8 +124,8 @@ private:
     qsizetype pLineEndOf(const LineRef &ref); // where the line's text ends
     qreal pXOf(qsizetype position);
     qsizetype pCursorAt(const LineRef &ref, qreal x);
-    // The viewport y of a line's top (from the top line down); nothing below the screen.
-    qreal pTopMargin() const;
+    // The viewport y of the top line's top, as the plain-text editor places it.
+    qreal pTopMargin();
     qsizetype pHit(const QPointF &point);
 
     // Moves as the document's cursor moves.

@@ -207,9 +207,10 @@ void moveWithButton(QWidget *viewport, QPoint at)
 }
 
 // A double (or, with `third`, triple) click whose last press drags on to `to`.
-Gesture clickAndDrag(const char *name, QPoint at, QPoint to, bool third)
+Gesture clickAndDrag(const char *name, QPoint at, const std::function<QPoint(Pair &)> &to, bool third)
 {
-    return {name, [=](Pair &, EF_Special_Styled *w) {
+    return {name, [=](Pair &pair, EF_Special_Styled *w) {
+                const QPoint end = to(pair);
                 QWidget *vp = w->viewport();
                 QTest::mouseClick(vp, Qt::LeftButton, {}, at);
                 QTest::mousePress(vp, Qt::LeftButton, {}, at);
@@ -220,9 +221,29 @@ Gesture clickAndDrag(const char *name, QPoint at, QPoint to, bool third)
                     QTest::mouseRelease(vp, Qt::LeftButton, {}, at);
                     QTest::mousePress(vp, Qt::LeftButton, {}, at);
                 }
-                moveWithButton(vp, to);
-                QTest::mouseRelease(vp, Qt::LeftButton, {}, to);
+                moveWithButton(vp, end);
+                QTest::mouseRelease(vp, Qt::LeftButton, {}, end);
             }};
+}
+
+Gesture clickAndDrag(const char *name, QPoint at, QPoint to, bool third)
+{
+    return clickAndDrag(
+        name, at, [to](Pair &) { return to; }, third);
+}
+
+// A quarter into the first word of the visual line at height y, from the word's start (its right
+// in a right-to-left line), as the ordinary field lays it out.
+std::function<QPoint(Pair &)> intoFirstWordOfLineAt(int y)
+{
+    return [y](Pair &pair) {
+        QTextCursor c = pair.field->cursorForPosition(QPoint(60, y));
+        c.movePosition(QTextCursor::StartOfLine);
+        const QRect start = pair.field->cursorRect(c);
+        c.movePosition(QTextCursor::EndOfWord);
+        const QRect end = pair.field->cursorRect(c);
+        return QPoint(start.x() + (end.x() - start.x()) / 4, start.center().y());
+    };
 }
 
 // Selects as the window selects a match (a fraction of the way into the text) and scrolls it
@@ -337,6 +358,8 @@ std::vector<Gesture> table()
         tripleClick("triple click", {70, 80}),
         clickAndDrag("double click and drag down", {70, 60}, {120, 100}, false),
         clickAndDrag("double click and drag back", {120, 60}, {20, 40}, false),
+        clickAndDrag("double click and drag into a word further down", {70, 60}, intoFirstWordOfLineAt(100),
+                     false),
         click("Shift+click after it", {150, 110}, shift),
         clickAndDrag("triple click and drag down", {70, 40}, {100, 130}, true),
         click("Shift+click after that", {30, 20}, shift),

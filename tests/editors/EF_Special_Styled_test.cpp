@@ -12,6 +12,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -744,13 +745,17 @@ TEST(EF_Special_Styled, ALongLineWrapsWhereQtsOwnWrappingWould)
         layOut(w.editor);
         const QTextBlock block = w.editor->document()->firstBlock();
         ASSERT_GT(block.length(), LongLineLayout::kLaidOutHere);
-        QTextLayout qt(text, w.editor->document()->defaultFont());
+        const QFont font = w.editor->document()->defaultFont();
+        const qreal lineWidth = w.editor->viewport()->width() - 2 * w.editor->document()->documentMargin();
+        QTextLayout qt(text, font);
         qt.setTextOption(w.editor->document()->defaultTextOption());
         qt.beginLayout();
         for (QTextLine line = qt.createLine(); line.isValid(); line = qt.createLine())
-            line.setLineWidth(w.editor->viewport()->width() - 2 * w.editor->document()->documentMargin());
+            line.setLineWidth(lineWidth);
         qt.endLayout();
-        EXPECT_GT(qt.lineCount(), 20);
+        // Many lines, as many as the text is wide: a font may give a NUL no width at all.
+        const qreal wide = QFontMetricsF(font).horizontalAdvance(text);
+        EXPECT_GT(qt.lineCount(), std::min(20, int(wide / lineWidth) - 1)) << wide;
         EXPECT_EQ(lineStarts(*block.layout()), lineStarts(qt));
         EXPECT_EQ(lineStartXs(*block.layout()), lineStartXs(qt));
     }
