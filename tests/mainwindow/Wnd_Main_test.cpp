@@ -40,6 +40,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -610,7 +611,13 @@ TEST_F(WndMainTest, StatusLineAndLabelsFollowTheAppearance)
     dark.setColor(QPalette::Base, QColor(20, 20, 20));
     dark.setColor(QPalette::Text, QColor(240, 240, 240));
 
+    // A failed check ends the test early: the next tests' windows must not open dark.
+    const auto restore = qScopeGuard([&saved] { QApplication::setPalette(saved); });
+
     TestWindow *w = open();
+    // The palette's refresh asks for a search, whose tick would write the result line over the
+    // statuses set here: its period does not end in this test.
+    w->tmrDispatch->setInterval(std::chrono::hours(1));
     w->pUpdateStatusField("Processing search...", false, true);
     QTRY_COMPARE(w->fldStatus->text(), "Processing search...");
     EXPECT_EQ(w->fldStatus->TextColor(), saved.color(QPalette::WindowText));
