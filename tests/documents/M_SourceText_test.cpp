@@ -66,6 +66,12 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(w));
         QTRY_VERIFY(w->fldSource->hasFocus());
     }
+    // Until the source's text is all in; a fill that goes on is waited for however slowly it
+    // goes, one that has stopped fails.
+    static bool filled(Wnd_Main *w)
+    {
+        return waitWhileMoving([w] { return !w->SourceIsLoading(); }, [w] { return w->fldSource->TextLength(); });
+    }
     // File > Load Source of the file; true when its text is now going in.
     bool loadSourceCommand(Wnd_Main *w, const QString &file)
     {
@@ -148,7 +154,7 @@ TEST_F(SourceTextTest, ALargeFileIsDecodedOffTheGuiThreadAndGoesInInSlices)
     EXPECT_TRUE(w->SourceIsLoading());
     EXPECT_TRUE(w->fldSource->ReadOnly());
     EXPECT_EQ(w->ToDocument().Source, text);
-    QTRY_VERIFY_WITH_TIMEOUT(!w->SourceIsLoading(), 30000);
+    ASSERT_TRUE(filled(w));
     EXPECT_TRUE(w->fldSource->Text() == text);
     EXPECT_FALSE(w->fldSource->ReadOnly());
     EXPECT_EQ(w->fldSource->SelStart(), 0);
@@ -446,7 +452,7 @@ TEST_F(SourceTextTest, WhileALargeTextGoesInCommandsActOnTheWholeTextOrAreRefuse
         ASSERT_TRUE(w->SourceIsLoading());
         w->fldSource->Select(0, w->fldSource->TextLength());
 
-        QTRY_VERIFY_WITH_TIMEOUT(!w->SourceIsLoading(), 30000);
+        ASSERT_TRUE(filled(w));
         EXPECT_TRUE(w->fldSource->Text() == asRead);
         EXPECT_TRUE(itemEnabled("EditSelectAll"));
     }
@@ -455,7 +461,7 @@ TEST_F(SourceTextTest, WhileALargeTextGoesInCommandsActOnTheWholeTextOrAreRefuse
     QTest::keyClick(w->fldSource, Qt::Key_X, Qt::ControlModifier);
     EXPECT_LT(w->fldSource->Text().size(), asRead.size());
     QTest::keyClick(w->fldSource, Qt::Key_Z, Qt::ControlModifier);
-    QTRY_VERIFY_WITH_TIMEOUT(!w->SourceIsLoading(), 30000);
+    ASSERT_TRUE(filled(w));
     EXPECT_TRUE(w->fldSource->Text() == asRead);
 }
 
@@ -475,8 +481,7 @@ TEST_F(SourceTextTest, EditsOfALargeTextEndAsTheyWouldAtOnce)
         focusSource(w);
         QString error;
         EXPECT_TRUE(w->LoadSource(writeFile("source.txt", source.toUtf8()), error));
-        const auto filled = [w] { return QTest::qWaitFor([w] { return !w->SourceIsLoading(); }, 30000); };
-        EXPECT_TRUE(filled());
+        EXPECT_TRUE(filled(w));
         const QString whole = w->fldSource->Text();
         const int length = w->fldSource->TextLength();
         // The load's own step holds the caret where each way of loading left it; from a step of
@@ -522,7 +527,7 @@ TEST_F(SourceTextTest, EditsOfALargeTextEndAsTheyWouldAtOnce)
             if (w->SourceIsLoading()) {
                 ++fills;
                 EXPECT_TRUE(w->fldSource->ReadOnly());
-                EXPECT_TRUE(filled());
+                EXPECT_TRUE(filled(w));
             }
             // The field's change events that Qt's own edits post.
             QCoreApplication::sendPostedEvents();
@@ -581,7 +586,7 @@ TEST_F(SourceTextTest, ALargeLoadChangesTheHistoryAndTheDocumentAsASmallOne)
         w->SetIsDirty(false);
 
         loadSourceCommand(w, file);
-        QTRY_VERIFY_WITH_TIMEOUT(!w->SourceIsLoading(), 30000);
+        ASSERT_TRUE(filled(w));
         EXPECT_TRUE(w->IsDirty());
         EXPECT_FALSE(w->fldSource->EnableRedoMenu());
         const QString loaded = w->fldSource->Text();
@@ -602,7 +607,7 @@ TEST_F(SourceTextTest, UndoAfterALoadGivesBackWhatWasTypedBeforeIt)
         focusSource(w);
         QTest::keyClicks(w->fldSource, "xyz uvwq");
         loadSourceCommand(w, file);
-        QTRY_VERIFY_WITH_TIMEOUT(!w->SourceIsLoading(), 30000);
+        ASSERT_TRUE(filled(w));
         const QString loaded = w->fldSource->Text();
         ASSERT_NE(loaded, "xyz uvwq");
 
@@ -612,7 +617,7 @@ TEST_F(SourceTextTest, UndoAfterALoadGivesBackWhatWasTypedBeforeIt)
         EXPECT_EQ(w->fldSource->Text(), "xyz");
         for (const QString &text : {QStringLiteral("xyz uvwq"), loaded}) {
             QTest::keyClick(w->fldSource, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-            QTRY_VERIFY_WITH_TIMEOUT(!w->SourceIsLoading(), 30000);
+            ASSERT_TRUE(filled(w));
             EXPECT_TRUE(w->fldSource->Text() == text);
         }
         w->SetIsDirty(false);
@@ -640,7 +645,7 @@ TEST_F(SourceTextTest, ALargeFileIsRefusedBeforeItIsRead)
     const QString latin = writeFile("latin.txt", QByteArray("abcdefghi\n").repeated(300000) + "\xE9");
     QString error;
     ASSERT_TRUE(w->LoadSource(latin, error));
-    QTRY_VERIFY_WITH_TIMEOUT(!w->SourceIsLoading(), 30000);
+    ASSERT_TRUE(filled(w));
     EXPECT_TRUE(w->fldSource->Text().endsWith(QString::fromUtf8("i\r\xC3\xA9")));
 }
 
