@@ -66,12 +66,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(w));
         QTRY_VERIFY(w->fldSource->hasFocus());
     }
-    // Until the source's text is all in; a fill that goes on is waited for however slowly it
-    // goes, one that has stopped fails.
-    static bool filled(Wnd_Main *w)
-    {
-        return waitWhileMoving([w] { return !w->SourceIsLoading(); }, [w] { return w->fldSource->TextLength(); });
-    }
     // File > Load Source of the file; true when its text is now going in.
     bool loadSourceCommand(Wnd_Main *w, const QString &file)
     {
