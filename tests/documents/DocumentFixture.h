@@ -3,6 +3,7 @@
 #include "app/M_AppState.h"
 #include "core/Pref_Pattwick.h"
 #include "documents/M_Documents.h"
+#include "editors/EF_Searchable.h"
 #include "mainwindow/Wnd_Main.h"
 #include "menus/MainMenuBar.h"
 #include "platform/DialogSeams.h"
@@ -129,6 +130,14 @@ protected:
         Wnd_Main *window = Wnd_Main::NewDocumentWindow();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
         return window;
+    }
+
+    // Until the source's text is all in; a fill that goes on is waited for however slowly it
+    // goes, one that has stopped fails.
+    static bool filled(Wnd_Main *w)
+    {
+        return waitWhileMoving([w] { return !w->SourceIsLoading(); },
+                               [w] { return w->fldSource->TextLength(); });
     }
 
     // While it lives, a file read off the GUI thread waits until it is asked to stop (at most

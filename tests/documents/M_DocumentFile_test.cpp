@@ -446,13 +446,13 @@ TEST_F(DocumentFileTest, ALargeDocumentGoesInWhileTheWindowRunsAndIsSearchedOnce
     EXPECT_EQ(w->ToDocument().Source, source);
 
     bool searchedWhileLoading = false;
-    QTRY_VERIFY_WITH_TIMEOUT(([&] {
-                                 if (w->SourceIsLoading() &&
-                                     w->Dispatch() == Wnd_Main::DispatchMode::Matching)
-                                     searchedWhileLoading = true;
-                                 return !w->SourceIsLoading();
-                             })(),
-                             30000);
+    ASSERT_TRUE(waitWhileMoving(
+        [&] {
+            if (w->SourceIsLoading() && w->Dispatch() == Wnd_Main::DispatchMode::Matching)
+                searchedWhileLoading = true;
+            return !w->SourceIsLoading();
+        },
+        [w] { return w->fldSource->TextLength(); }));
     EXPECT_FALSE(searchedWhileLoading);
     EXPECT_TRUE(w->fldSource->Text() == source);
     EXPECT_FALSE(w->fldSource->ReadOnly());
@@ -480,7 +480,7 @@ TEST_F(DocumentFileTest, ADocumentOpensAtTheStartOfItsSourceWhateverItsSize)
 
         Wnd_Main *w = asMain(M_Documents::OpenDocument(file, false));
         ASSERT_NE(w, nullptr) << length;
-        QTRY_VERIFY_WITH_TIMEOUT(!w->SourceIsLoading(), 30000);
+        ASSERT_TRUE(filled(w)) << length;
         QApplication::processEvents();
         EXPECT_EQ(w->fldSource->TextLength(), PositionMap::CodePointLength(source)) << length;
         EXPECT_EQ(w->fldSource->SelStart(), 0) << length;

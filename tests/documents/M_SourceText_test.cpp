@@ -148,7 +148,7 @@ TEST_F(SourceTextTest, ALargeFileIsDecodedOffTheGuiThreadAndGoesInInSlices)
     EXPECT_TRUE(w->SourceIsLoading());
     EXPECT_TRUE(w->fldSource->ReadOnly());
     EXPECT_EQ(w->ToDocument().Source, text);
-    QTRY_VERIFY_WITH_TIMEOUT(!w->SourceIsLoading(), 30000);
+    ASSERT_TRUE(filled(w));
     EXPECT_TRUE(w->fldSource->Text() == text);
     EXPECT_FALSE(w->fldSource->ReadOnly());
     EXPECT_EQ(w->fldSource->SelStart(), 0);
@@ -446,7 +446,7 @@ TEST_F(SourceTextTest, WhileALargeTextGoesInCommandsActOnTheWholeTextOrAreRefuse
         ASSERT_TRUE(w->SourceIsLoading());
         w->fldSource->Select(0, w->fldSource->TextLength());
 
-        QTRY_VERIFY_WITH_TIMEOUT(!w->SourceIsLoading(), 30000);
+        ASSERT_TRUE(filled(w));
         EXPECT_TRUE(w->fldSource->Text() == asRead);
         EXPECT_TRUE(itemEnabled("EditSelectAll"));
     }
@@ -455,7 +455,7 @@ TEST_F(SourceTextTest, WhileALargeTextGoesInCommandsActOnTheWholeTextOrAreRefuse
     QTest::keyClick(w->fldSource, Qt::Key_X, Qt::ControlModifier);
     EXPECT_LT(w->fldSource->Text().size(), asRead.size());
     QTest::keyClick(w->fldSource, Qt::Key_Z, Qt::ControlModifier);
-    QTRY_VERIFY_WITH_TIMEOUT(!w->SourceIsLoading(), 30000);
+    ASSERT_TRUE(filled(w));
     EXPECT_TRUE(w->fldSource->Text() == asRead);
 }
 
@@ -475,8 +475,7 @@ TEST_F(SourceTextTest, EditsOfALargeTextEndAsTheyWouldAtOnce)
         focusSource(w);
         QString error;
         EXPECT_TRUE(w->LoadSource(writeFile("source.txt", source.toUtf8()), error));
-        const auto filled = [w] { return QTest::qWaitFor([w] { return !w->SourceIsLoading(); }, 30000); };
-        EXPECT_TRUE(filled());
+        EXPECT_TRUE(filled(w));
         const QString whole = w->fldSource->Text();
         const int length = w->fldSource->TextLength();
         // The load's own step holds the caret where each way of loading left it; from a step of
@@ -522,7 +521,7 @@ TEST_F(SourceTextTest, EditsOfALargeTextEndAsTheyWouldAtOnce)
             if (w->SourceIsLoading()) {
                 ++fills;
                 EXPECT_TRUE(w->fldSource->ReadOnly());
-                EXPECT_TRUE(filled());
+                EXPECT_TRUE(filled(w));
             }
             // The field's change events that Qt's own edits post.
             QCoreApplication::sendPostedEvents();
@@ -581,7 +580,7 @@ TEST_F(SourceTextTest, ALargeLoadChangesTheHistoryAndTheDocumentAsASmallOne)
         w->SetIsDirty(false);
 
         loadSourceCommand(w, file);
-        QTRY_VERIFY_WITH_TIMEOUT(!w->SourceIsLoading(), 30000);
+        ASSERT_TRUE(filled(w));
         EXPECT_TRUE(w->IsDirty());
         EXPECT_FALSE(w->fldSource->EnableRedoMenu());
         const QString loaded = w->fldSource->Text();
@@ -602,7 +601,7 @@ TEST_F(SourceTextTest, UndoAfterALoadGivesBackWhatWasTypedBeforeIt)
         focusSource(w);
         QTest::keyClicks(w->fldSource, "xyz uvwq");
         loadSourceCommand(w, file);
-        QTRY_VERIFY_WITH_TIMEOUT(!w->SourceIsLoading(), 30000);
+        ASSERT_TRUE(filled(w));
         const QString loaded = w->fldSource->Text();
         ASSERT_NE(loaded, "xyz uvwq");
 
@@ -612,7 +611,7 @@ TEST_F(SourceTextTest, UndoAfterALoadGivesBackWhatWasTypedBeforeIt)
         EXPECT_EQ(w->fldSource->Text(), "xyz");
         for (const QString &text : {QStringLiteral("xyz uvwq"), loaded}) {
             QTest::keyClick(w->fldSource, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-            QTRY_VERIFY_WITH_TIMEOUT(!w->SourceIsLoading(), 30000);
+            ASSERT_TRUE(filled(w));
             EXPECT_TRUE(w->fldSource->Text() == text);
         }
         w->SetIsDirty(false);
@@ -640,7 +639,7 @@ TEST_F(SourceTextTest, ALargeFileIsRefusedBeforeItIsRead)
     const QString latin = writeFile("latin.txt", QByteArray("abcdefghi\n").repeated(300000) + "\xE9");
     QString error;
     ASSERT_TRUE(w->LoadSource(latin, error));
-    QTRY_VERIFY_WITH_TIMEOUT(!w->SourceIsLoading(), 30000);
+    ASSERT_TRUE(filled(w));
     EXPECT_TRUE(w->fldSource->Text().endsWith(QString::fromUtf8("i\r\xC3\xA9")));
 }
 

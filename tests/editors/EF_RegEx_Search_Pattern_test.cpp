@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
+#include <chrono>
 #include <gtest/gtest.h>
 
 namespace
@@ -286,6 +287,10 @@ TEST(EF_RegEx_Search_Pattern, AFieldThatHoldsNoPatternIsPlainText)
     field.SetText("(a." + kEmoji);
     field.SetSelStart(2);
     QTest::keyClick(&field, ')');
+    // The key's first slice of colouring has a time budget, which a starved machine can use up;
+    // the brackets' emphasis stays while the test waits for the rest.
+    field.UnboldTimer()->setInterval(std::chrono::hours(1));
+    QTRY_VERIFY(field.ColorizationIsFinished());
     ASSERT_TRUE(emphasisCodes(field).contains('E'));
     ASSERT_TRUE(drawsColour(field, 0xFF0000)) << "the group's parentheses";
     QSignalSpy finished(&field, &EF_RegEx_Search_Pattern::colorizationFinished);

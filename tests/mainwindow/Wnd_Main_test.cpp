@@ -40,6 +40,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -612,7 +613,13 @@ TEST_F(WndMainTest, StatusLineAndLabelsFollowTheAppearance)
     dark.setColor(QPalette::Base, QColor(20, 20, 20));
     dark.setColor(QPalette::Text, QColor(240, 240, 240));
 
+    // A failed check ends the test early: the next tests' windows must not open dark.
+    const auto restore = qScopeGuard([&saved] { QApplication::setPalette(saved); });
+
     TestWindow *w = open();
+    // The palette's refresh asks for a search, whose tick would write the result line over the
+    // statuses set here: its period does not end in this test.
+    w->tmrDispatch->setInterval(std::chrono::hours(1));
     w->pUpdateStatusField("Processing search...", false, true);
     QTRY_COMPARE(w->fldStatus->text(), "Processing search...");
     EXPECT_EQ(w->fldStatus->TextColor(), saved.color(QPalette::WindowText));
@@ -1024,7 +1031,8 @@ TEST_F(WndMainTest, AnEmptySourceOrPatternStartsNoSearchAndClearsTheResults)
         EXPECT_EQ(w->MatchList().size(), 0u);
         EXPECT_EQ(w->fldReplaced->Text(), "");
         EXPECT_EQ(w->Dispatch(), Wnd_Main::DispatchMode::Idle);
-        EXPECT_EQ(status(w), "");
+        // The period the edit started may have ended by now: no tick may come before the next.
+        EXPECT_EQ(requestedStatus(w), "");
         EXPECT_TRUE(w->tmrDispatch->isActive());
         w->tmrDispatch_Action();
         EXPECT_FALSE(w->tmrDispatch->isActive());
@@ -1396,7 +1404,7 @@ TEST_F(WndMainTest, APendingFullSearchIsNeverDowngradedToReplaceOnly)
     w->fldReplace->SetText("%");
     EXPECT_EQ(w->Dispatch(), Wnd_Main::DispatchMode::Search);
     w->tmrDispatch_Action();
-    EXPECT_EQ(status(w), "Processing search...");
+    EXPECT_EQ(requestedStatus(w), "Processing search...");
     QTRY_VERIFY_WITH_TIMEOUT(w->Dispatch() == Wnd_Main::DispatchMode::Idle, 30000);
     EXPECT_EQ(w->MatchList().size(), 3u);
     EXPECT_EQ(w->sourceColourings, colourings + 1);
@@ -1462,7 +1470,8 @@ TEST_F(WndMainTest, ClearingTheStatusLineCannotBeOvertakenByAnOlderText)
     w->fldSource->SetText("abc");
     w->pUpdateStatusField("Found: 1", false, true); // requested, not yet shown
     w->fldSearch->SetText("b");                     // a new search clears the line
-    EXPECT_EQ(status(w), "");
+    // Its tick, due once the period has passed, would write the line again.
+    EXPECT_EQ(requestedStatus(w), "");
 }
 
 TEST_F(WndMainTest, ClosingAWindowWhoseSearchRunsReturnsAtOnce)
@@ -1509,7 +1518,9 @@ TEST_F(WndMainTest, SwitchingToReplaceKeepsAPendingFullSearch)
     ASSERT_EQ(w->MatchList().size(), 2u);
     const int colourings = w->sourceColourings;
     w->fldSearch->SetText("[a-z]");
-    w->tmrDispatch->stop(); // the full search is still pending when the switch ends
+    // The full search is still pending when the switch ends: the period does not end while the
+    // test waits for the switch.
+    w->tmrDispatch->setInterval(std::chrono::hours(1));
     toReplaceMode(w);
     EXPECT_EQ(w->Dispatch(), Wnd_Main::DispatchMode::Search);
     runSearch(w);

@@ -26,6 +26,21 @@ void PrintTo(const QString &text, std::ostream *os);
 // something did not happen without sleeping.
 void drainEvents();
 
+// Waits with the event loop until done() holds, for as long as progress() keeps changing: it
+// gives up only once progress() has stood still for stallMs. Work that needs a lot of the
+// processor goes on slowly on a starved machine, so no bound on its whole length holds there.
+template <class Done, class Progress>
+[[nodiscard]] bool waitWhileMoving(Done done, Progress progress, int stallMs = 10000)
+{
+    auto last = progress();
+    while (QTest::qWaitFor([&] { return done() || progress() != last; }, stallMs)) {
+        if (done())
+            return true;
+        last = progress();
+    }
+    return done();
+}
+
 // While one lives, exceptions that reach the application object go to its real handler (the
 // unexpected-error box through DialogSeams); otherwise such an exception fails the test.
 class ExpectUnhandledExceptions
