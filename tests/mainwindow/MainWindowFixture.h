@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QList>
 #include <QPointer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 // What every test of document windows needs: the menu bar, the one settings object of the
@@ -37,6 +38,17 @@ protected:
             }
         }
         QApplication::processEvents();
+    }
+
+    // A new window, shown and active, kept to be closed after the test.
+    Window *openActive()
+    {
+        auto *w = new Window;
+        mWindows << w;
+        w->show();
+        w->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        return w;
     }
 
     static inline Pref_Pattwick *sPrefs = nullptr;

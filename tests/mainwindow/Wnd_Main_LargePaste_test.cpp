@@ -52,11 +52,7 @@ class WndMainLargePasteTest : public MainWindowFixture<Wnd_Main>
 protected:
     Wnd_Main *open()
     {
-        auto *w = new Wnd_Main;
-        mWindows << w;
-        w->show();
-        w->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        Wnd_Main *w = openActive();
         w->fldSource->setFocus();
         EXPECT_TRUE(QTest::qWaitFor([w] { return w->fldSource->hasFocus(); }));
         return w;
