@@ -51,11 +51,7 @@ protected:
 
     Wnd_Main *open()
     {
-        auto *w = new Wnd_Main;
-        mWindows << w;
-        w->show();
-        w->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+        Wnd_Main *w = openActive();
         w->fldSearch->setFocus();
         return w;
     }

@@ -134,12 +134,7 @@ class WndMainResizeTest : public MainWindowFixture<TestWindow>
 protected:
     TestWindow *open()
     {
-        auto *w = new TestWindow;
-        mWindows << w;
-        w->show();
-        w->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(w));
-        return w;
+        return openActive();
     }
 
     // With the fake clock the kit moves only when a test advances it.
