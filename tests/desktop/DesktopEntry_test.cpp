@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -201,5 +202,75 @@ TEST(DesktopEntry, TheInstallPutsThemWhereADesktopLooks)
         EXPECT_EQ(info.exitCode, 0) << info.output.toStdString();
         EXPECT_TRUE(info.output.contains("standard::content-type: application/x-pattwick"))
             << name.toStdString() << ": " << info.output.toStdString();
+    }
+}
+
+// scripts/uninstall.sh takes away what the install put in place and the caches it made the desktop's
+// tools compile; another program's entry and type under the same prefix stay, and so do their caches.
+TEST(DesktopEntry, TheUninstallLeavesThePrefixAsItFoundIt)
+{
+    const QString cmake = cacheValue("CMAKE_COMMAND");
+    ASSERT_FALSE(cmake.isEmpty()) << "no CMakeCache.txt beside the test program";
+    const QString buildDir = QCoreApplication::applicationDirPath();
+    const QString manifest = buildDir + "/install_manifest_desktop.txt";
+    const QString uninstall = sourceDir() + "/scripts/uninstall.sh";
+
+    // Every file and folder under a prefix, relative to it.
+    const auto contents = [](const QString &root) {
+        QStringList names;
+        QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            names.append(QDir(root).relativeFilePath(it.next()));
+        names.sort();
+        return names;
+    };
+
+    for (const bool withOther : {false, true}) {
+        SCOPED_TRACE(withOther ? "beside another program" : "alone");
+        QTemporaryDir prefix;
+        ASSERT_TRUE(prefix.isValid());
+        const QDir share(prefix.filePath("share"));
+        if (withOther) {
+            ASSERT_TRUE(share.mkpath("applications") && share.mkpath("mime/packages"));
+            QFile entry(share.filePath("applications/other.desktop"));
+            ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+            entry.write("[Desktop Entry]\nType=Application\nName=Other\nExec=other %f\nMimeType=text/x-other;\n");
+            entry.close();
+            QFile type(share.filePath("mime/packages/other.xml"));
+            ASSERT_TRUE(type.open(QIODevice::WriteOnly));
+            type.write("<?xml version=\"1.0\"?>\n<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">"
+                       "<mime-type type=\"text/x-other\"><comment>Other</comment><glob pattern=\"*.other\"/></mime-type>"
+                       "</mime-info>\n");
+        }
+        const QStringList before = contents(prefix.path());
+        const Outcome installed =
+            run(cmake, {"--install", buildDir, "--component", "desktop", "--prefix", prefix.path()});
+        ASSERT_EQ(installed.exitCode, 0) << installed.output.toStdString();
+        ASSERT_TRUE(share.exists("applications/pattwick.desktop"));
+
+        const Outcome removed = run("bash", {uninstall, manifest});
+        ASSERT_EQ(removed.exitCode, 0) << removed.output.toStdString();
+        QStringList after = contents(prefix.path());
+        // The prefix's own top folders stay, as a prefix such as ~/.local or /usr/local has them.
+        after.removeIf([&before](const QString &name) {
+            return (name == "bin" || name == "lib" || name == "share") && !before.contains(name);
+        });
+        for (const QString &name : after)
+            EXPECT_FALSE(name.contains("pattwick")) << name.toStdString();
+        if (!withOther) {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        // The other program's files are untouched; the caches, where the tools ran, now hold only it.
+        EXPECT_TRUE(share.exists("applications/other.desktop"));
+        EXPECT_TRUE(share.exists("mime/packages/other.xml"));
+        for (const QString &cache : {QStringLiteral("mime/globs2"), QStringLiteral("applications/mimeinfo.cache")}) {
+            QFile file(share.filePath(cache));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray text = file.readAll();
+            EXPECT_FALSE(text.contains("pattwick")) << cache.toStdString();
+            EXPECT_TRUE(text.contains("other")) << cache.toStdString();
+        }
     }
 }
