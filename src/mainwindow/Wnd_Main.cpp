@@ -25,6 +25,7 @@
 #include "editors/LongLines.h"
 #include "engine/RegExMBS_HVN.h"
 #include "engine/Thd_Matcher.h"
+#include "export/FT_Export.h"
 #include "export/M_MatchListExport.h"
 #include "export/MatchListView.h"
 #include "mainwindow/Btn_ModeElement.h"
@@ -1506,11 +1507,16 @@ bool Wnd_Main::_FileSaveReplacedTextAs_Action()
         DialogSeams::FileDialogRequest request;
         request.kind = DialogSeams::FileDialogRequest::Save;
         request.parent = this;
+        const FT_Export::FileType &type = FT_Export::TextTxt();
         request.directory = zReplacedTextFileName;
-        request.filter = QStringLiteral("TEXT (.txt) (*.txt)");
-        const QString path = DialogSeams::ExecFileDialog(request);
+        request.filter = type.Filter();
+        request.defaultSuffix = type.Extension.mid(1);
+        QString path = DialogSeams::ExecFileDialog(request);
         if (path.isEmpty())
             return true;
+        // A dialog that does not add the suffix itself: the file must still be a text file.
+        if (const QFileInfo named(path); !named.isDir() && named.suffix().isEmpty())
+            path += type.Extension;
         if (QFileInfo(path).isDir()) {
             M_Dialogs::ShowMessage(QStringLiteral("Can't replace a folder with a file."),
                                    QStringLiteral("OK"));

@@ -1237,6 +1237,19 @@ TEST_F(WndMainTest, TheReplacedTextKeepsItsCrLfPairsAndIsSavedWithTheseAndLineFe
     // Cancelled: nothing written, handled.
     DialogSeams::SetFileDialogResponder([](const DialogSeams::FileDialogRequest &) { return QString(); });
     EXPECT_TRUE(w->_FileSaveReplacedTextAs_Action());
+
+    // A name typed without an extension is saved as a text file; one typed with its own keeps it.
+    for (const auto &[typed, written] : {std::pair{"Plain", "Plain.txt"}, std::pair{"Notes.md", "Notes.md"}}) {
+        DialogSeams::SetFileDialogResponder([&](const DialogSeams::FileDialogRequest &request) {
+            EXPECT_EQ(request.defaultSuffix, "txt");
+            EXPECT_EQ(request.filter, "TEXT (.txt) (*.txt)");
+            return dir.filePath(typed);
+        });
+        EXPECT_TRUE(w->_FileSaveReplacedTextAs_Action());
+        EXPECT_TRUE(QFileInfo(dir.filePath(written)).isFile()) << typed;
+        EXPECT_EQ(w->ReplacedTextFileName(), dir.filePath(written)) << typed;
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("Plain")));
     DialogSeams::SetFileDialogResponder({});
 }
 
