@@ -47,7 +47,11 @@ LB_Special::LB_Special(QWidget *parent) : QTableView(parent)
     // change with nothing selected or deselected, which is no Change of the selection.
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection &selected, const QItemSelection &deselected) {
-                if (!selected.isEmpty() || !deselected.isEmpty())
+                if (selected.isEmpty() && deselected.isEmpty())
+                    return;
+                if (mHoldChange)
+                    mChangeHeld = true;
+                else
                     emit Change();
             });
 }
@@ -242,7 +246,16 @@ void LB_Special::keyPressEvent(QKeyEvent *event)
             return;
         }
     }
+    // The view scrolls to the new row only after the selection has changed; the owner reads the
+    // top row in Change, so Change waits until the key has moved the list.
+    mHoldChange = true;
+    mChangeHeld = false;
     QTableView::keyPressEvent(event);
+    mHoldChange = false;
+    if (mChangeHeld) {
+        mChangeHeld = false;
+        emit Change();
+    }
 }
 
 void LB_Special::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end)

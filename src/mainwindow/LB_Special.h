@@ -12,7 +12,8 @@ class MatchListModel;
 //
 // It offers the list-box operations the window's rules use: ListCount, ListIndex (the one
 // selected row, -1 for none), Selected, ScrollPosition (the top visible row), Expanded and Cell,
-// and raises Change at once, inside the call that changed the selection. Rows inserted or removed
+// and raises Change at once, inside the call that changed the selection (for a key, once the
+// list has scrolled to the new row). Rows inserted or removed
 // elsewhere move the selected row without a Change; removing the selected row leaves none
 // selected (a Change). HasFocus follows the keyboard focus. Rows are one at a time; the user
 // cannot resize columns or drag rows.
@@ -79,4 +80,6 @@ private:
     MatchListModel *mModel = nullptr;
     MatchListDelegate *mDelegate = nullptr;
     bool zHasFocus = false;
+    bool mHoldChange = false; // a key is moving the selection: Change waits for its scroll
+    bool mChangeHeld = false;
 };

@@ -25,6 +25,7 @@
 #include "editors/LongLines.h"
 #include "engine/RegExMBS_HVN.h"
 #include "engine/Thd_Matcher.h"
+#include "export/FT_Export.h"
 #include "export/M_MatchListExport.h"
 #include "export/MatchListView.h"
 #include "mainwindow/Btn_ModeElement.h"
@@ -1268,17 +1269,22 @@ void Wnd_Main::pStartSearch()
             zSourceStyleCleared = true;
         }
     }
+    mReplaceFailedText.clear();
     pSetReplacedText(QString());
     tmrUpdateSourceHighlighting->stop();
     tmrPopulateListBox->stop();
+    pRunMatcher(zDoReplace);
+}
 
+void Wnd_Main::pRunMatcher(bool doReplace)
+{
     zMyRegEx = std::make_shared<RegExMBS_HVN>(300);
     pSetAllRegExOptionsFromMenu();
     MainMatcher::Inputs inputs;
     inputs.Engine = zMyRegEx;
-    inputs.DoReplace = zDoReplace;
+    inputs.DoReplace = doReplace;
     inputs.SearchPattern = fldSearch->Text();
-    if (zDoReplace)
+    if (doReplace)
         inputs.ReplacementPattern = fldReplace->Text();
     inputs.SourceText = fldSource->Text();
     inputs.RecursionLimit = qint64(zMyRegEx->MatchLimitRecursion());
@@ -1326,12 +1332,12 @@ void Wnd_Main::pCompleteSearch()
     if (zMatcherThread->Generation() != mSearchGeneration)
         return;
     zIncompleteSearch = zMatcherThread->IncompleteSearch();
+    if (zIncompleteSearch && zMatcherThread->ErrorCode() == RegExMBS::kReplacementTooLarge) {
+        pReplaceTooLarge();
+        return;
+    }
     if (zIncompleteSearch) {
-        // The matcher stops a replace whose text would pass its bound; that is the replace's error.
-        const bool replaceTooLarge = zMatcherThread->ErrorCode() == RegExMBS::kReplacementTooLarge;
-        pUpdateStatusField((replaceTooLarge ? QStringLiteral("Error during replace: ") : QString()) +
-                               zMatcherThread->ErrorMessage(),
-                           true, true);
+        pUpdateStatusField(zMatcherThread->ErrorMessage(), true, true);
         return;
     }
     if (zMatcherThread->ErrorCode() != 0 || !zMatcherThread->ErrorMessage().isEmpty()) {
@@ -1347,6 +1353,10 @@ void Wnd_Main::pCompleteSearch()
         pUpdateSourceHighlighting();
     }
     pPopulateListBox();
+    if (!mReplaceFailedText.isEmpty()) {
+        pUpdateStatusField(mReplaceFailedText, true, true);
+        return;
+    }
     bool replaced = true;
     if (zDoReplace) {
         pUpdateStatusField(QStringLiteral("Processing replace..."), false, true);
@@ -1354,6 +1364,16 @@ void Wnd_Main::pCompleteSearch()
     }
     if (replaced)
         pUpdateStatusField(QString(), false, true);
+}
+
+void Wnd_Main::pReplaceTooLarge()
+{
+    // Only the replace failed; the search itself was complete.
+    zIncompleteSearch = false;
+    mReplaceFailedText = QStringLiteral("Error during replace: ") + zMatcherThread->ErrorMessage();
+    // The matcher made no records past the bound: the same search again (the fields are as it
+    // found them) without the replacement lists them all, none with an earlier replace's text.
+    pRunMatcher(false);
 }
 
 bool Wnd_Main::pPerformReplace()
@@ -1506,11 +1526,16 @@ bool Wnd_Main::_FileSaveReplacedTextAs_Action()
         DialogSeams::FileDialogRequest request;
         request.kind = DialogSeams::FileDialogRequest::Save;
         request.parent = this;
+        const FT_Export::FileType &type = FT_Export::TextTxt();
         request.directory = zReplacedTextFileName;
-        request.filter = QStringLiteral("TEXT (.txt) (*.txt)");
-        const QString path = DialogSeams::ExecFileDialog(request);
+        request.filter = type.Filter();
+        request.defaultSuffix = type.Extension.mid(1);
+        QString path = DialogSeams::ExecFileDialog(request);
         if (path.isEmpty())
             return true;
+        // A dialog that does not add the suffix itself: the file must still be a text file.
+        if (const QFileInfo named(path); !named.isDir() && named.suffix().isEmpty())
+            path += type.Extension;
         if (QFileInfo(path).isDir()) {
             M_Dialogs::ShowMessage(QStringLiteral("Can't replace a folder with a file."),
                                    QStringLiteral("OK"));

@@ -377,7 +377,12 @@ private:
     void pAfterAnimation(const std::shared_ptr<AKTask> &task);
     void pDispatchTick();
     void pStartSearch();
+    // Starts the matcher on the fields' texts: with the replacement in replace mode, or not.
+    void pRunMatcher(bool doReplace);
     void pCompleteSearch();
+    // The matcher stopped at the bound of the replaced text: the search's matches are listed
+    // all the same, without replacements, and the replace's error is shown.
+    void pReplaceTooLarge();
     void pAddDocumentHandlers();
     void pRegisterCopyAndExportHandlers();
     void pSearchEnded(quint64 search);
@@ -458,6 +463,8 @@ private:
     bool mReplaceOnlyStart = false;
     // The source colouring of an earlier search was stopped before it had finished.
     bool mSourceHighlightPending = false;
+    // The current search only lists the matches whose replace was too large: its error.
+    QString mReplaceFailedText;
     quint64 mSearchGeneration = 0;
     int mSearchesStarted = 0;
     bool mIsOpen = false;

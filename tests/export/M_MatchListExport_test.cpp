@@ -152,6 +152,33 @@ TEST(M_MatchListExport, SaveDialogOffersTheTypeAndTheRememberedNameSharedByTheFi
     EXPECT_TRUE(seams.messages.isEmpty()) << seams.messages.join("|").toStdString();
 }
 
+TEST(M_MatchListExport, ANameTypedWithoutItsExtensionGetsTheExportsExtension)
+{
+    QTemporaryDir folder;
+    FakeWindow window;
+    window.list.add({"a"});
+    Seams seams;
+    for (const FileExport &e : kFileExports) {
+        // The dialog is asked to add it; a name that comes back without one gets it all the same.
+        seams.answer = folder.filePath(QStringLiteral("Results ") + e.name);
+        ASSERT_TRUE(e.run(window.source()));
+        EXPECT_EQ(seams.requests.last().defaultSuffix, e.type.Extension.mid(1)) << e.name;
+        EXPECT_TRUE(QFileInfo(seams.answer + e.type.Extension).isFile()) << e.name;
+        EXPECT_FALSE(QFileInfo::exists(seams.answer)) << e.name;
+        EXPECT_EQ(window.exportName, QStringLiteral("Results ") + e.name);
+
+        // An extension the user typed is kept, whichever it is.
+        for (const QString &typed : {QStringLiteral("Kept ") + e.name + e.type.Extension,
+                                     QStringLiteral("Other ") + e.name + ".dat"}) {
+            seams.answer = folder.filePath(typed);
+            ASSERT_TRUE(e.run(window.source()));
+            EXPECT_TRUE(QFileInfo(seams.answer).isFile()) << typed.toStdString();
+        }
+    }
+    EXPECT_EQ(folderState(folder.path()).size(), 9) << folderState(folder.path()).join("|").toStdString();
+    EXPECT_TRUE(seams.messages.isEmpty()) << seams.messages.join("|").toStdString();
+}
+
 TEST(M_MatchListExport, QtReadsTheTextFilterAsTheNameTextDotTxt)
 {
     QTemporaryDir folder;

@@ -161,6 +161,56 @@ TEST(LB_Special, SelectingFromCodeRaisesChangeAtOnceAndDoesNotScroll)
     EXPECT_EQ(changes.count(), 2); // nothing changed
 }
 
+TEST(LB_Special, KeysRaiseChangeOnceTheListHasScrolledToTheNewRow)
+{
+    QString source;
+    for (int i = 0; i < 40; ++i)
+        source += QString::number(i) + kSmiley + " ";
+    ListWindow w(source, "\\d+");
+    ASSERT_EQ(w.list->ListCount(), 40);
+    // Five rows shown.
+    w.list->setFixedHeight(5 * w.list->RowHeight() + 2 * w.list->frameWidth());
+    QTRY_COMPARE(w.list->viewport()->height(), 5 * w.list->RowHeight());
+    w.list->SetListIndex(0);
+    w.list->setFocus();
+    QTRY_VERIFY(w.list->HasFocus());
+
+    QList<QPair<int, int>> seen; // row and top row, as Change finds them
+    QObject::connect(w.list, &LB_Special::Change, w.list,
+                     [&] { seen << qMakePair(w.list->ListIndex(), w.list->ScrollPosition()); });
+    struct Case {
+        const char *name;
+        Qt::Key key;
+        int times;
+        Qt::KeyboardModifiers modifiers = {};
+    };
+    const Case cases[] = {
+        {"Down below the last row shown", Qt::Key_Down, 12},
+        {"Up above the first row shown", Qt::Key_Up, 6},
+        {"Page Down", Qt::Key_PageDown, 2},
+        {"Page Up", Qt::Key_PageUp, 1},
+        {"Ctrl+End", Qt::Key_End, 1, Qt::ControlModifier},
+        {"Ctrl+Home", Qt::Key_Home, 1, Qt::ControlModifier},
+    };
+    for (const Case &c : cases) {
+        for (int i = 0; i < c.times; ++i) {
+            seen.clear();
+            QTest::keyClick(w.list, c.key, c.modifiers);
+            const int row = w.list->ListIndex();
+            const int top = w.list->ScrollPosition();
+            ASSERT_EQ(seen.size(), 1) << c.name;
+            EXPECT_EQ(seen.first(), qMakePair(row, top)) << c.name << " " << i;
+            EXPECT_TRUE(row >= top && row < top + 5) << c.name << " row " << row << " top " << top;
+        }
+    }
+    // Down from the top moved the list: row 12 is the last of the five shown.
+    seen.clear();
+    w.list->SetListIndex(0);
+    for (int i = 0; i < 12; ++i)
+        QTest::keyClick(w.list, Qt::Key_Down);
+    EXPECT_EQ(seen.last(), qMakePair(12, 8));
+}
+
 TEST(LB_Special, GroupRowsOpenBelowTheirMatchAndCloseExactly)
 {
     // Matches "ab😀x" and "ac" have three groups (the second of "ac" took no part), "z" none.

@@ -289,6 +289,55 @@ TEST_F(MatchListTest, OpenedRowsAndTheSelectionComeBackAfterANewSearch)
     EXPECT_EQ(w->lbMatchList->ListIndex(), 2);
 }
 
+TEST_F(MatchListTest, AfterMovingThroughTheListWithKeysTheRefillShowsTheSelectedRowWhereItWas)
+{
+    TestWindow *w = open();
+    QString source;
+    for (int i = 0; i < 40; ++i)
+        source += QString::number(i) + kSmiley + " ";
+    search(w, source, "\\d+");
+    ASSERT_EQ(w->lbMatchList->ListCount(), 40);
+    LB_Special *list = w->lbMatchList;
+    // Five rows shown; the pointer rests outside the list while the keys move in it.
+    list->resize(list->width(), 5 * list->RowHeight() + 2 * list->frameWidth());
+    QTRY_COMPARE(list->viewport()->height(), 5 * list->RowHeight());
+    list->setFocus();
+    QTRY_VERIFY(list->HasFocus());
+
+    struct Case {
+        const char *name;
+        int fromRow, fromTop;
+        Qt::Key key;
+        int times;
+    };
+    const Case cases[] = {
+        {"Down x12", 0, 0, Qt::Key_Down, 12},
+        {"Page Down", 0, 0, Qt::Key_PageDown, 1},
+        {"Up past the first row shown", 12, 8, Qt::Key_Up, 6},
+    };
+    QStringList patterns = {"[0-9]+", "\\d+"};
+    for (const Case &c : cases) {
+        list->SetScrollPosition(c.fromTop);
+        list->SetListIndex(c.fromRow);
+        for (int i = 0; i < c.times; ++i)
+            QTest::keyClick(list, c.key);
+        const int row = list->ListIndex();
+        const int top = list->ScrollPosition();
+        ASSERT_TRUE(row >= top && row < top + 5) << c.name;
+        EXPECT_EQ(w->LastMatchScrollPosition(), top) << c.name;
+
+        // A pattern edit: the refill selects the row again with the list where the keys left it.
+        w->fldSearch->SetText(patterns.first());
+        patterns.append(patterns.takeFirst());
+        QTRY_VERIFY(w->fldSearch->ColorizationIsFinished());
+        w->tmrDispatch_Action();
+        settle(w);
+        ASSERT_EQ(list->ListCount(), 40) << c.name;
+        EXPECT_EQ(list->ListIndex(), row) << c.name;
+        EXPECT_EQ(list->ScrollPosition(), top) << c.name;
+    }
+}
+
 TEST_F(MatchListTest, ARowOpenedWhileThePatternIsColouredGetsItsGroupRows)
 {
     TestWindow *w = open();

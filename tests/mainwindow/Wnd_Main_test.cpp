@@ -1237,6 +1237,19 @@ TEST_F(WndMainTest, TheReplacedTextKeepsItsCrLfPairsAndIsSavedWithTheseAndLineFe
     // Cancelled: nothing written, handled.
     DialogSeams::SetFileDialogResponder([](const DialogSeams::FileDialogRequest &) { return QString(); });
     EXPECT_TRUE(w->_FileSaveReplacedTextAs_Action());
+
+    // A name typed without an extension is saved as a text file; one typed with its own keeps it.
+    for (const auto &[typed, written] : {std::pair{"Plain", "Plain.txt"}, std::pair{"Notes.md", "Notes.md"}}) {
+        DialogSeams::SetFileDialogResponder([&](const DialogSeams::FileDialogRequest &request) {
+            EXPECT_EQ(request.defaultSuffix, "txt");
+            EXPECT_EQ(request.filter, "TEXT (.txt) (*.txt)");
+            return dir.filePath(typed);
+        });
+        EXPECT_TRUE(w->_FileSaveReplacedTextAs_Action());
+        EXPECT_TRUE(QFileInfo(dir.filePath(written)).isFile()) << typed;
+        EXPECT_EQ(w->ReplacedTextFileName(), dir.filePath(written)) << typed;
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("Plain")));
     DialogSeams::SetFileDialogResponder({});
 }
 
@@ -1274,24 +1287,43 @@ TEST_F(WndMainTest, SavingTheReplacedTextOnAFullDiskKeepsTheOldFileAndSaysWhy)
     DialogSeams::SetFileDialogResponder({});
 }
 
-TEST_F(WndMainTest, AReplaceBeyondTheLimitIsAnErrorInRed)
+TEST_F(WndMainTest, AReplaceBeyondTheLimitIsAnErrorInRedAndTheMatchesStayListed)
 {
     TestWindow *w = open();
     toReplaceMode(w);
-    // One match of 5,000,000 characters from position 1, replaced twice over.
-    QString source = "x";
-    const QString line = QString(99, QLatin1Char('a')) + "\r";
-    source.reserve(5000001);
-    for (int i = 0; i < 50000; ++i)
-        source += line;
-    w->fldSource->SetText(source);
-    w->fldSearch->SetText("[a\\r]+");
-    w->fldReplace->SetText("$&$&");
-    runSearch(w);
-    EXPECT_EQ(status(w), "Error during replace: Replacement is too large");
-    EXPECT_EQ(w->fldStatus->TextColor(), QColor(255, 0, 0));
-    EXPECT_EQ(w->fldReplaced->Text(), "");
-    // The matcher stops at the bound, so the search shows only its error.
+    // 100,000 replacements of 200 characters: the bound is passed half-way through.
+    w->fldSource->SetText(QString(100000, QLatin1Char('a')));
+    w->fldSearch->SetText("a");
+    w->fldReplace->SetText(QString(200, QLatin1Char('b')));
+    struct Case {
+        const char *name;
+        std::function<void()> edit;
+        int matches;
+    };
+    const Case cases[] = {
+        {"the first search", [] {}, 100000},
+        {"only the replacement changed", [w] { w->fldReplace->SetText(QString(201, QLatin1Char('c'))); },
+         100000},
+        {"the source changed", [w] { w->fldSource->SetText(QString(100001, QLatin1Char('a'))); }, 100001},
+        {"the pattern changed", [w] { w->fldSearch->SetText("[a]"); }, 100001},
+    };
+    for (const Case &c : cases) {
+        c.edit();
+        runSearch(w);
+        waitForTheResults(w);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->tmrUpdateSourceHighlighting->isActive(), 30000);
+        EXPECT_EQ(status(w), "Error during replace: Replacement is too large") << c.name;
+        EXPECT_EQ(w->fldStatus->TextColor(), QColor(255, 0, 0)) << c.name;
+        EXPECT_EQ(w->fldReplaced->Text(), "") << c.name;
+        // The search's matches: listed, coloured in the source and ready to export.
+        EXPECT_EQ(w->MatchList().size(), size_t(c.matches)) << c.name;
+        EXPECT_EQ(w->lbMatchList->ListCount(), c.matches) << c.name;
+        EXPECT_TRUE(w->lbMatchList->isEnabled()) << c.name;
+        EXPECT_GE(w->SourceHighlighter()->ColourOf(c.matches - 1), 0) << c.name;
+        MenuDispatch::EnableMenuItems();
+        EXPECT_TRUE(MainMenuBar::Instance().Lookup("ExportMatchListToText")->isEnabled()) << c.name;
+        EXPECT_FALSE(MainMenuBar::Instance().Lookup("FileSaveReplacedTextAs")->isEnabled()) << c.name;
+    }
 }
 
 TEST_F(WndMainTest, StoredLimitsAreRepairedAndSetOnTheEngine)
