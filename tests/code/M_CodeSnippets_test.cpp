@@ -118,13 +118,13 @@ TEST(M_CodeSnippets, JavaScript)
         bool caseSensitive, oneLine;
         const char *flags;
     };
-    const Case cases[] = {{true, true, "g"}, {false, true, "gi"}, {true, false, "gm"}, {false, false, "gim"}};
+    const Case cases[] = {{true, true, "gu"}, {false, true, "giu"}, {true, false, "gmu"}, {false, false, "gimu"}};
     for (const Case &c : cases) {
         CopyAsCodeState s = stateWith("a b", "x\"y", false, "\r\n");
         s.setOption(CopyOption::CaseSensitive, c.caseSensitive);
         s.setOption(CopyOption::TreatTargetAsOneLine, c.oneLine);
         EXPECT_EQ(M_CodeSnippets::CodeJavaScript(s),
-                  QStringLiteral("var searchPattern = \"a\\\\sb\" ;\r\n"
+                  QStringLiteral("var searchPattern = \"a\\x20b\" ;\r\n"
                                  "var rx = new RegExp( searchPattern, \"") +
                       c.flags + "\" ) ;")
             << c.flags;
@@ -132,7 +132,7 @@ TEST(M_CodeSnippets, JavaScript)
     const CopyAsCodeState s = stateWith("a", "", true);
     EXPECT_EQ(M_CodeSnippets::CodeJavaScript(s),
               "var searchPattern = \"a\" ;\nvar rx = new RegExp( searchPattern, "
-              "\"gim\" ) ;\nvar replacePattern = \"\" ;\nvar replacedText = "
+              "\"gimu\" ) ;\nvar replacePattern = \"\" ;\nvar replacedText = "
               "sourceText.replace( rx, replacePattern ) ;");
 }
 
@@ -166,16 +166,16 @@ TEST(M_CodeSnippets, PerlPHPRuby)
 {
     CopyAsCodeState s = stateWith("a/b");
     EXPECT_EQ(M_CodeSnippets::CodePerl(s), R"(/(?mi-s)a\/b/g)");
-    EXPECT_EQ(M_CodeSnippets::CodePHP(s), "preg_match_all( '|(?mi-Us)a/b|', $sourceText, $rxMatches) ;");
+    EXPECT_EQ(M_CodeSnippets::CodePHP(s), "preg_match_all( '|(?mi-Us)a/b|u', $sourceText, $rxMatches) ;");
     EXPECT_EQ(M_CodeSnippets::CodeRuby(s), R"(/(?i)a\/b/)");
     s.doReplace = true;
     EXPECT_EQ(M_CodeSnippets::CodePerl(s), R"(s/(?mi-s)a\/b//g)");
     EXPECT_EQ(M_CodeSnippets::CodePHP(s),
-              "preg_replace( '|(?mi-Us)a/b|', '', $sourceText, $limit, $count) ;");
+              "preg_replace( '|(?mi-Us)a/b|u', '', $sourceText, $limit, $count) ;");
     EXPECT_EQ(M_CodeSnippets::CodeRuby(s), R"(sourceText.gsub!( /(?i)a\/b/, "" ))");
     s.replacePattern = QStringLiteral(R"(it's "$1" \1)");
     EXPECT_EQ(M_CodeSnippets::CodePHP(s),
-              R"(preg_replace( '|(?mi-Us)a/b|', 'it\'s "$1" \\1', $sourceText, $limit, $count) ;)");
+              R"(preg_replace( '|(?mi-Us)a/b|u', 'it\'s "$1" \\1', $sourceText, $limit, $count) ;)");
     EXPECT_EQ(M_CodeSnippets::CodeRuby(s), R"(sourceText.gsub!( /(?i)a\/b/, "it's \"\\1\" \\1" ))");
     EXPECT_EQ(M_CodeSnippets::CodePerl(s), R"(s/(?mi-s)a\/b/it's "$1" \1/g)");
     // String Begin/End Is Line Begin/End add no PHP modifiers: "A" and "D" mean something else.
@@ -183,7 +183,7 @@ TEST(M_CodeSnippets, PerlPHPRuby)
         for (const bool end : {false, true}) {
             s.setOption(CopyOption::StringBeginIsLineBegin, begin);
             s.setOption(CopyOption::StringEndIsLineEnd, end);
-            EXPECT_TRUE(M_CodeSnippets::CodePHP(s).startsWith("preg_replace( '|(?mi-Us)a/b|', '"))
+            EXPECT_TRUE(M_CodeSnippets::CodePHP(s).startsWith("preg_replace( '|(?mi-Us)a/b|u', '"))
                 << begin << end;
         }
     }
