@@ -192,7 +192,8 @@ QString jsCodePointEscape(char32_t v)
     if (v < 0x10000)
         return QStringLiteral("\\u") + hex(v, 4);
     const char32_t u = v - 0x10000;
-    return QStringLiteral("\\u") + hex(0xD800 + (u >> 10), 4) + QStringLiteral("\\u") + hex(0xDC00 + (u & 0x3FF), 4);
+    return QStringLiteral("\\u") + hex(0xD800 + (u >> 10), 4) + QStringLiteral("\\u") +
+           hex(0xDC00 + (u & 0x3FF), 4);
 }
 
 bool jsSyntaxCharacter(char32_t c)
@@ -242,9 +243,10 @@ QString posixSet(const QString &name)
 // i ends on the escape's last character.
 QString jsProperty(const QList<uint> &c, qsizetype &i)
 {
-    static const QStringList categories = QStringLiteral(
-        "C Cc Cf Cn Co Cs L Ll Lm Lo Lt Lu M Mc Me Mn N Nd Nl No P Pc Pd Pe Pf Pi Po Ps S Sc Sk Sm So Z Zl Zp Zs")
-                                              .split(QLatin1Char(' '));
+    static const QStringList categories =
+        QStringLiteral("C Cc Cf Cn Co Cs L Ll Lm Lo Lt Lu M Mc Me Mn N Nd Nl No P Pc Pd Pe Pf Pi Po Ps S Sc "
+                       "Sk Sm So Z Zl Zp Zs")
+            .split(QLatin1Char(' '));
     bool negated = c[i + 1] == 'P';
     QString name;
     if (i + 2 < c.size() && c[i + 2] == '{') {
@@ -422,7 +424,8 @@ bool Search::JavaScriptTakesUnicodeFlag(const QString &jsPattern)
         } else if (inClass && ch == ']') {
             inClass = false;
             continue;
-        } else if (inClass && ch == '-' && previous != Atom::None && !rangeOpen && i + 1 < k && c[i + 1] != ']') {
+        } else if (inClass && ch == '-' && previous != Atom::None && !rangeOpen && i + 1 < k &&
+                   c[i + 1] != ']') {
             if (previous == Atom::Set)
                 return false;
             rangeOpen = true;
@@ -490,8 +493,9 @@ QString Search::FixStringForRuby(const QString &text)
         char32_t value = 0;
         if (ch == '\\' && i + 1 < c.size() && (c[i + 1] == 'x' || c[i + 1] == 'o') &&
             pcreCharacterEscape(c, i, length, value)) {
-            out += value < 0x80 ? QStringLiteral("\\x") + hex(value, 2)
-                                : QStringLiteral("\\u{") + QString::number(value, 16).toUpper() + QLatin1Char('}');
+            out += value < 0x80
+                       ? QStringLiteral("\\x") + hex(value, 2)
+                       : QStringLiteral("\\u{") + QString::number(value, 16).toUpper() + QLatin1Char('}');
             i += length - 1;
         } else if (ch == '\\') {
             out += kBackslash;

@@ -58,11 +58,13 @@ QString unicodeEscapesAsPCRE(const QString &pattern)
             out += c;
             continue;
         }
-        if (pattern.at(i + 1) == QLatin1Char('u') && i + 2 < pattern.size() && pattern.at(i + 2) == QLatin1Char('{')) {
+        if (pattern.at(i + 1) == QLatin1Char('u') && i + 2 < pattern.size() &&
+            pattern.at(i + 2) == QLatin1Char('{')) {
             const qsizetype close = pattern.indexOf(QLatin1Char('}'), i + 3);
             QString written;
-            const QStringList codes = close < 0 ? QStringList()
-                                                : pattern.mid(i + 3, close - i - 3).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            const QStringList codes =
+                close < 0 ? QStringList()
+                          : pattern.mid(i + 3, close - i - 3).split(QLatin1Char(' '), Qt::SkipEmptyParts);
             for (const QString &digits : codes) {
                 bool ok = false;
                 const uint value = digits.toUInt(&ok, 16);

@@ -90,7 +90,8 @@ TEST(M_CodeQuoting, JavaScriptPattern)
         bool unicode;
     };
     const Case cases[] = {
-        {R"-("name": "([^"]*(?:é|\x{F6}|\x{159})[^"]*)")-", R"-("name": "([^"]*(?:é|\xF6|\u0159)[^"]*)")-", true},
+        {R"-("name": "([^"]*(?:é|\x{F6}|\x{159})[^"]*)")-", R"-("name": "([^"]*(?:é|\xF6|\u0159)[^"]*)")-",
+         true},
         {R"(\x{1F600}\x41\x4\x\o{101}\012\cj\e)", R"(\uD83D\uDE00\x41\x04\x00\x41\x0A\x0A\x1B)", true},
         {R"(\"\:\-\#\/\.[\-\]])", R"(":-#\/\.[\-\]])", true},
         {"a{b}{2}c{3,}d{,1}]", R"(a\{b\}{2}c{3,}d\{,1\}\])", true},
@@ -111,7 +112,8 @@ TEST(M_CodeQuoting, JavaScriptPattern)
     for (const Case &c : cases) {
         const QString javaScript = M_CodeQuoting::Search::JavaScriptPattern(c.pcre);
         EXPECT_EQ(javaScript, c.javaScript) << c.pcre.toStdString();
-        EXPECT_EQ(M_CodeQuoting::Search::JavaScriptTakesUnicodeFlag(javaScript), c.unicode) << c.pcre.toStdString();
+        EXPECT_EQ(M_CodeQuoting::Search::JavaScriptTakesUnicodeFlag(javaScript), c.unicode)
+            << c.pcre.toStdString();
     }
 }
 
