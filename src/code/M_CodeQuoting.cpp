@@ -311,8 +311,9 @@ QString Search::JavaScriptPattern(const QString &pattern)
             if (end + 1 >= k) {
                 out += QLatin1Char('[');
             } else {
-                // A name without an ASCII set here ([:^alpha:]) stays for the reader to see.
-                out += set.isEmpty() ? QStringLiteral("[:") + name + QStringLiteral(":]") : set;
+                // A name without an ASCII set here ([:^alpha:]) stays for the reader to see, its
+                // bracket escaped so that the class does not end there.
+                out += set.isEmpty() ? QStringLiteral("[:") + name + QStringLiteral(":\\]") : set;
                 i = end + 1;
             }
         } else if (inClass) {

@@ -16,6 +16,7 @@
 #include "platform/RegExOptions.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -147,7 +148,9 @@ const Row kRows[] = {
 
 QString fixturePath(const char *name)
 {
-    return QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("data/") + QLatin1String(name));
+    // __FILE__ is absolute, or relative to the build folder, which holds the test programs.
+    const QFileInfo source(QDir(QCoreApplication::applicationDirPath()), QStringLiteral(__FILE__));
+    return source.dir().absoluteFilePath(QStringLiteral("data/") + QLatin1String(name));
 }
 
 QString readFixture(const char *name)
@@ -172,6 +175,9 @@ CopyAsCodeState stateFor(const Row &row)
     return s;
 }
 
+// The settings whose limits the window gives its engine; they live while the tests run.
+std::unique_ptr<Pref_Pattwick> gPrefs;
+
 // The window's engine, set up from the row's options as a window sets up its own.
 std::unique_ptr<RegExMBS_HVN> windowEngine(const Row &row, const QString &pattern)
 {
@@ -180,10 +186,8 @@ std::unique_ptr<RegExMBS_HVN> windowEngine(const Row &row, const QString &patter
     options.DotMatchAll = row.dotMatchAll;
     options.Greedy = row.greedy;
     options.TreatTargetAsOneLine = row.oneLine;
-    Pref_Pattwick local(QStringLiteral("Interpreter Test Preferences"));
-    Pref_Pattwick &prefs = Pref_Pattwick::Current() ? *Pref_Pattwick::Current() : local;
     auto engine = std::make_unique<RegExMBS_HVN>(300);
-    M_RegExOptionsMenu::SetRegExMBSOptionsFromRegExOptions(*engine, options, 0, prefs);
+    M_RegExOptionsMenu::SetRegExMBSOptionsFromRegExOptions(*engine, options, 0, *gPrefs);
     EXPECT_TRUE(engine->Compile(pattern))
         << pattern.toStdString() << ": " << engine->ErrorMessage().toStdString();
     return engine;
@@ -434,9 +438,19 @@ QJsonArray finishRows(Language language, QProcess *process, qsizetype rowCount)
     return results;
 }
 
+class CopyAsCodeInterpreters : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        gPrefs = std::make_unique<Pref_Pattwick>(QStringLiteral("Interpreter Test Preferences"));
+    }
+    static void TearDownTestSuite() { gPrefs.reset(); }
+};
+
 } // namespace
 
-TEST(CopyAsCodeInterpreters, CopiedCodeFindsWhatTheWindowFinds)
+TEST_F(CopyAsCodeInterpreters, CopiedCodeFindsWhatTheWindowFinds)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -494,7 +508,7 @@ TEST(CopyAsCodeInterpreters, CopiedCodeFindsWhatTheWindowFinds)
 // String literals as they stand in minified code, read by Paste Pattern From JavaScript, find in
 // the window what node's RegExp of the same string finds (case sensitive, one line, as the
 // flags "gu" have it).
-TEST(CopyAsCodeInterpreters, PastedJavaScriptFindsWhatNodeFinds)
+TEST_F(CopyAsCodeInterpreters, PastedJavaScriptFindsWhatNodeFinds)
 {
     const QString code = readFixture("minified.js");
     const QStringList literals = {
@@ -532,7 +546,7 @@ TEST(CopyAsCodeInterpreters, PastedJavaScriptFindsWhatNodeFinds)
 
 // Copy Pattern As, then Paste Pattern From for the same language, in the field it was copied
 // from: the pattern comes back, or one that finds the same (replaces alike) in the window.
-TEST(CopyAsCodeInterpreters, PasteFromGivesThePatternBack)
+TEST_F(CopyAsCodeInterpreters, PasteFromGivesThePatternBack)
 {
     using Reader = std::function<std::optional<QString>(const QString &)>;
     const auto plain = [](QString (*read)(const QString &)) {

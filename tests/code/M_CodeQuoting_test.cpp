@@ -96,7 +96,7 @@ TEST(M_CodeQuoting, JavaScriptPattern)
         {R"(\"\:\-\#\/\.[\-\]])", R"(":-#\/\.[\-\]])", true},
         {"a{b}{2}c{3,}d{,1}]", R"(a\{b\}{2}c{3,}d\{,1\}\])", true},
         {"[]a][^]b]", R"([\]a][^\]b])", true},
-        {"[[:digit:][:space:]][[:^alpha:]]", R"([0-9\t\n\v\f\r\x20][[:^alpha:]])", true},
+        {"[[:digit:][:space:]][[:^alpha:]]", R"([0-9\t\n\v\f\r\x20][[:^alpha:\]])", true},
         {R"(\pL\p{Lu}\P{^N}\p{Greek}\p{L&})", R"(\p{L}\p{Lu}\p{N}\p{Script=Greek}\p{LC})", true},
         {R"(\p{Xan})", R"(\p{Script=Xan})", false},
         {R"((a)\1(?<n>b)\k<n>)", R"((a)\1(?<n>b)\k<n>)", true},
