@@ -155,7 +155,8 @@ QString SearchPatternPHP(const CopyAsCodeState &state)
     const QString delimiter = M_CodeQuoting::Search::PHPDelimiter(pattern);
     const QString text =
         InsertOptionsIntoSearchPattern(state, M_CodeQuoting::Search::FixStringForPHP(pattern), true, true);
-    return delimiter + text + delimiter;
+    // "u": the subject is UTF-8 and \x{...} names a character, as in the window's search.
+    return delimiter + text + delimiter + QLatin1Char('u');
 }
 
 // Ruby's "m" is dot-matches-newline and its anchors always match at line ends, so the group only

@@ -4,6 +4,7 @@
 #include "core/M_TextUtils.h"
 #include "platform/Utf8.h"
 
+#include <QHash>
 #include <QStringList>
 
 namespace M_CodeQuoting
@@ -17,12 +18,6 @@ const QLatin1Char kBackslash('\\');
 bool at(const QString &text, qsizetype i, char c)
 {
     return i >= 0 && i < text.size() && text.at(i) == QLatin1Char(c);
-}
-
-// "#{", "#@" and "#$" start an interpolation in Ruby strings and regex literals.
-bool rubyInterpolates(const QString &text, qsizetype i)
-{
-    return at(text, i, '#') && (at(text, i + 1, '{') || at(text, i + 1, '@') || at(text, i + 1, '$'));
 }
 
 // Perl interpolates "$" in a pattern unless the end of the text or one of these follows it.
@@ -90,18 +85,387 @@ QString Search::FixStringFor4D(const QString &text)
     return Base::FixStringForAppleScript(text);
 }
 
-// Escapes first, then backslashes doubled: the string's value is then the pattern with its
-// invisible characters as pattern escapes, which JavaScript's RegExp reads as the same characters.
+namespace
+{
+
+bool isHex(char32_t c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool isAsciiAlnum(char32_t c)
+{
+    return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+}
+
+// The hexadecimal digits from i on (at most "most"), their value in "value"; answers how many.
+qsizetype hexDigits(const QList<uint> &c, qsizetype i, qsizetype most, char32_t &value)
+{
+    value = 0;
+    qsizetype n = 0;
+    while (i + n < c.size() && n < most && isHex(c[i + n])) {
+        const char32_t d = c[i + n];
+        value = value * 16 + char32_t(d <= '9' ? d - '0' : (d | 0x20) - 'a' + 10);
+        ++n;
+    }
+    return n;
+}
+
+// The character escapes of PCRE that name a code point: \x{H..}, \xHH, \xH, \x alone (NUL),
+// \o{...}, \0 with up to two octal digits, \cX, \a and \e. On a match "length" is the escape's
+// length (backslash included) and "value" the code point.
+bool pcreCharacterEscape(const QList<uint> &c, qsizetype i, qsizetype &length, char32_t &value)
+{
+    const qsizetype k = c.size();
+    if (i + 1 >= k || c[i] != '\\')
+        return false;
+    const char32_t n = c[i + 1];
+    if (n == 'x' && i + 2 < k && c[i + 2] == '{') {
+        const qsizetype digits = hexDigits(c, i + 3, 8, value);
+        if (digits == 0 || i + 3 + digits >= k || c[i + 3 + digits] != '}' || value > 0x10FFFF)
+            return false;
+        length = 4 + digits;
+        return true;
+    }
+    if (n == 'x') {
+        length = 2 + hexDigits(c, i + 2, 2, value);
+        return true;
+    }
+    if (n == 'o' && i + 2 < k && c[i + 2] == '{') {
+        value = 0;
+        qsizetype j = i + 3;
+        while (j < k && c[j] >= '0' && c[j] <= '7' && value <= 0x10FFFF)
+            value = value * 8 + (c[j++] - '0');
+        if (j == i + 3 || j >= k || c[j] != '}' || value > 0x10FFFF)
+            return false;
+        length = j + 1 - i;
+        return true;
+    }
+    if (n == '0') {
+        value = 0;
+        qsizetype j = i + 2;
+        while (j < k && j < i + 4 && c[j] >= '0' && c[j] <= '7')
+            value = value * 8 + (c[j++] - '0');
+        length = j - i;
+        return true;
+    }
+    if (n == 'c' && i + 2 < k && c[i + 2] < 0x80) {
+        const char32_t x = c[i + 2];
+        value = (x >= 'a' && x <= 'z' ? x - 32 : x) ^ 0x40;
+        length = 3;
+        return true;
+    }
+    if (n == 'a' || n == 'e') {
+        value = n == 'a' ? 0x07 : 0x1B;
+        length = 2;
+        return true;
+    }
+    return false;
+}
+
+// A quantifier in braces at i ({n}, {n,}, {n,m}); its length, or 0 where PCRE reads the brace as
+// a character.
+qsizetype braceQuantifier(const QList<uint> &c, qsizetype i)
+{
+    qsizetype j = i + 1;
+    const auto digits = [&] {
+        const qsizetype from = j;
+        while (j < c.size() && c[j] >= '0' && c[j] <= '9')
+            ++j;
+        return j > from;
+    };
+    if (!digits())
+        return 0;
+    if (j < c.size() && c[j] == ',') {
+        ++j;
+        digits();
+    }
+    return j < c.size() && c[j] == '}' ? j + 1 - i : 0;
+}
+
+// A code point as JavaScript's regex reads it in either mode: \xHH, \uHHHH, or beyond the BMP a
+// surrogate pair, which the u flag reads as one character.
+QString jsCodePointEscape(char32_t v)
+{
+    if (v < 0x100)
+        return QStringLiteral("\\x") + hex(v, 2);
+    if (v < 0x10000)
+        return QStringLiteral("\\u") + hex(v, 4);
+    const char32_t u = v - 0x10000;
+    return QStringLiteral("\\u") + hex(0xD800 + (u >> 10), 4) + QStringLiteral("\\u") +
+           hex(0xDC00 + (u & 0x3FF), 4);
+}
+
+bool jsSyntaxCharacter(char32_t c)
+{
+    return c < 0x80 && QByteArrayView("^$\\.*+?()[]{}|/").contains(char(c));
+}
+
+// The string escape of an invisible character, or nothing for a character that stands as it is.
+QString jsStringEscape(char32_t c)
+{
+    switch (c) {
+    case ' ':
+        return QStringLiteral("\\x20"); // visible, and a space only (\s would match any white space)
+    case '\t':
+        return QStringLiteral("\\t");
+    case '\f':
+        return QStringLiteral("\\f");
+    case 0x2028:
+    case 0x2029:
+        return QStringLiteral("\\u") + hex(c, 4);
+    default:
+        return c < 0x20 || c == 0x7F ? QStringLiteral("\\x") + hex(c, 2) : QString();
+    }
+}
+
+QString posixSet(const QString &name)
+{
+    static const QHash<QString, QString> sets = {
+        {QStringLiteral("alpha"), QStringLiteral("a-zA-Z")},
+        {QStringLiteral("digit"), QStringLiteral("0-9")},
+        {QStringLiteral("alnum"), QStringLiteral("a-zA-Z0-9")},
+        {QStringLiteral("upper"), QStringLiteral("A-Z")},
+        {QStringLiteral("lower"), QStringLiteral("a-z")},
+        {QStringLiteral("xdigit"), QStringLiteral("0-9A-Fa-f")},
+        {QStringLiteral("space"), QStringLiteral("\\t\\n\\v\\f\\r\\x20")},
+        {QStringLiteral("blank"), QStringLiteral("\\t\\x20")},
+        {QStringLiteral("word"), QStringLiteral("\\w")},
+        {QStringLiteral("cntrl"), QStringLiteral("\\x00-\\x1F\\x7F")},
+        {QStringLiteral("print"), QStringLiteral("\\x20-\\x7E")},
+        {QStringLiteral("graph"), QStringLiteral("\\x21-\\x7E")},
+        {QStringLiteral("punct"), QStringLiteral("!-\\/:-@\\[-`{-~")},
+    };
+    return sets.value(name);
+}
+
+// \pL, \p{Lu}, \p{^L} and \p{Greek} at i in JavaScript's forms (\p{L}, \P{L}, \p{Script=Greek});
+// i ends on the escape's last character.
+QString jsProperty(const QList<uint> &c, qsizetype &i)
+{
+    static const QStringList categories =
+        QStringLiteral("C Cc Cf Cn Co Cs L Ll Lm Lo Lt Lu M Mc Me Mn N Nd Nl No P Pc Pd Pe Pf Pi Po Ps S Sc "
+                       "Sk Sm So Z Zl Zp Zs")
+            .split(QLatin1Char(' '));
+    bool negated = c[i + 1] == 'P';
+    QString name;
+    if (i + 2 < c.size() && c[i + 2] == '{') {
+        qsizetype j = i + 3;
+        while (j < c.size() && c[j] != '}')
+            name += Utf8::fromCodePoint(c[j++]);
+        if (j >= c.size())
+            return QStringLiteral("\\") + QChar(char16_t(c[++i])); // no closing brace: left as it is
+        i = j;
+    } else if (i + 2 < c.size()) {
+        name = Utf8::fromCodePoint(c[i + 2]);
+        i += 2;
+    } else {
+        return QStringLiteral("\\") + QChar(char16_t(c[++i]));
+    }
+    if (name.startsWith(QLatin1Char('^'))) {
+        negated = !negated;
+        name.remove(0, 1);
+    }
+    if (name == QLatin1String("L&"))
+        name = QStringLiteral("LC");
+    else if (!categories.contains(name) && name != QLatin1String("Any"))
+        name = QStringLiteral("Script=") + name;
+    return (negated ? QStringLiteral("\\P{") : QStringLiteral("\\p{")) + name + QLatin1Char('}');
+}
+
+} // namespace
+
+QString Search::JavaScriptPattern(const QString &pattern)
+{
+    const QList<uint> c = pattern.toUcs4();
+    const qsizetype k = c.size();
+    QString out;
+    out.reserve(pattern.size() + 8);
+    bool inClass = false;
+    qsizetype classStart = -1; // where a "]" would be the class's first character
+    for (qsizetype i = 0; i < k; ++i) {
+        const char32_t ch = c[i];
+        qsizetype length = 0;
+        char32_t value = 0;
+        if (ch == '\\' && pcreCharacterEscape(c, i, length, value)) {
+            out += jsCodePointEscape(value);
+            i += length - 1;
+        } else if (ch == '\\' && i + 1 < k && (c[i + 1] == 'p' || c[i + 1] == 'P')) {
+            out += jsProperty(c, i);
+        } else if (ch == '\\' && i + 1 < k) {
+            const char32_t n = c[++i];
+            // PCRE reads a backslash before any other non-alphanumeric as the character itself;
+            // JavaScript's u flag allows that only for its syntax characters.
+            if (isAsciiAlnum(n) || jsSyntaxCharacter(n) || (inClass && n == '-'))
+                out += kBackslash;
+            out += Utf8::fromCodePoint(n);
+        } else if (inClass && ch == '[' && i + 1 < k && c[i + 1] == ':') {
+            // JavaScript has no POSIX classes: the ASCII set of the name, as PCRE has it here.
+            qsizetype end = i + 2;
+            while (end + 1 < k && !(c[end] == ':' && c[end + 1] == ']'))
+                ++end;
+            QString name;
+            for (qsizetype j = i + 2; j < end && end + 1 < k; ++j)
+                name += QChar(char16_t(c[j]));
+            const QString set = posixSet(name);
+            if (end + 1 >= k) {
+                out += QLatin1Char('[');
+            } else {
+                // A name without an ASCII set here ([:^alpha:]) stays for the reader to see, its
+                // bracket escaped so that the class does not end there.
+                out += set.isEmpty() ? QStringLiteral("[:") + name + QStringLiteral(":\\]") : set;
+                i = end + 1;
+            }
+        } else if (inClass) {
+            if (ch == ']' && i == classStart)
+                out += QStringLiteral("\\]"); // first in a class PCRE reads it as a character
+            else
+                out += Utf8::fromCodePoint(ch);
+            if (ch == ']' && i != classStart)
+                inClass = false;
+        } else if (ch == '[') {
+            inClass = true;
+            classStart = i + 1;
+            out += QLatin1Char('[');
+            if (i + 1 < k && c[i + 1] == '^') {
+                out += QLatin1Char('^');
+                classStart = ++i + 1;
+            }
+        } else if (ch == '{') {
+            const qsizetype quantifier = braceQuantifier(c, i);
+            if (quantifier == 0) {
+                out += QStringLiteral("\\{");
+            } else {
+                for (qsizetype j = i; j < i + quantifier; ++j)
+                    out += QChar(char16_t(c[j]));
+                i += quantifier - 1;
+            }
+        } else if (ch == '}' || ch == ']') {
+            out += kBackslash + QChar(char16_t(ch));
+        } else {
+            out += Utf8::fromCodePoint(ch);
+        }
+    }
+    return out;
+}
+
+// The u flag makes JavaScript count characters as the window does, but rejects what it does not
+// know: identity escapes of other characters, escapes of unknown letters, octal escapes,
+// references to missing groups and class escapes as ends of a range.
+bool Search::JavaScriptTakesUnicodeFlag(const QString &jsPattern)
+{
+    const QList<uint> c = jsPattern.toUcs4();
+    const qsizetype k = c.size();
+    int groups = 0;
+    bool named = false;
+    for (qsizetype i = 0, depth = 0; i < k; ++i) {
+        if (c[i] == '\\') {
+            ++i;
+        } else if (c[i] == '[' || (c[i] == ']' && depth > 0)) {
+            depth = c[i] == '[' ? 1 : 0;
+        } else if (depth == 0 && c[i] == '(' && (i + 1 >= k || c[i + 1] != '?')) {
+            ++groups;
+        } else if (depth == 0 && c[i] == '(' && i + 3 < k && c[i + 2] == '<' && c[i + 3] != '=' &&
+                   c[i + 3] != '!') {
+            ++groups;
+            named = true;
+        }
+    }
+    enum class Atom { None, Character, Set };
+    bool inClass = false;
+    Atom previous = Atom::None; // in a class: the atom a "-" would start a range from
+    bool rangeOpen = false;
+    for (qsizetype i = 0; i < k; ++i) {
+        const char32_t ch = c[i];
+        const char n = ch == '\\' && i + 1 < k && c[i + 1] < 0x80 ? char(c[i + 1]) : 0;
+        Atom atom = Atom::Character;
+        if (ch == '\\') {
+            if (i + 1 >= k)
+                return false;
+            ++i;
+            if (n && QByteArrayView("dDwWsSpP").contains(n)) {
+                atom = Atom::Set;
+                if ((n == 'p' || n == 'P') && (i + 1 >= k || c[i + 1] != '{'))
+                    return false;
+                // PCRE's own properties have no JavaScript name.
+                if ((n == 'p' || n == 'P') && i + 9 < k && c[i + 9] == 'X' &&
+                    QString::fromUcs4(reinterpret_cast<const char32_t *>(c.constData()) + i + 2, 7) ==
+                        QLatin1String("Script="))
+                    return false;
+            } else if (n >= '1' && n <= '9') {
+                int number = 0;
+                while (i < k && c[i] >= '0' && c[i] <= '9')
+                    number = qMin(number * 10 + int(c[i++] - '0'), 1000);
+                --i;
+                if (inClass || number > groups)
+                    return false;
+            } else if (n == '0') {
+                if (i + 1 < k && c[i + 1] >= '0' && c[i + 1] <= '9')
+                    return false;
+            } else if (n == 'k') {
+                if (inClass || !named || i + 1 >= k || c[i + 1] != '<')
+                    return false;
+            } else if (n == 'c') {
+                if (i + 1 >= k || !((c[i + 1] | 0x20) >= 'a' && (c[i + 1] | 0x20) <= 'z'))
+                    return false;
+            } else if (n == 'B') {
+                if (inClass)
+                    return false;
+            } else if (!((n && QByteArrayView("bfnrtvxu").contains(n)) || jsSyntaxCharacter(c[i]) ||
+                         (inClass && n == '-'))) {
+                return false;
+            }
+        } else if (!inClass && ch == '[') {
+            inClass = true;
+            previous = Atom::None;
+            rangeOpen = false;
+            if (i + 1 < k && c[i + 1] == '^')
+                ++i;
+            continue;
+        } else if (inClass && ch == ']') {
+            inClass = false;
+            continue;
+        } else if (inClass && ch == '-' && previous != Atom::None && !rangeOpen && i + 1 < k &&
+                   c[i + 1] != ']') {
+            if (previous == Atom::Set)
+                return false;
+            rangeOpen = true;
+            continue;
+        }
+        if (!inClass)
+            continue;
+        if (rangeOpen) {
+            if (atom == Atom::Set)
+                return false;
+            rangeOpen = false;
+            previous = Atom::None;
+        } else {
+            previous = atom;
+        }
+    }
+    return true;
+}
+
+// The pattern in JavaScript's terms, then per line: backslashes doubled, double quotes escaped,
+// and invisible characters written as string escapes, so the string's value is the pattern with
+// those characters in it.
 QString Search::FixStringForJavaScript(const QString &text, const QString &lineEnd)
 {
-    QStringList lines = M_TextUtils::ReplaceLineEndings(text, QStringLiteral("\n")).split(QLatin1Char('\n'));
+    const QString pattern = JavaScriptPattern(M_TextUtils::ReplaceLineEndings(text, QStringLiteral("\n")));
+    QStringList lines = pattern.split(QLatin1Char('\n'));
     for (QString &line : lines) {
-        line = M_Escaping::EscapeInvisibles(line, QStringLiteral("\\s"), {}, false);
-        // JavaScript line terminators may not stand raw in a string literal.
-        line.replace(QChar(0x2028), QStringLiteral("\\u2028"));
-        line.replace(QChar(0x2029), QStringLiteral("\\u2029"));
-        line.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
-        line.replace(QStringLiteral("\""), QStringLiteral("\\\""));
+        QString quoted;
+        quoted.reserve(line.size() + 8);
+        for (const uint ch : line.toUcs4()) {
+            const QString escape = jsStringEscape(ch);
+            if (!escape.isEmpty())
+                quoted += escape;
+            else if (ch == '\\' || ch == '"')
+                quoted += kBackslash + QChar(char16_t(ch));
+            else
+                quoted += Utf8::fromCodePoint(ch);
+        }
+        line = quoted;
     }
     return lines.join(QStringLiteral("\\n\\") + lineEnd);
 }
@@ -117,20 +481,32 @@ QString Search::FixStringForPHP(const QString &text)
     return Base::FixStringForPHP(M_Escaping::EscapeCharacters(text, delimiter, QStringLiteral("\\")));
 }
 
+// Ruby's regex reads \xHH as a byte, which a UTF-8 literal cannot hold beyond ASCII, and has
+// neither \x{...} nor \o{...}: a character escape is written \xHH or \u{H...}.
 QString Search::FixStringForRuby(const QString &text)
 {
+    const QList<uint> c = text.toUcs4();
     QString out;
     out.reserve(text.size() + 8);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == kBackslash) {
-            copyEscapePair(text, i, out);
-        } else if (c == QLatin1Char('/')) {
+    for (qsizetype i = 0; i < c.size(); ++i) {
+        const char32_t ch = c[i];
+        qsizetype length = 0;
+        char32_t value = 0;
+        if (ch == '\\' && i + 1 < c.size() && (c[i + 1] == 'x' || c[i + 1] == 'o') &&
+            pcreCharacterEscape(c, i, length, value)) {
+            out += value < 0x80
+                       ? QStringLiteral("\\x") + hex(value, 2)
+                       : QStringLiteral("\\u{") + QString::number(value, 16).toUpper() + QLatin1Char('}');
+            i += length - 1;
+        } else if (ch == '\\') {
+            out += kBackslash;
+            out += i + 1 < c.size() ? Utf8::fromCodePoint(c[++i]) : QString(kBackslash);
+        } else if (ch == '/') {
             out += QStringLiteral("\\/");
         } else {
-            if (rubyInterpolates(text, i))
+            if (ch == '#' && i + 1 < c.size() && (c[i + 1] == '{' || c[i + 1] == '@' || c[i + 1] == '$'))
                 out += kBackslash;
-            out += c;
+            out += Utf8::fromCodePoint(ch);
         }
     }
     return out;

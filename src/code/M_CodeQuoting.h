@@ -29,16 +29,25 @@ namespace Search
 {
 // Backslashes doubled, then a backslash before every double quote.
 QString FixStringFor4D(const QString &text);
-// The body of a JavaScript double-quoted string whose value is the pattern: invisible characters
-// written as pattern escapes (a space as \s), then every backslash doubled, then double quotes
-// escaped; each line break becomes \n plus a line continuation ending in lineEnd.
+// The pattern in JavaScript's regex syntax: PCRE's character escapes (\x{...}, \xH, \o{...}, \0nn,
+// \cX, \a, \e) as \xHH, \uHHHH or a surrogate pair, identity escapes of characters that are not
+// JavaScript syntax without their backslash, braces and brackets PCRE reads as characters escaped,
+// POSIX classes as their ASCII sets. Valid with and without the u flag where PCRE's meaning allows.
+QString JavaScriptPattern(const QString &pattern);
+// Whether a pattern of JavaScriptPattern means the same under the u flag, which makes JavaScript
+// count characters (not UTF-16 units) as the window does.
+bool JavaScriptTakesUnicodeFlag(const QString &jsPattern);
+// The body of a JavaScript double-quoted string whose value is JavaScriptPattern(text): backslashes
+// doubled, double quotes escaped, then invisible characters as string escapes (a space as \x20,
+// controls as \t, \f or \xHH); each line break becomes \n plus a line continuation ending in lineEnd.
 QString FixStringForJavaScript(const QString &text, const QString &lineEnd);
 // The delimiter a PHP pattern gets: "/" when the text holds "|", else "|".
 QString PHPDelimiter(const QString &text);
 // Unescaped delimiters escaped on the raw text, then quoted for a single-quoted PHP string.
 QString FixStringForPHP(const QString &text);
 // Unescaped slashes escaped, interpolation ("#{", "#@", "#$") escaped and a lone trailing
-// backslash doubled, so the pattern cannot end the regex literal early or run code.
+// backslash doubled, so the pattern cannot end the regex literal early or run code; character
+// escapes in Ruby's form (\xHH below 0x80, else \u{H...}).
 QString FixStringForRuby(const QString &text);
 } // namespace Search
 

@@ -98,8 +98,11 @@ QString CodeJavaScript(const CopyAsCodeState &state)
         flags += QLatin1Char('i');
     if (!state.option(CopyOption::TreatTargetAsOneLine))
         flags += QLatin1Char('m');
-    const QString search = M_CodeQuoting::Search::FixStringForJavaScript(
-        M_CodeLiterals::CopySearchPatternDotMatchAll(state), lineEnd);
+    const QString pattern = M_CodeLiterals::CopySearchPatternDotMatchAll(state);
+    // Characters, not UTF-16 units, as the window counts them, wherever the pattern allows it.
+    if (M_CodeQuoting::Search::JavaScriptTakesUnicodeFlag(M_CodeQuoting::Search::JavaScriptPattern(pattern)))
+        flags += QLatin1Char('u');
+    const QString search = M_CodeQuoting::Search::FixStringForJavaScript(pattern, lineEnd);
     QString out =
         QStringLiteral("var searchPattern = ") + M_Escaping::DoubleQuoted(search) + QStringLiteral(" ;");
     out += lineEnd + QStringLiteral("var rx = new RegExp( searchPattern, ") +

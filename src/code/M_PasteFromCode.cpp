@@ -34,6 +34,68 @@ std::optional<QString> hexCharacter(const QString &text, qsizetype from, int cou
     return QString(QChar(char16_t(code)));
 }
 
+// The \uHHHH (a surrogate pair as one character) and \u{H...} escapes of JavaScript's and Ruby's
+// regexes, which PCRE does not read, written as PCRE's \x{H...}.
+QString unicodeEscapesAsPCRE(const QString &pattern)
+{
+    if (!pattern.contains(QStringLiteral("\\u")))
+        return pattern;
+    QString out;
+    out.reserve(pattern.size());
+    const auto code = [&pattern](qsizetype at) -> std::optional<uint> {
+        if (at + 6 > pattern.size() || pattern.at(at) != kBackslash || pattern.at(at + 1) != QLatin1Char('u'))
+            return std::nullopt;
+        if (const auto c = hexCharacter(pattern, at + 2, 4))
+            return c->at(0).unicode();
+        return std::nullopt;
+    };
+    const auto escape = [](uint value) {
+        return QStringLiteral("\\x{") + QString::number(value, 16).toUpper() + QLatin1Char('}');
+    };
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (c != kBackslash || i + 1 >= pattern.size()) {
+            out += c;
+            continue;
+        }
+        if (pattern.at(i + 1) == QLatin1Char('u') && i + 2 < pattern.size() &&
+            pattern.at(i + 2) == QLatin1Char('{')) {
+            const qsizetype close = pattern.indexOf(QLatin1Char('}'), i + 3);
+            QString written;
+            const QStringList codes =
+                close < 0 ? QStringList()
+                          : pattern.mid(i + 3, close - i - 3).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            for (const QString &digits : codes) {
+                bool ok = false;
+                const uint value = digits.toUInt(&ok, 16);
+                if (!ok || value > 0x10FFFF || digits.size() > 8) {
+                    written.clear();
+                    break;
+                }
+                written += escape(value);
+            }
+            if (!written.isEmpty()) {
+                out += written;
+                i = close;
+                continue;
+            }
+        } else if (const auto high = code(i)) {
+            const auto low = code(i + 6);
+            if (QChar::isHighSurrogate(*high) && low && QChar::isLowSurrogate(*low)) {
+                out += escape(QChar::surrogateToUcs4(char16_t(*high), char16_t(*low)));
+                i += 11;
+            } else {
+                out += escape(*high);
+                i += 5;
+            }
+            continue;
+        }
+        out += c;
+        out += pattern.at(++i); // an escape pair of its own, \\u included
+    }
+    return out;
+}
+
 // A text that begins and ends with the same delimiter loses both.
 QString withoutDelimiters(const QString &text, const QString &delimiters)
 {
@@ -75,6 +137,25 @@ QString FromJavaScript(const QString &clipboard)
                 break;
             case '\r':
                 break; // a continued line
+            case '0':
+            case '1':
+            case '2':
+            case '3':
+            case '4':
+            case '5':
+            case '6':
+            case '7': {
+                // \0 is NUL; with more digits, as with 1 to 7, JavaScript's octal escape of up to
+                // three digits (value at most 0377).
+                uint value = n.unicode() - '0';
+                const qsizetype most = n <= QLatin1Char('3') ? 2 : 1;
+                for (qsizetype d = 0; d < most && i < text.size() && text.at(i) >= QLatin1Char('0') &&
+                                      text.at(i) <= QLatin1Char('7');
+                     ++d)
+                    value = value * 8 + (text.at(i++).unicode() - '0');
+                out += QChar(char16_t(value));
+                break;
+            }
             case 'x':
             case 'u':
                 if (const auto decoded = hexCharacter(text, i, n == QLatin1Char('x') ? 2 : 4)) {
@@ -93,7 +174,7 @@ QString FromJavaScript(const QString &clipboard)
             out += c;
         ++i;
     }
-    return withLineFeeds(out);
+    return withLineFeeds(unicodeEscapesAsPCRE(out));
 }
 
 QString FromObjectiveC(const QString &clipboard)
@@ -131,14 +212,19 @@ QString FromPHP(const QString &text)
     return withLineFeeds(out.replace(QStringLiteral("\\\\"), QStringLiteral("\\")));
 }
 
+// The "u" the PHP copy writes after the closing delimiter goes with the delimiters; the window's
+// search always reads UTF-8.
 QString FromPHPSearch(const QString &text)
 {
-    return FromPHP(withoutDelimiters(text, QStringLiteral("/|")));
+    const bool modifier = text.size() >= 3 && text.back() == QLatin1Char('u') &&
+                          (text.front() == QLatin1Char('/') || text.front() == QLatin1Char('|')) &&
+                          text.at(text.size() - 2) == text.front();
+    return FromPHP(withoutDelimiters(modifier ? text.chopped(1) : text, QStringLiteral("/|")));
 }
 
 QString FromRubySearch(const QString &text)
 {
-    return withLineFeeds(withoutDelimiters(text, QStringLiteral("/")));
+    return withLineFeeds(unicodeEscapesAsPCRE(withoutDelimiters(text, QStringLiteral("/"))));
 }
 
 QString FromRubyReplace(const QString &text)

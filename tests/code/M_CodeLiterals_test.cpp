@@ -81,7 +81,7 @@ TEST(M_CodeLiterals, WorkedExamples)
                   "\"(?mi-s)a(b)c\"+Char(Carriage return)+Char(Line feed)+\\" + lineEnd + "\"d\\\"e\"")
             << le;
         EXPECT_EQ(M_CodeLiterals::SearchPatternPerl(s), "(?mi-s)a(b)c" + lineEnd + "d\"e") << le;
-        EXPECT_EQ(M_CodeLiterals::SearchPatternPHP(s), "|(?mi-Us)a(b)c" + lineEnd + "d\"e|") << le;
+        EXPECT_EQ(M_CodeLiterals::SearchPatternPHP(s), "|(?mi-Us)a(b)c" + lineEnd + "d\"e|u") << le;
         EXPECT_EQ(M_CodeLiterals::SearchPatternXojo(s),
                   "\"(?mi-Us)a(b)c\" + EndOfLine + _" + lineEnd + "\"d\"\"e\"")
             << le;
@@ -95,9 +95,9 @@ TEST(M_CodeLiterals, WorkedExamples)
 
     const CopyAsCodeState slash = stateWith("a/b|c");
     EXPECT_EQ(M_CodeLiterals::SearchPatternPerl(slash), R"((?mi-s)a\/b|c)");
-    EXPECT_EQ(M_CodeLiterals::SearchPatternPHP(slash), R"(/(?mi-Us)a\\/b|c/)");
+    EXPECT_EQ(M_CodeLiterals::SearchPatternPHP(slash), R"(/(?mi-Us)a\\/b|c/u)");
     EXPECT_EQ(M_CodeLiterals::SearchPatternRuby(slash), R"(/(?i)a\/b|c/)");
-    EXPECT_EQ(M_CodeLiterals::SearchPatternPHP(stateWith("a/b")), "|(?mi-Us)a/b|");
+    EXPECT_EQ(M_CodeLiterals::SearchPatternPHP(stateWith("a/b")), "|(?mi-Us)a/b|u");
     EXPECT_EQ(M_CodeLiterals::SearchPattern4D(stateWith("(?-i)abc")), "\"(?m-is)abc\"");
     EXPECT_EQ(M_CodeLiterals::SearchPattern4D(stateWith("(*UCP)\\w+")), "\"(*UCP)(?mi-s)\\\\w+\"");
 }
@@ -121,7 +121,7 @@ TEST(M_CodeLiterals, EmptyPatterns)
     EXPECT_EQ(M_CodeLiterals::SearchPattern4D(s), "\"\"");
     EXPECT_EQ(M_CodeLiterals::SearchPatternXojo(s), "\"\"");
     EXPECT_EQ(M_CodeLiterals::SearchPatternPerl(s), "");
-    EXPECT_EQ(M_CodeLiterals::SearchPatternPHP(s), "||");
+    EXPECT_EQ(M_CodeLiterals::SearchPatternPHP(s), "||u");
     EXPECT_EQ(M_CodeLiterals::SearchPatternRuby(s), "//");
     EXPECT_EQ(M_CodeLiterals::ReplacePatternXojo(s), "\"\"");
     EXPECT_EQ(M_CodeLiterals::SearchPatternAppleScript(s), "\"\"");

@@ -57,26 +57,64 @@ TEST(M_CodeQuoting, BaseAndFourD)
     check(cases, std::size(cases));
 }
 
-// Invisible characters become pattern escapes before the backslashes are doubled, so the
-// string's value is the pattern and JavaScript's RegExp reads the escapes.
+// The pattern's backslashes are doubled, then invisible characters become string escapes, so
+// the string's value holds the pattern with those characters in it; a space stays a space.
 TEST(M_CodeQuoting, SearchPatternJavaScript)
 {
     const Case cases[] = {
         {"sample one", searchJavaScript, kSampleOne, R"(a\\d\"b/c|d'e)"},
-        {"sample two", searchJavaScript, kSampleTwo, "f\\\\sg\\n\\\nh"},
+        {"sample two", searchJavaScript, kSampleTwo, "f\\x20g\\n\\\nh"},
         {"CR LF is one break", searchJavaScript, "a\r\nb", "a\\n\\\nb"},
         {"LF", searchJavaScript, "a\nb", "a\\n\\\nb"},
         {"break at the end", searchJavaScript, "a\r", "a\\n\\\n"},
-        {"tab", searchJavaScript, "\t", R"(\\t)"},
-        {"control A", searchJavaScript, QString(QChar(1)), R"(\\cA)"},
-        {"control K", searchJavaScript, QString(QChar(11)), R"(\\cK)"},
-        {"escape", searchJavaScript, QString(QChar(27)), R"(\\x1B)"},
-        {"NUL", searchJavaScript, QString(QChar(0)), R"(\\000)"},
-        {"line separator", searchJavaScript, QString(QChar(0x2028)), R"(\\u2028)"},
+        {"tab", searchJavaScript, "\t", R"(\t)"},
+        {"control A", searchJavaScript, QString(QChar(1)), R"(\x01)"},
+        {"control K", searchJavaScript, QString(QChar(11)), R"(\x0B)"},
+        {"escape", searchJavaScript, QString(QChar(27)), R"(\x1B)"},
+        {"NUL", searchJavaScript, QString(QChar(0)), R"(\x00)"},
+        {"line separator", searchJavaScript, QString(QChar(0x2028)), R"(\u2028)"},
         {"outside the BMP", searchJavaScript, "\u00e9" + kSmiley, "\u00e9" + kSmiley},
+        {"escaped space", searchJavaScript, R"(a\ b)", R"(a\x20b)"},
+        {"character escape", searchJavaScript, R"(\x{F6}\x{159})", R"(\\xF6\\u0159)"},
     };
     check(cases, std::size(cases));
     EXPECT_EQ(M_CodeQuoting::Search::FixStringForJavaScript("a\nb", "\r\n"), "a\\n\\\r\nb");
+}
+
+// What PCRE reads as a character JavaScript gets in its own escapes, valid with and without the
+// u flag; the flag is taken where the pattern keeps its meaning under it.
+TEST(M_CodeQuoting, JavaScriptPattern)
+{
+    struct Case {
+        QString pcre, javaScript;
+        bool unicode;
+    };
+    const Case cases[] = {
+        {R"-("name": "([^"]*(?:é|\x{F6}|\x{159})[^"]*)")-", R"-("name": "([^"]*(?:é|\xF6|\u0159)[^"]*)")-",
+         true},
+        {R"(\x{1F600}\x41\x4\x\o{101}\012\cj\e)", R"(\uD83D\uDE00\x41\x04\x00\x41\x0A\x0A\x1B)", true},
+        {R"(\"\:\-\#\/\.[\-\]])", R"(":-#\/\.[\-\]])", true},
+        {"a{b}{2}c{3,}d{,1}]", R"(a\{b\}{2}c{3,}d\{,1\}\])", true},
+        {"[]a][^]b]", R"([\]a][^\]b])", true},
+        {"[[:digit:][:space:]][[:^alpha:]]", R"([0-9\t\n\v\f\r\x20][[:^alpha:\]])", true},
+        {R"(\pL\p{Lu}\P{^N}\p{Greek}\p{L&})", R"(\p{L}\p{Lu}\p{N}\p{Script=Greek}\p{LC})", true},
+        {R"(\p{Xan})", R"(\p{Script=Xan})", false},
+        {R"((a)\1(?<n>b)\k<n>)", R"((a)\1(?<n>b)\k<n>)", true},
+        {R"(\2(a))", R"(\2(a))", false},
+        {R"(\k<n>)", R"(\k<n>)", false},
+        {R"([\w-]x[a-z-])", R"([\w-]x[a-z-])", true},
+        {R"([\w-.])", R"([\w-.])", false},
+        {R"([a-\d])", R"([a-\d])", false},
+        {R"(\Aa\z\h)", R"(\Aa\z\h)", false},
+        {R"(\0)", R"(\x00)", true},
+        {R"(x\)", R"(x\)", false},
+    };
+    for (const Case &c : cases) {
+        const QString javaScript = M_CodeQuoting::Search::JavaScriptPattern(c.pcre);
+        EXPECT_EQ(javaScript, c.javaScript) << c.pcre.toStdString();
+        EXPECT_EQ(M_CodeQuoting::Search::JavaScriptTakesUnicodeFlag(javaScript), c.unicode)
+            << c.pcre.toStdString();
+    }
 }
 
 // Delimiters are escaped on the raw text, where an escaped one is recognised, then the text is
@@ -108,6 +146,9 @@ TEST(M_CodeQuoting, SearchPatternRuby)
         {"plain hash", FixStringForRuby, "a#b", "a#b"},
         {"already escaped hash", FixStringForRuby, R"(\#{x})", R"(\#{x})"},
         {"lone backslash at end", FixStringForRuby, R"(a\)", R"(a\\)"},
+        {"character escapes", FixStringForRuby, R"(\x{F6}\xe9\x{1F600}\x41\x4\x\o{101}[\x{159}])",
+         R"(\u{F6}\u{E9}\u{1F600}\x41\x04\x00\x41[\u{159}])"},
+        {"escaped backslash before x", FixStringForRuby, R"(\\x{F6})", R"(\\x{F6})"},
     };
     check(cases, std::size(cases));
 }

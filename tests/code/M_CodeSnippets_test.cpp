@@ -23,7 +23,8 @@ struct Outcome {
     QString err;
 };
 
-// Runs an interpreter over a script file; nothing when the interpreter is not installed.
+// Runs an interpreter over a script file; nothing when the interpreter is not installed, which the
+// callers fail on: the install step puts every one of them there.
 std::optional<Outcome> runScript(const QString &program, const QStringList &options, const QString &script,
                                  const char *suffix)
 {
@@ -118,13 +119,14 @@ TEST(M_CodeSnippets, JavaScript)
         bool caseSensitive, oneLine;
         const char *flags;
     };
-    const Case cases[] = {{true, true, "g"}, {false, true, "gi"}, {true, false, "gm"}, {false, false, "gim"}};
+    const Case cases[] = {
+        {true, true, "gu"}, {false, true, "giu"}, {true, false, "gmu"}, {false, false, "gimu"}};
     for (const Case &c : cases) {
         CopyAsCodeState s = stateWith("a b", "x\"y", false, "\r\n");
         s.setOption(CopyOption::CaseSensitive, c.caseSensitive);
         s.setOption(CopyOption::TreatTargetAsOneLine, c.oneLine);
         EXPECT_EQ(M_CodeSnippets::CodeJavaScript(s),
-                  QStringLiteral("var searchPattern = \"a\\\\sb\" ;\r\n"
+                  QStringLiteral("var searchPattern = \"a\\x20b\" ;\r\n"
                                  "var rx = new RegExp( searchPattern, \"") +
                       c.flags + "\" ) ;")
             << c.flags;
@@ -132,7 +134,7 @@ TEST(M_CodeSnippets, JavaScript)
     const CopyAsCodeState s = stateWith("a", "", true);
     EXPECT_EQ(M_CodeSnippets::CodeJavaScript(s),
               "var searchPattern = \"a\" ;\nvar rx = new RegExp( searchPattern, "
-              "\"gim\" ) ;\nvar replacePattern = \"\" ;\nvar replacedText = "
+              "\"gimu\" ) ;\nvar replacePattern = \"\" ;\nvar replacedText = "
               "sourceText.replace( rx, replacePattern ) ;");
 }
 
@@ -166,16 +168,16 @@ TEST(M_CodeSnippets, PerlPHPRuby)
 {
     CopyAsCodeState s = stateWith("a/b");
     EXPECT_EQ(M_CodeSnippets::CodePerl(s), R"(/(?mi-s)a\/b/g)");
-    EXPECT_EQ(M_CodeSnippets::CodePHP(s), "preg_match_all( '|(?mi-Us)a/b|', $sourceText, $rxMatches) ;");
+    EXPECT_EQ(M_CodeSnippets::CodePHP(s), "preg_match_all( '|(?mi-Us)a/b|u', $sourceText, $rxMatches) ;");
     EXPECT_EQ(M_CodeSnippets::CodeRuby(s), R"(/(?i)a\/b/)");
     s.doReplace = true;
     EXPECT_EQ(M_CodeSnippets::CodePerl(s), R"(s/(?mi-s)a\/b//g)");
     EXPECT_EQ(M_CodeSnippets::CodePHP(s),
-              "preg_replace( '|(?mi-Us)a/b|', '', $sourceText, $limit, $count) ;");
+              "preg_replace( '|(?mi-Us)a/b|u', '', $sourceText, $limit, $count) ;");
     EXPECT_EQ(M_CodeSnippets::CodeRuby(s), R"(sourceText.gsub!( /(?i)a\/b/, "" ))");
     s.replacePattern = QStringLiteral(R"(it's "$1" \1)");
     EXPECT_EQ(M_CodeSnippets::CodePHP(s),
-              R"(preg_replace( '|(?mi-Us)a/b|', 'it\'s "$1" \\1', $sourceText, $limit, $count) ;)");
+              R"(preg_replace( '|(?mi-Us)a/b|u', 'it\'s "$1" \\1', $sourceText, $limit, $count) ;)");
     EXPECT_EQ(M_CodeSnippets::CodeRuby(s), R"(sourceText.gsub!( /(?i)a\/b/, "it's \"\\1\" \\1" ))");
     EXPECT_EQ(M_CodeSnippets::CodePerl(s), R"(s/(?mi-s)a\/b/it's "$1" \1/g)");
     // String Begin/End Is Line Begin/End add no PHP modifiers: "A" and "D" mean something else.
@@ -183,7 +185,7 @@ TEST(M_CodeSnippets, PerlPHPRuby)
         for (const bool end : {false, true}) {
             s.setOption(CopyOption::StringBeginIsLineBegin, begin);
             s.setOption(CopyOption::StringEndIsLineEnd, end);
-            EXPECT_TRUE(M_CodeSnippets::CodePHP(s).startsWith("preg_replace( '|(?mi-Us)a/b|', '"))
+            EXPECT_TRUE(M_CodeSnippets::CodePHP(s).startsWith("preg_replace( '|(?mi-Us)a/b|u', '"))
                 << begin << end;
         }
     }
@@ -299,8 +301,7 @@ TEST(M_CodeSnippets, PerlCodeCompilesAndStaysData)
             const QString code = M_CodeSnippets::CodePerl(s);
             const auto checked =
                 runScript("perl", {"-c"}, "my $sourceText = ''; $_ = $sourceText;\n" + code + ";\n", ".pl");
-            if (!checked)
-                GTEST_SKIP() << "perl is not installed";
+            ASSERT_TRUE(checked) << "perl is not installed; scripts/packages.txt lists it";
             // A pattern the engine rejects may fail to compile in Perl too, but never runs code.
             const auto ran = runScript("perl", {}, "$_ = 'xay';\n" + code + ";\n", ".pl");
             EXPECT_FALSE(ran->out.contains("PWNED")) << code.toStdString();
@@ -323,8 +324,7 @@ TEST(M_CodeSnippets, PHPCodeCompiles)
         for (const bool replace : {false, true}) {
             const QString code = M_CodeSnippets::CodePHP(stateWith(h.pattern, h.replace, replace));
             const auto checked = runScript("php", {"-l"}, "<?php\n" + code + "\n", ".php");
-            if (!checked)
-                GTEST_SKIP() << "php is not installed";
+            ASSERT_TRUE(checked) << "php is not installed; scripts/packages.txt lists it";
             EXPECT_EQ(checked->exitCode, 0) << code.toStdString() << checked->out.toStdString();
         }
     }
@@ -334,9 +334,8 @@ TEST(M_CodeSnippets, PHPCodeCompiles)
                                "<?php\n$sourceText = 'xa/by CZ c'; $limit = -1; $count = 0;\n$r = " +
                                    M_CodeSnippets::CodePHP(s) + "\necho $r;\n",
                                ".php");
-    if (ran) {
-        EXPECT_EQ(ran->out, "x<''>y CZ <'c'>");
-    }
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(ran->out, "x<''>y CZ <'c'>");
 }
 
 TEST(M_CodeSnippets, RubyCodeCompilesAndStaysData)
@@ -345,8 +344,7 @@ TEST(M_CodeSnippets, RubyCodeCompilesAndStaysData)
         for (const bool replace : {false, true}) {
             const QString code = M_CodeSnippets::CodeRuby(stateWith(h.pattern, h.replace, replace));
             const auto checked = runScript("ruby", {"-c"}, "sourceText = ''\n" + code + "\n", ".rb");
-            if (!checked)
-                GTEST_SKIP() << "ruby is not installed";
+            ASSERT_TRUE(checked) << "ruby is not installed; scripts/packages.txt lists it";
             if (!h.pattern.contains("(?{")) {
                 EXPECT_EQ(checked->exitCode, 0) << code.toStdString() << checked->err.toStdString();
             }
@@ -369,8 +367,7 @@ TEST(M_CodeSnippets, JavaScriptCodeRunsAndStaysData)
     const QString script = "'use strict';\nvar sourceText = 'xa b\\t\"c\"y';\n" +
                            M_CodeSnippets::CodeJavaScript(s) + "\nconsole.log(replacedText);\n";
     const auto ran = runScript("node", {}, script, ".js");
-    if (!ran)
-        GTEST_SKIP() << "node is not installed";
+    ASSERT_TRUE(ran) << "node is not installed; scripts/packages.txt lists it";
     EXPECT_EQ(ran->exitCode, 0) << ran->err.toStdString();
     EXPECT_EQ(ran->out, "x\\\"; console.log(\"PWNED\"); \"y\n");
     for (const Hostile &h : kHostile) {

@@ -111,3 +111,19 @@ TEST(M_CopyAsCode, XojoRoundTrip)
         M_PasteFromCode::FromXojo(*M_CopyAsCode::TextFor("CopyAsXojoSearchPattern", stateWith("(?-i)a\nb"))),
         "(?m-iUs)a\nb");
 }
+
+// Copy the search pattern as a JavaScript string, paste it from JavaScript: a pattern whose
+// escapes JavaScript reads alike comes back as it was, spaces and invisible characters included.
+TEST(M_CopyAsCode, JavaScriptRoundTrip)
+{
+    const QString patterns[] = {
+        QStringLiteral(R"("name": ")"),
+        "a b\tc \"q\" \\d+ [\\w -]+ \u00e9" + kSmiley,
+        QStringLiteral("line one\nline two\n"),
+        QString(QChar(1)) + QChar(0) + QChar(0x1B) + QChar(0x2028) + QChar(0x7F),
+    };
+    for (const QString &pattern : patterns) {
+        const QString code = *M_CopyAsCode::TextFor("CopyAsJavaScriptSearchPattern", stateWith(pattern));
+        EXPECT_EQ(M_PasteFromCode::FromJavaScript(code), pattern) << code.toStdString();
+    }
+}

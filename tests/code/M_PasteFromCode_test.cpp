@@ -49,6 +49,20 @@ TEST(M_PasteFromCode, JavaScript)
           });
 }
 
+// JavaScript's string escapes \0 (NUL) and the octal ones, and the regex escapes \uHHHH (a
+// surrogate pair as one character) that PCRE lacks, read as the pattern means them.
+TEST(M_PasteFromCode, JavaScriptCharacterEscapes)
+{
+    check(M_PasteFromCode::FromJavaScript, "JavaScript",
+          {
+              {R"("[^\0-\\x7f]")", QStringLiteral("[^") + QChar(0) + QStringLiteral(R"(-\x7f])")},
+              {R"("\101\1010\08\477\8")", QStringLiteral("AA0") + QChar(0) + QStringLiteral("8'7") + "8"},
+              {R"("\\u00F6|\\u0159|\\uD83D\\uDE00|\\u{1F600}")", R"(\x{F6}|\x{159}|\x{1F600}|\x{1F600})"},
+              {R"("\\\\u00F6\\u12")", R"(\\u00F6\u12)"},
+              {R"("a\x20b")", "a b"},
+          });
+}
+
 TEST(M_PasteFromCode, ObjectiveC)
 {
     check(M_PasteFromCode::FromObjectiveC, "Objective-C",
@@ -89,6 +103,9 @@ TEST(M_PasteFromCode, PHPAndRuby)
               {"/abc/\r\n", "/abc/\n"},
               {"/\u00e9/", "\u00e9"},
               {"/" + kSmiley + "/", kSmiley},
+              {R"(|(?mi-Us)\x{F6}|u)", R"((?mi-Us)\x{F6})"},
+              {"/a|b/u", "a|b"},
+              {"|a/u", "|a/u"},
           });
     check(M_PasteFromCode::FromRubySearch, "search Ruby",
           {
@@ -99,6 +116,7 @@ TEST(M_PasteFromCode, PHPAndRuby)
               {"/a/b/", "a/b"},
               {"/", "/"},
               {"/a\r\nb/", "a\nb"},
+              {R"(/\u{F6}\u{61 62}\u00E9\\u{F6}/)", R"(\x{F6}\x{61}\x{62}\x{E9}\\u{F6})"},
           });
     check(M_PasteFromCode::FromPHP, "replace PHP",
           {{R"(\\1-\\2)", R"(\1-\2)"}, {R"(it\'s)", R"(it\'s)"}, {"/x/", "/x/"}});
