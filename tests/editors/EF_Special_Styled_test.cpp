@@ -7,10 +7,12 @@
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QLineEdit>
@@ -925,4 +927,53 @@ TEST(EF_Special_Styled, EditCopyGivesWhatTheDocumentHoldsWhereverTheFieldsTextCa
             EXPECT_EQ(clipboard->text(), expected) << start << ".." << end;
         }
     }
+}
+
+namespace
+{
+// The editor counting the drags its text control starts (each reads the selection's data once).
+struct DragProbe : EF_Special_Styled {
+    using EF_Special_Styled::EF_Special_Styled;
+    mutable int dataMade = 0;
+
+protected:
+    QMimeData *createMimeDataFromSelection() const override
+    {
+        ++dataMade;
+        return EF_Special_Styled::createMimeDataFromSelection();
+    }
+};
+} // namespace
+
+TEST(EF_Special_Styled, ADragThatTookTheButtonsReleaseStartsNoOtherByItself)
+{
+    // A drag whose first move is already outside the field (a quick flick down to another
+    // window) ends inside that move and takes the button's release with it. Nothing the field
+    // runs afterwards may take the button for still held: the base's scroll timer, set by that
+    // move, replayed it and started the drag again and again, so every later click dropped the
+    // text anew.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        GTEST_SKIP() << "a display's drag waits for the pointer; offscreen it ends at once, as after a drop";
+    EditorWindow<DragProbe> w;
+    w.editor->Event_Open();
+    w.editor->SetText("Hello world");
+    w.editor->Select(0, 5);
+    QWidget *viewport = w.editor->viewport();
+    QTextCursor inHello(w.editor->document());
+    inHello.setPosition(2);
+    const QPoint onHello = w.editor->cursorRect(inHello).center();
+    const QPoint below(onHello.x(), viewport->height() + 40);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, onHello);
+    QCursor::setPos(viewport->mapToGlobal(below));
+    QTest::mouseMove(viewport, below);
+    ASSERT_EQ(w.editor->dataMade, 1) << "the drag started";
+    // The drag is over (the platform took the release); what timers the field still keeps run now.
+    for (const QAbstractEventDispatcher::TimerInfo &timer :
+         QAbstractEventDispatcher::instance()->registeredTimers(w.editor)) {
+        QTimerEvent tick(timer.timerId);
+        QApplication::sendEvent(w.editor, &tick);
+    }
+    EXPECT_EQ(w.editor->dataMade, 1) << "no drag started by itself";
+    EXPECT_EQ(w.editor->Text(), "Hello world");
+    EXPECT_EQ(w.editor->SelText(), "Hello");
 }
