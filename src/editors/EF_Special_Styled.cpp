@@ -158,6 +158,7 @@ void EF_Special_Styled::pRegisterMenuHandlers()
                {"EditPaste", &EF_Special_Styled::_EditPaste_Action},
                {"EditPasteSpecial", &EF_Special_Styled::_EditPasteSpecial_Action},
                {"EditRedoer", &EF_Special_Styled::_EditRedoer_Action},
+               {"EditSelectAll", &EF_Special_Styled::_EditSelectAll_Action},
                {"EditToggleInvisibles", &EF_Special_Styled::_EditToggleInvisibles_Action},
                {"EditUndoer", &EF_Special_Styled::_EditUndoer_Action}});
 }
@@ -1117,6 +1118,17 @@ bool EF_Special_Styled::_EditCopy_Action()
 {
     // From the field's own text, which holds the document's characters at its positions.
     M_TextFieldUtils::CopySelectionAsPlainText(this, pTextView());
+    return true;
+}
+
+// The command reaches the field past the text control's key handling, which would have made the
+// selection the primary one; a selection the program sets stays out of it.
+bool EF_Special_Styled::_EditSelectAll_Action()
+{
+    selectAll();
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection() && textCursor().hasSelection())
+        clipboard->setMimeData(createMimeDataFromSelection(), QClipboard::Selection);
     return true;
 }
 

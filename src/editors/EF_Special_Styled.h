@@ -137,6 +137,8 @@ public:
     virtual bool _EditPaste_Action();
     virtual bool _EditPasteSpecial_Action();
     virtual bool _EditRedoer_Action();
+    // The whole text, also as the X11 primary selection, as the text control's own Ctrl+A makes it.
+    virtual bool _EditSelectAll_Action();
     virtual bool _EditToggleInvisibles_Action();
     virtual bool _EditUndoer_Action();
 

@@ -1,3 +1,4 @@
+#include "editors/EF_OwnerTextView.h"
 #include "editors/EF_Special_Styled.h"
 #include "editors/LongLineLayout.h"
 #include "editors/M_StatisticsLine.h"
@@ -976,4 +977,71 @@ TEST(EF_Special_Styled, ADragThatTookTheButtonsReleaseStartsNoOtherByItself)
     EXPECT_EQ(w.editor->dataMade, 1) << "no drag started by itself";
     EXPECT_EQ(w.editor->Text(), "Hello world");
     EXPECT_EQ(w.editor->SelText(), "Hello");
+}
+
+namespace
+{
+// Selects all in the field of w by the menu and by its key, and checks the primary selection each
+// time; then that a selection the program makes stays out of it.
+template <class Editor> void expectSelectAllIsPrimary(EditorWindow<Editor> &w, const QString &expected)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    const std::pair<const char *, std::function<void()>> ways[] = {
+        {"Edit > Select All", [&w] { ASSERT_TRUE(MenuDispatch::DispatchFrom(w.editor, "EditSelectAll")); }},
+        {"Ctrl+A", [&w] { w.key(Qt::Key_A, Qt::ControlModifier); }},
+    };
+    for (const auto &[way, selectAll] : ways) {
+        w.editor->Select(0, 0);
+        clipboard->setText("before", QClipboard::Selection);
+        selectAll();
+        EXPECT_EQ(w.editor->SelLength(), w.editor->TextLength()) << way;
+        EXPECT_EQ(clipboard->text(QClipboard::Selection), expected) << way;
+    }
+    clipboard->setText("before", QClipboard::Selection);
+    w.editor->Select(0, 5);
+    QApplication::processEvents();
+    EXPECT_EQ(clipboard->text(QClipboard::Selection), "before") << "a selection the program makes";
+}
+} // namespace
+
+TEST(EF_Special_Styled, SelectAllByTheMenuOrItsKeyIsThePrimarySelection)
+{
+    // An X11 user selects all and pastes it elsewhere with the middle button, as after a selection
+    // with the mouse or Shift+End: every field hands out its whole text, as Edit > Copy gives it.
+    if (!QGuiApplication::clipboard()->supportsSelection())
+        GTEST_SKIP() << "the platform has no primary selection (run on X11)";
+    const QString text = "hello " + kSmiley + "\rworld";
+    const QString expected = "hello " + kSmiley + "\nworld";
+    {
+        SCOPED_TRACE("a pattern field's kind");
+        EditorWindow<EF_Special_Styled> w;
+        w.editor->Event_Open();
+        w.editor->SetText(text);
+        expectSelectAllIsPrimary(w, expected);
+        // With no text there is no selection to hand out.
+        w.editor->SetText(QString());
+        QGuiApplication::clipboard()->setText("before", QClipboard::Selection);
+        ASSERT_TRUE(MenuDispatch::DispatchFrom(w.editor, "EditSelectAll"));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(QClipboard::Selection), "before");
+    }
+    {
+        SCOPED_TRACE("the source field, laying out its own lines");
+        EditorWindow<EF_OwnerTextView> w;
+        w.editor->Event_Open();
+        w.editor->SetLaysOutLinesLongerThan(3);
+        w.editor->SetText(text);
+        QApplication::processEvents();
+        ASSERT_TRUE(w.editor->LaysOutOwnText());
+        expectSelectAllIsPrimary(w, expected);
+    }
+    {
+        SCOPED_TRACE("the replaced text, drawn from its owner's");
+        EditorWindow<EF_OwnerTextView> w(true);
+        w.editor->Event_Open();
+        w.editor->SetOwnerText(text);
+        w.editor->AppendOwnerText(text.size());
+        QApplication::processEvents();
+        ASSERT_TRUE(w.editor->IsDrawing());
+        expectSelectAllIsPrimary(w, expected);
+    }
 }
