@@ -38,8 +38,8 @@
 //              and Ctrl+C, until the clipboard holds the 10 MB
 //   paste10    the same document: Select All and Ctrl+C, Ctrl+End, then Ctrl+V of the 10 MB at the
 //              end of the 10 MB, until the field holds the 20 MB
-//   middle10   the same document: Ctrl+Home, Ctrl+Shift+End (the X11 primary selection gets the 10 MB;
-//              Select All gives it nothing), Ctrl+End,
+//   middle10   the same document: Ctrl+Home, Ctrl+Shift+End (the X11 primary selection gets the 10 MB),
+//              Ctrl+End,
 //              then a middle click after the end of the text, until the field holds the 20 MB (on
 //              a display with a primary selection only, QT_QPA_PLATFORM=xcb)
 //   x50m, nul256 (only when named) one line of 50 MiB of `x`, 256 MiB of NULs: the window closed

@@ -4,7 +4,6 @@
 #include "core/M_TextUtils.h"
 #include "editors/LongLineLayout.h"
 #include "editors/LongLines.h"
-#include "platform/MenuDispatch.h"
 #include "platform/PositionMap.h"
 
 #include <QAction>
@@ -178,13 +177,6 @@ struct EF_OwnerTextView::State {
 
 EF_OwnerTextView::EF_OwnerTextView(QWidget *parent) : EF_Searchable(parent), m(std::make_unique<State>())
 {
-    MenuDispatch::AddMenuHandler(this, QStringLiteral("EditSelectAll"), [this] {
-        pSyncOwnText();
-        if (!pOwnLayout())
-            return false;
-        Select(0, TextLength());
-        return true;
-    });
     m->lines.Push(1);
     // A page step of the scroll bar (a click beside its handle, Space) scrolls as a page key
     // does, without the caret; the base class would take it to its own empty document.
@@ -1653,6 +1645,16 @@ bool EF_OwnerTextView::_EditCopy_Action()
     if (SelLength() == 0)
         return true;
     QGuiApplication::clipboard()->setText(pSelectedPlainText());
+    return true;
+}
+
+bool EF_OwnerTextView::_EditSelectAll_Action()
+{
+    pSyncOwnText();
+    if (!pOwnLayout())
+        return EF_Searchable::_EditSelectAll_Action();
+    Select(0, TextLength());
+    pSetPrimarySelection();
     return true;
 }
 

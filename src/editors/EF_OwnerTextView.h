@@ -63,6 +63,7 @@ public:
 
     void ScrollSelectionIntoView() override;
     bool _EditCopy_Action() override;
+    bool _EditSelectAll_Action() override;
 
 protected:
     bool DrawsOwnerText() const override;

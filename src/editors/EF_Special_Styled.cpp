@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDragLeaveEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -30,6 +31,7 @@
 #include <QMutex>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -116,6 +118,8 @@ struct EF_Special_Styled::Private final : UndoHistory::Subject {
     bool mInKeyEvent = false;
     TextPutter mPutter;
     qsizetype mPutterMinLength = 0;
+    int mMouseMoveDepth = 0;
+    int mDragsStarted = 0; // the text control's drags, each begun by a move
 };
 
 EF_Special_Styled::EF_Special_Styled(QWidget *parent)
@@ -154,6 +158,7 @@ void EF_Special_Styled::pRegisterMenuHandlers()
                {"EditPaste", &EF_Special_Styled::_EditPaste_Action},
                {"EditPasteSpecial", &EF_Special_Styled::_EditPasteSpecial_Action},
                {"EditRedoer", &EF_Special_Styled::_EditRedoer_Action},
+               {"EditSelectAll", &EF_Special_Styled::_EditSelectAll_Action},
                {"EditToggleInvisibles", &EF_Special_Styled::_EditToggleInvisibles_Action},
                {"EditUndoer", &EF_Special_Styled::_EditUndoer_Action}});
 }
@@ -1116,6 +1121,17 @@ bool EF_Special_Styled::_EditCopy_Action()
     return true;
 }
 
+// The command reaches the field past the text control's key handling, which would have made the
+// selection the primary one; a selection the program sets stays out of it.
+bool EF_Special_Styled::_EditSelectAll_Action()
+{
+    selectAll();
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection() && textCursor().hasSelection())
+        clipboard->setMimeData(createMimeDataFromSelection(), QClipboard::Selection);
+    return true;
+}
+
 bool EF_Special_Styled::_EditPaste_Action()
 {
     SaveUndoRecord(true);
@@ -1430,6 +1446,23 @@ void EF_Special_Styled::contextMenuEvent(QContextMenuEvent *e)
         Event_ContextualMenuAction(chosen);
 }
 
+void EF_Special_Styled::mouseMoveEvent(QMouseEvent *e)
+{
+    const int dragsBefore = d->mDragsStarted;
+    {
+        const QScopedValueRollback moving(d->mMouseMoveDepth, d->mMouseMoveDepth + 1);
+        QPlainTextEdit::mouseMoveEvent(e);
+    }
+    if (d->mDragsStarted == dragsBefore)
+        return;
+    // The text control's drag ran to its end inside this move and took the button's release. A
+    // move outside the field has then set the base's scroll timer going, whose replayed
+    // left-button moves would start the drag again and again with the button up. The drag is
+    // over for the field as one that left it.
+    QDragLeaveEvent over;
+    QPlainTextEdit::dragLeaveEvent(&over);
+}
+
 void EF_Special_Styled::mouseReleaseEvent(QMouseEvent *e)
 {
     InChange([&] { QPlainTextEdit::mouseReleaseEvent(e); });
@@ -1447,6 +1480,9 @@ bool EF_Special_Styled::canInsertFromMimeData(const QMimeData *source) const
 
 QMimeData *EF_Special_Styled::createMimeDataFromSelection() const
 {
+    // Read during a move only as the text control's drag starts.
+    if (d->mMouseMoveDepth > 0)
+        ++d->mDragsStarted;
     // Qt's own copies the selection into a document fragment first, a pass in proportion to it at
     // every step of a selection by keys; the field hands out plain text only.
     const QTextCursor c = textCursor();

@@ -137,6 +137,8 @@ public:
     virtual bool _EditPaste_Action();
     virtual bool _EditPasteSpecial_Action();
     virtual bool _EditRedoer_Action();
+    // The whole text, also as the X11 primary selection, as the text control's own Ctrl+A makes it.
+    virtual bool _EditSelectAll_Action();
     virtual bool _EditToggleInvisibles_Action();
     virtual bool _EditUndoer_Action();
 
@@ -270,6 +272,7 @@ protected:
     void focusInEvent(QFocusEvent *e) override;
     void focusOutEvent(QFocusEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     void dropEvent(QDropEvent *e) override;
     void insertFromMimeData(const QMimeData *source) override;

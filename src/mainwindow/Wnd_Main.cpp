@@ -635,7 +635,7 @@ void Wnd_Main::pRegisterSourceFillHandlers()
                 return fldSource->_EditFind_Action();
             if (item == QLatin1String("EditFindAgain"))
                 return fldSource->_EditFindAgain_Action();
-            return false; // the text control's own Select All
+            return fldSource->_EditSelectAll_Action();
         });
     }
     MenuDispatch::AddEnabler(fldSource, [this] {

@@ -1,3 +1,4 @@
+#include "editors/EF_OwnerTextView.h"
 #include "editors/EF_Special_Styled.h"
 #include "editors/LongLineLayout.h"
 #include "editors/M_StatisticsLine.h"
@@ -7,10 +8,12 @@
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QLineEdit>
@@ -924,5 +927,121 @@ TEST(EF_Special_Styled, EditCopyGivesWhatTheDocumentHoldsWhereverTheFieldsTextCa
             ASSERT_TRUE(MenuDispatch::DispatchFrom(w.editor, "EditCopy"));
             EXPECT_EQ(clipboard->text(), expected) << start << ".." << end;
         }
+    }
+}
+
+namespace
+{
+// The editor counting the drags its text control starts (each reads the selection's data once).
+struct DragProbe : EF_Special_Styled {
+    using EF_Special_Styled::EF_Special_Styled;
+    mutable int dataMade = 0;
+
+protected:
+    QMimeData *createMimeDataFromSelection() const override
+    {
+        ++dataMade;
+        return EF_Special_Styled::createMimeDataFromSelection();
+    }
+};
+} // namespace
+
+TEST(EF_Special_Styled, ADragThatTookTheButtonsReleaseStartsNoOtherByItself)
+{
+    // A drag whose first move is already outside the field (a quick flick down to another
+    // window) ends inside that move and takes the button's release with it. Nothing the field
+    // runs afterwards may take the button for still held: the base's scroll timer, set by that
+    // move, replayed it and started the drag again and again, so every later click dropped the
+    // text anew.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        GTEST_SKIP() << "a display's drag waits for the pointer; offscreen it ends at once, as after a drop";
+    EditorWindow<DragProbe> w;
+    w.editor->Event_Open();
+    w.editor->SetText("Hello world");
+    w.editor->Select(0, 5);
+    QWidget *viewport = w.editor->viewport();
+    QTextCursor inHello(w.editor->document());
+    inHello.setPosition(2);
+    const QPoint onHello = w.editor->cursorRect(inHello).center();
+    const QPoint below(onHello.x(), viewport->height() + 40);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, onHello);
+    QCursor::setPos(viewport->mapToGlobal(below));
+    QTest::mouseMove(viewport, below);
+    ASSERT_EQ(w.editor->dataMade, 1) << "the drag started";
+    // The drag is over (the platform took the release); what timers the field still keeps run now.
+    for (const QAbstractEventDispatcher::TimerInfo &timer :
+         QAbstractEventDispatcher::instance()->registeredTimers(w.editor)) {
+        QTimerEvent tick(timer.timerId);
+        QApplication::sendEvent(w.editor, &tick);
+    }
+    EXPECT_EQ(w.editor->dataMade, 1) << "no drag started by itself";
+    EXPECT_EQ(w.editor->Text(), "Hello world");
+    EXPECT_EQ(w.editor->SelText(), "Hello");
+}
+
+namespace
+{
+// Selects all in the field of w by the menu and by its key, and checks the primary selection each
+// time; then that a selection the program makes stays out of it.
+template <class Editor> void expectSelectAllIsPrimary(EditorWindow<Editor> &w, const QString &expected)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    const std::pair<const char *, std::function<void()>> ways[] = {
+        {"Edit > Select All", [&w] { ASSERT_TRUE(MenuDispatch::DispatchFrom(w.editor, "EditSelectAll")); }},
+        {"Ctrl+A", [&w] { w.key(Qt::Key_A, Qt::ControlModifier); }},
+    };
+    for (const auto &[way, selectAll] : ways) {
+        w.editor->Select(0, 0);
+        clipboard->setText("before", QClipboard::Selection);
+        selectAll();
+        EXPECT_EQ(w.editor->SelLength(), w.editor->TextLength()) << way;
+        EXPECT_EQ(clipboard->text(QClipboard::Selection), expected) << way;
+    }
+    clipboard->setText("before", QClipboard::Selection);
+    w.editor->Select(0, 5);
+    QApplication::processEvents();
+    EXPECT_EQ(clipboard->text(QClipboard::Selection), "before") << "a selection the program makes";
+}
+} // namespace
+
+TEST(EF_Special_Styled, SelectAllByTheMenuOrItsKeyIsThePrimarySelection)
+{
+    // An X11 user selects all and pastes it elsewhere with the middle button, as after a selection
+    // with the mouse or Shift+End: every field hands out its whole text, as Edit > Copy gives it.
+    if (!QGuiApplication::clipboard()->supportsSelection())
+        GTEST_SKIP() << "the platform has no primary selection (run on X11)";
+    const QString text = "hello " + kSmiley + "\rworld";
+    const QString expected = "hello " + kSmiley + "\nworld";
+    {
+        SCOPED_TRACE("a pattern field's kind");
+        EditorWindow<EF_Special_Styled> w;
+        w.editor->Event_Open();
+        w.editor->SetText(text);
+        expectSelectAllIsPrimary(w, expected);
+        // With no text there is no selection to hand out.
+        w.editor->SetText(QString());
+        QGuiApplication::clipboard()->setText("before", QClipboard::Selection);
+        ASSERT_TRUE(MenuDispatch::DispatchFrom(w.editor, "EditSelectAll"));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(QClipboard::Selection), "before");
+    }
+    {
+        SCOPED_TRACE("the source field, laying out its own lines");
+        EditorWindow<EF_OwnerTextView> w;
+        w.editor->Event_Open();
+        w.editor->SetLaysOutLinesLongerThan(3);
+        w.editor->SetText(text);
+        QApplication::processEvents();
+        ASSERT_TRUE(w.editor->LaysOutOwnText());
+        expectSelectAllIsPrimary(w, expected);
+    }
+    {
+        SCOPED_TRACE("the replaced text, drawn from its owner's");
+        EditorWindow<EF_OwnerTextView> w(true);
+        w.editor->Event_Open();
+        w.editor->SetOwnerText(text);
+        w.editor->AppendOwnerText(text.size());
+        QApplication::processEvents();
+        ASSERT_TRUE(w.editor->IsDrawing());
+        expectSelectAllIsPrimary(w, expected);
     }
 }
