@@ -495,8 +495,6 @@ void Preferences::SavePrefs()
     QMutexLocker lock(&zFlag);
     if (SavePreferences())
         return;
-    if (mLoadFailed)
-        return;
 
     const QString path = PrefFile();
     if (path.isEmpty()) {
@@ -543,6 +541,7 @@ void Preferences::SavePrefs()
     }
     // A key another instance removed stays listed, so that this store does not bring it back.
     mSaved.insert(merged);
+    mLoadFailed = false;
     mChangedKeys.clear();
     mChanged = false;
 }

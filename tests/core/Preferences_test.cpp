@@ -423,53 +423,91 @@ struct BoxRecorder {
 
 } // namespace
 
-TEST(Preferences, AFileThatCannotBeReadIsNeverWrittenAndTheUserIsToldOnce)
+// Something in the settings file's place that cannot be read: the store says so once and runs on
+// its defaults; a save fails with the reason (it used to return as if it had saved) and leaves the
+// thing as it is, and once it is gone or readable the changes are written.
+TEST(Preferences, AFileThatCannotBeReadIsNeverWrittenAndASaveSaysWhy)
 {
     TempConfigHome home;
     const QString path = home.file(kName);
-
-    // Something that is there but cannot be read as a settings file.
-    ASSERT_TRUE(QDir().mkpath(path));
-    writeFile(path + QStringLiteral("/inside"), "kept");
-    {
+    const QByteArray name = QFile::encodeName(path);
+    struct Case {
+        const char *label;
+        std::function<bool()> obstruct;
+        QString reason;
+        std::function<bool()> intact;
+        std::function<void()> mend;
+        QByteArray written;
+    };
+    const Case cases[] = {
+        {"a folder",
+         [&] {
+             QDir().mkpath(path);
+             writeFile(path + QStringLiteral("/inside"), "kept");
+             return QFileInfo(path).isDir();
+         },
+         QString::fromLocal8Bit(std::strerror(EISDIR)),
+         [&] { return readFile(path + QStringLiteral("/inside")) == "kept"; },
+         [&] { QDir(path).removeRecursively(); }, "Default=d\nk=v\n"},
+        // A pipe would hold the start-up until something writes into it.
+        {"a named pipe", [&] { return ::mkfifo(name.constData(), 0600) == 0; },
+         QStringLiteral("not a regular file"),
+         [&] {
+             struct stat info {
+             };
+             return ::lstat(name.constData(), &info) == 0 && S_ISFIFO(info.st_mode);
+         },
+         [&] { QFile::remove(path); }, "Default=d\nk=v\n"},
+        // Root reads every file: that case only runs where the test is not root.
+        {"a file the user may not read",
+         [&] {
+             writeFile(path, "Mine=precious\n");
+             QFile::setPermissions(path, QFileDevice::WriteOwner);
+             return !QFile(path).open(QIODevice::ReadOnly);
+         },
+         QString::fromLocal8Bit(std::strerror(EACCES)),
+         [&] {
+             QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+             const bool kept = readFile(path) == "Mine=precious\n";
+             QFile::setPermissions(path, QFileDevice::WriteOwner);
+             return kept;
+         },
+         [&] { QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner); },
+         "Default=d\nMine=precious\nk=v\n"},
+    };
+    for (const Case &c : cases) {
+        if (!c.obstruct()) {
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            QFile::remove(path);
+            continue;
+        }
         BoxRecorder boxes;
         DefaultsStore store;
-        ASSERT_EQ(boxes.texts.size(), 1);
+        ASSERT_EQ(boxes.texts.size(), 1) << c.label;
         EXPECT_TRUE(boxes.texts[0].contains(QDir::toNativeSeparators(path))) << boxes.texts[0].toStdString();
-        EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("default settings"))) << boxes.texts[0].toStdString();
-        EXPECT_TRUE(store.LoadFailed());
+        EXPECT_TRUE(boxes.texts[0].contains(c.reason)) << boxes.texts[0].toStdString();
+        EXPECT_TRUE(store.LoadFailed()) << c.label;
         EXPECT_EQ(store.Get(QStringLiteral("Default")), QStringLiteral("d")) << "it runs on its defaults";
+
         store.Set(QStringLiteral("k"), QStringLiteral("v"));
-        EXPECT_NO_THROW(store.SavePrefs());
-        EXPECT_EQ(boxes.texts.size(), 1) << "said once";
-    }
-    EXPECT_TRUE(QFileInfo(path).isDir());
-    EXPECT_EQ(readFile(path + QStringLiteral("/inside")), "kept");
-    QDir(path).removeRecursively();
+        QString message;
+        try {
+            store.SavePrefs();
+        } catch (const IOException &error) {
+            message = error.Message();
+        }
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(path)))
+            << c.label << ": " << message.toStdString();
+        EXPECT_TRUE(message.contains(c.reason)) << c.label << ": " << message.toStdString();
+        EXPECT_TRUE(store.Changed()) << c.label << ": the changes wait for the next save";
+        EXPECT_TRUE(c.intact()) << c.label << ": left as it is";
+        EXPECT_EQ(boxes.texts.size(), 1) << c.label << ": the store's own box is shown once";
 
-    // A pipe would hold the start-up until something writes into it.
-    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    {
-        BoxRecorder boxes;
-        DefaultsStore store;
-        ASSERT_EQ(boxes.texts.size(), 1);
-        EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("not a regular file")))
-            << boxes.texts[0].toStdString();
-        store.SavePrefs();
-    }
-    EXPECT_TRUE(QFileInfo(path).exists() && !QFileInfo(path).isFile()) << "the pipe is left as it is";
-    QFile::remove(path);
-
-    // A file the user may not read (root reads everything, so only where the test is not root).
-    writeFile(path, "Mine=precious\n");
-    QFile::setPermissions(path, QFileDevice::WriteOwner);
-    if (!QFile(path).open(QIODevice::ReadOnly)) {
-        BoxRecorder boxes;
-        DefaultsStore store;
-        EXPECT_EQ(boxes.texts.size(), 1);
-        store.SavePrefs();
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        EXPECT_EQ(readFile(path), "Mine=precious\n");
+        c.mend();
+        EXPECT_NO_THROW(store.SavePrefs()) << c.label;
+        EXPECT_EQ(readFile(path), c.written) << c.label;
+        EXPECT_FALSE(store.Changed() || store.LoadFailed()) << c.label;
+        QFile::remove(path);
     }
 }
 

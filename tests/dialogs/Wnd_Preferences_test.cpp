@@ -47,6 +47,9 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
@@ -590,19 +593,66 @@ TEST_F(PrefsTest, OKWithoutChangesNotifiesNothingButRewritesTheFile)
 
 TEST_F(PrefsTest, AFailedSaveIsShownAndKeepsTheWindowOpen)
 {
-    // A folder where a file stands cannot be made.
-    const QString blocker = QFileInfo(prefs->PrefFile()).absolutePath() + "/blocker" + kSmiley;
-    FileFixtures::writeFile(blocker, "a file");
-    prefs->SetPrefFile(blocker + "/Pattwick Preferences");
-    answerQuestions("OK");
-    Wnd_Preferences &w = open();
-    w.fldRecursionLimit->setText("12345");
-    clickOK();
-    ASSERT_EQ(questions.size(), 1);
-    EXPECT_TRUE(questions[0].startsWith("The preferences could not be saved.\n\n"))
-        << questions[0].toStdString();
-    EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(prefs->RecursionLimit(), 12345) << "the value waits in the settings for the next save";
+    const QString settingsFile = prefs->PrefFile();
+    const QString folder = QFileInfo(settingsFile).absolutePath();
+    const auto cleanUp = qScopeGuard([&] { QDir(settingsFile).removeRecursively(); });
+    struct Case {
+        const char *label;
+        // Something in the settings' way, before the settings object is made or after.
+        std::function<void()> beforeStart, afterStart;
+        QString reason;
+    };
+    const Case cases[] = {
+        // A folder where a file stands cannot be made.
+        {"a file where the folder should be",
+         {},
+         [&] {
+             const QString blocker = folder + "/blocker" + kSmiley;
+             FileFixtures::writeFile(blocker, "a file");
+             prefs->SetPrefFile(blocker + "/Pattwick Preferences");
+         },
+         QString::fromLocal8Bit(std::strerror(ENOTDIR))},
+        // The settings file could not be read at start-up (its warning said so): OK used to close
+        // the window as if it had saved.
+        {"a folder in the settings file's place",
+         [&] {
+             QFile::remove(settingsFile);
+             QDir().mkpath(settingsFile);
+         },
+         {},
+         QString::fromLocal8Bit(std::strerror(EISDIR))},
+    };
+    for (const Case &c : cases) {
+        questions.clear();
+        answerQuestions("OK");
+        if (c.beforeStart) {
+            c.beforeStart();
+            auto started = std::make_unique<Pref_Pattwick>();
+            Pref_Pattwick::SetCurrent(started.get());
+            prefs = std::move(started);
+            ASSERT_TRUE(prefs->LoadFailed()) << c.label;
+            questions.clear();
+        }
+        if (c.afterStart)
+            c.afterStart();
+        const QString place = prefs->PrefFile();
+        Wnd_Preferences &w = open();
+        w.fldRecursionLimit->setText("12345");
+        clickOK();
+        ASSERT_EQ(questions.size(), 1) << c.label;
+        EXPECT_TRUE(questions[0].startsWith("The preferences could not be saved.\n\n"))
+            << questions[0].toStdString();
+        // The folder that could not be made, or the file that could not be read.
+        EXPECT_TRUE(questions[0].contains(QDir::toNativeSeparators(QFileInfo(place).absolutePath())))
+            << questions[0].toStdString();
+        EXPECT_TRUE(questions[0].contains(c.reason)) << questions[0].toStdString();
+        EXPECT_TRUE(w.isVisible()) << c.label;
+        EXPECT_EQ(prefs->RecursionLimit(), 12345)
+            << c.label << ": the value waits in the settings for the next save";
+        EXPECT_TRUE(prefs->Changed()) << c.label;
+        w.close();
+    }
+    EXPECT_TRUE(QFileInfo(settingsFile).isDir()) << "the folder is left as it is";
 }
 
 TEST_F(PrefsTest, CancelEscapeAndClosingStoreNothing)
