@@ -12,6 +12,7 @@
 #include <QLockFile>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <atomic>
 #include <cerrno>
@@ -25,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -974,6 +976,79 @@ TEST(Preferences, ALockNoLiveProcessHoldsIsTakenAtOnce)
         EXPECT_FALSE(QFileInfo(lockPath).exists() || QFileInfo(lockPath).isSymLink()) << c.label;
         QFile::remove(lockPath);
     }
+}
+
+// Another program makes its lock file and takes its flock a moment later: a save that probed the
+// file with an flock in between took it from under that program (whose Qt then warned
+// "setNativeLocks failed" and held the lock without one). A lock file younger than 200 ms is
+// neither probed nor taken. A probe shows as an opening of the file that reads nothing; Qt's own
+// looks read the holder's line.
+TEST(Preferences, ALockFileJustMadeIsNeitherProbedNorTaken)
+{
+    TempConfigHome home;
+    const QString path = home.file(kName);
+    const QString lockPath = path + QStringLiteral(".lock");
+    const QByteArray lockName = QFile::encodeName(lockPath);
+    writeFile(path, "kept=as it was\n");
+    Preferences store(kName, QString());
+    store.SetSaveLockWaitMs(20);
+    store.Set(QStringLiteral("new"), QStringLiteral("value"));
+    const auto ageMs = [&lockName] {
+        struct stat info {
+        };
+        timespec now{};
+        ::stat(lockName.constData(), &info);
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        return qint64(now.tv_sec - info.st_mtim.tv_sec) * 1000 +
+               (now.tv_nsec - info.st_mtim.tv_nsec) / 1000000;
+    };
+    // Each try must end while the file is young; a machine that stalls past that tries again.
+    bool judged = false;
+    for (int attempt = 0; attempt < 50 && !judged; ++attempt) {
+        QFile::remove(lockPath);
+        writeFile(lockPath, "not yet a holder's line\n");
+        struct stat made {
+        };
+        ASSERT_EQ(::stat(lockName.constData(), &made), 0);
+        const int events = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(events, 0);
+        const auto closeEvents = qScopeGuard([events] { ::close(events); });
+        ASSERT_GE(::inotify_add_watch(events, lockName.constData(), IN_OPEN | IN_ACCESS | IN_CLOSE_NOWRITE),
+                  0);
+
+        EXPECT_THROW(store.SavePrefs(), IOException) << "a young lock is not taken";
+        if (ageMs() >= 150)
+            continue;
+        judged = true;
+        struct stat after {
+        };
+        EXPECT_TRUE(::stat(lockName.constData(), &after) == 0 && after.st_ino == made.st_ino)
+            << "the lock file stays its maker's";
+        int probes = 0;
+        bool open = false, read = false;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = ::read(events, buffer, sizeof buffer)) > 0;) {
+            for (char *at = buffer; at < buffer + got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(at);
+                if (event->mask & IN_OPEN) {
+                    open = true;
+                    read = false;
+                }
+                if (event->mask & IN_ACCESS)
+                    read = true;
+                if ((event->mask & IN_CLOSE_NOWRITE) && open) {
+                    probes += read ? 0 : 1;
+                    open = false;
+                }
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        EXPECT_EQ(probes, 0);
+    }
+    if (!judged)
+        GTEST_SKIP() << "no try ended within the lock file's first 150 ms";
+    EXPECT_EQ(readFile(path), "kept=as it was\n");
+    EXPECT_TRUE(store.Changed());
 }
 
 TEST(Preferences, AFullDiskKeepsTheOldFileAndSaysWhy)
