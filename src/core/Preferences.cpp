@@ -137,48 +137,64 @@ QString notALock(const QByteArray &lockPath)
     return QStringLiteral("a device");
 }
 
-// True when the regular file no process holds: a holder of ours, or util-linux's flock, keeps an
-// flock on it while it lives. Opened without waiting (a pipe put there meanwhile would wait for a
-// writer), and judged only where flock works.
-bool unheld(const QByteArray &lockPath, struct stat &info)
+// Lock files younger than this are never probed: a holder makes its file and only then takes its
+// flock, and a probe in between would take the flock from under it (its Qt then holds the lock
+// without one, which the stale rules could later take from it while it still writes).
+constexpr qint64 kLockGraceMs = 200;
+
+bool youngerThanGrace(const struct stat &info)
 {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 ageMs = qint64(now.tv_sec - info.st_mtim.tv_sec) * 1000 +
+                         (qint64(now.tv_nsec) - info.st_mtim.tv_nsec) / 1000000;
+    // A time in the future (a clock set back) is judged by its distance as well.
+    return std::abs(ageMs) <= kLockGraceMs;
+}
+
+// True when the regular file that lstat saw (seen) is still in its place, past the grace, and no
+// process holds it: a holder of ours, or util-linux's flock, keeps an flock on it while it lives.
+// Opened without waiting (a pipe put there meanwhile would wait for a writer), judged again on
+// what was opened (a holder may have made a new file meanwhile), and probed only where flock
+// works.
+bool unheld(const QByteArray &lockPath, const struct stat &seen)
+{
+    if (youngerThanGrace(seen))
+        return false;
     const int fd = ::open(lockPath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool free = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    struct stat info {
+    };
+    const bool free = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_ino == seen.st_ino &&
+                      info.st_dev == seen.st_dev && !youngerThanGrace(info) &&
+                      ::flock(fd, LOCK_EX | LOCK_NB) == 0;
     ::close(fd);
     return free;
 }
 
 // Clears what stands in the lock's place that no process holds and QLockFile would not take
 // before its stale age: a link that leads nowhere, or a lock file without its holder's line (left
-// by flock, or by a holder that ended before it wrote it) that no one holds. Such a file just made
-// by a holder that has not yet taken its flock is younger than the grace, and stays. As QLockFile
-// does, the removal happens under its ".rmlock", so that two instances never remove each other's
-// new lock. True when something was removed.
+// by flock, or by a holder that ended before it wrote it) that no one holds and that is past the
+// grace. As QLockFile does, the removal happens under its ".rmlock", so that two instances never
+// remove each other's new lock. True when something was removed.
 bool clearUnheldLock(const QString &lockPath)
 {
-    constexpr qint64 kGraceMs = 200;
     const QByteArray path = QFile::encodeName(lockPath);
     const auto removable = [&path] {
-        struct stat link {};
+        struct stat link {
+        };
         if (::lstat(path.constData(), &link) != 0)
             return false;
         if (S_ISLNK(link.st_mode))
             return notALock(path) == QLatin1String("a link");
-        struct stat info {};
-        if (!S_ISREG(link.st_mode) || !unheld(path, info) || info.st_ino != link.st_ino)
+        if (!S_ISREG(link.st_mode) || !unheld(path, link))
             return false;
         qint64 pid = 0;
         QString host, application;
         QLockFile reader(QFile::decodeName(path));
-        if (info.st_size > 0 && reader.getLockInfo(&pid, &host, &application))
-            return false; // QLockFile judges a lock that names its holder
-        timespec now {};
-        ::clock_gettime(CLOCK_REALTIME, &now);
-        const qint64 ageMs = qint64(now.tv_sec - info.st_mtim.tv_sec) * 1000 +
-                             (qint64(now.tv_nsec) - info.st_mtim.tv_nsec) / 1000000;
-        return std::abs(ageMs) > kGraceMs;
+        // QLockFile judges a lock that names its holder.
+        return link.st_size == 0 || !reader.getLockInfo(&pid, &host, &application);
     };
     if (!removable())
         return false;
@@ -495,8 +511,6 @@ void Preferences::SavePrefs()
     QMutexLocker lock(&zFlag);
     if (SavePreferences())
         return;
-    if (mLoadFailed)
-        return;
 
     const QString path = PrefFile();
     if (path.isEmpty()) {
@@ -543,6 +557,7 @@ void Preferences::SavePrefs()
     }
     // A key another instance removed stays listed, so that this store does not bring it back.
     mSaved.insert(merged);
+    mLoadFailed = false;
     mChangedKeys.clear();
     mChanged = false;
 }

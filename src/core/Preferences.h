@@ -27,7 +27,7 @@
 // user's configuration folder; never in the current working directory.
 //
 // A file that exists but cannot be read is never written: the store runs on its defaults and says
-// why once. A file with lines that do not parse is copied aside (a ".bak" beside it) before it is
+// why once, and a save fails with the reason while the file still cannot be read. A file with lines that do not parse is copied aside (a ".bak" beside it) before it is
 // first rewritten; one larger than kMaxFileSize is not read but moved aside with a message.
 //
 // Several instances may share the file: a save reads it again and writes over it only the keys
@@ -116,8 +116,9 @@ public:
     // removes the file); see above. The old file stays intact until
     // the new one is complete. Throws IOException with the system's reason (NilObjectException
     // without a folder) on failure, also when another program keeps the lock past the wait;
-    // Changed and the changes then stay for the next save. Does nothing while the file could not
-    // be read.
+    // Changed and the changes then stay for the next save. A file that cannot be read (a folder or
+    // a pipe in its place, say) fails the save as well and is left as it is; once it can be read,
+    // the changes are written over its content.
     virtual void SavePrefs();
     virtual void Clear(const QString &key);
     virtual QString HexEncode(const QString &text);
@@ -142,7 +143,7 @@ public:
     // True after a change of the table until SavePrefs has written it.
     bool Changed() const;
     void SetChanged(bool changed);
-    // True when the settings file exists but could not be read; SavePrefs then writes nothing.
+    // True when the settings file exists but could not be read, until a save has written it.
     bool LoadFailed() const;
 
     // Text forms of the typed values.
@@ -232,7 +233,7 @@ private:
 
     bool mChanged = false;
     int mSaveLockWaitMs = kSaveLockWaitMs;
-    // The file exists but could not be read: it is never written.
+    // The file exists but could not be read: it is not written until a save can read it.
     bool mLoadFailed = false;
     // The file's entries as this store last read or wrote them (also those removed since by
     // another instance), and the keys this store set or cleared since: a save writes over the

@@ -29,12 +29,16 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -149,6 +153,20 @@ void applySampleSize(QWidget *sample, double size)
     sample->setFont(font);
 }
 
+// The width a check box needs for its whole caption in bold, as its size hint measures it.
+int boldCaptionWidth(const QCheckBox *box)
+{
+    QFont bold = box->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.fontMetrics = metrics;
+    option.text = box->text();
+    const QSize text = metrics.size(Qt::TextShowMnemonic, box->text());
+    return box->style()->sizeFromContents(QStyle::CT_CheckBox, &option, text, box).width();
+}
+
 } // namespace
 
 // ---- Showing ------------------------------------------------------------------------------------
@@ -178,7 +196,7 @@ Wnd_Preferences::Wnd_Preferences(QWidget *parent) : QDialog(parent)
     settings();
     Layout();
     CreateControls();
-    pFitLabelsForBold();
+    pFitCaptionsForBold();
     pOpenControls();
     pSetTabOrder();
     sCurrent = this;
@@ -502,33 +520,63 @@ void Wnd_Preferences::_CreateControls1()
                                "want to save changes even if you made none."));
 }
 
-void Wnd_Preferences::pFitLabelsForBold()
+void Wnd_Preferences::pFitCaptionsForBold()
 {
-    // The Defaults buttons mark these labels bold for a moment: each is as wide as its bold text
-    // (up to the page's right margin), and the control beside it starts after it, keeping its
-    // right edge.
-    const std::pair<QLabel *, QWidget *> rows[] = {
-        {lblRecursionLimit, nullptr},
-        {lblBacktrackingLimit, nullptr},
-        {lblPatternFontSize, fldPatternFontSize},
-        {lblTextFontSize, fldTextFontSize},
-        {lblMatchColor1, cvsMatchTextColor1},
-        {lblMatchColor2, cvsMatchTextColor2},
+    // The Defaults buttons mark these captions bold for a moment: each control grows to its bold
+    // text, up to the control beside it (or the limit of its row). A control beside it that has a
+    // caption of its own first grows right to the limit and then, where that is not enough, left;
+    // otherwise it moves right for the first, keeping its right edge and its own caption's room.
+    struct Row {
+        QWidget *control;
+        QWidget *beside;
+        int limit; // the right edge that nothing of the row passes
     };
     constexpr int kGap = 2;
-    for (const auto &[label, beside] : rows) {
-        const int wanted = M_DialogControls::BoldTextWidth(label);
-        if (wanted <= label->width())
-            continue;
-        const int left = mWindowPlaces.value(label).x();
-        const int right = beside ? mWindowPlaces.value(beside).x() + beside->width() : kPageRight;
-        const int width = std::min(wanted, right - left);
-        label->resize(width, label->height());
-        if (!beside || left + width + kGap <= mWindowPlaces.value(beside).x())
-            continue;
-        QPoint &besidePlace = mWindowPlaces[beside];
-        besidePlace.setX(left + width + kGap);
-        beside->resize(right - besidePlace.x(), beside->height());
+    const int limitsColumn = mWindowPlaces.value(lblRecursionLimit).x() - kGap;
+    std::vector<Row> rows = {
+        {lblRecursionLimit, nullptr, kPageRight},
+        {lblBacktrackingLimit, nullptr, kPageRight},
+        {lblPatternFontSize, fldPatternFontSize, kPageRight},
+        {lblTextFontSize, fldTextFontSize, kPageRight},
+        {lblMatchColor1, cvsMatchTextColor1, kPageRight},
+        {lblMatchColor2, cvsMatchTextColor2, kPageRight},
+        {cbCheckForUpdateAtStartup, cbEnableHelpTags, kPageRight},
+        {cbCheckForReleaseVersionOnly, cbTemplatesAreClean, kPageRight},
+    };
+    for (QCheckBox *box : cbRegExOption)
+        rows.push_back({box, nullptr, limitsColumn});
+
+    const auto boldWidth = [](const QWidget *control) {
+        if (const auto *label = qobject_cast<const QLabel *>(control))
+            return M_DialogControls::BoldTextWidth(label);
+        if (const auto *box = qobject_cast<const QCheckBox *>(control))
+            return boldCaptionWidth(box);
+        return 0;
+    };
+    for (const Row &row : rows) {
+        const int left = mWindowPlaces.value(row.control).x();
+        const int designed = row.control->width();
+        const int need = boldWidth(row.control);
+        int right = row.limit;
+        bool squeezed = false;
+        if (row.beside) {
+            QPoint &besidePlace = mWindowPlaces[row.beside];
+            const int besideNeed = boldWidth(row.beside);
+            int besideRight = besidePlace.x() + row.beside->width();
+            if (besideNeed > row.beside->width())
+                besideRight = std::max(besideRight, std::min(row.limit, besidePlace.x() + besideNeed));
+            // Room for its own caption, then for the first control's, which never gives up its own.
+            int besideLeft = std::min(besidePlace.x(), besideRight - besideNeed);
+            besideLeft = std::max(besideLeft, std::min(left + need + kGap, besideRight - besideNeed));
+            squeezed = besideLeft < besidePlace.x();
+            besidePlace.setX(besideLeft);
+            row.beside->resize(besideRight - besideLeft, row.beside->height());
+            right = besideLeft - kGap;
+        }
+        if (squeezed)
+            row.control->resize(std::min(std::max(designed, need), right - left), row.control->height());
+        else if (need > designed)
+            row.control->resize(std::max(designed, std::min(need, right - left)), row.control->height());
     }
     pPlacePageControls();
 }

@@ -135,7 +135,8 @@ private:
     T *pMakeCaptioned(int page, const char *name, int left, int top, int width, int height,
                       const QString &caption, const QFont &font);
     void pPlacePageControls();
-    void pFitLabelsForBold();
+    // Makes room for the captions a Defaults button shows bold.
+    void pFitCaptionsForBold();
     void pSetHelpTag(QWidget *control, const QString &text);
 
     // Open handlers.

@@ -52,5 +52,11 @@ TEST(AppStartupMessage, ASettingsWarningIsAnsweredAndThenTheFirstWindowOpens)
             main->SetIsDirty(false);
         window->close();
     }
+    // Quitting says that the settings could not be saved, and leaves the folder as it is.
+    app.CloseSettings();
+    ASSERT_EQ(answers.shown.size(), 2);
+    EXPECT_TRUE(answers.shown[1].contains(QStringLiteral("could not save its settings")))
+        << answers.shown[1].toStdString();
+    EXPECT_EQ(FileFixtures::readFile(settings + QStringLiteral("/kept")), "kept");
     App::SetExitHandler({});
 }

@@ -12,6 +12,7 @@
 #include <QLockFile>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <atomic>
 #include <cerrno>
@@ -25,6 +26,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -423,53 +425,91 @@ struct BoxRecorder {
 
 } // namespace
 
-TEST(Preferences, AFileThatCannotBeReadIsNeverWrittenAndTheUserIsToldOnce)
+// Something in the settings file's place that cannot be read: the store says so once and runs on
+// its defaults; a save fails with the reason (it used to return as if it had saved) and leaves the
+// thing as it is, and once it is gone or readable the changes are written.
+TEST(Preferences, AFileThatCannotBeReadIsNeverWrittenAndASaveSaysWhy)
 {
     TempConfigHome home;
     const QString path = home.file(kName);
-
-    // Something that is there but cannot be read as a settings file.
-    ASSERT_TRUE(QDir().mkpath(path));
-    writeFile(path + QStringLiteral("/inside"), "kept");
-    {
+    const QByteArray name = QFile::encodeName(path);
+    struct Case {
+        const char *label;
+        std::function<bool()> obstruct;
+        QString reason;
+        std::function<bool()> intact;
+        std::function<void()> mend;
+        QByteArray written;
+    };
+    const Case cases[] = {
+        {"a folder",
+         [&] {
+             QDir().mkpath(path);
+             writeFile(path + QStringLiteral("/inside"), "kept");
+             return QFileInfo(path).isDir();
+         },
+         QString::fromLocal8Bit(std::strerror(EISDIR)),
+         [&] { return readFile(path + QStringLiteral("/inside")) == "kept"; },
+         [&] { QDir(path).removeRecursively(); }, "Default=d\nk=v\n"},
+        // A pipe would hold the start-up until something writes into it.
+        {"a named pipe", [&] { return ::mkfifo(name.constData(), 0600) == 0; },
+         QStringLiteral("not a regular file"),
+         [&] {
+             struct stat info {
+             };
+             return ::lstat(name.constData(), &info) == 0 && S_ISFIFO(info.st_mode);
+         },
+         [&] { QFile::remove(path); }, "Default=d\nk=v\n"},
+        // Root reads every file: that case only runs where the test is not root.
+        {"a file the user may not read",
+         [&] {
+             writeFile(path, "Mine=precious\n");
+             QFile::setPermissions(path, QFileDevice::WriteOwner);
+             return !QFile(path).open(QIODevice::ReadOnly);
+         },
+         QString::fromLocal8Bit(std::strerror(EACCES)),
+         [&] {
+             QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+             const bool kept = readFile(path) == "Mine=precious\n";
+             QFile::setPermissions(path, QFileDevice::WriteOwner);
+             return kept;
+         },
+         [&] { QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner); },
+         "Default=d\nMine=precious\nk=v\n"},
+    };
+    for (const Case &c : cases) {
+        if (!c.obstruct()) {
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            QFile::remove(path);
+            continue;
+        }
         BoxRecorder boxes;
         DefaultsStore store;
-        ASSERT_EQ(boxes.texts.size(), 1);
+        ASSERT_EQ(boxes.texts.size(), 1) << c.label;
         EXPECT_TRUE(boxes.texts[0].contains(QDir::toNativeSeparators(path))) << boxes.texts[0].toStdString();
-        EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("default settings"))) << boxes.texts[0].toStdString();
-        EXPECT_TRUE(store.LoadFailed());
+        EXPECT_TRUE(boxes.texts[0].contains(c.reason)) << boxes.texts[0].toStdString();
+        EXPECT_TRUE(store.LoadFailed()) << c.label;
         EXPECT_EQ(store.Get(QStringLiteral("Default")), QStringLiteral("d")) << "it runs on its defaults";
+
         store.Set(QStringLiteral("k"), QStringLiteral("v"));
-        EXPECT_NO_THROW(store.SavePrefs());
-        EXPECT_EQ(boxes.texts.size(), 1) << "said once";
-    }
-    EXPECT_TRUE(QFileInfo(path).isDir());
-    EXPECT_EQ(readFile(path + QStringLiteral("/inside")), "kept");
-    QDir(path).removeRecursively();
+        QString message;
+        try {
+            store.SavePrefs();
+        } catch (const IOException &error) {
+            message = error.Message();
+        }
+        EXPECT_TRUE(message.contains(QDir::toNativeSeparators(path)))
+            << c.label << ": " << message.toStdString();
+        EXPECT_TRUE(message.contains(c.reason)) << c.label << ": " << message.toStdString();
+        EXPECT_TRUE(store.Changed()) << c.label << ": the changes wait for the next save";
+        EXPECT_TRUE(c.intact()) << c.label << ": left as it is";
+        EXPECT_EQ(boxes.texts.size(), 1) << c.label << ": the store's own box is shown once";
 
-    // A pipe would hold the start-up until something writes into it.
-    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    {
-        BoxRecorder boxes;
-        DefaultsStore store;
-        ASSERT_EQ(boxes.texts.size(), 1);
-        EXPECT_TRUE(boxes.texts[0].contains(QStringLiteral("not a regular file")))
-            << boxes.texts[0].toStdString();
-        store.SavePrefs();
-    }
-    EXPECT_TRUE(QFileInfo(path).exists() && !QFileInfo(path).isFile()) << "the pipe is left as it is";
-    QFile::remove(path);
-
-    // A file the user may not read (root reads everything, so only where the test is not root).
-    writeFile(path, "Mine=precious\n");
-    QFile::setPermissions(path, QFileDevice::WriteOwner);
-    if (!QFile(path).open(QIODevice::ReadOnly)) {
-        BoxRecorder boxes;
-        DefaultsStore store;
-        EXPECT_EQ(boxes.texts.size(), 1);
-        store.SavePrefs();
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        EXPECT_EQ(readFile(path), "Mine=precious\n");
+        c.mend();
+        EXPECT_NO_THROW(store.SavePrefs()) << c.label;
+        EXPECT_EQ(readFile(path), c.written) << c.label;
+        EXPECT_FALSE(store.Changed() || store.LoadFailed()) << c.label;
+        QFile::remove(path);
     }
 }
 
@@ -936,6 +976,79 @@ TEST(Preferences, ALockNoLiveProcessHoldsIsTakenAtOnce)
         EXPECT_FALSE(QFileInfo(lockPath).exists() || QFileInfo(lockPath).isSymLink()) << c.label;
         QFile::remove(lockPath);
     }
+}
+
+// Another program makes its lock file and takes its flock a moment later: a save that probed the
+// file with an flock in between took it from under that program (whose Qt then warned
+// "setNativeLocks failed" and held the lock without one). A lock file younger than 200 ms is
+// neither probed nor taken. A probe shows as an opening of the file that reads nothing; Qt's own
+// looks read the holder's line.
+TEST(Preferences, ALockFileJustMadeIsNeitherProbedNorTaken)
+{
+    TempConfigHome home;
+    const QString path = home.file(kName);
+    const QString lockPath = path + QStringLiteral(".lock");
+    const QByteArray lockName = QFile::encodeName(lockPath);
+    writeFile(path, "kept=as it was\n");
+    Preferences store(kName, QString());
+    store.SetSaveLockWaitMs(20);
+    store.Set(QStringLiteral("new"), QStringLiteral("value"));
+    const auto ageMs = [&lockName] {
+        struct stat info {
+        };
+        timespec now{};
+        ::stat(lockName.constData(), &info);
+        ::clock_gettime(CLOCK_REALTIME, &now);
+        return qint64(now.tv_sec - info.st_mtim.tv_sec) * 1000 +
+               (now.tv_nsec - info.st_mtim.tv_nsec) / 1000000;
+    };
+    // Each try must end while the file is young; a machine that stalls past that tries again.
+    bool judged = false;
+    for (int attempt = 0; attempt < 50 && !judged; ++attempt) {
+        QFile::remove(lockPath);
+        writeFile(lockPath, "not yet a holder's line\n");
+        struct stat made {
+        };
+        ASSERT_EQ(::stat(lockName.constData(), &made), 0);
+        const int events = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(events, 0);
+        const auto closeEvents = qScopeGuard([events] { ::close(events); });
+        ASSERT_GE(::inotify_add_watch(events, lockName.constData(), IN_OPEN | IN_ACCESS | IN_CLOSE_NOWRITE),
+                  0);
+
+        EXPECT_THROW(store.SavePrefs(), IOException) << "a young lock is not taken";
+        if (ageMs() >= 150)
+            continue;
+        judged = true;
+        struct stat after {
+        };
+        EXPECT_TRUE(::stat(lockName.constData(), &after) == 0 && after.st_ino == made.st_ino)
+            << "the lock file stays its maker's";
+        int probes = 0;
+        bool open = false, read = false;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = ::read(events, buffer, sizeof buffer)) > 0;) {
+            for (char *at = buffer; at < buffer + got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(at);
+                if (event->mask & IN_OPEN) {
+                    open = true;
+                    read = false;
+                }
+                if (event->mask & IN_ACCESS)
+                    read = true;
+                if ((event->mask & IN_CLOSE_NOWRITE) && open) {
+                    probes += read ? 0 : 1;
+                    open = false;
+                }
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        EXPECT_EQ(probes, 0);
+    }
+    if (!judged)
+        GTEST_SKIP() << "no try ended within the lock file's first 150 ms";
+    EXPECT_EQ(readFile(path), "kept=as it was\n");
+    EXPECT_TRUE(store.Changed());
 }
 
 TEST(Preferences, AFullDiskKeepsTheOldFileAndSaysWhy)

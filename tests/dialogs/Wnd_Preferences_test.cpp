@@ -39,12 +39,17 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
@@ -225,6 +230,8 @@ TEST_F(PrefsTest, ControlsStandAtTheirWindowCoordinates)
     struct Place {
         QWidget *control;
         QRect rect;
+        // Grown for its bold caption where the font needs it (MarkedCheckBoxesFitTheirBoldCaptions).
+        bool fitted = false;
     };
     const Place general[] = {
         {w.ccDialogButtons, {193, 517, 275, 32}},
@@ -235,16 +242,16 @@ TEST_F(PrefsTest, ControlsStandAtTheirWindowCoordinates)
         {w.lblRecursionLimit, {305, 78, 126, 20}},
         {w.lblLabel[1], {40, 239, 170, 20}},
         {w.mnuLineEndType, {209, 240, 238, 20}},
-        {w.cbRegExOption[0], {84, 78, 189, 20}},
-        {w.cbRegExOption[3], {84, 138, 189, 20}},
-        {w.cbRegExOption[6], {84, 198, 189, 20}},
+        {w.cbRegExOption[0], {84, 78, 189, 20}, true},
+        {w.cbRegExOption[3], {84, 138, 189, 20}, true},
+        {w.cbRegExOption[6], {84, 198, 189, 20}, true},
         {w.Separator2, {40, 340, 407, 4}},
-        {w.cbEnableHelpTags, {272, 356, 175, 20}},
-        {w.cbCheckForReleaseVersionOnly, {40, 375, 220, 20}},
-        {w.cbCheckForUpdateAtStartup, {40, 356, 220, 20}},
+        {w.cbEnableHelpTags, {272, 356, 175, 20}, true},
+        {w.cbCheckForReleaseVersionOnly, {40, 375, 220, 20}, true},
+        {w.cbCheckForUpdateAtStartup, {40, 356, 220, 20}, true},
         {w.lblLabel[0], {40, 46, 436, 20}},
         {w.btnDefaultsGeneral, {40, 465, 80, 25}},
-        {w.cbTemplatesAreClean, {272, 375, 175, 20}},
+        {w.cbTemplatesAreClean, {272, 375, 175, 20}, true},
     };
     const Place appearance[] = {
         {w.lblTextFontSize, {367, 260, 35, 20}},
@@ -262,7 +269,13 @@ TEST_F(PrefsTest, ControlsStandAtTheirWindowCoordinates)
         {w.fldTextSample, {40, 352, 407, 56}},
     };
     for (const Place &p : general) {
-        EXPECT_EQ(placeOf(p.control, &w), p.rect) << p.control->objectName().toStdString();
+        const QRect place = placeOf(p.control, &w);
+        if (p.fitted) {
+            EXPECT_EQ(place.top(), p.rect.top()) << p.control->objectName().toStdString();
+            EXPECT_EQ(place.height(), p.rect.height()) << p.control->objectName().toStdString();
+        } else {
+            EXPECT_EQ(place, p.rect) << p.control->objectName().toStdString();
+        }
         EXPECT_TRUE(p.control->isVisible()) << p.control->objectName().toStdString();
     }
     w.TabPanel1->setCurrentIndex(1);
@@ -580,19 +593,66 @@ TEST_F(PrefsTest, OKWithoutChangesNotifiesNothingButRewritesTheFile)
 
 TEST_F(PrefsTest, AFailedSaveIsShownAndKeepsTheWindowOpen)
 {
-    // A folder where a file stands cannot be made.
-    const QString blocker = QFileInfo(prefs->PrefFile()).absolutePath() + "/blocker" + kSmiley;
-    FileFixtures::writeFile(blocker, "a file");
-    prefs->SetPrefFile(blocker + "/Pattwick Preferences");
-    answerQuestions("OK");
-    Wnd_Preferences &w = open();
-    w.fldRecursionLimit->setText("12345");
-    clickOK();
-    ASSERT_EQ(questions.size(), 1);
-    EXPECT_TRUE(questions[0].startsWith("The preferences could not be saved.\n\n"))
-        << questions[0].toStdString();
-    EXPECT_TRUE(w.isVisible());
-    EXPECT_EQ(prefs->RecursionLimit(), 12345) << "the value waits in the settings for the next save";
+    const QString settingsFile = prefs->PrefFile();
+    const QString folder = QFileInfo(settingsFile).absolutePath();
+    const auto cleanUp = qScopeGuard([&] { QDir(settingsFile).removeRecursively(); });
+    struct Case {
+        const char *label;
+        // Something in the settings' way, before the settings object is made or after.
+        std::function<void()> beforeStart, afterStart;
+        QString reason;
+    };
+    const Case cases[] = {
+        // A folder where a file stands cannot be made.
+        {"a file where the folder should be",
+         {},
+         [&] {
+             const QString blocker = folder + "/blocker" + kSmiley;
+             FileFixtures::writeFile(blocker, "a file");
+             prefs->SetPrefFile(blocker + "/Pattwick Preferences");
+         },
+         QString::fromLocal8Bit(std::strerror(ENOTDIR))},
+        // The settings file could not be read at start-up (its warning said so): OK used to close
+        // the window as if it had saved.
+        {"a folder in the settings file's place",
+         [&] {
+             QFile::remove(settingsFile);
+             QDir().mkpath(settingsFile);
+         },
+         {},
+         QString::fromLocal8Bit(std::strerror(EISDIR))},
+    };
+    for (const Case &c : cases) {
+        questions.clear();
+        answerQuestions("OK");
+        if (c.beforeStart) {
+            c.beforeStart();
+            auto started = std::make_unique<Pref_Pattwick>();
+            Pref_Pattwick::SetCurrent(started.get());
+            prefs = std::move(started);
+            ASSERT_TRUE(prefs->LoadFailed()) << c.label;
+            questions.clear();
+        }
+        if (c.afterStart)
+            c.afterStart();
+        const QString place = prefs->PrefFile();
+        Wnd_Preferences &w = open();
+        w.fldRecursionLimit->setText("12345");
+        clickOK();
+        ASSERT_EQ(questions.size(), 1) << c.label;
+        EXPECT_TRUE(questions[0].startsWith("The preferences could not be saved.\n\n"))
+            << questions[0].toStdString();
+        // The folder that could not be made, or the file that could not be read.
+        EXPECT_TRUE(questions[0].contains(QDir::toNativeSeparators(QFileInfo(place).absolutePath())))
+            << questions[0].toStdString();
+        EXPECT_TRUE(questions[0].contains(c.reason)) << questions[0].toStdString();
+        EXPECT_TRUE(w.isVisible()) << c.label;
+        EXPECT_EQ(prefs->RecursionLimit(), 12345)
+            << c.label << ": the value waits in the settings for the next save";
+        EXPECT_TRUE(prefs->Changed()) << c.label;
+        w.close();
+    }
+    EXPECT_TRUE(QFileInfo(settingsFile).isDir()) << "the folder is left as it is";
 }
 
 TEST_F(PrefsTest, CancelEscapeAndClosingStoreNothing)
@@ -799,6 +859,42 @@ TEST_F(PrefsTest, MarkedLabelsFitTheirBoldText)
     EXPECT_EQ(placeOf(w.cvsMatchTextColor2, &w).adjusted(0, 0, 1, 1).bottomRight(), QPoint(448, 329));
     EXPECT_EQ(placeOf(w.cvsMatchTextColor1, &w).top(), 305);
     EXPECT_EQ(placeOf(w.cvsMatchTextColor2, &w).top(), 305);
+}
+
+// A marked check box shows its whole bold caption ("String Begin Is Line Begin" lost its last
+// letters) and stays clear of every other control of its page.
+TEST_F(PrefsTest, MarkedCheckBoxesFitTheirBoldCaptions)
+{
+    Wnd_Preferences &w = open();
+    QList<QCheckBox *> boxes(std::begin(w.cbRegExOption), std::end(w.cbRegExOption));
+    boxes << w.cbEnableHelpTags << w.cbCheckForReleaseVersionOnly << w.cbCheckForUpdateAtStartup
+          << w.cbTemplatesAreClean;
+    // The window opens on the factory values: every box differs from them after a click.
+    for (QCheckBox *box : boxes)
+        box->click();
+    QTest::mouseClick(w.btnDefaultsGeneral, Qt::LeftButton);
+
+    const QRect page = placeOf(w.TabPanel1->currentWidget(), &w);
+    for (QCheckBox *box : boxes) {
+        const std::string name = box->text().toStdString();
+        ASSERT_TRUE(box->font().bold()) << name;
+        QStyleOptionButton option;
+        option.initFrom(box);
+        option.text = box->text();
+        const QRect caption = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+        EXPECT_GE(caption.width(), box->fontMetrics().horizontalAdvance(box->text())) << name;
+        const QRect place = placeOf(box, &w);
+        EXPECT_LE(place.right(), page.right()) << name;
+        // The rows of the design touch each other: what stands beside a box is on its middle line.
+        for (QWidget *other : box->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            const QRect there = placeOf(other, &w);
+            if (other != box && other->isVisible() && there.left() > place.left() &&
+                there.top() <= place.center().y() && there.bottom() >= place.center().y()) {
+                EXPECT_LT(place.right(), there.left())
+                    << name << " reaches into " << other->objectName().toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(PrefsTest, DefaultsThenCancelChangesNothing)
@@ -1094,4 +1190,15 @@ TEST_F(PrefsTest, Screenshots)
         QApplication::processEvents();
         EXPECT_TRUE(w.grab().save(QDir(folder).filePath(QString::fromLatin1(names[page]))));
     }
+    // The General page while its Defaults button marks what it changed (the marks' timer is
+    // stopped, so a loaded machine takes the same picture).
+    w.TabPanel1->setCurrentIndex(0);
+    for (QCheckBox *box : {w.cbRegExOption[1], w.cbRegExOption[4], w.cbRegExOption[6],
+                           w.cbCheckForUpdateAtStartup, w.cbTemplatesAreClean})
+        box->click();
+    w.fldRecursionLimit->setText("20000");
+    QTest::mouseClick(w.btnDefaultsGeneral, Qt::LeftButton);
+    w.tmrUnhighlightControls->stop();
+    QApplication::processEvents();
+    EXPECT_TRUE(w.grab().save(QDir(folder).filePath(QStringLiteral("preferences-general-defaults.png"))));
 }
