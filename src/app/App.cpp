@@ -362,6 +362,8 @@ bool App::IsOpeningDocuments() const
         return true;
     if (mOpenQueue.Timer() && !mOpenQueue.Queue().isEmpty())
         return true;
+    if (M_Documents::IsWaiting())
+        return true;
     // An activation with no document window open brings a new one shortly.
     return mReactivateTimer && mReactivateTimer->isActive() && M_WindowList::OpenMainWindows().isEmpty();
 }

@@ -90,8 +90,8 @@ public:
     // Quit as soon as the last window has closed (set by the start-up routine).
     void SetAllowAutoQuit(bool allow) { zAllowAutoQuit = allow; }
     bool AllowAutoQuit() const { return zAllowAutoQuit; }
-    // Documents wait in the open queue or a window is being opened: no time to quit for want of
-    // windows.
+    // Documents wait in the open queue (or for a window's reading) or a window is being opened:
+    // no time to quit for want of windows.
     bool IsOpeningDocuments() const;
     // Ends the event loop with the code, through the exit handler; tests install their own.
     static void ExitEventLoop(int code);
