@@ -87,6 +87,8 @@ Pref_Pattwick &prefs()
 App::App(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Pattwick"));
+    // The entry the install puts in: the desktop matches the windows to it (and its icon).
+    setDesktopFileName(QStringLiteral("pattwick"));
     setApplicationVersion(ShortVersion());
     UnhandledException::SetHandler(
         [this](const RuntimeException &error) { Event_UnhandledException(error); });
