@@ -227,6 +227,11 @@ void App::Event_Open()
 void App::Event_Activate()
 {
     zIsActive = true;
+    pStartReactivateTimer();
+}
+
+void App::pStartReactivateTimer()
+{
     if (!M_AppState::gAppOpened)
         return;
     // The old timer may be the one whose tick led here.
@@ -235,6 +240,21 @@ void App::Event_Activate()
         mReactivateTimer.release()->deleteLater();
     }
     mReactivateTimer = std::make_unique<Tmr_Reactivate_App>(this);
+}
+
+void App::TakeHandedOver(const QStringList &files)
+{
+    for (const QString &file : files)
+        OpenDocument(file);
+    if (!files.isEmpty())
+        return;
+    for (QWidget *window : WindowRegistry::Windows()) {
+        if (window->isVisible()) {
+            WindowRegistry::BringToFront(window);
+            break;
+        }
+    }
+    pStartReactivateTimer();
 }
 
 void App::Event_Deactivate()
