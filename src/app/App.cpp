@@ -87,6 +87,8 @@ Pref_Pattwick &prefs()
 App::App(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Pattwick"));
+    // The entry the install puts in: the desktop matches the windows to it (and its icon).
+    setDesktopFileName(QStringLiteral("pattwick"));
     setApplicationVersion(ShortVersion());
     UnhandledException::SetHandler(
         [this](const RuntimeException &error) { Event_UnhandledException(error); });
@@ -225,6 +227,11 @@ void App::Event_Open()
 void App::Event_Activate()
 {
     zIsActive = true;
+    pStartReactivateTimer();
+}
+
+void App::pStartReactivateTimer()
+{
     if (!M_AppState::gAppOpened)
         return;
     // The old timer may be the one whose tick led here.
@@ -233,6 +240,21 @@ void App::Event_Activate()
         mReactivateTimer.release()->deleteLater();
     }
     mReactivateTimer = std::make_unique<Tmr_Reactivate_App>(this);
+}
+
+void App::TakeHandedOver(const QStringList &files)
+{
+    for (const QString &file : files)
+        OpenDocument(file);
+    if (!files.isEmpty())
+        return;
+    for (QWidget *window : WindowRegistry::Windows()) {
+        if (window->isVisible()) {
+            WindowRegistry::BringToFront(window);
+            break;
+        }
+    }
+    pStartReactivateTimer();
 }
 
 void App::Event_Deactivate()
@@ -361,6 +383,8 @@ bool App::IsOpeningDocuments() const
     if (zWindowsOpening > 0)
         return true;
     if (mOpenQueue.Timer() && !mOpenQueue.Queue().isEmpty())
+        return true;
+    if (M_Documents::IsWaiting())
         return true;
     // An activation with no document window open brings a new one shortly.
     return mReactivateTimer && mReactivateTimer->isActive() && M_WindowList::OpenMainWindows().isEmpty();

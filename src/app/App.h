@@ -79,6 +79,10 @@ public:
     // What the toolkit's NewDocument and OpenDocument do: raise the events.
     void NewDocument();
     void OpenDocument(const QString &file);
+    // The documents a later start of the program handed over (SingleInstance) are queued as the
+    // desktop's; none brings the front window forward and, as an activation does, a new window
+    // when no document window is open.
+    void TakeHandedOver(const QStringList &files);
     // The application is the active one.
     bool Frontmost() const { return zIsActive; }
 
@@ -90,8 +94,8 @@ public:
     // Quit as soon as the last window has closed (set by the start-up routine).
     void SetAllowAutoQuit(bool allow) { zAllowAutoQuit = allow; }
     bool AllowAutoQuit() const { return zAllowAutoQuit; }
-    // Documents wait in the open queue or a window is being opened: no time to quit for want of
-    // windows.
+    // Documents wait in the open queue (or for a window's reading) or a window is being opened:
+    // no time to quit for want of windows.
     bool IsOpeningDocuments() const;
     // Ends the event loop with the code, through the exit handler; tests install their own.
     static void ExitEventLoop(int code);
@@ -149,6 +153,7 @@ private:
     friend void M_AppLifecycle::Startup();
 
     void pDoEnableMenuItems();
+    void pStartReactivateTimer();
     QString pGetOpenFolderItem(const QString &prompt);
     void pShowPreferences();
     static void pShowUnhandledExceptionBox(const QString &report);

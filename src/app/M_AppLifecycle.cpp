@@ -6,6 +6,7 @@
 #include "app/Tmr_Quit_After_Last_Window.h"
 #include "app/Tmr_UpdateMenu.h"
 #include "core/M_AppFolders.h"
+#include "documents/M_Documents.h"
 #include "menus/M_InsertMenus.h"
 #include "platform/IdleTimers.h"
 #include "platform/MenuDispatch.h"
@@ -45,6 +46,7 @@ void Shutdown()
         app->CloseSettings();
         M_AppFolders::DeleteTemporaryItems();
         app->OpenQueue().Shutdown();
+        M_Documents::Shutdown();
         return;
     }
     M_AppFolders::DeleteTemporaryItems();

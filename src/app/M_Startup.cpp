@@ -2,6 +2,7 @@
 
 #include "app/App.h"
 #include "app/M_AppState.h"
+#include "app/SingleInstance.h"
 #include "dialogs/M_EditorDialogs.h"
 #include "documents/FT_Documents.h"
 #include "export/FT_Export.h"
@@ -25,7 +26,16 @@ int Main(int &argc, char **argv)
     });
     if (!created || !app)
         return 1;
-    Launch(*app, QCoreApplication::arguments().mid(1));
+    QStringList documents;
+    // Against this start's working folder, before another program is given them.
+    for (const QString &document : QCoreApplication::arguments().mid(1))
+        documents.append(QFileInfo(document).absoluteFilePath());
+    SingleInstance instance;
+    const auto start = instance.HandOverOrListen(
+        documents, [&app](const QStringList &files) { app->TakeHandedOver(files); });
+    if (start == SingleInstance::Start::HandedOver)
+        return 0;
+    Launch(*app, documents);
     const int code = app->exec();
     // The loop may have ended without the application's own quit.
     UnhandledException::Guard([&] { app->Event_Close(); });

@@ -11,7 +11,9 @@ namespace M_Startup
 
 // The whole run: the file types, the application object with its menu bar, its menu handlers and
 // its connections to the layers below, then the event loop, which begins with Launch. A failure
-// before the loop is reported and ends the program with code 1.
+// before the loop is reported and ends the program with code 1. When the program already runs
+// for this user and display, the documents go to it instead and this start ends with code 0
+// (SingleInstance).
 int Main(int &argc, char **argv);
 
 // A file-size limit (ulimit -f) kills a process by default when a write passes it, and every

@@ -56,9 +56,10 @@ QString OpenInWindow(DocumentWindow &window, const QString &file, bool openModif
 {
     if (loaded)
         *loaded = false;
-    // A file being read into the window meanwhile would go in after this one.
+    // A file being read into the window meanwhile would go in after this one (M_Documents waits
+    // for the reading to end before it gets here).
     if (OffThread::IsRunningFor(window.DocumentWidget()))
-        return QString();
+        return QStringLiteral("The window is still reading a file.");
     bool reload = false;
     const QString current = window.DocumentFolderItem();
     if (!current.isEmpty() && QFileInfo::exists(current)) {

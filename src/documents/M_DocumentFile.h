@@ -12,7 +12,8 @@ namespace M_DocumentFile
 // to the front and asks "Really reload from" first ("No" ends here with ""). Then the file is
 // read (regular files only), parsed and checked; a document that passes is applied, the window
 // is bound to the file and marked unchanged (changed with openModified). Returns "" when loaded
-// or declined, otherwise the reason; the window is changed only when the document was read.
+// or declined, otherwise the reason (also while the window is reading a large file into itself);
+// the window is changed only when the document was read.
 // loaded, when given, tells whether the document was applied ("" also means declined).
 QString OpenInWindow(DocumentWindow &window, const QString &file, bool openModified, bool *loaded = nullptr);
 

@@ -6,14 +6,19 @@
 #include "documents/M_DocumentFile.h"
 #include "menus/MNU_TemplateItem.h"
 #include "platform/DialogSeams.h"
+#include "platform/OffThread.h"
 #include "platform/RuntimeException.h"
 #include "platform/WindowRegistry.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QWidget>
 #include <cstdio>
 
@@ -64,7 +69,115 @@ struct Opened {
     bool loaded = false; // false when the user declined to reload the file
 };
 
-Opened open(const QString &file, bool openModified);
+Opened open(const QString &file, bool openModified, bool asTemplate);
+
+// The file each window is reading in as its document, while it does: the window shows that file
+// for a later open of it.
+QHash<const QWidget *, QString> &readingInto()
+{
+    static QHash<const QWidget *, QString> files;
+    return files;
+}
+
+// Opens that found the window of their file reading a large file into itself: its reading runs
+// in a loop of its own below this call, so they are tried again from the event loop until it
+// has ended, as the open queue waits under a modal dialog.
+struct Waiting {
+    QString file;
+    bool openModified;
+    bool asTemplate;
+};
+
+QList<Waiting> &waiting()
+{
+    static QList<Waiting> list;
+    return list;
+}
+
+QPointer<QTimer> &waitTimer()
+{
+    static QPointer<QTimer> timer;
+    return timer;
+}
+
+bool isReading(DocumentWindow *window)
+{
+    return OffThread::IsRunningFor(window->DocumentWidget());
+}
+
+struct Choice {
+    DocumentWindow *reuse = nullptr;
+    DocumentWindow *replace = nullptr;
+};
+
+// Front to back: the window with this path, else the untitled unchanged one furthest back (not
+// one that is reading a file in: the file would be lost).
+Choice choose(const QString &path)
+{
+    Choice choice;
+    for (QWidget *widget : WindowRegistry::Windows()) {
+        auto *window = dynamic_cast<DocumentWindow *>(widget);
+        if (!window)
+            continue;
+        QString own = readingInto().value(widget);
+        if (own.isEmpty())
+            own = window->DocumentFolderItem();
+        if (!own.isEmpty() && QFileInfo(own).absoluteFilePath() == path) {
+            choice.reuse = window;
+            choice.replace = nullptr;
+            break;
+        }
+        if (own.isEmpty() && !window->IsDirty() && !isReading(window))
+            choice.replace = window;
+    }
+    return choice;
+}
+
+void waitTick();
+
+void wait(const QString &path, bool openModified, bool asTemplate)
+{
+    if (!waitTimer()) {
+        waitTimer() = new QTimer(QCoreApplication::instance());
+        waitTimer()->setObjectName(QStringLiteral("OpenWaitTimer"));
+        waitTimer()->setInterval(100);
+        waitTimer()->setSingleShot(true);
+        QObject::connect(waitTimer(), &QTimer::timeout, waitTimer(), &waitTick);
+    }
+    waiting().append({path, openModified, asTemplate});
+    waitTimer()->start();
+}
+
+void waitTick()
+{
+    QList<Waiting> &list = waiting();
+    const auto rearm = [&list] {
+        if (waitTimer() && !list.isEmpty())
+            waitTimer()->start();
+    };
+    // A question of an opening would stack on the dialog in front.
+    if (QApplication::activeModalWidget()) {
+        rearm();
+        return;
+    }
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const Choice choice = choose(list[i].file);
+        if (choice.reuse && isReading(choice.reuse))
+            continue;
+        const Waiting next = list.takeAt(i);
+        try {
+            if (next.asTemplate)
+                OpenDocumentAsTemplate(next.file);
+            else
+                open(next.file, next.openModified, false);
+        } catch (...) {
+            rearm();
+            throw;
+        }
+        break;
+    }
+    rearm();
+}
 
 } // namespace
 
@@ -76,13 +189,28 @@ void Init(WindowFactory windowFactory)
 
 DocumentWindow *OpenDocument(const QString &file, bool openModified)
 {
-    return open(file, openModified).window;
+    return open(file, openModified, false).window;
+}
+
+bool IsWaiting()
+{
+    return !waiting().isEmpty();
+}
+
+void Shutdown()
+{
+    waiting().clear();
+    if (waitTimer()) {
+        waitTimer()->stop();
+        waitTimer()->deleteLater();
+    }
+    waitTimer() = nullptr;
 }
 
 namespace
 {
 
-Opened open(const QString &file, bool openModified)
+Opened open(const QString &file, bool openModified, bool asTemplate)
 {
     if (file.isEmpty())
         return {};
@@ -92,22 +220,11 @@ Opened open(const QString &file, bool openModified)
         return {};
     }
 
-    // Front to back: the window with this path, else the untitled unchanged one furthest back.
-    DocumentWindow *reuse = nullptr;
-    DocumentWindow *replace = nullptr;
-    for (QWidget *widget : WindowRegistry::Windows()) {
-        auto *window = dynamic_cast<DocumentWindow *>(widget);
-        if (!window)
-            continue;
-        const QString own = window->DocumentFolderItem();
-        if (!own.isEmpty() && QFileInfo(own).absoluteFilePath() == path) {
-            reuse = window;
-            break;
-        }
-        if (own.isEmpty() && !window->IsDirty())
-            replace = window;
+    const auto [reuse, replace] = choose(path);
+    if (reuse && isReading(reuse)) {
+        wait(path, openModified, asTemplate);
+        return {};
     }
-
     DocumentWindow *window = reuse;
     if (!window) {
         if (!factory())
@@ -118,6 +235,8 @@ Opened open(const QString &file, bool openModified)
     }
     const QPointer<QWidget> widget = window->DocumentWidget();
     bool loaded = false;
+    readingInto().insert(widget, path);
+    const auto read = qScopeGuard([key = widget.data()] { readingInto().remove(key); });
     const QString reason = M_DocumentFile::OpenInWindow(*window, path, openModified, &loaded);
     if (reason.isEmpty()) {
         if (!widget || !widget->isVisible()) // closed while the file was read
@@ -139,7 +258,7 @@ Opened open(const QString &file, bool openModified)
 DocumentWindow *OpenDocumentAsTemplate(const QString &file)
 {
     const bool clean = Pref_Pattwick::Current() && Pref_Pattwick::Current()->TemplatesAreClean();
-    const Opened opened = open(file, !clean);
+    const Opened opened = open(file, !clean, true);
     // A window that kept its own document after "No" keeps its file too: unbinding it would
     // leave its document without a home.
     if (opened.window && opened.loaded)

@@ -83,6 +83,9 @@ TEST(App, IsTheApplicationObjectAndTheLastMenuLevelWithItsVersionData)
     EXPECT_EQ(app, qApp);
     EXPECT_EQ(MenuDispatch::AppLevel(), app);
     EXPECT_EQ(QApplication::applicationName(), QStringLiteral("Pattwick"));
+    // The entry the install puts in, desktop/pattwick.desktop, which the desktop matches the
+    // windows to.
+    EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("pattwick"));
     EXPECT_EQ(app->MajorVersion(), 1);
     EXPECT_EQ(app->MinorVersion(), 9);
     EXPECT_EQ(app->BugVersion(), 3);
