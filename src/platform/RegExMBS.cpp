@@ -327,10 +327,30 @@ bool RegExMBS::compileBytes(const QByteArray &pattern, int byteOffset, bool know
                 return pcre_compile2(bytes.constData(), compileOptions, &ignoredCode, &ignoredMessage,
                                      &ignoredOffset, nullptr);
             };
-            mTraits = RegExStepBudget::Inspect(text, mCode);
+            QByteArray run = text;
+            mTraits = RegExStepBudget::Inspect(run, mCode);
+            if (mTraits.retriesInPlace) {
+                // A skip whose mark no (*MARK) sets makes the engine try a position again and again.
+                const QByteArray fewer =
+                    RegExStepBudget::WithoutSkipsToNoMark(run, (compileOptions & PCRE_EXTENDED) != 0);
+                if (real_pcre *reduced = fewer.isEmpty() ? nullptr : compileQuietly(fewer)) {
+                    int groups = 0;
+                    pcre_fullinfo(reduced, nullptr, PCRE_INFO_CAPTURECOUNT, &groups);
+                    int ours = 0;
+                    pcre_fullinfo(mCode, nullptr, PCRE_INFO_CAPTURECOUNT, &ours);
+                    if (groups == ours) {
+                        pcre_free(mCode);
+                        mCode = reduced;
+                        run = fewer;
+                        mTraits = RegExStepBudget::Inspect(run, mCode);
+                    } else {
+                        pcre_free(reduced);
+                    }
+                }
+            }
             if (mTraits.splittable) {
                 mCounting = Counting::Pieces;
-            } else if (real_pcre *counted = compileQuietly(RegExStepBudget::WithCalloutAtStart(text))) {
+            } else if (real_pcre *counted = compileQuietly(RegExStepBudget::WithCalloutAtStart(run))) {
                 pcre_free(mCode);
                 mCode = counted;
                 mCounting = Counting::AtStart;

@@ -191,8 +191,10 @@ public:
     // by its backtracking limit), so that it finds exactly what one execution finds. Where pieces
     // could change that (\G, \K, (*COMMIT), (*SKIP), starts only at line starts, \C) it gets one
     // point at its start if it has room (a step per start position), and otherwise one execution
-    // gives each start position it may try an equal share of the budget, after its first attempt
-    // and any attempt that reaches the end of a piece had the whole backtracking limit alone.
+    // gives each start position it may try an equal share of the budget (a larger one where an
+    // attempt needs it, as RegExStepBudget bounds it), after its first attempt and any attempt that
+    // reaches the end of a piece had the whole backtracking limit alone. Skips to a mark that no
+    // (*MARK) sets are dropped from such a pattern where that surely changes no match.
     // 0 steps: no budget.
     void SetStepBudget(quint64 steps, double microseconds = 0);
     quint64 StepsTaken() const;

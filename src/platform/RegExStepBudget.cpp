@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 #include "platform/RegExMBS.h"
 
+#include <QChar>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <pcre.h>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -306,6 +308,10 @@ int pieceEnd(const char *subject, int after, int from, int last, bool utf8)
 constexpr quint64 kRunWork = 2000000;
 constexpr int kFirstPiece = 4096;
 constexpr int kLongestPiece = 65536;
+// How far the most a run could do may pass what is left of the budget, for a run whose limit grew
+// because an attempt needed more than its share (what it does is what the search needs up to the
+// attempt that stops it, far less than the most where the attempts are short).
+constexpr double kOverrun = 16;
 
 } // namespace
 
@@ -325,6 +331,119 @@ RegExStepBudget::Traits RegExStepBudget::Inspect(const QByteArray &pattern, real
     traits.retriesInPlace = body.contains("(*SKIP:");
     traits.splittable = loopCanBeSplit(pattern, code) && !traits.cutsUnreliable;
     return traits;
+}
+
+QByteArray RegExStepBudget::WithoutSkipsToNoMark(const QByteArray &pattern, bool extended)
+{
+    // Only where the skips surely are ignored: no (*MARK) of their names, no subroutine call (a skip
+    // makes it fail), not before a quantifier. A skip becomes a mark of its name, a verb as well, so
+    // that the engine's optimizations see the same items around it (without one, PCRE 8.39 makes
+    // \R*? before . possessive). In a negative assertion, backtracking into a skip makes the
+    // assertion true, as into (*PRUNE), and never reaches the loop; but a skip elsewhere makes the
+    // engine try the position again ignoring the skips it passed, those in assertions too: so the
+    // skips must be either all outside negative assertions or all inside.
+    if (extended || !pattern.contains("(*SKIP:"))
+        return {};
+    // Names a (*MARK) may set (text in a quote or class taken for one only keeps the skips).
+    std::vector<QByteArrayView> marks;
+    for (const QByteArrayView opener : {QByteArrayView("(*MARK:"), QByteArrayView("(*:")}) {
+        for (qsizetype at = pattern.indexOf(opener); at >= 0; at = pattern.indexOf(opener, at + 1)) {
+            const qsizetype from = at + opener.size();
+            const qsizetype close = pattern.indexOf(')', from);
+            if (close < 0)
+                return {};
+            marks.push_back(QByteArrayView(pattern).sliced(from, close - from));
+        }
+    }
+    int inside = 0;  // skips dropped in negative assertions
+    int outside = 0; // and elsewhere
+    const qsizetype n = pattern.size();
+    const auto at = [&](qsizetype i) { return i < n ? pattern.at(i) : '\0'; };
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    std::vector<bool> negative; // of each open group: a negative assertion
+    int negatives = 0;
+    QByteArray out;
+    out.reserve(n);
+    qsizetype i = 0;
+    while (i < n) {
+        const char c = pattern.at(i);
+        qsizetype next = i + 1;
+        if (c == '\\') {
+            const char e = at(i + 1);
+            if (e == 'Q') {
+                const qsizetype end = pattern.indexOf("\\E", i + 2);
+                next = end < 0 ? n : end + 2;
+            } else if (e == 'g' && (at(i + 2) == '<' || at(i + 2) == '\'')) {
+                return {}; // a subroutine call
+            } else {
+                next = std::min(n, i + (e == 'c' ? 3 : 2));
+            }
+        } else if (c == '[') {
+            if (at(next) == '^')
+                ++next;
+            if (at(next) == ']') // first in a class, a member
+                ++next;
+            while (next < n && pattern.at(next) != ']') {
+                if (pattern.at(next) == '\\') {
+                    next += 2;
+                } else if (pattern.at(next) == '[' &&
+                           (at(next + 1) == ':' || at(next + 1) == '.' || at(next + 1) == '=')) {
+                    const char terminator[] = {at(next + 1), ']', '\0'};
+                    const qsizetype close = pattern.indexOf(terminator, next + 2);
+                    next = close < 0 ? next + 1 : close + 2;
+                } else {
+                    ++next;
+                }
+            }
+            next = std::min(n, next + 1);
+        } else if (c == '(' && at(i + 1) == '?') {
+            const char k = at(i + 2);
+            qsizetype j = i + 2;
+            while (j < n && (QChar::isLetter(uchar(pattern.at(j))) || pattern.at(j) == '-')) {
+                if (pattern.at(j) == 'x')
+                    return {}; // the extended option: # may begin a comment
+                ++j;
+            }
+            if (k == 'R' || k == '&' || k == '+' || isDigit(k) || (k == '-' && isDigit(at(i + 3))) ||
+                (k == 'P' && at(i + 3) == '>'))
+                return {}; // a subroutine call
+            if (k == '#' || (j > i + 2 && at(j) == ')') || k == 'C' || (k == 'P' && at(i + 3) == '=')) {
+                // A comment, option settings, a callout or (?P=name): no group, taken whole.
+                const qsizetype close = pattern.indexOf(')', i);
+                next = close < 0 ? n : close + 1;
+            } else {
+                next = i + 2;
+                const bool isNegative = k == '!' || (k == '<' && at(i + 3) == '!');
+                negative.push_back(isNegative);
+                negatives += isNegative;
+            }
+        } else if (c == '(' && at(i + 1) == '*') {
+            const qsizetype close = pattern.indexOf(')', i);
+            if (close < 0)
+                return {};
+            const QByteArrayView verb = QByteArrayView(pattern).sliced(i + 2, close - i - 2);
+            next = close + 1;
+            if (verb.startsWith("SKIP:") && verb.size() > 5) {
+                const char after = at(next);
+                if (std::find(marks.begin(), marks.end(), verb.sliced(5)) != marks.end() || after == '*' ||
+                    after == '+' || after == '?' || after == '{')
+                    return {};
+                // Still a verb, so that the engine's optimizations see the same items around it.
+                out += negatives > 0 ? QByteArray("(*PRUNE)") : "(*:" + verb.sliced(5).toByteArray() + ')';
+                (negatives > 0 ? inside : outside) += 1;
+                i = next;
+                continue;
+            }
+        } else if (c == '(') {
+            negative.push_back(false);
+        } else if (c == ')' && !negative.empty()) {
+            negatives -= negative.back();
+            negative.pop_back();
+        }
+        out.append(pattern.constData() + i, next - i);
+        i = next;
+    }
+    return (inside > 0) != (outside > 0) ? out : QByteArray();
 }
 
 int RegExStepBudget::Search(const Execution &execution, int start, int options)
@@ -384,11 +503,17 @@ int RegExStepBudget::Search(const Execution &execution, int start, int options)
             share = shareOf(std::min(budget.left(), work), tried);
         }
         int rc = share > 0 ? run(from, length, optionsAt(from), share) : PCRE_ERROR_MATCHLIMIT;
-        if (rc == PCRE_ERROR_MATCHLIMIT && share < own) {
-            const quint64 wider = shareOf(budget.left(), tried);
-            if (wider > share)
-                rc = run(from, length, optionsAt(from), wider);
-            share = wider;
+        // A run ends at the first attempt that needs more than its limit, and one with a larger
+        // limit does the same work up to there: so the limit grows fourfold, as long as the most
+        // the run could do stays within kOverrun times what is left and the deadline has not come.
+        while (rc == PCRE_ERROR_MATCHLIMIT && share < own && budget.spend(0)) {
+            const quint64 larger = std::min(own, std::max<quint64>(4 * share, 4));
+            const double most =
+                double(tried) * double(larger) * (e.traits.retriesInPlace ? double(larger + 1) : 1.0);
+            if (most > kOverrun * double(budget.left()))
+                break;
+            rc = run(from, length, optionsAt(from), larger);
+            share = larger;
         }
         budget.spend(tried);
         if (rc == PCRE_ERROR_MATCHLIMIT && share < own)

@@ -44,6 +44,9 @@ struct RegExStepBudget {
     static Traits Inspect(const QByteArray &pattern, real_pcre *code);
     // The pattern with a callout in front of it, after its opening settings.
     static QByteArray WithCalloutAtStart(const QByteArray &pattern);
+    // The pattern without its skips to a mark of a name that no (*MARK) in it sets, which the
+    // engine ignores by trying the start position again; empty where none can go for sure.
+    static QByteArray WithoutSkipsToNoMark(const QByteArray &pattern, bool extended);
 
     // One execution of such a pattern from start, with the limits it may have: what one pcre_exec
     // over the whole subject answers, found by runs that each stay within a share of the budget.
