@@ -65,6 +65,12 @@ QByteArray utf8Of(char32_t code)
     return Utf8::fromCodePoint(code).toUtf8();
 }
 
+// A character code in the engine's notation: a backslash is written as two.
+QByteArray escaped(char32_t code)
+{
+    return code == '\\' ? QByteArray("\\\\") : utf8Of(code);
+}
+
 // Decimal value of a run of digits, held below a bound so that a long run cannot overflow.
 int decimalValue(const QString &digits, int base = 10)
 {
@@ -200,7 +206,54 @@ const ReplacementTemplate &RegExMBS_HVN::pParseReplacePattern(const QString &rep
         else
             pieces.push_back({-1, bytes});
     };
-    auto group = [&pieces](int number) { pieces.push_back({number, {}}); };
+    // The engine reads the translation as one text, so a backslash the translation copies alone
+    // pairs with what follows it: with a backslash, as one backslash; with digits, as a group.
+    bool loneBackslash = false;
+    auto notation = [&](const QByteArray &chars) {
+        if (!loneBackslash && !chars.contains('\\')) {
+            literal(chars);
+            return;
+        }
+        for (qsizetype j = 0; j < chars.size(); ++j) {
+            const char c = chars.at(j);
+            if (!loneBackslash) {
+                if (c == '\\')
+                    loneBackslash = true;
+                else
+                    literal(QByteArray(1, c));
+                continue;
+            }
+            loneBackslash = false;
+            if (c >= '0' && c <= '9') {
+                int number = 0;
+                for (; j < chars.size() && chars.at(j) >= '0' && chars.at(j) <= '9'; ++j)
+                    number = qMin(number * 10 + (chars.at(j) - '0'), 1 << 20);
+                --j;
+                pieces.push_back({number, {}});
+            } else {
+                literal("\\");
+                if (c != '\\')
+                    literal(QByteArray(1, c));
+            }
+        }
+    };
+    // A group is written as a backslash and its number: after a lone backslash, that backslash
+    // pairs with it and the number is plain text.
+    auto group = [&](int number) {
+        if (loneBackslash)
+            notation("\\" + QByteArray::number(number));
+        else
+            pieces.push_back({number, {}});
+    };
+    // A deviation: the text around the match is copied as it is, also after a lone backslash,
+    // never read as notation (a group number taken from the subject).
+    auto around = [&](int which) {
+        if (loneBackslash) {
+            literal("\\");
+            loneBackslash = false;
+        }
+        pieces.push_back({which, {}});
+    };
     // Where each character begins in the template's UTF-16 form, to hand on its rest unchanged.
     std::vector<qsizetype> utf16At(static_cast<size_t>(k) + 1, 0);
     for (qsizetype c = 0; c < k; ++c)
@@ -226,14 +279,14 @@ const ReplacementTemplate &RegExMBS_HVN::pParseReplacePattern(const QString &rep
         const bool hasA = i + 2 < k;
         const uint a = hasA ? chars[i + 2] : 0;
         if (r != '\\' && r != '$') {
-            literal(utf8Of(r));
+            notation(utf8Of(r));
             i += 1;
         } else if (r == '$') {
             if (n == '`') {
-                group(ReplacementPiece::TextBefore);
+                around(ReplacementPiece::TextBefore);
                 i += 2;
             } else if (n == '\'') {
-                group(ReplacementPiece::TextAfter);
+                around(ReplacementPiece::TextAfter);
                 i += 2;
             } else if (n == '&') {
                 group(0);
@@ -244,26 +297,26 @@ const ReplacementTemplate &RegExMBS_HVN::pParseReplacePattern(const QString &rep
                 group(decimalValue(digits));
                 i += 1 + digits.size();
             } else {
-                literal("$");
+                notation("$");
                 i += 1;
             }
         } else if (n == '\\') {
-            literal("\\");
+            notation("\\\\");
             i += 2;
         } else if (n == 'f') {
-            literal("\f");
+            notation("\f");
             i += 2;
         } else if (n == 'n') {
-            literal(zReplaceLineEndType == 2 ? "\r" : "\n");
+            notation(zReplaceLineEndType == 2 ? "\r" : "\n");
             i += 2;
         } else if (n == 'c' && hasA) {
             // Below '@' the subtraction would give a negative code; flip the bit as Perl does.
-            literal(utf8Of(a >= 64 ? a - 64 : a ^ 64));
+            notation(utf8Of(a >= 64 ? a - 64 : a ^ 64));
             i += 3;
         } else if (n == 'x' && hasA && M_TextUtils::IsHexDigits(Utf8::fromCodePoint(a)) &&
                    pValidateString(from(i, 4), QStringLiteral("(?-iU)^\\\\x([[:xdigit:]]{1,2})"))) {
             const QString digits = zKV->Substring(1);
-            literal(utf8Of(static_cast<char32_t>(digits.toUInt(nullptr, 16))));
+            notation(escaped(static_cast<char32_t>(digits.toUInt(nullptr, 16))));
             i += 2 + digits.size();
         } else if (n != 0 && isDigit(n) &&
                    pValidateString(from(i + 1, 3), QStringLiteral("(?-iU)^\\d{1,3}"))) {
@@ -272,13 +325,15 @@ const ReplacementTemplate &RegExMBS_HVN::pParseReplacePattern(const QString &rep
             if (digits.size() <= 2 && value < count)
                 group(value);
             else
-                literal(utf8Of(static_cast<char32_t>(decimalValue(digits, 8))));
+                notation(escaped(static_cast<char32_t>(decimalValue(digits, 8))));
             i += 1 + digits.size();
         } else {
-            literal("\\");
+            notation("\\");
             i += 1;
         }
     }
+    if (loneBackslash)
+        literal("\\");
 
     mCachedTemplate = replaceTemplate;
     mCachedCount = count;

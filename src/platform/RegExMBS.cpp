@@ -1,327 +1,20 @@
 #include "platform/RegExMBS.h"
 
-#include "platform/Clock.h"
+#include "platform/RegExStepBudget.h"
 #include "platform/Utf8.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cmath>
-#include <condition_variable>
-#include <cstdlib>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <pcre.h>
 #include <sys/resource.h>
-#include <thread>
 
 namespace
 {
-
-// Raises a flag once a time has come, so that an engine need not read the clock at every start
-// position of a pattern counted only there (a clock read costs as much as trying the position).
-// One thread serves every engine, asleep until the nearest time; never destroyed, as a search may
-// still run at exit. A flag whose engine has gone is dropped when its time comes.
-class Alarms
-{
-public:
-    using Flag = std::shared_ptr<std::atomic<bool>>;
-    static Flag At(std::chrono::steady_clock::time_point when)
-    {
-        static Alarms *const alarms = [] {
-            auto *made = new Alarms;
-            std::thread([made] { made->run(); }).detach();
-            return made;
-        }();
-        Flag flag = std::make_shared<std::atomic<bool>>(false);
-        std::lock_guard lock(alarms->mMutex);
-        const bool nearest = alarms->mPending.empty() || when < alarms->mPending.begin()->first;
-        alarms->mPending.emplace(when, flag);
-        if (nearest)
-            alarms->mWake.notify_one();
-        return flag;
-    }
-
-private:
-    void run()
-    {
-        std::unique_lock lock(mMutex);
-        for (;;) {
-            if (mPending.empty()) {
-                mWake.wait(lock);
-                continue;
-            }
-            const auto nearest = mPending.begin();
-            if (nearest->first > std::chrono::steady_clock::now()) {
-                mWake.wait_until(lock, nearest->first);
-                continue;
-            }
-            if (const Flag flag = nearest->second.lock())
-                flag->store(true, std::memory_order_relaxed);
-            mPending.erase(nearest);
-        }
-    }
-
-    std::mutex mMutex;
-    std::condition_variable mWake;
-    std::multimap<std::chrono::steady_clock::time_point, std::weak_ptr<std::atomic<bool>>> mPending;
-};
-
-} // namespace
-
-// What an engine with a step budget has spent; the engine's callout data.
-struct RegExStepBudget {
-    quint64 limit = 0;
-    quint64 items = 0;
-    quint64 characters = 0; // moved between two counting points
-    double deadline = 0;    // Clock microseconds; 0: none
-    // Raised at the deadline of the real clock, so that counting points need not read it.
-    std::shared_ptr<std::atomic<bool>> deadlinePassed;
-    unsigned clockEvery = 1; // counting points between two readings of the clock (without the flag)
-    unsigned untilClock = 1;
-    int position = 0; // where the engine stood at the last counting point
-    bool exhausted = false;
-
-    quint64 steps() const { return items + characters / 32; }
-    quint64 left() const { return limit > steps() ? limit - steps() : 0; }
-    // Counts steps taken outside the engine's counting points (never past the first step over the
-    // limit); false once the budget is spent.
-    bool spend(quint64 count)
-    {
-        if (exhausted)
-            return false;
-        items = std::min(items + count, std::max(items, limit - characters / 32 + 1));
-        exhausted = steps() > limit || (deadline > 0 && Clock::Microseconds() > deadline);
-        return !exhausted;
-    }
-};
-
-namespace
-{
-
-// PCRE calls this at every counting point of a pattern, and at a (?C) of any pattern. Without a
-// budget in the data (a pattern run elsewhere) it lets the match go on, as no function would.
-int countStep(pcre_callout_block *block)
-{
-    auto *budget = static_cast<RegExStepBudget *>(block->callout_data);
-    if (!budget)
-        return 0;
-    if (budget->exhausted)
-        return PCRE_ERROR_MATCHLIMIT;
-    budget->items += 1;
-    budget->characters += static_cast<quint64>(std::abs(block->current_position - budget->position));
-    budget->position = block->current_position;
-    bool over = budget->steps() > budget->limit;
-    if (!over && budget->deadline > 0) {
-        if (budget->deadlinePassed) {
-            over = budget->deadlinePassed->load(std::memory_order_relaxed);
-        } else if (--budget->untilClock == 0) {
-            budget->untilClock = budget->clockEvery;
-            over = Clock::Microseconds() > budget->deadline;
-        }
-    }
-    if (!over)
-        return 0;
-    budget->exhausted = true;
-    return PCRE_ERROR_MATCHLIMIT;
-}
-
-// Installed before any thread runs the engine, and never changed.
-[[maybe_unused]] const bool gCountStepInstalled = [] {
-    pcre_callout = countStep;
-    return true;
-}();
-
-// Where the settings that must open a pattern ((*UTF8), (*LF), (*LIMIT_MATCH=n), ...) end. Only
-// the engine's own settings count: a backtracking verb in front, (*COMMIT) say, is the pattern's.
-qsizetype settingsEnd(const QByteArray &pattern)
-{
-    static const char *const names[] = {"UTF8",         "UTF", "UCP",         "NO_AUTO_POSSESS",
-                                        "NO_START_OPT", "CR",  "LF",          "CRLF",
-                                        "ANYCRLF",      "ANY", "BSR_ANYCRLF", "BSR_UNICODE"};
-    const auto isSetting = [](QByteArrayView name) {
-        for (const char *known : names)
-            if (name == QByteArrayView(known))
-                return true;
-        for (const QByteArrayView limit :
-             {QByteArrayView("LIMIT_MATCH="), QByteArrayView("LIMIT_RECURSION=")}) {
-            if (name.size() > limit.size() && name.startsWith(limit)) {
-                const QByteArrayView digits = name.sliced(limit.size());
-                return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
-            }
-        }
-        return false;
-    };
-    qsizetype at = 0;
-    while (at + 1 < pattern.size() && pattern.at(at) == '(' && pattern.at(at + 1) == '*') {
-        const qsizetype close = pattern.indexOf(')', at + 2);
-        if (close < 0 || !isSetting(QByteArrayView(pattern).sliced(at + 2, close - at - 2)))
-            break;
-        at = close + 1;
-    }
-    return at;
-}
-
-// The pattern with a callout in front of it, after its opening settings.
-QByteArray withCalloutAtStart(const QByteArray &pattern)
-{
-    const qsizetype at = settingsEnd(pattern);
-    return pattern.left(at) + "(?C)" + pattern.mid(at);
-}
-
-// Whether PCRE's own loop over start positions may be run over pieces of the subject, one after
-// another, and find what one run over the whole subject finds. Not where \G may stand (it holds
-// only where a run begins) or \K (a match may then begin past where its attempt began), nor with
-// (*COMMIT) or (*SKIP), which end or move the loop itself, nor where the engine starts only at
-// line starts or in the first line (a run tries the position it begins at whatever that is).
-bool loopCanBeSplit(const QByteArray &pattern, real_pcre *code)
-{
-    unsigned long options = 0;
-    pcre_fullinfo(code, nullptr, PCRE_INFO_OPTIONS, &options);
-    int firstFlags = 0;
-    pcre_fullinfo(code, nullptr, PCRE_INFO_FIRSTCHARACTERFLAGS, &firstFlags);
-    const QByteArray body = pattern.mid(settingsEnd(pattern));
-    return (options & PCRE_FIRSTLINE) == 0 && firstFlags != 2 && !body.contains("\\G") &&
-           !body.contains("\\K") && !body.contains("(*COMMIT") && !body.contains("(*SKIP");
-}
-
-// Whether the pattern may read single bytes with \C (an escape whose letter is C). PCRE 8 reports
-// no partial match where a repeated \C reaches the end of the subject in UTF-8 mode (it answers
-// "no match" or a whole match there), so such a pattern is never run over a cut subject, in any
-// mode. A quote or a comment taken for one costs only the pieces.
-bool mayReadSingleBytes(QByteArrayView body)
-{
-    for (qsizetype i = 0; i + 1 < body.size(); ++i) {
-        if (body[i] != '\\')
-            continue;
-        if (body[i + 1] == 'C')
-            return true;
-        ++i; // the escaped character
-    }
-    return false;
-}
 
 bool isContinuationByte(char c)
 {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
-
-// Whether a line end of any of the engine's conventions ends just before at (at > 0).
-bool lineEndBefore(const char *subject, int at, bool utf8)
-{
-    const auto byte = [&](int i) { return static_cast<unsigned char>(subject[i]); };
-    const unsigned last = byte(at - 1);
-    if (last == '\n' || last == '\r' || last == '\v' || last == '\f')
-        return true;
-    if (!utf8)
-        return last == 0x85;
-    return (at >= 2 && byte(at - 2) == 0xC2 && last == 0x85) ||
-           (at >= 3 && byte(at - 3) == 0xE2 && byte(at - 2) == 0x80 && (last == 0xA8 || last == 0xA9));
-}
-
-// A superset of the start positions PCRE's loop tries, from what the engine tells of its start
-// rules: the first code unit, the start after a line end, the study's start bytes. For sharing a
-// budget out among the start positions of one run.
-class StartPositions
-{
-public:
-    StartPositions(real_pcre *code, pcre_extra *extra, bool utf8) : mUtf8(utf8)
-    {
-        unsigned long options = 0;
-        pcre_fullinfo(code, nullptr, PCRE_INFO_OPTIONS, &options);
-        if (options & PCRE_NO_START_OPTIMIZE) {
-            mAllTried = true;
-            return;
-        }
-        int firstFlags = 0;
-        pcre_fullinfo(code, nullptr, PCRE_INFO_FIRSTCHARACTERFLAGS, &firstFlags);
-        if (firstFlags == 2) {
-            mKind = Kind::LineStarts;
-            mAllTried = true; // where a run begins it tries, line start or not
-        } else if (firstFlags == 1) {
-            uint32_t first = 0;
-            pcre_fullinfo(code, nullptr, PCRE_INFO_FIRSTCHARACTER, &first);
-            if (first < 128) { // caseless or not, the engine does not tell: both cases
-                mKind = Kind::Bytes;
-                add(first);
-                add(static_cast<unsigned char>(QChar::toLower(first)));
-                add(static_cast<unsigned char>(QChar::toUpper(first)));
-                mTried[first] = 1;
-            }
-        } else {
-            const unsigned char *table = nullptr;
-            pcre_fullinfo(code, extra, PCRE_INFO_FIRSTTABLE, &table);
-            if (table) {
-                mKind = Kind::Bytes;
-                for (unsigned c = 0; c < 256; ++c)
-                    if ((table[c / 8] >> (c % 8)) & 1u)
-                        add(c);
-                memcpy(mTried, mStarts, sizeof mTried);
-            } else {
-                mAllTried = true;
-            }
-        }
-    }
-
-    // Whether a run that begins at `at` surely tries it: the engine's start rules may pass over a
-    // place where a match begins (a caseless character of several bytes first), so an attempt
-    // there alone may find what the run never finds.
-    bool triesWhereItBegins(const char *subject, int at, int length) const
-    {
-        return mAllTried || (at < length && mTried[static_cast<unsigned char>(subject[at])]);
-    }
-
-    // Start positions in [from, to], to included (a run tries the end of its subject too).
-    quint64 count(const char *subject, int from, int to) const
-    {
-        if (mKind == Kind::Any)
-            return (mUtf8 ? quint64(RegExMBS::CountCharacters(QByteArrayView(subject + from, to - from)))
-                          : quint64(to - from)) +
-                   1;
-        quint64 n = 1;
-        for (int at = from; at < to; ++at) {
-            const auto byte = static_cast<unsigned char>(subject[at]);
-            if (mKind == Kind::Bytes)
-                n += mStarts[byte];
-            else
-                n += at > from && lineEndBefore(subject, at, mUtf8);
-        }
-        return n;
-    }
-
-private:
-    void add(unsigned c) { mStarts[c & 0xFF] = 1; }
-    enum class Kind { Any, Bytes, LineStarts };
-    Kind mKind = Kind::Any;
-    unsigned char mStarts[256] = {}; // 1 for a byte a match may begin with
-    unsigned char mTried[256] = {};  // 1 for a byte the engine's start rules surely try
-    bool mAllTried = false;
-    bool mUtf8;
-};
-
-// Where a piece of the subject may end: between two characters and after one that is no line end,
-// so that neither $ nor \Z takes the end of the piece for the end of the subject. The first such
-// place in [from, last], else the last one before from; -1 when there is none after after.
-int pieceEnd(const char *subject, int after, int from, int last, bool utf8)
-{
-    const auto canEnd = [&](int at) {
-        return !(utf8 && isContinuationByte(subject[at])) && !lineEndBefore(subject, at, utf8);
-    };
-    for (int at = std::max(from, after + 1); at <= last; ++at)
-        if (canEnd(at))
-            return at;
-    for (int at = std::min(from, last + 1) - 1; at > after; --at)
-        if (canEnd(at))
-            return at;
-    return -1;
-}
-
-// Work one uncounted run may do between two looks at the clock (backtracking steps, about 50 ms),
-// and the start positions of its first and its longest piece of the subject.
-constexpr quint64 kRunWork = 2000000;
-constexpr int kFirstPiece = 4096;
-constexpr int kLongestPiece = 65536;
 
 int countCharacters(const char *from, const char *to)
 {
@@ -613,7 +306,7 @@ bool RegExMBS::compileBytes(const QByteArray &pattern, int byteOffset, bool know
     // Bytes from elsewhere are checked whatever the options say: invalid UTF-8 unchecked is undefined.
     const int compileOptions = knownValid ? mCompileOptions : mCompileOptions & ~PCRE_NO_UTF8_CHECK;
     mCounting = Counting::None;
-    mMayAssertStart = mCutsUnreliable = mRetriesInPlace = false;
+    mTraits = {};
     if (mStepBudget) {
         mCode = pcre_compile2(text.constData(), compileOptions | PCRE_AUTO_CALLOUT, &code, &message, &offset,
                               nullptr);
@@ -627,18 +320,37 @@ bool RegExMBS::compileBytes(const QByteArray &pattern, int byteOffset, bool know
             // Too large to carry a counting point at every item. Where pieces of the subject cannot
             // change what the engine's own loop finds, it runs over them: a counting point at the
             // pattern's start costs more than the attempt at most start positions.
-            const QByteArrayView body = QByteArrayView(text).sliced(settingsEnd(text));
-            mMayAssertStart = body.contains("\\G");
-            mCutsUnreliable = mayReadSingleBytes(body);
-            mRetriesInPlace = body.contains("(*SKIP:");
-            int ignoredCode = 0;
-            const char *ignoredMessage = nullptr;
-            int ignoredOffset = 0;
-            if (loopCanBeSplit(text, mCode) && !mCutsUnreliable) {
+            const auto compileQuietly = [&](const QByteArray &bytes) {
+                int ignoredCode = 0;
+                const char *ignoredMessage = nullptr;
+                int ignoredOffset = 0;
+                return pcre_compile2(bytes.constData(), compileOptions, &ignoredCode, &ignoredMessage,
+                                     &ignoredOffset, nullptr);
+            };
+            QByteArray run = text;
+            mTraits = RegExStepBudget::Inspect(run, mCode);
+            if (mTraits.retriesInPlace) {
+                // A skip whose mark no (*MARK) sets makes the engine try a position again and again.
+                const QByteArray fewer =
+                    RegExStepBudget::WithoutSkipsToNoMark(run, (compileOptions & PCRE_EXTENDED) != 0);
+                if (real_pcre *reduced = fewer.isEmpty() ? nullptr : compileQuietly(fewer)) {
+                    int groups = 0;
+                    pcre_fullinfo(reduced, nullptr, PCRE_INFO_CAPTURECOUNT, &groups);
+                    int ours = 0;
+                    pcre_fullinfo(mCode, nullptr, PCRE_INFO_CAPTURECOUNT, &ours);
+                    if (groups == ours) {
+                        pcre_free(mCode);
+                        mCode = reduced;
+                        run = fewer;
+                        mTraits = RegExStepBudget::Inspect(run, mCode);
+                    } else {
+                        pcre_free(reduced);
+                    }
+                }
+            }
+            if (mTraits.splittable) {
                 mCounting = Counting::Pieces;
-            } else if (real_pcre *counted =
-                           pcre_compile2(withCalloutAtStart(text).constData(), compileOptions, &ignoredCode,
-                                         &ignoredMessage, &ignoredOffset, nullptr)) {
+            } else if (real_pcre *counted = compileQuietly(RegExStepBudget::WithCalloutAtStart(run))) {
                 pcre_free(mCode);
                 mCode = counted;
                 mCounting = Counting::AtStart;
@@ -808,196 +520,21 @@ int RegExMBS::exec(int start, int extraOptions)
 
 int RegExMBS::execUncounted(int start, int options)
 {
-    RegExStepBudget &budget = *mStepBudget;
-    const char *subject = mSubject.constData();
-    const int length = static_cast<int>(mSubject.size());
-    const bool anchored = mPatternAnchored || (options & PCRE_ANCHORED) != 0;
-    const quint64 own = mMatchLimit > 0 ? mMatchLimit : ConfigMatchLimit();
-    // Work one run may do between two looks at the clock, at most.
-    const quint64 work = std::max<quint64>(kRunWork, own);
-    mPrepared = false; // the next execution sets the limits again
-    mExtra->flags |= PCRE_EXTRA_MATCH_LIMIT;
-    const auto run = [&](int from, int end, int runOptions, quint64 limit) {
-        mExtra->match_limit = static_cast<unsigned long>(limit);
-        return pcre_exec(mCode, mExtra, subject, end, from, runOptions, mOvector.data(), mExecVectorSize);
-    };
-    // The backtracking limit of each start position where `total` is shared out among `tried`. A
-    // (*SKIP:NAME) whose mark is not found makes the engine try the position again with the limit
-    // anew, ignoring one more such skip each time: as many tries as steps to reach the skips, so
-    // a position may take the square of its limit, and only the root of its share is given.
-    const auto shareOf = [&](quint64 total, quint64 tried) {
-        const quint64 share = total / tried;
-        return std::min(own, mRetriesInPlace ? quint64(std::sqrt(double(share))) : share);
-    };
-    // An empty match is refused only where the search began.
-    const auto optionsAt = [&](int at) { return at == start ? options : options & ~PCRE_NOTEMPTY_ATSTART; };
-    const StartPositions positions(mCode, mExtra, mUtf8Mode);
-
-    // An attempt that reads far needs more than an equal share of a run; PCRE gives each attempt
-    // the whole backtracking limit. The attempt at `at` alone, anchored, with what it may have of
-    // that: a match it finds is what a run that tries it first finds; cut tells whether it had less.
-    const auto attemptAlone = [&](int at, bool &cut) {
-        const quint64 limit = std::min(own, budget.left());
-        cut = limit < own;
-        return run(at, length, optionsAt(at) | PCRE_ANCHORED, limit);
-    };
-    // PCRE's loop from `from` to the end of the subject in one run, each start position an equal
-    // share of the budget as its backtracking limit: first of what one run may do between two looks
-    // at the clock, then, where that is too little, of all that is left. The first attempt is run
-    // alone before (unless firstFailed tells that it fails alone).
-    const auto runToEnd = [&](int from, bool firstFailed = false) {
-        if (!budget.spend(0))
-            return PCRE_ERROR_MATCHLIMIT;
-        const quint64 tried = anchored ? 1 : positions.count(subject, from, length);
-        quint64 share = shareOf(std::min(budget.left(), work), tried);
-        if (share < own && !firstFailed && positions.triesWhereItBegins(subject, from, length)) {
-            // Whether the attempt would end the run it alone cannot tell: only a match is taken.
-            bool cut = false;
-            const int rc = attemptAlone(from, cut);
-            if (rc >= 0) {
-                budget.spend(1);
-                return rc;
-            }
-            if (!budget.spend(0))
-                return PCRE_ERROR_MATCHLIMIT;
-            share = shareOf(std::min(budget.left(), work), tried);
-        }
-        int rc = share > 0 ? run(from, length, optionsAt(from), share) : PCRE_ERROR_MATCHLIMIT;
-        if (rc == PCRE_ERROR_MATCHLIMIT && share < own) {
-            const quint64 wider = shareOf(budget.left(), tried);
-            if (wider > share)
-                rc = run(from, length, optionsAt(from), wider);
-            share = wider;
-        }
-        budget.spend(tried);
-        if (rc == PCRE_ERROR_MATCHLIMIT && share < own)
-            budget.exhausted = true;
-        return rc;
-    };
-    unsigned long patternOptions = 0;
-    pcre_fullinfo(mCode, nullptr, PCRE_INFO_OPTIONS, &patternOptions);
-    // A piece's end is no end of a line for a pattern that starts only in the first line, nor where
-    // the end of the subject is not to be one ($ is refused there before the end is looked at).
-    if (anchored || mExecVectorSize < 3 || (patternOptions & PCRE_FIRSTLINE) != 0 ||
-        (options & PCRE_NOTEOL) != 0 || mCutsUnreliable)
-        return runToEnd(start);
-
-    // A piece of the subject is run as PCRE's own loop over its start positions, its end taken for
-    // the end of what is known so far (PCRE_PARTIAL_HARD): an attempt that needs what lies past it
-    // stops there, so what the run finds before the end is what a run over the whole subject finds.
-    if (mUtf8Mode && (options & PCRE_NO_UTF8_CHECK) == 0) {
-        // The subject is checked once, not at every piece.
-        const int rc = run(length, length, options | PCRE_ANCHORED, 1);
-        if (rc == PCRE_ERROR_BADUTF8 || rc == PCRE_ERROR_BADUTF8_OFFSET || rc == PCRE_ERROR_SHORTUTF8)
-            return rc;
-        options |= PCRE_NO_UTF8_CHECK;
-    }
-    // Within its last bytes the engine gives up at once where the rest is shorter than any match or
-    // lacks the pattern's last literal (looked for only within 1000 bytes of the end); a piece run
-    // does neither, so the last start positions are tried by one run over the whole rest.
-    int minLength = 0;
-    pcre_fullinfo(mCode, mExtra, PCRE_INFO_MINLENGTH, &minLength);
-    int requiredFlags = 0;
-    pcre_fullinfo(mCode, nullptr, PCRE_INFO_REQUIREDCHARFLAGS, &requiredFlags);
-    const int lastEnd = length - std::max(requiredFlags != 0 ? 1000 : 0, minLength) - 1;
-    if (mCounting == Counting::ShareLimit) {
-        // One run from the search's start only, so that \G and the verbs keep their meaning: pieces
-        // from it growing fourfold, the first start positions with large shares, until one finds
-        // what lies before its end; then the whole rest.
-        for (int span = 64;; span *= 4) {
-            const int end = pieceEnd(subject, start, start + std::min(span, length), lastEnd, mUtf8Mode);
-            if (end < 0 || !budget.spend(0))
-                break;
-            const quint64 tried = positions.count(subject, start, end);
-            const quint64 share = shareOf(std::min(budget.left(), work), tried);
-            if (share == 0)
-                break;
-            const int rc = run(start, end, options | PCRE_PARTIAL_HARD, share);
-            if (rc >= 0 && mOvector[0] < end) {
-                budget.spend(positions.count(subject, start, mOvector[0]));
-                return rc;
-            }
-            const int attempt = mOvector[2]; // where the attempt that reached the end began
-            if (rc == PCRE_ERROR_PARTIAL && (attempt == start || !mMayAssertStart)) {
-                // The run tries this attempt after the same failures as a run over the whole
-                // subject, so alone it gives that run's answer, unless it fails.
-                budget.spend(positions.count(subject, start, attempt));
-                if (!budget.spend(0))
-                    return PCRE_ERROR_MATCHLIMIT;
-                bool cut = false;
-                const int one = attemptAlone(attempt, cut);
-                if (one == PCRE_ERROR_MATCHLIMIT && cut)
-                    budget.exhausted = true;
-                if (one != PCRE_ERROR_NOMATCH)
-                    return one;
-                return runToEnd(start, attempt == start);
-            }
-            budget.spend(tried);
-            if ((rc == PCRE_ERROR_MATCHLIMIT && share < own) || end >= lastEnd || span > length)
-                break;
-        }
-        return runToEnd(start);
-    }
-
-    // The loop over pieces: each piece's run begins where the last left off; an attempt that reached
-    // the end of its piece is then run alone on the whole subject. A look at the clock before each
-    // run, and each run's work bounded by its backtracking limit.
-    int at = start;
-    int span = kFirstPiece;
-    for (;;) {
-        const int end = pieceEnd(subject, at, at + std::min(span, length), lastEnd, mUtf8Mode);
-        if (end < 0)
-            return runToEnd(at);
-        if (!budget.spend(0))
-            return PCRE_ERROR_MATCHLIMIT;
-        const quint64 tried = positions.count(subject, at, end);
-        // The smallest piece may have what is left of the budget between two looks at the clock.
-        const quint64 share = std::min(own, std::min(budget.left(), span > 1 ? work : budget.left()) / tried);
-        if (share == 0) {
-            budget.exhausted = true;
-            return PCRE_ERROR_MATCHLIMIT;
-        }
-        const int rc = run(at, end, optionsAt(at) | PCRE_PARTIAL_HARD, share);
-        if (rc == PCRE_ERROR_NOMATCH || (rc >= 0 && mOvector[0] == end)) {
-            // Nothing begins before the end (a match at the end itself may go on past it).
-            budget.spend(tried);
-            at = end;
-            span = std::min(2 * span, kLongestPiece);
-            continue;
-        }
-        if (rc == PCRE_ERROR_MATCHLIMIT && share < own) {
-            // A start position needs more than its share: fewer start positions, larger shares.
-            if (span == 1) {
-                budget.exhausted = true;
-                return rc;
-            }
-            span = std::max(1, span / 8);
-            continue;
-        }
-        if (rc != PCRE_ERROR_PARTIAL) {
-            budget.spend(rc >= 0 ? positions.count(subject, at, mOvector[0]) : tried);
-            return rc;
-        }
-        const int attempt = mOvector[2]; // where the attempt that reached the end began
-        budget.spend(positions.count(subject, at, attempt));
-        if (!budget.spend(0))
-            return PCRE_ERROR_MATCHLIMIT;
-        const quint64 limit = std::min(own, budget.left());
-        const int one = run(attempt, length, optionsAt(attempt) | PCRE_ANCHORED, limit);
-        if (one == PCRE_ERROR_MATCHLIMIT && limit < own)
-            budget.exhausted = true;
-        if (one != PCRE_ERROR_NOMATCH || attempt >= length)
-            return one;
-        // On one character, as the engine goes on; a CR LF line end is passed over at once, unless
-        // the pattern names CR or LF.
-        at = attempt + 1;
-        if (mUtf8Mode)
-            while (at < length && isContinuationByte(subject[at]))
-                ++at;
-        if (mCrlfIsLineEnd && !mHasCrOrLf && at < length && subject[at - 1] == '\r' && subject[at] == '\n')
-            ++at;
-        span = std::min(std::max(span, 2 * (end - attempt)), kLongestPiece);
-    }
+    mPrepared = false; // the search sets the backtracking limit; the next execution sets it again
+    RegExStepBudget::Execution execution;
+    execution.code = mCode;
+    execution.extra = mExtra;
+    execution.subject = &mSubject;
+    execution.ovector = mOvector.data();
+    execution.vectorSize = mExecVectorSize;
+    execution.matchLimit = MatchLimit();
+    execution.patternAnchored = mPatternAnchored;
+    execution.utf8 = mUtf8Mode;
+    execution.crlfIsLineEnd = mCrlfIsLineEnd;
+    execution.hasCrOrLf = mHasCrOrLf;
+    execution.oneRun = mCounting == Counting::ShareLimit;
+    execution.traits = mTraits;
+    return mStepBudget->Search(execution, start, options);
 }
 
 int RegExMBS::executeAfterEmpty()
@@ -1405,18 +942,8 @@ bool RegExMBS::ConfigStackRecurse()
 void RegExMBS::SetStepBudget(quint64 steps, double microseconds)
 {
     mStepBudget.reset();
-    if (steps > 0) {
-        mStepBudget = std::make_unique<RegExStepBudget>();
-        mStepBudget->limit = steps;
-        if (microseconds > 0) {
-            mStepBudget->deadline = Clock::Microseconds() + microseconds;
-            // A test's clock moves only when read: it is read at the counting points then.
-            if (!Clock::IsReplaced())
-                mStepBudget->deadlinePassed =
-                    Alarms::At(std::chrono::steady_clock::now() +
-                               std::chrono::microseconds(static_cast<qint64>(microseconds)));
-        }
-    }
+    if (steps > 0)
+        mStepBudget = std::make_unique<RegExStepBudget>(steps, microseconds);
     mPrepared = false;
 }
 

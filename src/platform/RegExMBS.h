@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/RegExStepBudget.h"
+
 #include <QByteArray>
 #include <QString>
 #include <cstring>
@@ -10,7 +12,6 @@
 
 struct real_pcre;
 struct pcre_extra;
-struct RegExStepBudget;
 
 // One piece of a replacement: the text of a substring of the current match, the subject before or
 // after the match, or literal UTF-8 text. A list of pieces never needs re-reading, so a group
@@ -190,8 +191,10 @@ public:
     // by its backtracking limit), so that it finds exactly what one execution finds. Where pieces
     // could change that (\G, \K, (*COMMIT), (*SKIP), starts only at line starts, \C) it gets one
     // point at its start if it has room (a step per start position), and otherwise one execution
-    // gives each start position it may try an equal share of the budget, after its first attempt
-    // and any attempt that reaches the end of a piece had the whole backtracking limit alone.
+    // gives each start position it may try an equal share of the budget (a larger one where an
+    // attempt needs it, as RegExStepBudget bounds it), after its first attempt and any attempt that
+    // reaches the end of a piece had the whole backtracking limit alone. Skips to a mark that no
+    // (*MARK) sets are dropped from such a pattern where that surely changes no match.
     // 0 steps: no budget.
     void SetStepBudget(quint64 steps, double microseconds = 0);
     quint64 StepsTaken() const;
@@ -422,12 +425,7 @@ private:
     // all of it at once, sharing the budget out.
     enum class Counting { None, EveryItem, AtStart, Pieces, ShareLimit };
     Counting mCounting = Counting::None; // the counting points the compiled pattern carries
-    // Of an uncounted pattern: \G may stand in it (it holds only where a run begins), and a run
-    // over a cut subject may not report an attempt that reaches the cut (\C in UTF-8 mode), and
-    // (*SKIP:NAME) may stand in it (the engine tries a start position again, its limit anew).
-    bool mMayAssertStart = false;
-    bool mCutsUnreliable = false;
-    bool mRetriesInPlace = false;
+    RegExStepBudget::Traits mTraits;     // of an uncounted pattern
 
     int mLastError = 0;
     QString mErrorMessage;

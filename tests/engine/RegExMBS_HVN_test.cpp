@@ -170,7 +170,12 @@ TEST(RegExMBS_HVN, TranslatesEveryTemplateForm)
         {"a\\c", "a\\c", 0},
         {"\\\\", "\\", 0},
         {"x\\", "x\\", 0},
-        {"\\$1", "\\c", 0}, // the backslash alone, then $1
+        // The backslash alone, then $1 as a backslash and 1: together a backslash and a 1.
+        {"\\$1", "\\1", 0},
+        {"\\$&", "\\0", 0},
+        {"\\$x", "\\$x", 0},
+        {"\\$`", "\\a", 0},
+        {"\\$1$1", "\\1c", 0},
         {"\\F\\N", "\\F\\N", 0},
         {QStringLiteral("\U0001F600$1"), QStringLiteral("\U0001F600c"), 0},
         {QStringLiteral("[\uFEFF]"), QStringLiteral("[\uFEFF]"), 0},

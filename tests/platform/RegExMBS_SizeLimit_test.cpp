@@ -2,6 +2,7 @@
 // one step budget. What it finds must be what one plain pcre_exec finds with the same pattern,
 // options and limits: the engine's start rules, backtracking verbs and \G included.
 #include "platform/RegExMBS.h"
+#include "platform/RegExStepBudget.h"
 
 #include <QRandomGenerator>
 #include <QStringList>
@@ -245,11 +246,11 @@ quint64 countedSteps(const QByteArray &padded, bool caseless, const QByteArray &
                      bool notEol, quint64 most = std::numeric_limits<quint64>::max() / 2)
 {
     const qsizetype pad = padded.indexOf("qqq");
-    QByteArray pattern = padded.left(pad);
-    if (pattern.endsWith("(?:"))
-        pattern.chop(3);
-    else if (pattern.endsWith('|'))
-        pattern.chop(1);
+    qsizetype padEnd = pad;
+    while (padEnd < padded.size() && padded.at(padEnd) == 'q')
+        ++padEnd;
+    const QByteArray pattern =
+        padded.left(pad) + "q{" + QByteArray::number(padEnd - pad) + "}" + padded.mid(padEnd);
     RegExMBS engine;
     engine.SetCompileOptionUTF8(true);
     engine.SetCompileOptionCaseLess(caseless);
@@ -326,6 +327,16 @@ TEST(RegExMBS_SizeLimit, FindsWhatOnePlainExecutionFinds)
          QByteArray(5000, 'a') + "Z", true},
         {"a later attempt that reads to the end", atSizeLimit("a.*?Z(*SKIP)", false), false,
          "x" + QByteArray(5000, 'a') + "Z", true},
+        // One start position needs far more than an equal share of the budget; a skip to a mark
+        // that is not there makes the engine try every position twice or more.
+        {"a skip to a missing mark, one attempt far longer",
+         atSizeLimit("(?:y|a(?:b|c)*?d)(*SKIP:m)e", false), false,
+         QByteArray(5000, 'y') + "a" + QByteArray(50, 'b') + "de", true},
+        {"a skip to a missing mark, tried again for each character of a word",
+         atSizeLimit("\\w+?(*SKIP:m)Z", false), false,
+         QByteArray("abcdefgh ").repeated(20000) + "abcdefghijklmnZ", true},
+        {"a skip, one attempt far longer", atSizeLimit("(?:y|a(?:b|c)*?d)(*SKIP)e", false), false,
+         QByteArray(50000, 'y') + "a" + QByteArray(500, 'b') + "de", true},
     };
     for (const Case &c : cases) {
         ASSERT_FALSE(c.pattern.isEmpty()) << c.what;
@@ -346,7 +357,6 @@ TEST(RegExMBS_SizeLimit, RandomPatternsFindWhatOnePlainExecutionFinds)
     int compared = 0;
     int comparedInOneRun = 0;
     int stoppedWithinBudget = 0;
-    int stoppedRetrying = 0; // the same, by a pattern that may try a start position again
     int pastTheBudget = 0;
     for (int i = 0; i < 400; ++i) {
         const bool caseless = random.bounded(2) == 0;
@@ -370,10 +380,18 @@ TEST(RegExMBS_SizeLimit, RandomPatternsFindWhatOnePlainExecutionFinds)
                 if (retriesInPlace && countedSteps(pattern, caseless, subject, start, notEol,
                                                    2 * kFindSteps) > 2 * kFindSteps) {
                     const Outcome found = findEngine.find(subject, start, notEol);
+                    ++pastTheBudget;
+                    // Skips the engine surely ignores are replaced before the run, and the retries
+                    // with them: then the Find gives what the pattern without them gives.
+                    const QByteArray replaced = RegExStepBudget::WithoutSkipsToNoMark(pattern, false);
+                    if (!replaced.isEmpty() && found.rc != -8) {
+                        EXPECT_EQ(found, PlainEngine(replaced, caseless).find(subject, start, notEol))
+                            << what;
+                        continue;
+                    }
                     EXPECT_EQ(found.rc, -8) << "past the budget: " << what << " from " << start << " over "
                                             << subject.size() << " bytes";
                     EXPECT_TRUE(findEngine.budgetExhausted()) << what;
-                    ++pastTheBudget;
                     continue;
                 }
                 const Outcome plain = plainEngine.find(subject, start, notEol);
@@ -383,7 +401,7 @@ TEST(RegExMBS_SizeLimit, RandomPatternsFindWhatOnePlainExecutionFinds)
                 // the end of a piece, an attempt that needs more than its share stops the search.
                 if (found.rc == -8 && plain.rc != -8 && findEngine.budgetExhausted() && runInOne(pattern)) {
                     const quint64 needed = countedSteps(pattern, caseless, subject, start, notEol);
-                    (retriesInPlace ? stoppedRetrying : stoppedWithinBudget) += needed <= kFindSteps;
+                    stoppedWithinBudget += needed <= kFindSteps;
                     std::cout << "stopped at the budget in one run, " << needed
                               << " steps where counted at every item: " << what << "\n";
                     continue;
@@ -395,11 +413,9 @@ TEST(RegExMBS_SizeLimit, RandomPatternsFindWhatOnePlainExecutionFinds)
         }
     }
     std::cout << compared << " comparisons, " << comparedInOneRun << " in one run, " << stoppedWithinBudget
-              << " stopped there within the budget, " << stoppedRetrying << " more trying a position again, "
-              << pastTheBudget << " past the budget\n";
-    EXPECT_LE(stoppedWithinBudget, comparedInOneRun / 200);
-    // Each start position of such a pattern gets only the root of its share (the engine may try it
-    // as many times as it has steps), so those stop more often before the counted form would.
-    EXPECT_LE(stoppedRetrying, comparedInOneRun / 200);
+              << " stopped there within the budget, " << pastTheBudget << " past the budget\n";
+    // What stops within the budget: a (*SKIP:NAME) the engine may try again that cannot be dropped
+    // (a mark, a negative assertion), and \C or \G with attempts that read far from most positions.
+    EXPECT_LE(stoppedWithinBudget, comparedInOneRun / 250);
     EXPECT_GT(compared, 1000);
 }

@@ -177,8 +177,8 @@ TEST(RegExMBS, AStepBudgetBoundsEveryExecutionTogether)
         {"the time, looked at between runs", atSizeLimit("(x+x+)+[yz]"), runs, 1000000000000, 10000, 100000},
         // \G holds only where the search began: one execution, each start position its share.
         {"the steps shared out", atSizeLimit("\\G-|(x+x+)+[yz]"), runs, 200000, 0, 0},
-        // A skip to a mark that is not there tries the start position again, its limit anew.
-        {"one start position tried again and again", atSizeLimit("ax*(*SKIP:m)(?=b)c"),
+        // A skip to a mark that is not on its path tries the start position again, its limit anew.
+        {"one start position tried again and again", atSizeLimit("ax*(*SKIP:m)(?=b)c|(*MARK:m)d"),
          'a' + QString(10000, QLatin1Char('x')), 100000, 0, 0},
     };
     for (const Case &c : cases) {
