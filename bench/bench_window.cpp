@@ -19,10 +19,11 @@
 //              opened, then Page Up pressed from its end to its start in the replaced text,
 //              Page Down back, and 300 presses of Up from the end and of Down from the start
 //   hex1m      a document whose source is one line of 1 MiB of hex digits opened; then the first
-//              click into the line and a key typed inside it
+//              click into the line, a key typed inside it, Backspace and Ctrl+Z
 //   x3         a source of three lines of 100K `x` opened; then a click and a key in a line
 //   min17, marks1m one line of 1.7 MB of minified code (\w+), of 1 MiB of words with combining
-//              marks: opened, the first click into the line and a key typed inside it
+//              marks: opened, then the same steps as hex1m
+//   min10, min50 one line of 10 MB, of 50 MB of minified code (\w+): the same steps
 //   gestures   (only when named) min17, hex1m and marks1m opened and clicked into, then Page Down,
 //              Shift+End, a selection by mouse, a click further down and Up, each until idle
 //   line17click the one-line 1.7 MB document opened; the first click into its source, then the
@@ -704,14 +705,14 @@ const std::vector<std::pair<std::string, std::string>> kOpenLines = {
     {"peak", "peak memory over the start, MB"}};
 
 // A document whose source is one long line, opened through the open queue; then the first click
-// into the line and a key typed where the click put the caret, as in hex1m.
+// into the line, a key typed where the click put the caret, Backspace and Ctrl+Z.
 void openClickAndType(const char *name, const char *title, PassMeter &meter, DocumentOpenQueue &queue,
                       const QString &file, const PattwickDocument &document, bool expectMatches, int runs)
 {
     const std::string base(name);
-    std::vector<Figures> opens, clicks, keys;
+    std::vector<Figures> opens, clicks, keys, backspaces, undos;
     for (int i = 0; i < runs; ++i) {
-        Figures opened, clicked, typed;
+        Figures opened, clicked, typed, erased, undone;
         Wnd_Main *w =
             openDocument((base + "-open").c_str(), meter, queue, file, document, expectMatches, opened);
         if (!w)
@@ -721,18 +722,29 @@ void openClickAndType(const char *name, const char *title, PassMeter &meter, Doc
         clicks.push_back(clicked);
         EF_Searchable *field = w->fldSource;
         const qsizetype before = field->TextView().size();
+        const auto sized = [&](qsizetype n) {
+            return [&, n] { return field->TextView().size() == n && searchComplete(w, expectMatches); };
+        };
         measureStep(
-            (base + "-key").c_str(), meter, [&] { typeKey(field, QLatin1Char('a')); },
-            [&] { return field->TextView().size() == before + 1 && searchComplete(w, expectMatches); },
-            typed);
+            (base + "-key").c_str(), meter, [&] { typeKey(field, QLatin1Char('a')); }, sized(before + 1), typed);
         keys.push_back(typed);
+        measureStep(
+            (base + "-backspace").c_str(), meter, [&] { pressKey(w, Qt::Key_Backspace, Qt::NoModifier); },
+            sized(before), erased);
+        backspaces.push_back(erased);
+        measureStep(
+            (base + "-undo").c_str(), meter, [&] { pressKey(w, Qt::Key_Z, Qt::ControlModifier); },
+            sized(before + 1), undone);
+        undos.push_back(undone);
         closeWindow(w);
     }
     printMedians(title, opens, kOpenLines);
     printMedians("  the first click into the line", clicks,
-                 {{"longest", "longest pass from the click on, ms (goal <= 100)"}});
+                 {{"longest", "longest pass from the click on, ms (goal <= 50)"}});
     printMedians("  a key typed inside the line", keys,
-                 {{"longest", "longest pass from the key on, ms (goal <= 100)"}});
+                 {{"longest", "longest pass from the key on, ms (goal <= 50)"}});
+    printMedians("  Backspace after it", backspaces, {{"longest", "longest pass from the key on, ms (goal <= 50)"}});
+    printMedians("  Ctrl+Z after that", undos, {{"longest", "longest pass from the key on, ms (goal <= 50)"}});
 }
 
 // A document whose source is one long line, opened, clicked into; then, each a step until the
@@ -809,7 +821,8 @@ int main(int argc, char **argv)
                  QStringLiteral("x3"),         QStringLiteral("line17click"), QStringLiteral("edit10"),
                  QStringLiteral("select10"),   QStringLiteral("delete10"),    QStringLiteral("drag10"),
                  QStringLiteral("min17"),      QStringLiteral("marks1m"),     QStringLiteral("copy10"),
-                 QStringLiteral("paste10"),    QStringLiteral("middle10")};
+                 QStringLiteral("paste10"),    QStringLiteral("middle10"),    QStringLiteral("min10"),
+                 QStringLiteral("min50")};
     PassMeter meter;
 
     // A document file of that content; the runs of one case open the same file.
@@ -891,40 +904,49 @@ int main(int argc, char **argv)
         } else if (name == QLatin1String("open50")) {
             openCase("open50", "Opening a 50 MB document (\\w+, 8.5M matches)",
                      documentWith(QStringLiteral("\\w+"), generateText(50 * 1024 * 1024 + 1, 0)));
-        } else if (name == QLatin1String("hex1m") || name == QLatin1String("x3")) {
-            const bool hex = name == QLatin1String("hex1m");
-            const QString source = hex ? hexLine(1024 * 1024)
-                                       : QString(100000, QLatin1Char('x')) + QLatin1Char('\n') +
+        } else if (name == QLatin1String("hex1m")) {
+            const PattwickDocument document = documentWith(QString(), hexLine(1024 * 1024));
+            openClickAndType("hex1m", "Opening a document whose source is one line of 1 MiB of hex digits", meter,
+                             queue, save(document, "hex1m"), document, false, runs);
+        } else if (name == QLatin1String("x3")) {
+            const QString source = QString(100000, QLatin1Char('x')) + QLatin1Char('\n') +
                                              QString(100000, QLatin1Char('x')) + QLatin1Char('\n') +
                                              QString(100000, QLatin1Char('x'));
             const PattwickDocument document = documentWith(QString(), source);
-            const QString file = save(document, hex ? "hex1m" : "x3");
+            const QString file = save(document, "x3");
             std::vector<Figures> opens, clicks, keys;
             for (int i = 0; i < runs; ++i) {
                 Figures opened, clicked, typed;
                 Wnd_Main *w =
-                    openDocument(hex ? "hex1m-open" : "x3-open", meter, queue, file, document, false, opened);
+                    openDocument("x3-open", meter, queue, file, document, false, opened);
                 if (!w)
                     continue;
                 opens.push_back(opened);
-                clickIntoSource(hex ? "hex1m-click" : "x3-click", meter, w, false, clicked);
+                clickIntoSource("x3-click", meter, w, false, clicked);
                 clicks.push_back(clicked);
                 EF_Searchable *field = w->fldSource;
                 const qsizetype before = field->TextView().size();
                 measureStep(
-                    hex ? "hex1m-key" : "x3-key", meter, [&] { typeKey(field, QLatin1Char('a')); },
+                    "x3-key", meter, [&] { typeKey(field, QLatin1Char('a')); },
                     [&] { return field->TextView().size() == before + 1 && searchComplete(w, false); },
                     typed);
                 keys.push_back(typed);
                 closeWindow(w);
             }
-            printMedians(hex ? "Opening a document whose source is one line of 1 MiB of hex digits"
-                             : "Opening a document whose source is three lines of 100K x",
+            printMedians("Opening a document whose source is three lines of 100K x",
                          opens, kOpenLines);
             printMedians("  the first click into the line", clicks,
                          {{"longest", "longest pass from the click on, ms (goal <= 100)"}});
             printMedians("  a key typed inside the line", keys,
                          {{"longest", "longest pass from the key on, ms (goal <= 100)"}});
+        } else if (name == QLatin1String("min10") || name == QLatin1String("min50")) {
+            const bool ten = name == QLatin1String("min10");
+            const PattwickDocument document =
+                documentWith(QStringLiteral("\\w+"), minifiedLine((ten ? 10 : 50) * 1024 * 1024));
+            openClickAndType(ten ? "min10" : "min50",
+                             ten ? "Opening a document whose source is one line of 10 MB of minified code (\\w+)"
+                                 : "Opening a document whose source is one line of 50 MB of minified code (\\w+)",
+                             meter, queue, save(document, ten ? "min10" : "min50"), document, true, runs);
         } else if (name == QLatin1String("min17") || name == QLatin1String("marks1m")) {
             const bool code = name == QLatin1String("min17");
             const PattwickDocument document =

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace
@@ -171,7 +172,14 @@ struct EF_OwnerTextView::State {
     bool own = false;
     quint64 ownRevision = 0;
     qsizetype ownTop = -1;
+    // The top line's start kept for the base class as the field leaves laying out its text
+    // (-1: none): a text set whole empties the field first and takes it up again from there.
+    qsizetype leftTop = -1;
     int qtScrolling = 0;
+    // Whether Qt's text control has been told of the focus: not while the lines are laid out
+    // here, where its caret code (the caret's rectangle, its blinking, at a focus change and at
+    // every change of read-only) would lay out the caret's whole line.
+    bool controlFocused = false;
     quint64 seenRevision = 0; // the text's revision when a change was last looked at
     int barValue = 0;         // the vertical bar's value as last set or taken here
 };
@@ -860,7 +868,9 @@ qsizetype EF_OwnerTextView::pWordStart(qsizetype position)
     if (position < end)
         ++position;
     const Piece &p = pPiece(para, pPieceOf(para, position - 1));
-    return p.from + p.layout->previousCursorPosition(int(position - p.from), QTextLayout::SkipWords);
+    const qsizetype word =
+        p.from + p.layout->previousCursorPosition(int(position - p.from), QTextLayout::SkipWords);
+    return pAcrossPieceEdge(para, word, false);
 }
 
 qsizetype EF_OwnerTextView::pWordEnd(qsizetype position)
@@ -972,6 +982,39 @@ void EF_OwnerTextView::pEnsureVisible(qsizetype position)
         top = previous;
     }
     pSetTop(top);
+}
+
+// While the lines are laid out here, the top line is told by where it starts: its line number
+// follows line counts guessed anew at each change, so an undo that brings the text back would
+// land elsewhere by the number alone.
+int EF_OwnerTextView::ScrollPosition() const
+{
+    auto *self = const_cast<EF_OwnerTextView *>(this);
+    self->pSyncOwnText();
+    if (!m->own)
+        return EF_Searchable::ScrollPosition();
+    return int(-1 - std::min<qsizetype>(self->pLineStartOf(m->top), INT_MAX - 1));
+}
+
+void EF_OwnerTextView::SetScrollPosition(int line)
+{
+    pSyncOwnText();
+    if (line >= 0) {
+        EF_Searchable::SetScrollPosition(line);
+        return;
+    }
+    const qsizetype start = std::min<qsizetype>(-1 - qsizetype(line), TextView().size());
+    if (m->own) {
+        pSetTop(pLineAt(start));
+        return;
+    }
+    // Laid out by Qt again: the line holding that place.
+    const QTextBlock block = document()->findBlock(int(start));
+    if (!block.isValid())
+        return;
+    blockBoundingRect(block);
+    const QTextLine textLine = block.layout()->lineForTextPosition(int(start - block.position()));
+    EF_Searchable::SetScrollPosition(block.firstLineNumber() + (textLine.isValid() ? textLine.lineNumber() : 0));
 }
 
 void EF_OwnerTextView::ScrollSelectionIntoView()
@@ -1631,6 +1674,28 @@ void EF_OwnerTextView::inputMethodEvent(QInputMethodEvent *e)
     EF_Searchable::inputMethodEvent(e);
 }
 
+bool EF_OwnerTextView::FocusReachesTextControl(bool gotFocus)
+{
+    if (!gotFocus)
+        return std::exchange(m->controlFocused, false);
+    m->controlFocused = !m->own;
+    return m->controlFocused;
+}
+
+// The text control told of the focus as the field has it, once it shows the lines again, and
+// not told while they are laid out here.
+void EF_OwnerTextView::pFocusTextControl(bool focused)
+{
+    if (m->controlFocused == focused)
+        return;
+    m->controlFocused = focused;
+    QFocusEvent event(focused ? QEvent::FocusIn : QEvent::FocusOut, Qt::OtherFocusReason);
+    if (focused)
+        QPlainTextEdit::focusInEvent(&event);
+    else
+        QPlainTextEdit::focusOutEvent(&event);
+}
+
 void EF_OwnerTextView::focusInEvent(QFocusEvent *e)
 {
     EF_Searchable::focusInEvent(e);
@@ -1776,7 +1841,17 @@ void EF_OwnerTextView::pEnterOwnLayout()
     m->own = true;
     m->ownRevision = 0; // counted when next needed: the text may still be going in
     const QTextBlock top = firstVisibleBlock();
-    m->ownTop = top.isValid() ? top.position() : 0;
+    m->ownTop = m->leftTop >= 0 ? m->leftTop : top.isValid() ? top.position() : 0;
+    m->leftTop = -1;
+    // Out of the document's change first.
+    if (m->controlFocused)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m->own)
+                    pFocusTextControl(false);
+            },
+            Qt::QueuedConnection);
     m->x = -1;
     m->pageYValid = false;
     m->barsDirty = true;
@@ -1794,13 +1869,16 @@ void EF_OwnerTextView::pLeaveOwnLayout()
     m->directions.clear();
     m->top = {};
     m->ownTop = -1;
+    m->leftTop = top;
     pDropLayouts();
     // The base class lays the lines out as it shows them, from the same top line.
     QMetaObject::invokeMethod(
         this,
         [this, top] {
-            if (m->own || IsDrawing())
+            if (m->own || IsDrawing() || m->leftTop != top)
                 return;
+            m->leftTop = -1;
+            pFocusTextControl(hasFocus());
             QMetaObject::invokeMethod(this, "_q_adjustScrollbars", Qt::DirectConnection);
             const QTextBlock block = document()->findBlock(int(std::min<qsizetype>(top, TextView().size())));
             if (block.isValid()) {
@@ -1916,27 +1994,68 @@ void EF_OwnerTextView::pAsQtScrolls(const std::function<void()> &f)
     f();
 }
 
-// A key that edits goes to the document at the caret. Qt finds the character or the word that a
-// deletion takes from the character attributes of the whole line: they are found here instead.
+// A key that edits goes to the document at the caret, made here with a cursor of the field's own
+// inside an edit block: Qt would find what a deletion takes from the character attributes of the
+// whole line, and its cursor would work out its x on the line (both a pass over all of it). Only
+// the caret's own place changes, so an undo run goes on as in the ordinary field. What this does
+// not know (a selection, overwriting, other keys) goes to the text control.
 void EF_OwnerTextView::pOwnEditKey(QKeyEvent *e)
 {
     using K = QKeySequence;
-    if (m->anchor == m->position) {
-        qsizetype to = -1;
-        if (e->matches(K::Delete))
-            to = pCharacterStep(m->position, true);
-        else if (e->matches(K::DeleteEndOfWord))
-            to = pWordStep(m->position, true);
-        else if (e->matches(K::DeleteStartOfWord))
-            to = pWordStep(m->position, false);
-        if (to == m->position) {
+    const qsizetype at = m->position;
+    qsizetype from = at;
+    qsizetype to = at;
+    QString text;
+    bool block = false;
+    bool ours = m->anchor == m->position && !overwriteMode();
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    if (!ours) {
+    } else if (e->key() == Qt::Key_Backspace && !(mods & ~Qt::ShiftModifier)) {
+        // One code unit, as the control's Backspace takes (a combining mark alone), a surrogate
+        // pair whole.
+        const QStringView view = TextView();
+        from = at - (at >= 2 && view.at(at - 1).isLowSurrogate() && view.at(at - 2).isHighSurrogate() ? 2 : 1);
+        if (at == 0) {
             e->accept();
             return;
         }
-        if (to >= 0)
-            pSetDocumentCursor(m->position, to);
+    } else if (e->matches(K::Delete)) {
+        to = pCharacterStep(at, true);
+    } else if (e->matches(K::DeleteEndOfWord)) {
+        to = pWordStep(at, true);
+    } else if (e->matches(K::DeleteStartOfWord)) {
+        from = pWordStep(at, false);
+    } else if (e->matches(K::InsertParagraphSeparator)) {
+        block = true;
+    } else if (!e->text().isEmpty() && mods != Qt::ControlModifier &&
+               mods != (Qt::ControlModifier | Qt::ShiftModifier) &&
+               (e->text().at(0).isPrint() || e->text().at(0) == QLatin1Char('\t') ||
+                e->text().at(0).category() == QChar::Other_Format ||
+                e->text().at(0).category() == QChar::Other_PrivateUse ||
+                (e->text().at(0).isHighSurrogate() && e->text().size() > 1 && e->text().at(1).isLowSurrogate()))) {
+        text = e->text();
+    } else {
+        ours = false;
     }
-    pAsQtScrolls([&] { EF_Searchable::DefaultKeyAction(e); });
+    if (!ours) {
+        pAsQtScrolls([&] { EF_Searchable::DefaultKeyAction(e); });
+    } else {
+        e->accept();
+        if (from == to && text.isEmpty() && !block)
+            return;
+        const QTextCursor caret = textCursor();
+        QTextCursor edit(document());
+        edit.beginEditBlock();
+        edit.setPosition(int(from));
+        edit.setPosition(int(to), QTextCursor::KeepAnchor);
+        if (from != to)
+            edit.removeSelectedText();
+        if (block)
+            edit.insertBlock(caret.blockFormat(), caret.charFormat());
+        else if (!text.isEmpty())
+            edit.insertText(text, caret.charFormat());
+        edit.endEditBlock();
+    }
     pSyncOwnText();
     if (!m->own)
         return;

@@ -1391,16 +1391,27 @@ void EF_Special_Styled::inputMethodEvent(QInputMethodEvent *e)
     InChange([&] { QPlainTextEdit::inputMethodEvent(e); });
 }
 
+bool EF_Special_Styled::FocusReachesTextControl(bool)
+{
+    return true;
+}
+
 void EF_Special_Styled::focusInEvent(QFocusEvent *e)
 {
-    QPlainTextEdit::focusInEvent(e);
+    if (FocusReachesTextControl(true))
+        QPlainTextEdit::focusInEvent(e);
+    else
+        QAbstractScrollArea::focusInEvent(e);
     if (e->reason() != Qt::PopupFocusReason && !zHasFocus)
         Event_GotFocus();
 }
 
 void EF_Special_Styled::focusOutEvent(QFocusEvent *e)
 {
-    QPlainTextEdit::focusOutEvent(e);
+    if (FocusReachesTextControl(false))
+        QPlainTextEdit::focusOutEvent(e);
+    else
+        QAbstractScrollArea::focusOutEvent(e);
     if (e->reason() == Qt::PopupFocusReason || !zHasFocus)
         return;
     // A menu bar in keyboard mode (Alt, Escape out of a menu) holds the focus for the field the
