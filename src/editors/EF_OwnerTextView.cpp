@@ -1750,6 +1750,11 @@ bool EF_OwnerTextView::pOwnLayout() const
     return IsDrawing() || m->own;
 }
 
+qsizetype EF_OwnerTextView::LaysOutLinesLongerThan() const
+{
+    return m->ownAbove;
+}
+
 bool EF_OwnerTextView::LaysOutOwnText() const
 {
     return m->own;

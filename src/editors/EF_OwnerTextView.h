@@ -58,6 +58,7 @@ public:
     // edits, but would lay such a line out whole at each of them. Keys that edit go to the
     // document at the caret kept here.
     void SetLaysOutLinesLongerThan(qsizetype length);
+    qsizetype LaysOutLinesLongerThan() const;
     // True while it lays out its own text so.
     bool LaysOutOwnText() const;
 
