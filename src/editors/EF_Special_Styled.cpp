@@ -123,7 +123,10 @@ EF_Special_Styled::EF_Special_Styled(QWidget *parent)
 {
     // A layout that wraps a long line at a cost in proportion to it.
     auto *doc = new QTextDocument(this);
-    doc->setDocumentLayout(new LongLineLayout(doc));
+    auto *layout = new LongLineLayout(doc);
+    // As the plain-text editor gives its layout: the viewport's width, when wrapping at it.
+    layout->SetWrapWidth([this] { return lineWrapMode() == WidgetWidth ? qreal(viewport()->width()) : 0; });
+    doc->setDocumentLayout(layout);
     setDocument(doc);
     setUndoRedoEnabled(false);
     d->mRevision = nextRevision();
