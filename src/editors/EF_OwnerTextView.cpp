@@ -765,7 +765,7 @@ void EF_OwnerTextView::keyPressEvent(QKeyEvent *e)
     const Selection16 after = SelectionU16();
     const bool moved = after.anchor != before.anchor || after.position != before.position;
     // A key brings the caret into view, also where the owner's key handler set the selection.
-    if (moved && IsDrawing()) {
+    if (moved && pOwnLayout()) {
         pEnsureVisible(m->position);
         pUpdateScrollBars();
     } else if (moved) {
@@ -1981,9 +1981,12 @@ void EF_OwnerTextView::pSetDocumentCursor(qsizetype anchor, qsizetype position)
     const QTextCursor now = textCursor();
     if (now.anchor() == anchor && now.position() == position)
         return;
+    // Set in an edit block: its x on the line is not worked out.
     QTextCursor c(document());
+    c.beginEditBlock();
     c.setPosition(int(anchor));
     c.setPosition(int(position), QTextCursor::KeepAnchor);
+    c.endEditBlock();
     pAsQtScrolls([&] { setTextCursor(c); });
 }
 

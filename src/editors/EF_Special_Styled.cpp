@@ -224,8 +224,12 @@ void EF_Special_Styled::AppendOwnerText(qsizetype n, const QTextCharFormat &form
         OwnerTextAppended(from, n);
         return;
     }
+    // Put at the end by its position in an edit block: a move would look for the line (the
+    // script analysis of the whole last block) and read the block's direction from its text.
     QTextCursor end(document());
-    end.movePosition(QTextCursor::End);
+    end.beginEditBlock();
+    end.setPosition(document()->characterCount() - 1);
+    end.endEditBlock();
     const QStringView piece = d->mText.BeginAppend(n);
     const auto done = qScopeGuard([this] { d->mText.EndAppend(); });
     // A CR LF pair inserted at once is one break in the document: from there on the field keeps

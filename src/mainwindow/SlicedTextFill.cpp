@@ -90,10 +90,10 @@ void SlicedTextFill::pAppend(QTextCursor &end, qsizetype n, bool longLine)
     if (mOwnerText) {
         mField->AppendOwnerText(n, format);
     } else {
-        end.movePosition(QTextCursor::End);
-        // In an edit block: the cursor's x is not worked out afterwards (on a long line, the
-        // character attributes of the whole block once more).
+        // In an edit block, put at the end by its position: the cursor's x is not worked out (on
+        // a long line, the character attributes of the whole block once more).
         end.beginEditBlock();
+        end.setPosition(mField->document()->characterCount() - 1);
         end.insertText(mText.mid(mAt, n), format);
         end.endEditBlock();
     }
