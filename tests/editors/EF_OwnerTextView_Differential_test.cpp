@@ -904,3 +904,53 @@ TEST(EF_OwnerTextView_Differential, ADoubleClickSelectsAWordOverPieceEdges)
     EXPECT_EQ(std::make_pair(pair.viewPlace().anchor, pair.viewPlace().position),
               std::make_pair(pair.fieldPlace().anchor, pair.fieldPlace().position));
 }
+
+// What Backspace, Delete, Ctrl+Backspace and typing take and leave in a line the field lays out
+// itself, on lines of characters outside the BMP, combining marks, NULs, one letter repeated and
+// right-to-left words, against the ordinary field.
+TEST(EF_OwnerTextView_Differential, EditingKeysInALongLineOfAnyCharacters)
+{
+    QApplication::setCursorFlashTime(0);
+    const QString smiley = QString::fromUcs4(U"\U0001F600");
+    struct Row {
+        const char *name;
+        QString line;
+        qsizetype caret; // into the line
+    };
+    const Row rows[] = {
+        {"characters outside the BMP", smiley.repeated(40000), 2 * 20000},
+        {"combining marks", QStringLiteral("e\u0301").repeated(40000), 2 * 20000},
+        {"NULs", QString(70000, QChar(0)), 35000},
+        {"one letter repeated", QString(70000, QLatin1Char('x')), 35000},
+        {"right-to-left words", QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd ").repeated(7000),
+         35000},
+    };
+    const auto ctrl = Qt::KeyboardModifiers(Qt::ControlModifier);
+    const std::vector<Gesture> gestures = {
+        key("Backspace", Qt::Key_Backspace),
+        key("Backspace again", Qt::Key_Backspace),
+        key("Delete", Qt::Key_Delete),
+        key("Ctrl+Backspace", Qt::Key_Backspace, ctrl),
+        key("Ctrl+Delete", Qt::Key_Delete, ctrl),
+        Gesture{"typed", [](Pair &, EF_Special_Styled *w) { QTest::keyClicks(w, QStringLiteral("ab")); }},
+        key("Ctrl+Z", Qt::Key_Z, ctrl),
+    };
+    for (const Row &row : rows) {
+        Pair pair("before\r" + row.line + "\rafter", LongLines::kViewLaidOutWhole);
+        ASSERT_TRUE(pair.view->LaysOutOwnText()) << row.name;
+        const qsizetype at = 7 + row.caret;
+        pair.both([&](EF_Special_Styled *w) {
+            if (w == pair.view)
+                pair.view->SetSelectionU16(at, at);
+            else
+                pair.field->SetSelectionU16(at, at);
+        });
+        for (const Gesture &g : gestures) {
+            pair.both([&](EF_Special_Styled *w) { g.run(pair, w); });
+            ASSERT_TRUE(pair.view->Text() == pair.field->Text()) << row.name << ": " << g.name;
+            EXPECT_EQ(std::make_pair(pair.viewPlace().anchor, pair.viewPlace().position),
+                      std::make_pair(pair.fieldPlace().anchor, pair.fieldPlace().position))
+                << row.name << ": " << g.name;
+        }
+    }
+}
