@@ -70,8 +70,8 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QEventLoop>
+#include <QFile>
 #include <QImage>
 #include <QMimeData>
 #include <QPointer>
@@ -93,8 +93,9 @@
 // Delivers a key event through the window system's queue handling, as the platform plug-in does
 // for a key from the display (QtGui exports it for QTest): shortcut override first, then the key
 // to the window's focus widget.
-Q_GUI_EXPORT void qt_handleKeyEvent(QWindow *window, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
-                                    const QString &text = QString(), bool autorep = false, ushort count = 1);
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow *window, QEvent::Type type, int key,
+                                    Qt::KeyboardModifiers modifiers, const QString &text = QString(),
+                                    bool autorep = false, ushort count = 1);
 // The same for a mouse event (as QTest delivers one).
 Q_GUI_EXPORT void qt_handleMouseEvent(QWindow *window, const QPointF &local, const QPointF &global,
                                       Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
@@ -200,7 +201,8 @@ int inkedPixels(QWidget *viewport)
     const QImage image = viewport->grab().toImage();
     // BENCH_SHOT=folder keeps a picture of the field.
     if (qEnvironmentVariableIsSet("BENCH_SHOT"))
-        image.save(qEnvironmentVariable("BENCH_SHOT") + QStringLiteral("/source-%1.png").arg(qint64(nowMs())));
+        image.save(qEnvironmentVariable("BENCH_SHOT") +
+                   QStringLiteral("/source-%1.png").arg(qint64(nowMs())));
     const QRgb base = image.pixel(image.width() - 1, image.height() - 1);
     int inked = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -299,9 +301,8 @@ void typeIntoSearch(const char *name, PassMeter &meter, Wnd_Main *w, const QStri
             ++typed;
         });
     }
-    const bool done = runUntil([&] {
-        return typed == keys.size() && w->SearchesStarted() > searches && searchComplete(w);
-    });
+    const bool done = runUntil(
+        [&] { return typed == keys.size() && w->SearchesStarted() > searches && searchComplete(w); });
     noteLongest(f, meter, name);
     meter.Stop();
     if (!done || !w->fldSearch->Text().endsWith(keys)) {
@@ -725,16 +726,14 @@ void openClickAndType(const char *name, const char *title, PassMeter &meter, Doc
         const auto sized = [&](qsizetype n) {
             return [&, n] { return field->TextView().size() == n && searchComplete(w, expectMatches); };
         };
-        measureStep(
-            (base + "-key").c_str(), meter, [&] { typeKey(field, QLatin1Char('a')); }, sized(before + 1), typed);
+        measureStep((base + "-key").c_str(), meter, [&] { typeKey(field, QLatin1Char('a')); },
+                    sized(before + 1), typed);
         keys.push_back(typed);
-        measureStep(
-            (base + "-backspace").c_str(), meter, [&] { pressKey(w, Qt::Key_Backspace, Qt::NoModifier); },
-            sized(before), erased);
+        measureStep((base + "-backspace").c_str(), meter,
+                    [&] { pressKey(w, Qt::Key_Backspace, Qt::NoModifier); }, sized(before), erased);
         backspaces.push_back(erased);
-        measureStep(
-            (base + "-undo").c_str(), meter, [&] { pressKey(w, Qt::Key_Z, Qt::ControlModifier); },
-            sized(before + 1), undone);
+        measureStep((base + "-undo").c_str(), meter, [&] { pressKey(w, Qt::Key_Z, Qt::ControlModifier); },
+                    sized(before + 1), undone);
         undos.push_back(undone);
         closeWindow(w);
     }
@@ -743,8 +742,10 @@ void openClickAndType(const char *name, const char *title, PassMeter &meter, Doc
                  {{"longest", "longest pass from the click on, ms (goal <= 50)"}});
     printMedians("  a key typed inside the line", keys,
                  {{"longest", "longest pass from the key on, ms (goal <= 50)"}});
-    printMedians("  Backspace after it", backspaces, {{"longest", "longest pass from the key on, ms (goal <= 50)"}});
-    printMedians("  Ctrl+Z after that", undos, {{"longest", "longest pass from the key on, ms (goal <= 50)"}});
+    printMedians("  Backspace after it", backspaces,
+                 {{"longest", "longest pass from the key on, ms (goal <= 50)"}});
+    printMedians("  Ctrl+Z after that", undos,
+                 {{"longest", "longest pass from the key on, ms (goal <= 50)"}});
 }
 
 // A document whose source is one long line, opened, clicked into; then, each a step until the
@@ -906,19 +907,18 @@ int main(int argc, char **argv)
                      documentWith(QStringLiteral("\\w+"), generateText(50 * 1024 * 1024 + 1, 0)));
         } else if (name == QLatin1String("hex1m")) {
             const PattwickDocument document = documentWith(QString(), hexLine(1024 * 1024));
-            openClickAndType("hex1m", "Opening a document whose source is one line of 1 MiB of hex digits", meter,
-                             queue, save(document, "hex1m"), document, false, runs);
+            openClickAndType("hex1m", "Opening a document whose source is one line of 1 MiB of hex digits",
+                             meter, queue, save(document, "hex1m"), document, false, runs);
         } else if (name == QLatin1String("x3")) {
             const QString source = QString(100000, QLatin1Char('x')) + QLatin1Char('\n') +
-                                             QString(100000, QLatin1Char('x')) + QLatin1Char('\n') +
-                                             QString(100000, QLatin1Char('x'));
+                                   QString(100000, QLatin1Char('x')) + QLatin1Char('\n') +
+                                   QString(100000, QLatin1Char('x'));
             const PattwickDocument document = documentWith(QString(), source);
             const QString file = save(document, "x3");
             std::vector<Figures> opens, clicks, keys;
             for (int i = 0; i < runs; ++i) {
                 Figures opened, clicked, typed;
-                Wnd_Main *w =
-                    openDocument("x3-open", meter, queue, file, document, false, opened);
+                Wnd_Main *w = openDocument("x3-open", meter, queue, file, document, false, opened);
                 if (!w)
                     continue;
                 opens.push_back(opened);
@@ -933,8 +933,7 @@ int main(int argc, char **argv)
                 keys.push_back(typed);
                 closeWindow(w);
             }
-            printMedians("Opening a document whose source is three lines of 100K x",
-                         opens, kOpenLines);
+            printMedians("Opening a document whose source is three lines of 100K x", opens, kOpenLines);
             printMedians("  the first click into the line", clicks,
                          {{"longest", "longest pass from the click on, ms (goal <= 100)"}});
             printMedians("  a key typed inside the line", keys,
@@ -943,10 +942,11 @@ int main(int argc, char **argv)
             const bool ten = name == QLatin1String("min10");
             const PattwickDocument document =
                 documentWith(QStringLiteral("\\w+"), minifiedLine((ten ? 10 : 50) * 1024 * 1024));
-            openClickAndType(ten ? "min10" : "min50",
-                             ten ? "Opening a document whose source is one line of 10 MB of minified code (\\w+)"
-                                 : "Opening a document whose source is one line of 50 MB of minified code (\\w+)",
-                             meter, queue, save(document, ten ? "min10" : "min50"), document, true, runs);
+            openClickAndType(
+                ten ? "min10" : "min50",
+                ten ? "Opening a document whose source is one line of 10 MB of minified code (\\w+)"
+                    : "Opening a document whose source is one line of 50 MB of minified code (\\w+)",
+                meter, queue, save(document, ten ? "min10" : "min50"), document, true, runs);
         } else if (name == QLatin1String("min17") || name == QLatin1String("marks1m")) {
             const bool code = name == QLatin1String("min17");
             const PattwickDocument document =
@@ -1104,12 +1104,13 @@ int main(int argc, char **argv)
             const PattwickDocument document = documentWith(QString(), generateText(10 * 1024 * 1024 + 1, 0));
             const qsizetype size = document.Source->size();
             const auto ctrl = Qt::ControlModifier;
-            const std::vector<Edit> edits = {{"cut", {{Qt::Key_A, ctrl}, {Qt::Key_X, ctrl}}, 0},
-                                             {"undo", {{Qt::Key_Z, ctrl}}, size},
-                                             {"redo", {{Qt::Key_Z, ctrl | Qt::ShiftModifier}}, 0},
-                                             {"undo2", {{Qt::Key_Z, ctrl}}, size},
-                                             {"cutAgain", {{Qt::Key_A, ctrl}, {Qt::Key_X, ctrl}}, 0},
-                                             {"paste", {{Qt::Key_V, ctrl}}, size},
+            const std::vector<Edit> edits = {
+                {"cut", {{Qt::Key_A, ctrl}, {Qt::Key_X, ctrl}}, 0},
+                {"undo", {{Qt::Key_Z, ctrl}}, size},
+                {"redo", {{Qt::Key_Z, ctrl | Qt::ShiftModifier}}, 0},
+                {"undo2", {{Qt::Key_Z, ctrl}}, size},
+                {"cutAgain", {{Qt::Key_A, ctrl}, {Qt::Key_X, ctrl}}, 0},
+                {"paste", {{Qt::Key_V, ctrl}}, size},
                 {"typeOver", {{Qt::Key_A, ctrl}, {Qt::Key_Q, Qt::NoModifier}}, 1},
                 {"undo3", {{Qt::Key_Z, ctrl}}, size}};
             printMedians("Editing a 10 MB source as a whole, by keys (no pattern)",

@@ -309,7 +309,8 @@ void EF_OwnerTextView::pOwnEditKey(QKeyEvent *e)
         // One code unit, as the control's Backspace takes (a combining mark alone), a surrogate
         // pair whole.
         const QStringView view = TextView();
-        from = at - (at >= 2 && view.at(at - 1).isLowSurrogate() && view.at(at - 2).isHighSurrogate() ? 2 : 1);
+        from =
+            at - (at >= 2 && view.at(at - 1).isLowSurrogate() && view.at(at - 2).isHighSurrogate() ? 2 : 1);
         if (at == 0) {
             e->accept();
             return;
@@ -327,7 +328,8 @@ void EF_OwnerTextView::pOwnEditKey(QKeyEvent *e)
                (e->text().at(0).isPrint() || e->text().at(0) == QLatin1Char('\t') ||
                 e->text().at(0).category() == QChar::Other_Format ||
                 e->text().at(0).category() == QChar::Other_PrivateUse ||
-                (e->text().at(0).isHighSurrogate() && e->text().size() > 1 && e->text().at(1).isLowSurrogate()))) {
+                (e->text().at(0).isHighSurrogate() && e->text().size() > 1 &&
+                 e->text().at(1).isLowSurrogate()))) {
         text = e->text();
     } else {
         ours = false;
@@ -474,7 +476,8 @@ void EF_OwnerTextView::SetScrollPosition(int line)
         return;
     blockBoundingRect(block);
     const QTextLine textLine = block.layout()->lineForTextPosition(int(start - block.position()));
-    EF_Searchable::SetScrollPosition(block.firstLineNumber() + (textLine.isValid() ? textLine.lineNumber() : 0));
+    EF_Searchable::SetScrollPosition(block.firstLineNumber() +
+                                     (textLine.isValid() ? textLine.lineNumber() : 0));
 }
 
 bool EF_OwnerTextView::FocusReachesTextControl(bool gotFocus)

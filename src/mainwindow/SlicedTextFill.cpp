@@ -32,7 +32,9 @@ qsizetype endOfLongLine(const QString &text, qsizetype lineStart, qsizetype at)
     if (i - lineStart <= kLongLine)
         return -1;
     if (i < text.size())
-        i += text.at(i) == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n') ? 2 : 1;
+        i += text.at(i) == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')
+                 ? 2
+                 : 1;
     return i;
 }
 
@@ -81,9 +83,10 @@ void SlicedTextFill::Stop()
 // drawn by the highlighter, shaped, in any case.
 void SlicedTextFill::pAppend(QTextCursor &end, qsizetype n, bool longLine)
 {
-    const QTextCharFormat format = !longLine           ? QTextCharFormat()
-                                   : mAt < mLongEnd ? mLongFormat
-                                                    : EF_Special_Styled::LongLineFormat(QStringView(mText).sliced(mAt, n));
+    const QTextCharFormat format = !longLine ? QTextCharFormat()
+                                   : mAt < mLongEnd
+                                       ? mLongFormat
+                                       : EF_Special_Styled::LongLineFormat(QStringView(mText).sliced(mAt, n));
     // A change of the field's own meanwhile ends the reading from here: the rest goes in as text.
     if (mOwnerText && mField->KeepsOwnText())
         mOwnerText = false;
@@ -187,8 +190,8 @@ void SlicedTextFill::pSlice(bool onePiece)
             const QTextCursor caretNow = mField->textCursor();
             const int docEnd = mField->document()->characterCount() - 1;
             if (n > 2 && (caretNow.position() == docEnd || caretNow.anchor() == docEnd)) {
-                const bool pair = mText.at(mAt).isHighSurrogate() ||
-                                  (mText.at(mAt) == QLatin1Char('\r') && mText.at(mAt + 1) == QLatin1Char('\n'));
+                const bool pair = mText.at(mAt).isHighSurrogate() || (mText.at(mAt) == QLatin1Char('\r') &&
+                                                                      mText.at(mAt + 1) == QLatin1Char('\n'));
                 const qsizetype head = pair ? 2 : 1;
                 pAppend(end, head, longFrom >= 0 && longFrom <= mAt);
                 pPutCaretBack(anchor, position);

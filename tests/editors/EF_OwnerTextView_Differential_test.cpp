@@ -841,41 +841,44 @@ TEST(EF_OwnerTextView_Differential, DeepInALongLineTheViewStaysWhereTheOrdinaryF
     // The ordinary field here lays the line out anew after a text set whole, and shows it from
     // wherever its line count then puts its bar: the view keeps its place, as over a text of
     // short lines.
-    const auto keepsItsOwnPlace = [](const Gesture &g) { return std::string(g.name).find("onvert") != std::string::npos; };
+    const auto keepsItsOwnPlace = [](const Gesture &g) {
+        return std::string(g.name).find("onvert") != std::string::npos;
+    };
     for (const Text &t : longLines()) {
-      // In the middle of a piece, and with the top line just past a piece's edge.
-      for (const qsizetype into : {qsizetype(102087), qsizetype(25 * LongLines::kViewPiece + 3)}) {
-        Pair pair(t.text, LongLines::kViewLaidOutWhole);
-        ASSERT_TRUE(pair.view->LaysOutOwnText()) << t.name;
-        // The line holding that place at the top of both: brought into view from below.
-        const qsizetype deep = t.text.indexOf(QLatin1Char('\r')) + 1 + into;
-        pair.both([&](EF_Special_Styled *w) {
-            QTest::keyClick(w, Qt::Key_End, Qt::ControlModifier);
-            if (w == pair.view)
-                pair.view->SetSelectionU16(deep + 1, deep + 1);
-            else
-                pair.field->SetSelectionU16(deep + 1, deep + 1);
-            QTest::keyClick(w, Qt::Key_Left);
-        });
-        for (const Gesture &g : gestures) {
-            const Place viewBefore = pair.viewPlace();
-            const Place fieldBefore = pair.fieldPlace();
-            pair.both([&](EF_Special_Styled *w) { g.run(pair, w); });
-            ASSERT_TRUE(pair.view->Text() == pair.field->Text()) << t.name << ": " << g.name;
-            const Place view = pair.viewPlace();
-            const Place field = pair.fieldPlace();
-            EXPECT_EQ(std::make_pair(view.anchor, view.position), std::make_pair(field.anchor, field.position))
-                << t.name << ": " << g.name;
-            if (keepsItsOwnPlace(g)) {
-                EXPECT_EQ(view.top, viewBefore.top) << t.name << " at " << into << ": " << g.name;
-                continue;
+        // In the middle of a piece, and with the top line just past a piece's edge.
+        for (const qsizetype into : {qsizetype(102087), qsizetype(25 * LongLines::kViewPiece + 3)}) {
+            Pair pair(t.text, LongLines::kViewLaidOutWhole);
+            ASSERT_TRUE(pair.view->LaysOutOwnText()) << t.name;
+            // The line holding that place at the top of both: brought into view from below.
+            const qsizetype deep = t.text.indexOf(QLatin1Char('\r')) + 1 + into;
+            pair.both([&](EF_Special_Styled *w) {
+                QTest::keyClick(w, Qt::Key_End, Qt::ControlModifier);
+                if (w == pair.view)
+                    pair.view->SetSelectionU16(deep + 1, deep + 1);
+                else
+                    pair.field->SetSelectionU16(deep + 1, deep + 1);
+                QTest::keyClick(w, Qt::Key_Left);
+            });
+            for (const Gesture &g : gestures) {
+                const Place viewBefore = pair.viewPlace();
+                const Place fieldBefore = pair.fieldPlace();
+                pair.both([&](EF_Special_Styled *w) { g.run(pair, w); });
+                ASSERT_TRUE(pair.view->Text() == pair.field->Text()) << t.name << ": " << g.name;
+                const Place view = pair.viewPlace();
+                const Place field = pair.fieldPlace();
+                EXPECT_EQ(std::make_pair(view.anchor, view.position),
+                          std::make_pair(field.anchor, field.position))
+                    << t.name << ": " << g.name;
+                if (keepsItsOwnPlace(g)) {
+                    EXPECT_EQ(view.top, viewBefore.top) << t.name << " at " << into << ": " << g.name;
+                    continue;
+                }
+                EXPECT_EQ(view.top - viewBefore.top, field.top - fieldBefore.top)
+                    << t.name << " at " << into << ": " << g.name << ", the view's top " << viewBefore.top
+                    << " -> " << view.top << ", the field's " << fieldBefore.top << " -> " << field.top;
+                EXPECT_EQ(pair.viewPrimary, pair.fieldPrimary) << t.name << ": " << g.name;
             }
-            EXPECT_EQ(view.top - viewBefore.top, field.top - fieldBefore.top)
-                << t.name << " at " << into << ": " << g.name << ", the view's top " << viewBefore.top
-                << " -> " << view.top << ", the field's " << fieldBefore.top << " -> " << field.top;
-            EXPECT_EQ(pair.viewPrimary, pair.fieldPrimary) << t.name << ": " << g.name;
         }
-      }
     }
 }
 
@@ -922,8 +925,8 @@ TEST(EF_OwnerTextView_Differential, EditingKeysInALongLineOfAnyCharacters)
         {"combining marks", QStringLiteral("e\u0301").repeated(40000), 2 * 20000},
         {"NULs", QString(70000, QChar(0)), 35000},
         {"one letter repeated", QString(70000, QLatin1Char('x')), 35000},
-        {"right-to-left words", QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd ").repeated(7000),
-         35000},
+        {"right-to-left words",
+         QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd ").repeated(7000), 35000},
     };
     const auto ctrl = Qt::KeyboardModifiers(Qt::ControlModifier);
     const std::vector<Gesture> gestures = {

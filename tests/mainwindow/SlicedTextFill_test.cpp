@@ -115,7 +115,8 @@ TEST(SlicedTextFill, ALongLineGoesInWholeInOnePiece)
         const qsizetype lineStart = text.indexOf(line);
         Clock::AdvancingClock clock(30000); // one piece a slice
         QList<qsizetype> lengths;
-        QObject::connect(fill.Timer(), &QTimer::timeout, &fill, [&] { lengths << w.editor->TextView().size(); });
+        QObject::connect(fill.Timer(), &QTimer::timeout, &fill,
+                         [&] { lengths << w.editor->TextView().size(); });
         fill.Start(text);
         lengths << w.editor->TextView().size();
         QTRY_VERIFY(!fill.IsFilling());
@@ -135,8 +136,8 @@ TEST(SlicedTextFill, ALongLineGoesInWholeInOnePiece)
                 wrong += bool(range.format.fontStyleStrategy() & QFont::PreferNoShaping) != isLong;
             ASSERT_EQ(wrong, 0) << block.blockNumber();
         }
-        EXPECT_EQ(w.editor->TextLength(), PositionMap::CodePointLength(text) -
-                                              (text.contains(QLatin1String("\r\n")) ? 1 : 0));
+        EXPECT_EQ(w.editor->TextLength(),
+                  PositionMap::CodePointLength(text) - (text.contains(QLatin1String("\r\n")) ? 1 : 0));
     }
 }
 
@@ -155,7 +156,8 @@ TEST(SlicedTextFill, ALineTheFieldLaysOutItselfGoesInByPieces)
         const qsizetype lineStart = text.indexOf(line);
         Clock::AdvancingClock clock(30000); // one piece a slice
         QList<qsizetype> lengths;
-        QObject::connect(fill.Timer(), &QTimer::timeout, &fill, [&] { lengths << w.editor->TextView().size(); });
+        QObject::connect(fill.Timer(), &QTimer::timeout, &fill,
+                         [&] { lengths << w.editor->TextView().size(); });
         fill.Start(text);
         lengths << w.editor->TextView().size();
         QTRY_VERIFY(!fill.IsFilling());
