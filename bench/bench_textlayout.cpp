@@ -110,7 +110,9 @@ EditorFigures layOutInEditor(const QString &text, int width)
 {
     QPlainTextEdit editor;
     QTextDocument *doc = editor.document();
-    doc->setDocumentLayout(new LongLineLayout(doc));
+    auto *layout = new LongLineLayout(doc);
+    layout->SetWrapWidth([&editor] { return qreal(editor.viewport()->width()); });
+    doc->setDocumentLayout(layout);
     editor.setLineWrapMode(QPlainTextEdit::WidgetWidth);
     editor.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     editor.resize(width, 600);

@@ -19,10 +19,11 @@
 //              opened, then Page Up pressed from its end to its start in the replaced text,
 //              Page Down back, and 300 presses of Up from the end and of Down from the start
 //   hex1m      a document whose source is one line of 1 MiB of hex digits opened; then the first
-//              click into the line and a key typed inside it
+//              click into the line, a key typed inside it, Backspace and Ctrl+Z
 //   x3         a source of three lines of 100K `x` opened; then a click and a key in a line
 //   min17, marks1m one line of 1.7 MB of minified code (\w+), of 1 MiB of words with combining
-//              marks: opened, the first click into the line and a key typed inside it
+//              marks: opened, then the same steps as hex1m
+//   min10, min50 one line of 10 MB, of 50 MB of minified code (\w+): the same steps
 //   gestures   (only when named) min17, hex1m and marks1m opened and clicked into, then Page Down,
 //              Shift+End, a selection by mouse, a click further down and Up, each until idle
 //   line17click the one-line 1.7 MB document opened; the first click into its source, then the
@@ -69,8 +70,8 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QEventLoop>
+#include <QFile>
 #include <QImage>
 #include <QMimeData>
 #include <QPointer>
@@ -92,8 +93,9 @@
 // Delivers a key event through the window system's queue handling, as the platform plug-in does
 // for a key from the display (QtGui exports it for QTest): shortcut override first, then the key
 // to the window's focus widget.
-Q_GUI_EXPORT void qt_handleKeyEvent(QWindow *window, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
-                                    const QString &text = QString(), bool autorep = false, ushort count = 1);
+Q_GUI_EXPORT void qt_handleKeyEvent(QWindow *window, QEvent::Type type, int key,
+                                    Qt::KeyboardModifiers modifiers, const QString &text = QString(),
+                                    bool autorep = false, ushort count = 1);
 // The same for a mouse event (as QTest delivers one).
 Q_GUI_EXPORT void qt_handleMouseEvent(QWindow *window, const QPointF &local, const QPointF &global,
                                       Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
@@ -199,7 +201,8 @@ int inkedPixels(QWidget *viewport)
     const QImage image = viewport->grab().toImage();
     // BENCH_SHOT=folder keeps a picture of the field.
     if (qEnvironmentVariableIsSet("BENCH_SHOT"))
-        image.save(qEnvironmentVariable("BENCH_SHOT") + QStringLiteral("/source-%1.png").arg(qint64(nowMs())));
+        image.save(qEnvironmentVariable("BENCH_SHOT") +
+                   QStringLiteral("/source-%1.png").arg(qint64(nowMs())));
     const QRgb base = image.pixel(image.width() - 1, image.height() - 1);
     int inked = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -298,9 +301,8 @@ void typeIntoSearch(const char *name, PassMeter &meter, Wnd_Main *w, const QStri
             ++typed;
         });
     }
-    const bool done = runUntil([&] {
-        return typed == keys.size() && w->SearchesStarted() > searches && searchComplete(w);
-    });
+    const bool done = runUntil(
+        [&] { return typed == keys.size() && w->SearchesStarted() > searches && searchComplete(w); });
     noteLongest(f, meter, name);
     meter.Stop();
     if (!done || !w->fldSearch->Text().endsWith(keys)) {
@@ -704,14 +706,14 @@ const std::vector<std::pair<std::string, std::string>> kOpenLines = {
     {"peak", "peak memory over the start, MB"}};
 
 // A document whose source is one long line, opened through the open queue; then the first click
-// into the line and a key typed where the click put the caret, as in hex1m.
+// into the line, a key typed where the click put the caret, Backspace and Ctrl+Z.
 void openClickAndType(const char *name, const char *title, PassMeter &meter, DocumentOpenQueue &queue,
                       const QString &file, const PattwickDocument &document, bool expectMatches, int runs)
 {
     const std::string base(name);
-    std::vector<Figures> opens, clicks, keys;
+    std::vector<Figures> opens, clicks, keys, backspaces, undos;
     for (int i = 0; i < runs; ++i) {
-        Figures opened, clicked, typed;
+        Figures opened, clicked, typed, erased, undone;
         Wnd_Main *w =
             openDocument((base + "-open").c_str(), meter, queue, file, document, expectMatches, opened);
         if (!w)
@@ -721,18 +723,29 @@ void openClickAndType(const char *name, const char *title, PassMeter &meter, Doc
         clicks.push_back(clicked);
         EF_Searchable *field = w->fldSource;
         const qsizetype before = field->TextView().size();
-        measureStep(
-            (base + "-key").c_str(), meter, [&] { typeKey(field, QLatin1Char('a')); },
-            [&] { return field->TextView().size() == before + 1 && searchComplete(w, expectMatches); },
-            typed);
+        const auto sized = [&](qsizetype n) {
+            return [&, n] { return field->TextView().size() == n && searchComplete(w, expectMatches); };
+        };
+        measureStep((base + "-key").c_str(), meter, [&] { typeKey(field, QLatin1Char('a')); },
+                    sized(before + 1), typed);
         keys.push_back(typed);
+        measureStep((base + "-backspace").c_str(), meter,
+                    [&] { pressKey(w, Qt::Key_Backspace, Qt::NoModifier); }, sized(before), erased);
+        backspaces.push_back(erased);
+        measureStep((base + "-undo").c_str(), meter, [&] { pressKey(w, Qt::Key_Z, Qt::ControlModifier); },
+                    sized(before + 1), undone);
+        undos.push_back(undone);
         closeWindow(w);
     }
     printMedians(title, opens, kOpenLines);
     printMedians("  the first click into the line", clicks,
-                 {{"longest", "longest pass from the click on, ms (goal <= 100)"}});
+                 {{"longest", "longest pass from the click on, ms (goal <= 50)"}});
     printMedians("  a key typed inside the line", keys,
-                 {{"longest", "longest pass from the key on, ms (goal <= 100)"}});
+                 {{"longest", "longest pass from the key on, ms (goal <= 50)"}});
+    printMedians("  Backspace after it", backspaces,
+                 {{"longest", "longest pass from the key on, ms (goal <= 50)"}});
+    printMedians("  Ctrl+Z after that", undos,
+                 {{"longest", "longest pass from the key on, ms (goal <= 50)"}});
 }
 
 // A document whose source is one long line, opened, clicked into; then, each a step until the
@@ -809,7 +822,8 @@ int main(int argc, char **argv)
                  QStringLiteral("x3"),         QStringLiteral("line17click"), QStringLiteral("edit10"),
                  QStringLiteral("select10"),   QStringLiteral("delete10"),    QStringLiteral("drag10"),
                  QStringLiteral("min17"),      QStringLiteral("marks1m"),     QStringLiteral("copy10"),
-                 QStringLiteral("paste10"),    QStringLiteral("middle10")};
+                 QStringLiteral("paste10"),    QStringLiteral("middle10"),    QStringLiteral("min10"),
+                 QStringLiteral("min50")};
     PassMeter meter;
 
     // A document file of that content; the runs of one case open the same file.
@@ -891,40 +905,48 @@ int main(int argc, char **argv)
         } else if (name == QLatin1String("open50")) {
             openCase("open50", "Opening a 50 MB document (\\w+, 8.5M matches)",
                      documentWith(QStringLiteral("\\w+"), generateText(50 * 1024 * 1024 + 1, 0)));
-        } else if (name == QLatin1String("hex1m") || name == QLatin1String("x3")) {
-            const bool hex = name == QLatin1String("hex1m");
-            const QString source = hex ? hexLine(1024 * 1024)
-                                       : QString(100000, QLatin1Char('x')) + QLatin1Char('\n') +
-                                             QString(100000, QLatin1Char('x')) + QLatin1Char('\n') +
-                                             QString(100000, QLatin1Char('x'));
+        } else if (name == QLatin1String("hex1m")) {
+            const PattwickDocument document = documentWith(QString(), hexLine(1024 * 1024));
+            openClickAndType("hex1m", "Opening a document whose source is one line of 1 MiB of hex digits",
+                             meter, queue, save(document, "hex1m"), document, false, runs);
+        } else if (name == QLatin1String("x3")) {
+            const QString source = QString(100000, QLatin1Char('x')) + QLatin1Char('\n') +
+                                   QString(100000, QLatin1Char('x')) + QLatin1Char('\n') +
+                                   QString(100000, QLatin1Char('x'));
             const PattwickDocument document = documentWith(QString(), source);
-            const QString file = save(document, hex ? "hex1m" : "x3");
+            const QString file = save(document, "x3");
             std::vector<Figures> opens, clicks, keys;
             for (int i = 0; i < runs; ++i) {
                 Figures opened, clicked, typed;
-                Wnd_Main *w =
-                    openDocument(hex ? "hex1m-open" : "x3-open", meter, queue, file, document, false, opened);
+                Wnd_Main *w = openDocument("x3-open", meter, queue, file, document, false, opened);
                 if (!w)
                     continue;
                 opens.push_back(opened);
-                clickIntoSource(hex ? "hex1m-click" : "x3-click", meter, w, false, clicked);
+                clickIntoSource("x3-click", meter, w, false, clicked);
                 clicks.push_back(clicked);
                 EF_Searchable *field = w->fldSource;
                 const qsizetype before = field->TextView().size();
                 measureStep(
-                    hex ? "hex1m-key" : "x3-key", meter, [&] { typeKey(field, QLatin1Char('a')); },
+                    "x3-key", meter, [&] { typeKey(field, QLatin1Char('a')); },
                     [&] { return field->TextView().size() == before + 1 && searchComplete(w, false); },
                     typed);
                 keys.push_back(typed);
                 closeWindow(w);
             }
-            printMedians(hex ? "Opening a document whose source is one line of 1 MiB of hex digits"
-                             : "Opening a document whose source is three lines of 100K x",
-                         opens, kOpenLines);
+            printMedians("Opening a document whose source is three lines of 100K x", opens, kOpenLines);
             printMedians("  the first click into the line", clicks,
                          {{"longest", "longest pass from the click on, ms (goal <= 100)"}});
             printMedians("  a key typed inside the line", keys,
                          {{"longest", "longest pass from the key on, ms (goal <= 100)"}});
+        } else if (name == QLatin1String("min10") || name == QLatin1String("min50")) {
+            const bool ten = name == QLatin1String("min10");
+            const PattwickDocument document =
+                documentWith(QStringLiteral("\\w+"), minifiedLine((ten ? 10 : 50) * 1024 * 1024));
+            openClickAndType(
+                ten ? "min10" : "min50",
+                ten ? "Opening a document whose source is one line of 10 MB of minified code (\\w+)"
+                    : "Opening a document whose source is one line of 50 MB of minified code (\\w+)",
+                meter, queue, save(document, ten ? "min10" : "min50"), document, true, runs);
         } else if (name == QLatin1String("min17") || name == QLatin1String("marks1m")) {
             const bool code = name == QLatin1String("min17");
             const PattwickDocument document =
@@ -1082,12 +1104,13 @@ int main(int argc, char **argv)
             const PattwickDocument document = documentWith(QString(), generateText(10 * 1024 * 1024 + 1, 0));
             const qsizetype size = document.Source->size();
             const auto ctrl = Qt::ControlModifier;
-            const std::vector<Edit> edits = {{"cut", {{Qt::Key_A, ctrl}, {Qt::Key_X, ctrl}}, 0},
-                                             {"undo", {{Qt::Key_Z, ctrl}}, size},
-                                             {"redo", {{Qt::Key_Z, ctrl | Qt::ShiftModifier}}, 0},
-                                             {"undo2", {{Qt::Key_Z, ctrl}}, size},
-                                             {"cutAgain", {{Qt::Key_A, ctrl}, {Qt::Key_X, ctrl}}, 0},
-                                             {"paste", {{Qt::Key_V, ctrl}}, size},
+            const std::vector<Edit> edits = {
+                {"cut", {{Qt::Key_A, ctrl}, {Qt::Key_X, ctrl}}, 0},
+                {"undo", {{Qt::Key_Z, ctrl}}, size},
+                {"redo", {{Qt::Key_Z, ctrl | Qt::ShiftModifier}}, 0},
+                {"undo2", {{Qt::Key_Z, ctrl}}, size},
+                {"cutAgain", {{Qt::Key_A, ctrl}, {Qt::Key_X, ctrl}}, 0},
+                {"paste", {{Qt::Key_V, ctrl}}, size},
                 {"typeOver", {{Qt::Key_A, ctrl}, {Qt::Key_Q, Qt::NoModifier}}, 1},
                 {"undo3", {{Qt::Key_Z, ctrl}}, size}};
             printMedians("Editing a 10 MB source as a whole, by keys (no pattern)",

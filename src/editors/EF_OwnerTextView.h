@@ -58,9 +58,12 @@ public:
     // edits, but would lay such a line out whole at each of them. Keys that edit go to the
     // document at the caret kept here.
     void SetLaysOutLinesLongerThan(qsizetype length);
+    qsizetype LaysOutLinesLongerThan() const;
     // True while it lays out its own text so.
     bool LaysOutOwnText() const;
 
+    int ScrollPosition() const override;
+    void SetScrollPosition(int line) override;
     void ScrollSelectionIntoView() override;
     bool _EditCopy_Action() override;
     bool _EditSelectAll_Action() override;
@@ -72,6 +75,7 @@ protected:
     Selection16 SelectionU16() const override;
     void SetSelectionU16(qsizetype anchor, qsizetype position) override;
     void DefaultKeyAction(QKeyEvent *e) override;
+    bool FocusReachesTextControl(bool gotFocus) override;
     void EnableMenuItems() override;
 
     void paintEvent(QPaintEvent *e) override;
@@ -165,6 +169,7 @@ private:
     void pSetDocumentCursor(qsizetype anchor, qsizetype position);
     QFont pPieceFont(qsizetype from) const;
     void pAsQtScrolls(const std::function<void()> &f);
+    void pFocusTextControl(bool focused);
     void pOwnEditKey(QKeyEvent *e);
     bool pOwnMouseRelease(QMouseEvent *e);
     bool pOwnDragMove(QDragMoveEvent *e);

@@ -127,7 +127,10 @@ EF_Special_Styled::EF_Special_Styled(QWidget *parent)
 {
     // A layout that wraps a long line at a cost in proportion to it.
     auto *doc = new QTextDocument(this);
-    doc->setDocumentLayout(new LongLineLayout(doc));
+    auto *layout = new LongLineLayout(doc);
+    // As the plain-text editor gives its layout: the viewport's width, when wrapping at it.
+    layout->SetWrapWidth([this] { return lineWrapMode() == WidgetWidth ? qreal(viewport()->width()) : 0; });
+    doc->setDocumentLayout(layout);
     setDocument(doc);
     setUndoRedoEnabled(false);
     d->mRevision = nextRevision();
@@ -226,8 +229,12 @@ void EF_Special_Styled::AppendOwnerText(qsizetype n, const QTextCharFormat &form
         OwnerTextAppended(from, n);
         return;
     }
+    // Put at the end by its position in an edit block: a move would look for the line (the
+    // script analysis of the whole last block) and read the block's direction from its text.
     QTextCursor end(document());
-    end.movePosition(QTextCursor::End);
+    end.beginEditBlock();
+    end.setPosition(document()->characterCount() - 1);
+    end.endEditBlock();
     const QStringView piece = d->mText.BeginAppend(n);
     const auto done = qScopeGuard([this] { d->mText.EndAppend(); });
     // A CR LF pair inserted at once is one break in the document: from there on the field keeps
@@ -1407,16 +1414,27 @@ void EF_Special_Styled::inputMethodEvent(QInputMethodEvent *e)
     InChange([&] { QPlainTextEdit::inputMethodEvent(e); });
 }
 
+bool EF_Special_Styled::FocusReachesTextControl(bool)
+{
+    return true;
+}
+
 void EF_Special_Styled::focusInEvent(QFocusEvent *e)
 {
-    QPlainTextEdit::focusInEvent(e);
+    if (FocusReachesTextControl(true))
+        QPlainTextEdit::focusInEvent(e);
+    else
+        QAbstractScrollArea::focusInEvent(e);
     if (e->reason() != Qt::PopupFocusReason && !zHasFocus)
         Event_GotFocus();
 }
 
 void EF_Special_Styled::focusOutEvent(QFocusEvent *e)
 {
-    QPlainTextEdit::focusOutEvent(e);
+    if (FocusReachesTextControl(false))
+        QPlainTextEdit::focusOutEvent(e);
+    else
+        QAbstractScrollArea::focusOutEvent(e);
     if (e->reason() == Qt::PopupFocusReason || !zHasFocus)
         return;
     // A menu bar in keyboard mode (Alt, Escape out of a menu) holds the focus for the field the

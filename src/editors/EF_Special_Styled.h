@@ -50,9 +50,10 @@ public:
     QString SelText() const;
     // Replaces the selection; the caret ends after the inserted text.
     void SetSelText(const QString &text);
-    // The first visible line, and the horizontal scroll offset.
-    int ScrollPosition() const;
-    void SetScrollPosition(int line);
+    // The first visible line, and the horizontal scroll offset. (A field laying out its own long
+    // lines tells its top line by where it starts, as -1 - position: its line counts are guesses.)
+    virtual int ScrollPosition() const;
+    virtual void SetScrollPosition(int line);
     int ScrollPositionX() const;
     void SetScrollPositionX(int x);
     bool ReadOnly() const { return isReadOnly(); }
@@ -264,6 +265,8 @@ protected:
     void NoteSelectionMoved();
     // What a key does once the editor's own rules have passed it on.
     virtual void DefaultKeyAction(QKeyEvent *e);
+    // Whether a focus change reaches Qt's text control (its caret and its blinking).
+    virtual bool FocusReachesTextControl(bool gotFocus);
 
     bool event(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;

@@ -18,14 +18,6 @@ namespace
 
 LongLineLayout::LineCounts gLines;
 
-// The width the editor gave the layout to wrap at, which Qt keeps private: reached through an
-// explicit instantiation, which may name a private member.
-qreal wrapWidth(const QPlainTextDocumentLayout &layout);
-template <qreal (QPlainTextDocumentLayout::*Member)() const> struct WrapWidthAccess {
-    friend qreal wrapWidth(const QPlainTextDocumentLayout &layout) { return (layout.*Member)(); }
-};
-template struct WrapWidthAccess<&QPlainTextDocumentLayout::textWidth>;
-
 bool isBreakableSpace(QChar c)
 {
     return c.isSpace() && c.decompositionTag() != QChar::NoBreak;
@@ -138,9 +130,19 @@ LongLineLayout::LineCounts LongLineLayout::LinesMade()
     return gLines;
 }
 
+void LongLineLayout::SetWrapWidth(std::function<qreal()> width)
+{
+    mWrapWidth = std::move(width);
+}
+
+qreal LongLineLayout::pWrapWidth() const
+{
+    return mWrapWidth ? mWrapWidth() : 0;
+}
+
 bool LongLineLayout::pLaysOut(const QTextBlock &block) const
 {
-    return block.isValid() && block.length() > kLaidOutHere && wrapWidth(*this) > 0 &&
+    return block.isValid() && block.length() > kLaidOutHere && pWrapWidth() > 0 &&
            document()->defaultTextOption().wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere;
 }
 
@@ -219,7 +221,7 @@ void LongLineLayout::pLayOut(const QTextBlock &block)
     qreal extraMargin = 0;
     if (option.flags() & QTextOption::AddSpaceForLineAndParagraphSeparators)
         extraMargin = QFontMetrics(block.charFormat().font()).horizontalAdvance(QChar(0x21B5));
-    const qreal width = wrapWidth(*this) - 2 * margin - extraMargin;
+    const qreal width = pWrapWidth() - 2 * margin - extraMargin;
     BreakSearch breaks(text);
 
     // Counted again at each layout: the block may have grown past the limit or shrunk below it.

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QPlainTextDocumentLayout>
+#include <functional>
 
 // The plain-text layout of an editor's document, which lays a long block out itself when the
 // text wraps at word boundaries or anywhere. Qt looks for a word boundary to the end of a run
@@ -28,6 +29,10 @@ public:
 
     QRectF blockBoundingRect(const QTextBlock &block) const override;
 
+    // The width the field wraps its lines at (what it gives Qt's layout, the width of its
+    // viewport), asked as lines are laid out; 0 (the default) lays nothing out here.
+    void SetWrapWidth(std::function<qreal()> width);
+
     // Lines longer than this (0: none) are the field's to lay out and draw (EF_OwnerTextView):
     // here they get no lines and no height, so Qt never shapes them whole.
     void LeaveToField(qsizetype longerThan);
@@ -48,6 +53,7 @@ protected:
 
 private:
     bool pLaysOut(const QTextBlock &block) const;
+    qreal pWrapWidth() const;
     void pLayOut(const QTextBlock &block);
 
     int mBlockCount; // as the base class last counted the document's blocks
@@ -56,4 +62,5 @@ private:
     QHash<const QTextLayout *, qsizetype> mKept; // with the length counted for each
     qsizetype mKeptUnits = 0;
     qsizetype mLeftAbove = 0;
+    std::function<qreal()> mWrapWidth;
 };

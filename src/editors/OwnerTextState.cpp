@@ -136,8 +136,11 @@ void OwnerTextState::KeepAsOwn()
 {
     if (!IsOwners())
         return;
+    // In the document with no break but CR so far, the owner's text reads as it is: shared, not
+    // copied and scanned (the first key after an open of megabytes).
     if (!mCrKept)
-        mOwn = WithCrBreaks(View());
+        mOwn = mMode == Mode::InDocument ? (mLength == mOwner.size() ? mOwner : mOwner.left(mLength))
+                                         : WithCrBreaks(View());
     mCrKept = false;
     mMode = Mode::Own;
     mOwner.clear();

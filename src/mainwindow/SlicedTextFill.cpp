@@ -1,5 +1,6 @@
 #include "mainwindow/SlicedTextFill.h"
 
+#include "editors/EF_OwnerTextView.h"
 #include "editors/EF_Special_Styled.h"
 #include "platform/Clock.h"
 #include "platform/SliceScheduler.h"
@@ -17,7 +18,8 @@ constexpr qsizetype kPiece = 1 << 16;
 // A slice's time: the pass it runs in keeps room for the paint and the window's own work.
 constexpr double kSliceMicroseconds = 20000;
 // A line longer than this goes in whole, in one piece with its line break: Qt lays a block out
-// again, whole and at once, whenever text is added to it.
+// again, whole and at once, whenever text is added to it. (Not a line the field lays out itself,
+// which Qt never lays out: that goes in by pieces.)
 constexpr qsizetype kLongLine = EF_Special_Styled::kLongLine;
 
 // The end of the line that position `at` of text lies in (after its line break, a CR LF pair
@@ -30,7 +32,9 @@ qsizetype endOfLongLine(const QString &text, qsizetype lineStart, qsizetype at)
     if (i - lineStart <= kLongLine)
         return -1;
     if (i < text.size())
-        i += text.at(i) == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n') ? 2 : 1;
+        i += text.at(i) == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')
+                 ? 2
+                 : 1;
     return i;
 }
 
@@ -55,6 +59,7 @@ void SlicedTextFill::Start(const QString &text)
     mText = text;
     mAt = 0;
     mLineStart = 0;
+    mLongStart = mLongEnd = 0;
     mFilling = true;
     // The field reads the text from here rather than keeping a copy of its own.
     mField->SetOwnerText(text);
@@ -69,6 +74,7 @@ void SlicedTextFill::Stop()
     mFilling = false;
     mText.clear();
     mAt = 0;
+    mLongStart = mLongEnd = 0;
 }
 
 // Appends the next n units of the text at the end, those of a long line in a format that Qt
@@ -77,22 +83,41 @@ void SlicedTextFill::Stop()
 // drawn by the highlighter, shaped, in any case.
 void SlicedTextFill::pAppend(QTextCursor &end, qsizetype n, bool longLine)
 {
-    const QTextCharFormat format =
-        longLine ? EF_Special_Styled::LongLineFormat(QStringView(mText).sliced(mAt, n)) : QTextCharFormat();
+    const QTextCharFormat format = !longLine ? QTextCharFormat()
+                                   : mAt < mLongEnd
+                                       ? mLongFormat
+                                       : EF_Special_Styled::LongLineFormat(QStringView(mText).sliced(mAt, n));
     // A change of the field's own meanwhile ends the reading from here: the rest goes in as text.
     if (mOwnerText && mField->KeepsOwnText())
         mOwnerText = false;
     if (mOwnerText) {
         mField->AppendOwnerText(n, format);
     } else {
-        end.movePosition(QTextCursor::End);
-        // In an edit block: the cursor's x is not worked out afterwards (on a long line, the
-        // character attributes of the whole block once more).
+        // In an edit block, put at the end by its position: the cursor's x is not worked out (on
+        // a long line, the character attributes of the whole block once more).
         end.beginEditBlock();
+        end.setPosition(mField->document()->characterCount() - 1);
         end.insertText(mText.mid(mAt, n), format);
         end.endEditBlock();
     }
     mAt += n;
+}
+
+// Whether the line from..to (its break included) goes in by pieces: a line the field lays out
+// itself, all of it in the one format the line takes.
+bool SlicedTextFill::pByPieces(qsizetype from, qsizetype to)
+{
+    const auto *view = qobject_cast<const EF_OwnerTextView *>(mField);
+    const qsizetype own = view ? view->LaysOutLinesLongerThan() : 0;
+    if (own <= 0 || to - from <= own + 2)
+        return false;
+    mLongStart = from;
+    mLongEnd = to;
+    qsizetype end = to;
+    while (end > from && EF_Special_Styled::IsLineBreak(mText.at(end - 1)))
+        --end;
+    mLongFormat = EF_Special_Styled::LongLineFormat(QStringView(mText).sliced(from, end - from));
+    return true;
 }
 
 void SlicedTextFill::pPutCaretBack(int anchor, int position)
@@ -130,21 +155,32 @@ void SlicedTextFill::pSlice(bool onePiece)
                 (mText.at(mAt + n - 1).isHighSurrogate() ||
                  (mText.at(mAt + n - 1) == QLatin1Char('\r') && mText.at(mAt + n) == QLatin1Char('\n'))))
                 --n;
-            // Never inside a long line: the piece takes the rest of it.
+            // Never inside a long line: the piece takes the rest of it, unless the field lays such
+            // a line out itself.
             qsizetype lineStart = mAt + n;
             while (lineStart > mAt && !EF_Special_Styled::IsLineBreak(mText.at(lineStart - 1)))
                 --lineStart;
             if (lineStart == mAt)
                 lineStart = mLineStart;
             qsizetype longFrom = -1; // where in the piece a long line starts
-            if (lineStart < mAt + n && mAt + n < mText.size()) {
+            if (mAt < mLongEnd) {
+                // The next piece of a long line going in by pieces.
+                n = std::min(n, mLongEnd - mAt);
+                longFrom = mLongStart;
+                lineStart = mAt + n == mLongEnd ? mLongEnd : mLongStart;
+            } else if (lineStart < mAt + n && mAt + n < mText.size()) {
                 if (const qsizetype end = endOfLongLine(mText, lineStart, mAt + n); end > 0) {
-                    n = end - mAt;
                     longFrom = lineStart;
-                    lineStart = end;
+                    if (pByPieces(lineStart, end)) {
+                        lineStart = mLongStart;
+                    } else {
+                        n = end - mAt;
+                        lineStart = end;
+                    }
                 }
             } else if (mAt + n == mText.size() && mAt + n - lineStart > kLongLine) {
                 longFrom = lineStart;
+                pByPieces(lineStart, mText.size());
             }
             mLineStart = lineStart;
             // The caret at the end would be pushed along and put back once the piece is in, and
@@ -154,8 +190,8 @@ void SlicedTextFill::pSlice(bool onePiece)
             const QTextCursor caretNow = mField->textCursor();
             const int docEnd = mField->document()->characterCount() - 1;
             if (n > 2 && (caretNow.position() == docEnd || caretNow.anchor() == docEnd)) {
-                const bool pair = mText.at(mAt).isHighSurrogate() ||
-                                  (mText.at(mAt) == QLatin1Char('\r') && mText.at(mAt + 1) == QLatin1Char('\n'));
+                const bool pair = mText.at(mAt).isHighSurrogate() || (mText.at(mAt) == QLatin1Char('\r') &&
+                                                                      mText.at(mAt + 1) == QLatin1Char('\n'));
                 const qsizetype head = pair ? 2 : 1;
                 pAppend(end, head, longFrom >= 0 && longFrom <= mAt);
                 pPutCaretBack(anchor, position);

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTextCharFormat>
 
 class EF_Special_Styled;
 class QTextCursor;
@@ -9,8 +10,10 @@ class QTimer;
 
 // Puts a long text into a text field in time slices on a 1 ms single-shot timer, so that the
 // window handles events while a text of megabytes goes in. A slice appends pieces until 20 ms
-// have passed since it began; a line longer than 32K goes in whole, in one piece. The field raises one TextChange when the text is
-// cleared and none while pieces go in; the owner hears Finished at the end.
+// have passed since it began; a line longer than 32K goes in whole, in one piece, but for one
+// longer than the field lays out itself (EF_OwnerTextView::SetLaysOutLinesLongerThan), which goes
+// in by pieces. The field raises one TextChange when the text is cleared and none while pieces go
+// in; the owner hears Finished at the end.
 class SlicedTextFill : public QObject
 {
     Q_OBJECT
@@ -34,12 +37,17 @@ private:
     void pSlice(bool onePiece);
     void pAppend(QTextCursor &end, qsizetype n, bool longLine);
     void pPutCaretBack(int anchor, int position);
+    bool pByPieces(qsizetype from, qsizetype to);
 
     EF_Special_Styled *mField;
     QTimer *mTimer;
     QString mText;
     qsizetype mAt = 0;
     qsizetype mLineStart = 0; // where the line that the last piece ended in starts
+    // The long line going in by pieces (its break included) and its format.
+    qsizetype mLongStart = 0;
+    qsizetype mLongEnd = 0;
+    QTextCharFormat mLongFormat;
     bool mFilling = false;
     bool mOwnerText = false; // the field reads its text from mText
 };

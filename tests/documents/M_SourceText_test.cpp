@@ -155,12 +155,13 @@ TEST_F(SourceTextTest, ALargeFileIsDecodedOffTheGuiThreadAndGoesInInSlices)
     EXPECT_EQ(w->SourceFolderItem(), file);
     EXPECT_TRUE(w->IsDirty());
 
-    // One long line goes in at once: every piece appended to it would lay all of it out again.
+    // One long line goes in by pieces too: the field lays it out itself, Qt never lays it out.
     QString line = text;
     line.replace(QLatin1Char('\r'), QLatin1Char(' '));
     const QString oneLine = writeFile("line.txt", line.toUtf8());
     ASSERT_TRUE(w->LoadSource(oneLine, error));
-    EXPECT_FALSE(w->SourceIsLoading());
+    EXPECT_TRUE(w->SourceIsLoading());
+    ASSERT_TRUE(filled(w));
     EXPECT_TRUE(w->fldSource->Text() == line);
 }
 

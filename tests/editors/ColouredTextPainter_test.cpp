@@ -109,7 +109,9 @@ TEST(ColouredTextPainter, ALongBlockIsDrawnInTheDirectionItsTextNowHas)
     // drawn: a letter typed at its start that turns it right to left is drawn so at once.
     QApplication::setCursorFlashTime(0);
     QPlainTextEdit editor;
-    editor.document()->setDocumentLayout(new LongLineLayout(editor.document()));
+    auto *layout = new LongLineLayout(editor.document());
+    layout->SetWrapWidth([&editor] { return qreal(editor.viewport()->width()); });
+    editor.document()->setDocumentLayout(layout);
     editor.setLineWrapMode(QPlainTextEdit::WidgetWidth);
     editor.resize(420, 260);
     QString numbers;

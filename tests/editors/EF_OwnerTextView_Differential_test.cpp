@@ -786,3 +786,174 @@ TEST(EF_OwnerTextView_Differential, OnALongLineTheFieldLeavesWhatTheOrdinaryFiel
         }
     }
 }
+
+// Deep in a line of 200,000 characters, where the pieces wrap their own way, the gestures that
+// keep the view in the ordinary field keep it here too: the same text, caret and selection, and
+// the first visible position moved by as much (by nothing, or by what went in before it).
+TEST(EF_OwnerTextView_Differential, DeepInALongLineTheViewStaysWhereTheOrdinaryFieldKeepsIt)
+{
+    QApplication::setCursorFlashTime(0);
+    const auto ctrl = Qt::KeyboardModifiers(Qt::ControlModifier);
+    const auto typed = [](const char *name, const char *text) {
+        return Gesture{
+            name, [text](Pair &, EF_Special_Styled *w) { QTest::keyClicks(w, QString::fromUtf8(text)); }};
+    };
+    const auto repeat = [](const char *name, Qt::Key k, int times) {
+        return Gesture{name, [k, times](Pair &, EF_Special_Styled *w) {
+                           for (int i = 0; i < times; ++i)
+                               QTest::keyClick(w, k);
+                       }};
+    };
+    const auto convert = [](const char *name, const char *lineEnding) {
+        return Gesture{name, [lineEnding](Pair &, EF_Special_Styled *w) {
+                           w->ConvertLineEndingsTo(QString::fromLatin1(lineEnding));
+                       }};
+    };
+    // The caret a few characters into the top line of both (whose lines break elsewhere).
+    const auto onTopLine = [](const char *name, qsizetype into) {
+        return Gesture{name, [into](Pair &pair, EF_Special_Styled *w) {
+                           const qsizetype at = std::max(pair.viewPlace().top, pair.fieldPlace().top) + into;
+                           if (w == pair.view)
+                               pair.view->SetSelectionU16(at, at);
+                           else
+                               pair.field->SetSelectionU16(at, at);
+                       }};
+    };
+    const std::vector<Gesture> gestures = {
+        onTopLine("the caret on the top line", 0),
+        typed("typed", "QQ"),
+        key("Ctrl+Z", Qt::Key_Z, ctrl),
+        key("Ctrl+Y", Qt::Key_Y, ctrl),
+        key("Ctrl+Z again", Qt::Key_Z, ctrl),
+        key("Ctrl+Shift+Z", Qt::Key_Z, ctrl | Qt::ShiftModifier),
+        onTopLine("the caret on the top line again", 8),
+        key("Return on the top line", Qt::Key_Return),
+        key("Ctrl+Z after Return", Qt::Key_Z, ctrl),
+        onTopLine("the caret on the top line once more", 3),
+        key("Ctrl+Tab on the top line", Qt::Key_Tab, ctrl),
+        onTopLine("the caret before a word", 12),
+        repeat("a run of five Deletes", Qt::Key_Delete, 5),
+        key("Ctrl+Z after the Deletes", Qt::Key_Z, ctrl),
+        convert("Convert Line Endings", "\r\n"),
+        convert("Convert Line Endings back", "\r"),
+        key("Ctrl+Z after converting", Qt::Key_Z, ctrl),
+    };
+    // The ordinary field here lays the line out anew after a text set whole, and shows it from
+    // wherever its line count then puts its bar: the view keeps its place, as over a text of
+    // short lines.
+    const auto keepsItsOwnPlace = [](const Gesture &g) {
+        return std::string(g.name).find("onvert") != std::string::npos;
+    };
+    for (const Text &t : longLines()) {
+        // In the middle of a piece, and with the top line just past a piece's edge.
+        for (const qsizetype into : {qsizetype(102087), qsizetype(25 * LongLines::kViewPiece + 3)}) {
+            Pair pair(t.text, LongLines::kViewLaidOutWhole);
+            ASSERT_TRUE(pair.view->LaysOutOwnText()) << t.name;
+            // The line holding that place at the top of both: brought into view from below.
+            const qsizetype deep = t.text.indexOf(QLatin1Char('\r')) + 1 + into;
+            pair.both([&](EF_Special_Styled *w) {
+                QTest::keyClick(w, Qt::Key_End, Qt::ControlModifier);
+                if (w == pair.view)
+                    pair.view->SetSelectionU16(deep + 1, deep + 1);
+                else
+                    pair.field->SetSelectionU16(deep + 1, deep + 1);
+                QTest::keyClick(w, Qt::Key_Left);
+            });
+            for (const Gesture &g : gestures) {
+                const Place viewBefore = pair.viewPlace();
+                const Place fieldBefore = pair.fieldPlace();
+                pair.both([&](EF_Special_Styled *w) { g.run(pair, w); });
+                ASSERT_TRUE(pair.view->Text() == pair.field->Text()) << t.name << ": " << g.name;
+                const Place view = pair.viewPlace();
+                const Place field = pair.fieldPlace();
+                EXPECT_EQ(std::make_pair(view.anchor, view.position),
+                          std::make_pair(field.anchor, field.position))
+                    << t.name << ": " << g.name;
+                if (keepsItsOwnPlace(g)) {
+                    EXPECT_EQ(view.top, viewBefore.top) << t.name << " at " << into << ": " << g.name;
+                    continue;
+                }
+                EXPECT_EQ(view.top - viewBefore.top, field.top - fieldBefore.top)
+                    << t.name << " at " << into << ": " << g.name << ", the view's top " << viewBefore.top
+                    << " -> " << view.top << ", the field's " << fieldBefore.top << " -> " << field.top;
+                EXPECT_EQ(pair.viewPrimary, pair.fieldPrimary) << t.name << ": " << g.name;
+            }
+        }
+    }
+}
+
+// A double click on a word longer than a piece (a line of hex digits between two short words)
+// selects the whole word, as the ordinary field does, wherever the pieces' edges fall.
+TEST(EF_OwnerTextView_Differential, ADoubleClickSelectsAWordOverPieceEdges)
+{
+    QApplication::setCursorFlashTime(0);
+    QString digits;
+    for (int i = 0; digits.size() < 100000; ++i)
+        digits += QString::number(i % 16, 16);
+    Pair pair("ab " + digits + " cd", LongLines::kViewLaidOutWhole);
+    ASSERT_TRUE(pair.view->LaysOutOwnText());
+    pair.both([&](EF_Special_Styled *w) {
+        if (w == pair.view)
+            pair.view->SetSelectionU16(50000, 50000);
+        else
+            pair.field->SetSelectionU16(50000, 50000);
+        w->ScrollSelectionIntoView();
+    });
+    doubleClick("", {150, 110}).run(pair, pair.field);
+    doubleClick("", {150, 110}).run(pair, pair.view);
+    QApplication::processEvents();
+    EXPECT_EQ(pair.fieldPlace().anchor, 3);
+    EXPECT_EQ(pair.fieldPlace().position, 100003);
+    EXPECT_EQ(std::make_pair(pair.viewPlace().anchor, pair.viewPlace().position),
+              std::make_pair(pair.fieldPlace().anchor, pair.fieldPlace().position));
+}
+
+// What Backspace, Delete, Ctrl+Backspace and typing take and leave in a line the field lays out
+// itself, on lines of characters outside the BMP, combining marks, NULs, one letter repeated and
+// right-to-left words, against the ordinary field.
+TEST(EF_OwnerTextView_Differential, EditingKeysInALongLineOfAnyCharacters)
+{
+    QApplication::setCursorFlashTime(0);
+    const QString smiley = QString::fromUcs4(U"\U0001F600");
+    struct Row {
+        const char *name;
+        QString line;
+        qsizetype caret; // into the line
+    };
+    const Row rows[] = {
+        {"characters outside the BMP", smiley.repeated(40000), 2 * 20000},
+        {"combining marks", QStringLiteral("e\u0301").repeated(40000), 2 * 20000},
+        {"NULs", QString(70000, QChar(0)), 35000},
+        {"one letter repeated", QString(70000, QLatin1Char('x')), 35000},
+        {"right-to-left words",
+         QStringLiteral("\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd ").repeated(7000), 35000},
+    };
+    const auto ctrl = Qt::KeyboardModifiers(Qt::ControlModifier);
+    const std::vector<Gesture> gestures = {
+        key("Backspace", Qt::Key_Backspace),
+        key("Backspace again", Qt::Key_Backspace),
+        key("Delete", Qt::Key_Delete),
+        key("Ctrl+Backspace", Qt::Key_Backspace, ctrl),
+        key("Ctrl+Delete", Qt::Key_Delete, ctrl),
+        Gesture{"typed", [](Pair &, EF_Special_Styled *w) { QTest::keyClicks(w, QStringLiteral("ab")); }},
+        key("Ctrl+Z", Qt::Key_Z, ctrl),
+    };
+    for (const Row &row : rows) {
+        Pair pair("before\r" + row.line + "\rafter", LongLines::kViewLaidOutWhole);
+        ASSERT_TRUE(pair.view->LaysOutOwnText()) << row.name;
+        const qsizetype at = 7 + row.caret;
+        pair.both([&](EF_Special_Styled *w) {
+            if (w == pair.view)
+                pair.view->SetSelectionU16(at, at);
+            else
+                pair.field->SetSelectionU16(at, at);
+        });
+        for (const Gesture &g : gestures) {
+            pair.both([&](EF_Special_Styled *w) { g.run(pair, w); });
+            ASSERT_TRUE(pair.view->Text() == pair.field->Text()) << row.name << ": " << g.name;
+            EXPECT_EQ(std::make_pair(pair.viewPlace().anchor, pair.viewPlace().position),
+                      std::make_pair(pair.fieldPlace().anchor, pair.fieldPlace().position))
+                << row.name << ": " << g.name;
+        }
+    }
+}

@@ -1,4 +1,6 @@
+#include "editors/EF_OwnerTextView.h"
 #include "editors/EF_Searchable.h"
+#include "editors/LongLines.h"
 #include "mainwindow/SlicedTextFill.h"
 #include "platform/Clock.h"
 #include "platform/PositionMap.h"
@@ -113,7 +115,8 @@ TEST(SlicedTextFill, ALongLineGoesInWholeInOnePiece)
         const qsizetype lineStart = text.indexOf(line);
         Clock::AdvancingClock clock(30000); // one piece a slice
         QList<qsizetype> lengths;
-        QObject::connect(fill.Timer(), &QTimer::timeout, &fill, [&] { lengths << w.editor->TextView().size(); });
+        QObject::connect(fill.Timer(), &QTimer::timeout, &fill,
+                         [&] { lengths << w.editor->TextView().size(); });
         fill.Start(text);
         lengths << w.editor->TextView().size();
         QTRY_VERIFY(!fill.IsFilling());
@@ -133,7 +136,42 @@ TEST(SlicedTextFill, ALongLineGoesInWholeInOnePiece)
                 wrong += bool(range.format.fontStyleStrategy() & QFont::PreferNoShaping) != isLong;
             ASSERT_EQ(wrong, 0) << block.blockNumber();
         }
-        EXPECT_EQ(w.editor->TextLength(), PositionMap::CodePointLength(text) -
-                                              (text.contains(QLatin1String("\r\n")) ? 1 : 0));
+        EXPECT_EQ(w.editor->TextLength(),
+                  PositionMap::CodePointLength(text) - (text.contains(QLatin1String("\r\n")) ? 1 : 0));
+    }
+}
+
+// Into a field that lays out its long lines itself (the source field), a long line goes in by
+// pieces, as other text does: Qt never lays it out, so a piece costs what it adds. The whole line
+// keeps one format, decided from all of it (the mark near its end makes it shaped).
+TEST(SlicedTextFill, ALineTheFieldLaysOutItselfGoesInByPieces)
+{
+    const QString shortLines = QStringLiteral("short\nlines\n");
+    const QString line = QStringLiteral("0123456789abcdef").repeated(20000) + QStringLiteral("e\u0301");
+    for (const QString &text : {shortLines + line + "\r\n" + shortLines, line}) {
+        SCOPED_TRACE(text.size());
+        EditorWindow<EF_OwnerTextView> w;
+        w.editor->SetLaysOutLinesLongerThan(LongLines::kViewLaidOutWhole);
+        SlicedTextFill fill(w.editor);
+        const qsizetype lineStart = text.indexOf(line);
+        Clock::AdvancingClock clock(30000); // one piece a slice
+        QList<qsizetype> lengths;
+        QObject::connect(fill.Timer(), &QTimer::timeout, &fill,
+                         [&] { lengths << w.editor->TextView().size(); });
+        fill.Start(text);
+        lengths << w.editor->TextView().size();
+        QTRY_VERIFY(!fill.IsFilling());
+        const auto insideTheLine = std::count_if(lengths.begin(), lengths.end(), [&](qsizetype length) {
+            return length > lineStart && length < lineStart + line.size();
+        });
+        EXPECT_GE(insideTheLine, 3);
+        EXPECT_EQ(w.editor->Text(), withCrBreaks(text));
+        EXPECT_EQ(w.editor->SelStart(), 0);
+        EXPECT_TRUE(w.editor->LaysOutOwnText());
+        const QTextBlock longBlock = w.editor->document()->findBlock(int(lineStart));
+        EXPECT_EQ(longBlock.text(), line);
+        EXPECT_EQ(longBlock.layout()->lineCount(), 0);
+        for (const QTextLayout::FormatRange &range : longBlock.textFormats())
+            EXPECT_FALSE(range.format.fontStyleStrategy() & QFont::PreferNoShaping) << range.start;
     }
 }

@@ -1,0 +1,503 @@
+#include "editors/EF_OwnerTextView.h"
+#include "editors/EF_OwnerTextView_State.h"
+#include "editors/LongLineLayout.h"
+#include "editors/LongLines.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QScopeGuard>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+// ---- The field's own text, laid out here --------------------------------------------------------
+//
+// Qt's document keeps the text and takes the edits (typed keys, paste, drops, undo), while the
+// caret, the selection, the lines, the view and the drawing are this field's, as for a drawn
+// text: Qt would lay a long line out whole, shaping all of it, at every change and at most moves.
+// The document's layout gives such lines no lines of their own (LongLineLayout::LeaveToField); the
+// document's cursor follows the caret kept here, so an edit lands where it is.
+
+bool EF_OwnerTextView::DrawsOwnerText() const
+{
+    // A field that lays its own text out is an editable one: an owner's text goes into its document.
+    return m->ownAbove == 0;
+}
+
+bool EF_OwnerTextView::pOwnLayout() const
+{
+    return IsDrawing() || m->own;
+}
+
+qsizetype EF_OwnerTextView::LaysOutLinesLongerThan() const
+{
+    return m->ownAbove;
+}
+
+bool EF_OwnerTextView::LaysOutOwnText() const
+{
+    return m->own;
+}
+
+void EF_OwnerTextView::SetLaysOutLinesLongerThan(qsizetype length)
+{
+    m->ownAbove = std::max<qsizetype>(0, length);
+    if (auto *layout = qobject_cast<LongLineLayout *>(document()->documentLayout()))
+        layout->LeaveToField(m->ownAbove);
+    connect(document(), &QTextDocument::contentsChange, this, &EF_OwnerTextView::pOnDocumentChange,
+            Qt::UniqueConnection);
+    if (m->ownAbove == 0) {
+        if (m->own)
+            pLeaveOwnLayout();
+        return;
+    }
+    if (IsDrawing() || m->own)
+        return;
+    for (QTextBlock block = document()->firstBlock(); block.isValid(); block = block.next()) {
+        if (block.length() - 1 > m->ownAbove) {
+            block.layout()->clearLayout();
+            pEnterOwnLayout();
+            return;
+        }
+    }
+}
+
+// Runs as the document changes, before its layout hears of it: a line growing past the limit is
+// laid out here from then on, never by Qt.
+void EF_OwnerTextView::pOnDocumentChange(int from, int removed, int added)
+{
+    if (m->ownAbove == 0 || IsDrawing())
+        return;
+    if (m->own) {
+        if (TextRevision() == m->ownRevision)
+            return; // styling only
+        // Where the top line starts, from the layouts made for the text before the change.
+        if (m->ownTop < 0) {
+            const auto laidOut = m->layouts.find({m->top.para, m->top.piece});
+            if (laidOut != m->layouts.end() && laidOut->second.layout &&
+                laidOut->second.layout->lineCount() > 0) {
+                const QTextLayout *layout = laidOut->second.layout.get();
+                m->ownTop = laidOut->second.from +
+                            layout->lineAt(std::clamp(m->top.line, 0, layout->lineCount() - 1)).textStart();
+            } else {
+                m->ownTop = size_t(m->top.para) < m->starts.size() ? m->starts[size_t(m->top.para)] : 0;
+            }
+        }
+        // A text replaced whole (undo, a new source) keeps its top line's place, as the base class
+        // keeps its scroll position.
+        const bool whole = from == 0 && added >= document()->characterCount() - 1;
+        if (m->ownTop >= from + removed)
+            m->ownTop += added - removed;
+        else if (m->ownTop > from && !whole)
+            m->ownTop = from;
+        return;
+    }
+    if (TextRevision() == m->seenRevision)
+        return; // styling only
+    m->seenRevision = TextRevision();
+    // The blocks at the ends of the change, and any line within what went in.
+    const QTextDocument *doc = document();
+    const QTextBlock first = doc->findBlock(from);
+    QTextBlock last = doc->findBlock(from + added);
+    if (!last.isValid())
+        last = doc->lastBlock();
+    bool longer = (first.isValid() && first.length() - 1 > m->ownAbove) ||
+                  (last.isValid() && last.length() - 1 > m->ownAbove);
+    if (!longer && added > m->ownAbove && first.isValid()) {
+        const QStringView text = TextView();
+        const char16_t *units = text.utf16();
+        qsizetype lineStart = first.position();
+        const qsizetype end = std::min<qsizetype>(text.size(), from + added);
+        for (qsizetype i = lineStart; i < end && !longer; ++i) {
+            const char16_t u = units[i];
+            if ((u <= u'\r' || u >= 0x2029) && IsLineBreak(QChar(u)))
+                lineStart = i + 1;
+            else
+                longer = i + 1 - lineStart > m->ownAbove;
+        }
+    }
+    if (longer)
+        pEnterOwnLayout();
+}
+
+void EF_OwnerTextView::pEnterOwnLayout()
+{
+    m->own = true;
+    m->ownRevision = 0; // counted when next needed: the text may still be going in
+    const QTextBlock top = firstVisibleBlock();
+    m->ownTop = m->leftTop >= 0 ? m->leftTop : top.isValid() ? top.position() : 0;
+    m->leftTop = -1;
+    // Out of the document's change first.
+    if (m->controlFocused)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m->own)
+                    pFocusTextControl(false);
+            },
+            Qt::QueuedConnection);
+    m->x = -1;
+    m->pageYValid = false;
+    m->barsDirty = true;
+    viewport()->update();
+}
+
+void EF_OwnerTextView::pLeaveOwnLayout()
+{
+    const qsizetype top = std::max<qsizetype>(0, m->ownTop);
+    m->own = false;
+    m->starts.assign(1, 0);
+    m->lines.Clear();
+    m->lines.Push(1);
+    m->pieceLines.clear();
+    m->directions.clear();
+    m->top = {};
+    m->ownTop = -1;
+    m->leftTop = top;
+    pDropLayouts();
+    // The base class lays the lines out as it shows them, from the same top line.
+    QMetaObject::invokeMethod(
+        this,
+        [this, top] {
+            if (m->own || IsDrawing() || m->leftTop != top)
+                return;
+            m->leftTop = -1;
+            pFocusTextControl(hasFocus());
+            QMetaObject::invokeMethod(this, "_q_adjustScrollbars", Qt::DirectConnection);
+            const QTextBlock block = document()->findBlock(int(std::min<qsizetype>(top, TextView().size())));
+            if (block.isValid()) {
+                blockBoundingRect(block);
+                const QTextLine line = block.layout()->lineForTextPosition(int(top - block.position()));
+                verticalScrollBar()->setValue(block.firstLineNumber() +
+                                              (line.isValid() ? line.lineNumber() : 0));
+            }
+            ensureCursorVisible();
+        },
+        Qt::QueuedConnection);
+    viewport()->update();
+}
+
+// Brings the paragraphs, their lines and the caret up to the document's text and cursor.
+void EF_OwnerTextView::pSyncOwnText()
+{
+    if (!m->own)
+        return;
+    const QTextCursor cursor = textCursor();
+    const QStringView text = TextView();
+    if (m->ownRevision == TextRevision()) {
+        // Moved from outside (a cursor set on the document): the caret follows.
+        if (cursor.anchor() != m->anchor || cursor.position() != m->position) {
+            m->anchor = std::clamp<qsizetype>(cursor.anchor(), 0, text.size());
+            m->position = std::clamp<qsizetype>(cursor.position(), 0, text.size());
+            m->x = -1;
+            m->pageYValid = false;
+            viewport()->update();
+        }
+        return;
+    }
+    m->ownRevision = TextRevision();
+    m->starts.assign(1, 0);
+    qsizetype longest = 0;
+    const char16_t *units = text.utf16();
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        // Every break is at most a CR or at least U+2029 (a single test for most characters).
+        const char16_t u = units[i];
+        if ((u <= u'\r' || u >= 0x2029) && IsLineBreak(QChar(u))) {
+            longest = std::max(longest, i - m->starts.back());
+            m->starts.push_back(i + 1);
+        }
+    }
+    longest = std::max(longest, text.size() - m->starts.back());
+    if (longest <= m->ownAbove) {
+        pLeaveOwnLayout();
+        return;
+    }
+    m->directions.clear();
+    m->anchor = std::clamp<qsizetype>(cursor.anchor(), 0, text.size());
+    m->position = std::clamp<qsizetype>(cursor.position(), 0, text.size());
+    m->x = -1;
+    m->pageYValid = false;
+    m->top = {};
+    const qsizetype top = std::clamp<qsizetype>(m->ownTop, 0, text.size());
+    m->ownTop = -1;
+    pRelayoutFrom(top);
+    // The lines below the top still fill the screen, as the base class keeps them.
+    pSetTop(m->top);
+}
+
+// The field's font, unshaped where the document's own text is (a long line of a script that needs
+// no shaping goes in so): the glyphs stand where the ordinary field puts them.
+QFont EF_OwnerTextView::pPieceFont(qsizetype from) const
+{
+    QFont f = font();
+    if (!m->own) {
+        // A line over kLongLine goes into the ordinary field in its long-line format (no shaping
+        // where the script needs none), which wraps it elsewhere in a font that kerns by shaping.
+        const int para = pParaOf(from);
+        const qsizetype start = pParaStart(para);
+        const qsizetype length = pParaEnd(para) - start;
+        if (length <= kLongLine)
+            return f;
+        auto known = m->longFormats.find(para);
+        if (known == m->longFormats.end())
+            known = m->longFormats.emplace(para, LongLineFormat(TextView().mid(start, length))).first;
+        return known->second.font().resolve(f);
+    }
+    const QTextBlock block = document()->findBlock(int(from));
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.position() + fragment.length() <= from)
+            continue;
+        if (fragment.charFormat().fontStyleStrategy() & QFont::PreferNoShaping)
+            f.setStyleStrategy(QFont::StyleStrategy(f.styleStrategy() | QFont::PreferNoShaping));
+        break;
+    }
+    return f;
+}
+
+void EF_OwnerTextView::pSetDocumentCursor(qsizetype anchor, qsizetype position)
+{
+    const QTextCursor now = textCursor();
+    if (now.anchor() == anchor && now.position() == position)
+        return;
+    // Set in an edit block: its x on the line is not worked out.
+    QTextCursor c(document());
+    c.beginEditBlock();
+    c.setPosition(int(anchor));
+    c.setPosition(int(position), QTextCursor::KeepAnchor);
+    c.endEditBlock();
+    pAsQtScrolls([&] { setTextCursor(c); });
+}
+
+// Runs f, in which the base class scrolls by its own document: the view stays where it is here.
+void EF_OwnerTextView::pAsQtScrolls(const std::function<void()> &f)
+{
+    ++m->qtScrolling;
+    const auto done = qScopeGuard([this] {
+        --m->qtScrolling;
+        m->barsDirty = true;
+        pScheduleScrollBars();
+    });
+    f();
+}
+
+// A key that edits goes to the document at the caret, made here with a cursor of the field's own
+// inside an edit block: Qt would find what a deletion takes from the character attributes of the
+// whole line, and its cursor would work out its x on the line (both a pass over all of it). Only
+// the caret's own place changes, so an undo run goes on as in the ordinary field. What this does
+// not know (a selection, overwriting, other keys) goes to the text control.
+void EF_OwnerTextView::pOwnEditKey(QKeyEvent *e)
+{
+    using K = QKeySequence;
+    const qsizetype at = m->position;
+    qsizetype from = at;
+    qsizetype to = at;
+    QString text;
+    bool block = false;
+    bool ours = m->anchor == m->position && !overwriteMode();
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    if (!ours) {
+    } else if (e->key() == Qt::Key_Backspace && !(mods & ~Qt::ShiftModifier)) {
+        // One code unit, as the control's Backspace takes (a combining mark alone), a surrogate
+        // pair whole.
+        const QStringView view = TextView();
+        from =
+            at - (at >= 2 && view.at(at - 1).isLowSurrogate() && view.at(at - 2).isHighSurrogate() ? 2 : 1);
+        if (at == 0) {
+            e->accept();
+            return;
+        }
+    } else if (e->matches(K::Delete)) {
+        to = pCharacterStep(at, true);
+    } else if (e->matches(K::DeleteEndOfWord)) {
+        to = pWordStep(at, true);
+    } else if (e->matches(K::DeleteStartOfWord)) {
+        from = pWordStep(at, false);
+    } else if (e->matches(K::InsertParagraphSeparator)) {
+        block = true;
+    } else if (!e->text().isEmpty() && mods != Qt::ControlModifier &&
+               mods != (Qt::ControlModifier | Qt::ShiftModifier) &&
+               (e->text().at(0).isPrint() || e->text().at(0) == QLatin1Char('\t') ||
+                e->text().at(0).category() == QChar::Other_Format ||
+                e->text().at(0).category() == QChar::Other_PrivateUse ||
+                (e->text().at(0).isHighSurrogate() && e->text().size() > 1 &&
+                 e->text().at(1).isLowSurrogate()))) {
+        text = e->text();
+    } else {
+        ours = false;
+    }
+    if (!ours) {
+        pAsQtScrolls([&] { EF_Searchable::DefaultKeyAction(e); });
+    } else {
+        e->accept();
+        if (from == to && text.isEmpty() && !block)
+            return;
+        const QTextCursor caret = textCursor();
+        QTextCursor edit(document());
+        edit.beginEditBlock();
+        edit.setPosition(int(from));
+        edit.setPosition(int(to), QTextCursor::KeepAnchor);
+        if (from != to)
+            edit.removeSelectedText();
+        if (block)
+            edit.insertBlock(caret.blockFormat(), caret.charFormat());
+        else if (!text.isEmpty())
+            edit.insertText(text, caret.charFormat());
+        edit.endEditBlock();
+    }
+    pSyncOwnText();
+    if (!m->own)
+        return;
+    pEnsureVisible(m->position);
+    m->barsDirty = true;
+    pUpdateScrollBars();
+    viewport()->update();
+}
+
+// The middle button pastes the primary selection where it is released, as in the ordinary field.
+bool EF_OwnerTextView::pOwnMouseRelease(QMouseEvent *e)
+{
+    if (!m->own || e->button() != Qt::MiddleButton)
+        return false;
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (ReadOnly() || !clipboard->supportsSelection())
+        return true;
+    const QMimeData *data = clipboard->mimeData(QClipboard::Selection);
+    InChange([&] {
+        pMoveTo(pHit(e->position()), false);
+        if (data)
+            pAsQtScrolls([&] { insertFromMimeData(data); });
+    });
+    pSyncOwnText();
+    if (m->own) {
+        pEnsureVisible(m->position);
+        pUpdateScrollBars();
+    }
+    return true;
+}
+
+void EF_OwnerTextView::dragEnterEvent(QDragEnterEvent *e)
+{
+    if (!pOwnDragMove(e))
+        EF_Searchable::dragEnterEvent(e);
+}
+
+void EF_OwnerTextView::dragMoveEvent(QDragMoveEvent *e)
+{
+    if (!pOwnDragMove(e))
+        EF_Searchable::dragMoveEvent(e);
+}
+
+// A drag over a field laying out its own text: any text is taken where it is editable.
+bool EF_OwnerTextView::pOwnDragMove(QDragMoveEvent *e)
+{
+    pSyncOwnText();
+    if (!m->own)
+        return false;
+    if (ReadOnly() || !canInsertFromMimeData(e->mimeData()))
+        e->ignore();
+    else
+        e->acceptProposedAction();
+    return true;
+}
+
+// As the text control drops: the text at the point, and a text moved within the field taken
+// from where it was.
+void EF_OwnerTextView::dropEvent(QDropEvent *e)
+{
+    pSyncOwnText();
+    if (!m->own) {
+        EF_Searchable::dropEvent(e);
+        return;
+    }
+    if (ReadOnly() || !canInsertFromMimeData(e->mimeData())) {
+        e->ignore();
+        return;
+    }
+    const qsizetype at = pHit(e->position());
+    const bool within = e->source() == this || e->source() == viewport();
+    pAsQtScrolls([&] {
+        InChange([&] {
+            QTextCursor insertion(document());
+            insertion.setPosition(int(at));
+            insertion.beginEditBlock();
+            if (e->dropAction() == Qt::MoveAction && within)
+                textCursor().removeSelectedText();
+            setTextCursor(insertion);
+            insertFromMimeData(e->mimeData());
+            insertion.endEditBlock();
+        });
+    });
+    e->acceptProposedAction();
+    pSyncOwnText();
+    if (m->own) {
+        pEnsureVisible(m->position);
+        pUpdateScrollBars();
+    }
+}
+
+// ---- The view and the focus while the lines are laid out here -------------------------------
+
+// While the lines are laid out here, the top line is told by where it starts: its line number
+// follows line counts guessed anew at each change, so an undo that brings the text back would
+// land elsewhere by the number alone.
+int EF_OwnerTextView::ScrollPosition() const
+{
+    auto *self = const_cast<EF_OwnerTextView *>(this);
+    self->pSyncOwnText();
+    if (!m->own)
+        return EF_Searchable::ScrollPosition();
+    return int(-1 - std::min<qsizetype>(self->pLineStartOf(m->top), INT_MAX - 1));
+}
+
+void EF_OwnerTextView::SetScrollPosition(int line)
+{
+    pSyncOwnText();
+    if (line >= 0) {
+        EF_Searchable::SetScrollPosition(line);
+        return;
+    }
+    const qsizetype start = std::min<qsizetype>(-1 - qsizetype(line), TextView().size());
+    if (m->own) {
+        pSetTop(pLineAt(start));
+        return;
+    }
+    // Laid out by Qt again: the line holding that place.
+    const QTextBlock block = document()->findBlock(int(start));
+    if (!block.isValid())
+        return;
+    blockBoundingRect(block);
+    const QTextLine textLine = block.layout()->lineForTextPosition(int(start - block.position()));
+    EF_Searchable::SetScrollPosition(block.firstLineNumber() +
+                                     (textLine.isValid() ? textLine.lineNumber() : 0));
+}
+
+bool EF_OwnerTextView::FocusReachesTextControl(bool gotFocus)
+{
+    if (!gotFocus)
+        return std::exchange(m->controlFocused, false);
+    m->controlFocused = !m->own;
+    return m->controlFocused;
+}
+
+// The text control told of the focus as the field has it, once it shows the lines again, and
+// not told while they are laid out here.
+void EF_OwnerTextView::pFocusTextControl(bool focused)
+{
+    if (m->controlFocused == focused)
+        return;
+    m->controlFocused = focused;
+    QFocusEvent event(focused ? QEvent::FocusIn : QEvent::FocusOut, Qt::OtherFocusReason);
+    if (focused)
+        QPlainTextEdit::focusInEvent(&event);
+    else
+        QPlainTextEdit::focusOutEvent(&event);
+}
