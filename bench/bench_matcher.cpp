@@ -118,6 +118,14 @@ MatcherResult runMatcher(const QString &text, const QString &pattern, const QStr
     return result;
 }
 
+// Waits until the memory of the last list's end is back with the system: that runs on a thread of
+// its own, which would otherwise share the processor with the next figure.
+void settle()
+{
+    while (ChunkPool::GivingBack())
+        QThread::msleep(1);
+}
+
 // Searches as document windows run them: each on a matcher of its own without memory handed to
 // it, the window's list replaced when the search ends (the one before it freed then, on this
 // thread). Prints the ratio to the plain loop (paired runs) of the first two and of the later
@@ -141,8 +149,7 @@ void asWindows(const QString &text, const QByteArray &utf8, int options, int sea
     closing.start();
     shown.clear(); // every window closed
     const double closeMs = closing.nsecsElapsed() / 1e6;
-    while (ChunkPool::GivingBack())
-        QThread::msleep(1);
+    settle();
     const long rssClosed = statusKiB("VmRSS:");
 #ifdef __GLIBC__
     malloc_trim(0);
@@ -214,6 +221,7 @@ int main(int argc, char **argv)
         const Case &c = cases[n];
         RegExMatchList previous, beforePrevious;
         // One run first so that both sides start warm, and to measure memory on fresh lists.
+        settle();
         resetPeakRss();
         const long rssBefore = peakRssKiB();
         MatcherResult first = runMatcher(text, c.pattern, c.replacement, previous, beforePrevious);
@@ -226,6 +234,7 @@ int main(int argc, char **argv)
         size_t records = 0;
         long matches = 0;
         for (int i = 0; i < runs; ++i) {
+            settle();
             // Alternated, so that the load of this shared machine falls on both alike.
             const LoopResult plain = plainLoop(utf8, c.pattern, options);
             // With no list left, as when a window searches after every other has closed.
