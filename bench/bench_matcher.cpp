@@ -137,6 +137,7 @@ void asWindows(const QString &text, const QByteArray &utf8, int options, int sea
     constexpr int kWindows = 2;
     std::vector<RegExMatchList> shown(kWindows);
     std::vector<double> firstRatios, laterRatios;
+    settle();
     for (int i = 0; i < searches; ++i) {
         const LoopResult plain = plainLoop(utf8, pattern, options);
         RegExMatchList none, noneBefore;
@@ -219,16 +220,18 @@ int main(int argc, char **argv)
         if (only >= 0 && n != only)
             continue;
         const Case &c = cases[n];
-        RegExMatchList previous, beforePrevious;
-        // One run first so that both sides start warm, and to measure memory on fresh lists.
+        // One run first so that both sides start warm, and to measure memory on fresh lists. No
+        // list lives between the runs, so every first search of a pair maps memory of its own.
         settle();
         resetPeakRss();
         const long rssBefore = peakRssKiB();
-        MatcherResult first = runMatcher(text, c.pattern, c.replacement, previous, beforePrevious);
+        MatcherResult first{};
+        {
+            RegExMatchList none, noneBefore;
+            first = runMatcher(text, c.pattern, c.replacement, none, noneBefore);
+        }
         const double perRecord = (peakRssKiB() - rssBefore) * 1024.0 / std::max<size_t>(1, first.records);
         plainLoop(utf8, c.pattern, options);
-        previous = RegExMatchList();
-        beforePrevious = RegExMatchList();
 
         std::vector<double> plainMs, matcherMs, ratios, freshRatios, cpuMs, engineMs, cpuPerEngine;
         size_t records = 0;
@@ -237,17 +240,14 @@ int main(int argc, char **argv)
             settle();
             // Alternated, so that the load of this shared machine falls on both alike.
             const LoopResult plain = plainLoop(utf8, c.pattern, options);
-            // With no list left, as when a window searches after every other has closed.
+            // With no list left, as a window's search after every window has closed.
             RegExMatchList shown, none;
             const MatcherResult fresh = runMatcher(text, c.pattern, c.replacement, shown, none);
             // On the memory of the search before, handed to it.
-            beforePrevious = std::move(shown);
-            const MatcherResult matcher =
-                runMatcher(text, c.pattern, c.replacement, previous, beforePrevious);
+            RegExMatchList previous;
+            const MatcherResult matcher = runMatcher(text, c.pattern, c.replacement, previous, shown);
             if (!matcher.error.isEmpty())
                 std::printf("error: %s\n", qPrintable(matcher.error));
-            previous = RegExMatchList();
-            beforePrevious = RegExMatchList();
             plainMs.push_back(plain.ms);
             matcherMs.push_back(matcher.ms);
             ratios.push_back(matcher.ms / plain.ms);
