@@ -78,6 +78,7 @@ struct KeptChunks {
     size_t bytes = 0;
     std::atomic<qint64> lists{0};
     std::atomic<int> givingBack{0}; // memory being given back to the system
+    std::atomic<size_t> mapped{0};  // bytes mapped since memory was last given back
 };
 
 KeptChunks &keptChunks()
@@ -86,10 +87,9 @@ KeptChunks &keptChunks()
     return *kept;
 }
 
-void unmap(void *chunk, size_t bytes)
-{
-    munmap(chunk, bytes);
-}
+// Below this much mapped since memory was last given back, the last list's end unmaps what was
+// kept where it happens and trims nothing: small searches come and go without a thread each.
+constexpr size_t kGiveBackOnThread = size_t(16) << 20;
 
 } // namespace
 
@@ -112,6 +112,7 @@ void *ChunkPool::Take(size_t bytes)
         mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
     if (chunk == MAP_FAILED)
         throw std::bad_alloc();
+    kept.mapped.fetch_add(bytes, std::memory_order_relaxed);
     return chunk;
 }
 
@@ -128,7 +129,7 @@ void ChunkPool::Give(void *chunk, size_t bytes)
             return;
         }
     }
-    unmap(chunk, bytes);
+    munmap(chunk, bytes);
 }
 
 size_t ChunkPool::KeptBytes()
@@ -152,19 +153,27 @@ void ChunkPool::ListEnded()
 {
     KeptChunks &kept = keptChunks();
     std::vector<std::pair<void *, size_t>> chunks;
+    bool large = false;
     {
         std::lock_guard lock(kept.mutex);
         if (kept.lists.fetch_sub(1, std::memory_order_relaxed) != 1)
             return;
         chunks.swap(kept.chunks);
         kept.bytes = 0;
-        kept.givingBack.fetch_add(1, std::memory_order_relaxed);
+        large = kept.mapped.exchange(0, std::memory_order_relaxed) >= kGiveBackOnThread;
+        if (large)
+            kept.givingBack.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (!large) {
+        for (const auto &[chunk, bytes] : chunks)
+            munmap(chunk, bytes);
+        return;
     }
     // No search needs memory now. Unmapping and trimming take tens of milliseconds after many
     // searches: not on the thread of the window that closed.
     const auto giveBack = [&kept](const std::vector<std::pair<void *, size_t>> &given) {
         for (const auto &[chunk, bytes] : given)
-            unmap(chunk, bytes);
+            munmap(chunk, bytes);
 #ifdef __GLIBC__
         malloc_trim(0);
 #endif

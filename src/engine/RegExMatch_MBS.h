@@ -20,9 +20,9 @@ class RegExMatchStore;
 // given back to it when freed, so an ended search leaves nothing in the allocator's free lists.
 // While some list lives (a window shows results, a search runs), chunks of ended stores are kept,
 // at most kKeptBytes, for the next store of any thread: a window's next search then clears no new
-// pages for its records. When the last list ends, the kept chunks go back to the system, and so
-// does the allocator's free memory (the searches' copies of their sources), on a thread of its
-// own. Any thread may call.
+// pages for its records. When the last list ends, the kept chunks go back to the system; after
+// searches that mapped 16 MiB or more, on a thread of its own, with the allocator's free memory
+// (the searches' copies of their sources). Any thread may call.
 namespace ChunkPool
 {
 constexpr size_t kKeptBytes = size_t(128) << 20;
