@@ -2,8 +2,10 @@
 // pcre_exec calls over the same UTF-8 text with the same options. For each case it prints the
 // matcher/plain ratio as the median of five paired runs, the matcher thread's CPU time against the
 // engine time the matcher measured, and the memory per record (the search's copy of the source
-// included); first the size of a record and the cost of a clock read. The matcher reuses the
-// memory of the search before last, as a window does. The process keeps to one processor.
+// included); first the size of a record and the cost of a clock read. Each run pair's matcher
+// search reuses the memory of a fresh search made just before it, whose time is the "fresh" column. Then
+// searches as document windows run them, each on memory of its own, and the memory the process holds once
+// every window is closed. The process keeps to one processor.
 #include "BenchText.h"
 #include "engine/RegExMBS_HVN.h"
 #include "engine/Thd_Matcher.h"
@@ -14,8 +16,10 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <pcre.h>
 #include <sched.h>
 #include <time.h>
@@ -27,6 +31,7 @@ namespace
 using BenchText::generateText;
 using BenchText::median;
 using BenchText::resetPeakRss;
+using BenchText::statusKiB;
 
 double threadCpuMs()
 {
@@ -113,6 +118,54 @@ MatcherResult runMatcher(const QString &text, const QString &pattern, const QStr
     return result;
 }
 
+// Waits until the memory of the last list's end is back with the system: that runs on a thread of
+// its own, which would otherwise share the processor with the next figure.
+void settle()
+{
+    while (ChunkPool::GivingBack())
+        QThread::msleep(1);
+}
+
+// Searches as document windows run them: each on a matcher of its own without memory handed to
+// it, the window's list replaced when the search ends (the one before it freed then, on this
+// thread). Prints the ratio to the plain loop (paired runs) of the first two and of the later
+// searches, then closes every window and prints the memory the process still holds, before and
+// after malloc_trim.
+void asWindows(const QString &text, const QByteArray &utf8, int options, int searches, long rssStart)
+{
+    const QString pattern = QStringLiteral("\\w+");
+    constexpr int kWindows = 2;
+    std::vector<RegExMatchList> shown(kWindows);
+    std::vector<double> firstRatios, laterRatios;
+    settle();
+    for (int i = 0; i < searches; ++i) {
+        const LoopResult plain = plainLoop(utf8, pattern, options);
+        RegExMatchList none, noneBefore;
+        const MatcherResult matcher = runMatcher(text, pattern, QString(), none, noneBefore);
+        (i < kWindows ? firstRatios : laterRatios).push_back(matcher.ms / plain.ms);
+        shown[size_t(i % kWindows)] = std::move(none); // the window's list before goes
+    }
+    const long rssOpen = statusKiB("VmRSS:");
+    QElapsedTimer closing;
+    closing.start();
+    shown.clear(); // every window closed
+    const double closeMs = closing.nsecsElapsed() / 1e6;
+    settle();
+    const long rssClosed = statusKiB("VmRSS:");
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+    const long rssTrimmed = statusKiB("VmRSS:");
+    std::printf("\nas %d windows search (\\w+, %d searches, each on memory of its own):\n", kWindows,
+                searches);
+    std::printf("  ratio of the first %d searches (median)           %7.2f\n", kWindows, median(firstRatios));
+    std::printf("  ratio of the later searches (median)              %7.2f\n", median(laterRatios));
+    std::printf("  process memory, MB: with its text %.1f; windows open %.1f, all closed %.1f, "
+                "then malloc_trim %.1f\n",
+                rssStart / 1024.0, rssOpen / 1024.0, rssClosed / 1024.0, rssTrimmed / 1024.0);
+    std::printf("  the lists of both windows freed in %.1f ms (on the closing thread)\n", closeMs);
+}
+
 // Nanoseconds a read of the program's clock: the sliced loops read the ticks after every item.
 template <class Read> double nanosecondsPerRead(Read read)
 {
@@ -141,6 +194,7 @@ int main(int argc, char **argv)
     // Below the bound of a replaced text (10,000,000 characters), so that replace mode runs through.
     const QString text = generateText(10000000);
     const QByteArray utf8 = text.toUtf8();
+    const long rssStart = statusKiB("VmRSS:");
     std::printf("text: %.1f MB UTF-8, %lld UTF-16 units; sizeof record %zu bytes\n", utf8.size() / 1048576.0,
                 static_cast<long long>(text.size()), sizeof(RegExMatch_MBS));
 
@@ -156,8 +210,8 @@ int main(int argc, char **argv)
                           {QStringLiteral("(\\w+)\\s+(\\w+)"), QString()},
                           {QStringLiteral("(\\w+)\\s+(\\w+)"), QStringLiteral("$2 $1")}};
     const int options = RegExMBS_HVN(300).CompileOptions();
-    std::printf("\n%-28s %9s %9s %7s %7s %9s %9s %9s %7s %8s\n", "case (median of 5)", "plain ms", "matcher",
-                "ratio", "fresh", "records", "thr CPU", "engine", "CPU/eng", "B/record");
+    std::printf("\n%-28s %9s %9s %7s %7s %7s %9s %9s %9s %7s %8s\n", "case (median of 5)", "plain ms",
+                "matcher", "ratio", "fresh", "first", "records", "thr CPU", "engine", "CPU/eng", "B/record");
     // BENCH_CASE=n runs only case n (from 0) and BENCH_RUNS=k pairs instead of five (for profiling).
     const int only =
         qEnvironmentVariableIsSet("BENCH_CASE") ? qEnvironmentVariableIntValue("BENCH_CASE") : -1;
@@ -166,27 +220,38 @@ int main(int argc, char **argv)
         if (only >= 0 && n != only)
             continue;
         const Case &c = cases[n];
-        RegExMatchList previous, beforePrevious;
-        // One run first so that both sides start warm, and to measure memory on fresh lists.
+        // One run first so that both sides start warm, and to measure memory on fresh lists. No
+        // list lives between the runs, so every first search of a pair maps memory of its own.
+        settle();
         resetPeakRss();
         const long rssBefore = peakRssKiB();
-        MatcherResult first = runMatcher(text, c.pattern, c.replacement, previous, beforePrevious);
+        MatcherResult first{};
+        {
+            RegExMatchList none, noneBefore;
+            first = runMatcher(text, c.pattern, c.replacement, none, noneBefore);
+        }
         const double perRecord = (peakRssKiB() - rssBefore) * 1024.0 / std::max<size_t>(1, first.records);
         plainLoop(utf8, c.pattern, options);
 
-        std::vector<double> plainMs, matcherMs, ratios, cpuMs, engineMs, cpuPerEngine;
+        std::vector<double> plainMs, matcherMs, ratios, freshRatios, cpuMs, engineMs, cpuPerEngine;
         size_t records = 0;
         long matches = 0;
         for (int i = 0; i < runs; ++i) {
+            settle();
             // Alternated, so that the load of this shared machine falls on both alike.
             const LoopResult plain = plainLoop(utf8, c.pattern, options);
-            const MatcherResult matcher =
-                runMatcher(text, c.pattern, c.replacement, previous, beforePrevious);
+            // With no list left, as a window's search after every window has closed.
+            RegExMatchList shown, none;
+            const MatcherResult fresh = runMatcher(text, c.pattern, c.replacement, shown, none);
+            // On the memory of the search before, handed to it.
+            RegExMatchList previous;
+            const MatcherResult matcher = runMatcher(text, c.pattern, c.replacement, previous, shown);
             if (!matcher.error.isEmpty())
                 std::printf("error: %s\n", qPrintable(matcher.error));
             plainMs.push_back(plain.ms);
             matcherMs.push_back(matcher.ms);
             ratios.push_back(matcher.ms / plain.ms);
+            freshRatios.push_back(fresh.ms / plain.ms);
             cpuMs.push_back(matcher.cpuMs);
             engineMs.push_back(matcher.engineMs);
             cpuPerEngine.push_back(matcher.cpuMs / matcher.engineMs);
@@ -195,15 +260,23 @@ int main(int argc, char **argv)
         }
         const QString name =
             c.replacement.isEmpty() ? c.pattern : c.pattern + QStringLiteral(" -> ") + c.replacement;
-        std::printf("%-28s %9.1f %9.1f %7.2f %7.2f %9zu %9.1f %9.1f %7.2f %8.0f\n", qPrintable(name),
-                    median(plainMs), median(matcherMs), median(ratios), first.ms / median(plainMs), records,
-                    median(cpuMs), median(engineMs), median(cpuPerEngine), perRecord);
+        std::printf("%-28s %9.1f %9.1f %7.2f %7.2f %7.2f %9zu %9.1f %9.1f %7.2f %8.0f\n", qPrintable(name),
+                    median(plainMs), median(matcherMs), median(ratios), median(freshRatios),
+                    first.ms / median(plainMs), records, median(cpuMs), median(engineMs),
+                    median(cpuPerEngine), perRecord);
         if (static_cast<long>(records) != matches)
             std::printf("  mismatch: the plain loop found %ld matches\n", matches);
     }
+    // BENCH_SEARCHES=n searches as windows do (12 by default; 0 leaves them out).
+    const int searches =
+        qEnvironmentVariableIsSet("BENCH_SEARCHES") ? qEnvironmentVariableIntValue("BENCH_SEARCHES") : 12;
+    if (searches > 0 && only < 0)
+        asWindows(text, utf8, options, searches, rssStart);
     std::printf(
         "\nratio: matcher wall time (Run to results, on its thread) / plain loop, per run pair.\n"
-        "fresh: the first search, on memory of its own as a window's search runs, / the plain median.\n"
+        "fresh: a search on memory of its own, with no list left from before (as a window's search\n"
+        "  after every other window has closed), / the plain loop, per run pair.\n"
+        "first: the case's first search (the process's first for the first case) / the plain median.\n"
         "thr CPU: the search thread's CPU time; engine: the engine calls as the matcher timed them.\n"
         "B/record: peak memory growth of the first (fresh) search per record.\n");
     return 0;

@@ -3,13 +3,16 @@
 #include "platform/RuntimeException.h"
 #include "platform/Utf8.h"
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <iterator>
+#include <malloc.h>
 #include <mutex>
+#include <new>
 #include <sys/mman.h>
-#include <tuple>
-#include <unistd.h>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 static_assert(sizeof(RegExMatch_MBS) <= 40, "a search may make millions of records");
@@ -18,20 +21,6 @@ static_assert(sizeof(RegExMatch_MBS) <= 40, "a search may make millions of recor
 
 namespace
 {
-
-void prefault(void *data, size_t bytes)
-{
-#ifdef MADV_POPULATE_WRITE
-    static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    const uintptr_t first = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
-    const uintptr_t last = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
-    if (last > first)
-        madvise(reinterpret_cast<void *>(first), last - first, MADV_POPULATE_WRITE); // a hint only
-#else
-    Q_UNUSED(data);
-    Q_UNUSED(bytes);
-#endif
-}
 
 // Characters of valid UTF-8 in the store's text chunks, whose slack lets the last word be read
 // whole and masked: no loop of varying length for the short replacements most searches make.
@@ -85,8 +74,11 @@ namespace
 // Never destroyed: a search still running at exit may end its stores after static destruction.
 struct KeptChunks {
     std::mutex mutex;
-    std::vector<std::tuple<void *, size_t, size_t>> chunks; // chunk, bytes, alignment; last given last
+    std::vector<std::pair<void *, size_t>> chunks; // chunk, bytes; last given last
     size_t bytes = 0;
+    std::atomic<qint64> lists{0};
+    std::atomic<int> givingBack{0}; // memory being given back to the system
+    std::atomic<size_t> mapped{0};  // bytes mapped since memory was last given back
 };
 
 KeptChunks &keptChunks()
@@ -95,42 +87,103 @@ KeptChunks &keptChunks()
     return *kept;
 }
 
+// Below this much mapped since memory was last given back, the last list's end unmaps what was
+// kept where it happens and trims nothing: small searches come and go without a thread each.
+constexpr size_t kGiveBackOnThread = size_t(16) << 20;
+
 } // namespace
 
-void *ChunkPool::Take(size_t bytes, size_t alignment)
+void *ChunkPool::Take(size_t bytes)
 {
     KeptChunks &kept = keptChunks();
-    std::lock_guard lock(kept.mutex);
-    for (auto it = kept.chunks.rbegin(); it != kept.chunks.rend(); ++it) {
-        const auto [chunk, size, align] = *it;
-        if (size == bytes && align == alignment) {
-            kept.chunks.erase(std::next(it).base());
-            kept.bytes -= bytes;
-            return chunk;
+    {
+        std::lock_guard lock(kept.mutex);
+        for (auto it = kept.chunks.rbegin(); it != kept.chunks.rend(); ++it) {
+            if (it->second == bytes) {
+                void *chunk = it->first;
+                kept.chunks.erase(std::next(it).base());
+                kept.bytes -= bytes;
+                return chunk;
+            }
         }
     }
-    return nullptr;
+    // Mapped with its pages: a fault per page costs more than the entries written to it.
+    void *chunk =
+        mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (chunk == MAP_FAILED)
+        throw std::bad_alloc();
+    kept.mapped.fetch_add(bytes, std::memory_order_relaxed);
+    return chunk;
 }
 
-void ChunkPool::Give(void *chunk, size_t bytes, size_t alignment)
+void ChunkPool::Give(void *chunk, size_t bytes)
 {
     if (!chunk)
         return;
     {
         KeptChunks &kept = keptChunks();
         std::lock_guard lock(kept.mutex);
-        if (kept.bytes + bytes <= kKeptBytes) {
-            kept.chunks.emplace_back(chunk, bytes, alignment);
+        if (kept.lists.load(std::memory_order_relaxed) > 0 && kept.bytes + bytes <= kKeptBytes) {
+            kept.chunks.emplace_back(chunk, bytes);
             kept.bytes += bytes;
             return;
         }
     }
-    ::operator delete(chunk, std::align_val_t(alignment));
+    munmap(chunk, bytes);
 }
 
-template <class T, size_t ChunkSize> void ChunkedStore<T, ChunkSize>::Prefault(void *data, size_t bytes)
+size_t ChunkPool::KeptBytes()
 {
-    prefault(data, bytes);
+    KeptChunks &kept = keptChunks();
+    std::lock_guard lock(kept.mutex);
+    return kept.bytes;
+}
+
+void ChunkPool::ListStarted()
+{
+    keptChunks().lists.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool ChunkPool::GivingBack()
+{
+    return keptChunks().givingBack.load(std::memory_order_acquire) > 0;
+}
+
+void ChunkPool::ListEnded()
+{
+    KeptChunks &kept = keptChunks();
+    std::vector<std::pair<void *, size_t>> chunks;
+    bool large = false;
+    {
+        std::lock_guard lock(kept.mutex);
+        if (kept.lists.fetch_sub(1, std::memory_order_relaxed) != 1)
+            return;
+        chunks.swap(kept.chunks);
+        kept.bytes = 0;
+        large = kept.mapped.exchange(0, std::memory_order_relaxed) >= kGiveBackOnThread;
+        if (large)
+            kept.givingBack.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (!large) {
+        for (const auto &[chunk, bytes] : chunks)
+            munmap(chunk, bytes);
+        return;
+    }
+    // No search needs memory now. Unmapping and trimming take tens of milliseconds after many
+    // searches: not on the thread of the window that closed.
+    const auto giveBack = [&kept](const std::vector<std::pair<void *, size_t>> &given) {
+        for (const auto &[chunk, bytes] : given)
+            munmap(chunk, bytes);
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+        kept.givingBack.fetch_sub(1, std::memory_order_release);
+    };
+    try {
+        std::thread(giveBack, std::move(chunks)).detach();
+    } catch (const std::system_error &) {
+        giveBack(chunks); // a thread the system cannot start: here, then
+    }
 }
 
 template class ChunkedStore<RegExMatch_MBS, 16384>;
@@ -216,22 +269,29 @@ const RegExMatchSubject &RegExMatchStore::AddSubject(qsizetype from, qsizetype t
     return *mSubjects.back();
 }
 
+RegExMatchStore::TextChunk::TextChunk(qsizetype bytes)
+    : memory(static_cast<char *>(ChunkPool::Take(size_t(bytes + kTextSlack)))), size(bytes)
+{
+}
+
+RegExMatchStore::TextChunk::~TextChunk()
+{
+    ChunkPool::Give(memory, size_t(size + kTextSlack));
+}
+
 void RegExMatchStore::nextTextChunk(qsizetype bytes)
 {
     if (mTextChunk < mTextChunks.size()) {
-        auto &[memory, size] = mTextChunks[mTextChunk];
-        if (size < bytes) { // a kept chunk too small for this text: replaced by one that fits
-            memory = std::make_unique<char[]>(static_cast<size_t>(bytes + kTextSlack));
-            size = bytes;
-        }
+        TextChunk &kept = mTextChunks[mTextChunk];
+        if (kept.size < bytes) // a kept chunk too small for this text: replaced by one that fits
+            kept = TextChunk(bytes);
     } else {
-        const qsizetype size = qMax(kTextChunk, bytes);
-        mTextChunks.emplace_back(std::make_unique<char[]>(static_cast<size_t>(size + kTextSlack)), size);
-        prefault(mTextChunks.back().first.get(), static_cast<size_t>(size));
+        mTextChunks.reserve(mTextChunks.size() + 1);
+        mTextChunks.emplace_back(qMax(kTextChunk, bytes));
     }
-    auto &[memory, size] = mTextChunks[mTextChunk++];
-    mTextAt = memory.get();
-    mTextEnd = mTextAt + size;
+    const TextChunk &chunk = mTextChunks[mTextChunk++];
+    mTextAt = chunk.memory;
+    mTextEnd = mTextAt + chunk.size;
 }
 
 void RegExMatchStore::Reset()
@@ -397,6 +457,14 @@ QString RegExMatch_MBS::SubExpressionString(int g) const
 }
 
 // --- List ----------------------------------------------------------------------------------------
+
+RegExMatchList::~RegExMatchList()
+{
+    // Its memory first, so that the last list's end gives everything back.
+    mRecords.clear();
+    mStore.reset();
+    ChunkPool::ListEnded();
+}
 
 RegExMatchStore &RegExMatchList::Store()
 {

@@ -16,21 +16,33 @@
 
 class RegExMatchStore;
 
-// Chunks of ended stores, kept for the next stores so that a search maps no new memory: the
-// system clears every new page, which costs a search with many records more than writing them.
-// At most kKeptBytes are kept; any thread may give and take.
+// The memory of the stores' chunks: mapped from the system, its pages in place at once, and
+// given back to it when freed, so an ended search leaves nothing in the allocator's free lists.
+// While some list lives (a window shows results, a search runs), chunks of ended stores are kept,
+// at most kKeptBytes, for the next store of any thread: a window's next search then clears no new
+// pages for its records. When the last list ends, the kept chunks go back to the system; after
+// searches that mapped 16 MiB or more, on a thread of its own, with the allocator's free memory
+// (the searches' copies of their sources). Any thread may call.
 namespace ChunkPool
 {
 constexpr size_t kKeptBytes = size_t(128) << 20;
-// A kept chunk of that size and alignment, or null.
-void *Take(size_t bytes, size_t alignment);
-// Keeps the chunk, or frees it when the pool is full.
-void Give(void *chunk, size_t bytes, size_t alignment);
+// A chunk of that many bytes, page-aligned, its pages mapped: a kept one or a new mapping. Throws
+// std::bad_alloc when the system has no memory for it.
+void *Take(size_t bytes);
+// Keeps the chunk while some list lives and the pool has room; else gives it back.
+void Give(void *chunk, size_t bytes);
+// Bytes kept now.
+size_t KeptBytes();
+// A list begins or ends its life: see above.
+void ListStarted();
+void ListEnded();
+// True while memory is being given back after the last list's end.
+bool GivingBack();
 } // namespace ChunkPool
 
-// Elements in chunks of a fixed size: nothing moves when it grows, a search with millions of
-// entries makes few allocations, and Reset keeps the chunks (already mapped) for the next use.
-// Only for trivially destructible types.
+// Elements in chunks of a fixed size (from ChunkPool): nothing moves when it grows, a search with
+// millions of entries makes few allocations, and Reset keeps the chunks (already mapped) for the
+// next use. Only for trivially destructible types.
 template <class T, size_t ChunkSize> class ChunkedStore
 {
     static_assert(std::is_trivially_destructible_v<T>);
@@ -85,25 +97,19 @@ public:
     }
 
 private:
+    static constexpr size_t kChunkBytes = ChunkSize * sizeof(T);
+    static_assert(alignof(T) <= 4096, "chunks are page-aligned");
     struct Free {
-        void operator()(T *p) const { ChunkPool::Give(p, ChunkSize * sizeof(T), alignof(T)); }
+        void operator()(T *p) const { ChunkPool::Give(p, kChunkBytes); }
     };
     void addChunk()
     {
-        T *chunk = static_cast<T *>(ChunkPool::Take(ChunkSize * sizeof(T), alignof(T)));
-        if (!chunk) {
-            chunk = static_cast<T *>(::operator new(ChunkSize * sizeof(T), std::align_val_t(alignof(T))));
-            Prefault(chunk, ChunkSize * sizeof(T));
-        }
-        mChunks.emplace_back(chunk);
+        mChunks.reserve(mChunks.size() + 1); // nothing to leak when the vector cannot grow
+        mChunks.emplace_back(static_cast<T *>(ChunkPool::Take(kChunkBytes)));
     }
 
     std::vector<std::unique_ptr<T[], Free>> mChunks;
     size_t mSize = 0;
-
-public:
-    // Maps a new chunk's pages in one go: taking a fault per page costs more than the entries.
-    static void Prefault(void *data, size_t bytes);
 };
 
 // A part of the source between split markers: the text an engine searched. It is a view into
@@ -299,16 +305,32 @@ public:
 
 private:
     static constexpr qsizetype kTextChunk = 1 << 20;
-    static constexpr qsizetype kTextSlack = 8; // readable (zeroed) bytes after each chunk's end
+    static constexpr qsizetype kTextSlack = 8; // readable bytes after each chunk's end, never written
     QByteArray mSource;
     std::vector<std::unique_ptr<RegExMatchSubject>> mSubjects;
     ChunkedStore<RegExMatch_MBS::Span, 16384> mSpans;
     ChunkedStore<Replacement, 16384> mReplacements;
     // Makes the next chunk (a kept one, or a new one) current, with room for bytes.
     void nextTextChunk(qsizetype bytes);
-    std::vector<std::pair<std::unique_ptr<char[]>, qsizetype>> mTextChunks; // memory, size
-    size_t mTextChunk = 0;                                                  // the next to use
-    char *mTextAt = nullptr;                                                // free room in the current one
+    struct TextChunk {
+        explicit TextChunk(qsizetype size);
+        TextChunk(TextChunk &&other) noexcept
+            : memory(std::exchange(other.memory, nullptr)), size(std::exchange(other.size, 0))
+        {
+        }
+        TextChunk &operator=(TextChunk &&other) noexcept
+        {
+            std::swap(memory, other.memory);
+            std::swap(size, other.size);
+            return *this;
+        }
+        ~TextChunk();
+        char *memory;
+        qsizetype size; // without the slack
+    };
+    std::vector<TextChunk> mTextChunks;
+    size_t mTextChunk = 0;   // the next to use
+    char *mTextAt = nullptr; // free room in the current one
     char *mTextEnd = nullptr;
 };
 
@@ -316,7 +338,19 @@ private:
 class RegExMatchList
 {
 public:
-    RegExMatchList() = default;
+    RegExMatchList() { ChunkPool::ListStarted(); }
+    RegExMatchList(const RegExMatchList &other) : mRecords(other.mRecords), mStore(other.mStore)
+    {
+        ChunkPool::ListStarted();
+    }
+    RegExMatchList(RegExMatchList &&other) noexcept
+        : mRecords(std::move(other.mRecords)), mStore(std::move(other.mStore))
+    {
+        ChunkPool::ListStarted();
+    }
+    RegExMatchList &operator=(const RegExMatchList &) = default;
+    RegExMatchList &operator=(RegExMatchList &&) noexcept = default;
+    ~RegExMatchList();
 
     size_t size() const { return mRecords.size(); }
     bool empty() const { return mRecords.size() == 0; }

@@ -4,7 +4,10 @@
 #include "support/TestSupport.h"
 
 #include <QList>
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace
 {
@@ -226,9 +229,10 @@ TEST(RegExMatch_MBS, MatchListKeepsRecordsInOrderAcrossItsChunks)
     EXPECT_TRUE(moved.empty());
 }
 
-// A window's searches run on lists of their own: the memory of a list that has ended serves the
-// next one, whose records then overwrite what it held.
-TEST(RegExMatch_MBS, AnEndedListsMemoryServesTheNextList)
+// A window's searches run on lists of their own: while some list lives (the results another
+// window shows), the memory of a list that has ended serves the next one, whose records then
+// overwrite what it held. When the last list ends, its memory goes back to the system.
+TEST(RegExMatch_MBS, AnEndedListsMemoryServesTheNextListWhileAListLives)
 {
     RegExMBS_HVN re(300);
     ASSERT_TRUE(re.Compile(QStringLiteral("(b)|a")) && re.Study());
@@ -238,21 +242,36 @@ TEST(RegExMatch_MBS, AnEndedListsMemoryServesTheNextList)
         for (int rc = re.ExecuteMemory(list.Store().Source(), 0); rc > 0; rc = re.ExecuteNext())
             list.emplace_back(re, 0, subject);
     };
+    const auto mapped = [](const void *at) {
+        const long page = sysconf(_SC_PAGESIZE);
+        unsigned char resident = 0;
+        void *first = reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(at) & ~uintptr_t(page - 1));
+        return mincore(first, size_t(page), &resident) == 0;
+    };
     const RegExMatch_MBS *firstRecord = nullptr;
+    const RegExMatch_MBS *shownRecord = nullptr;
     {
-        RegExMatchList ended;
-        search(ended, QStringLiteral("ab"));
-        ASSERT_EQ(ended.size(), 2u);
-        firstRecord = &ended[0];
+        RegExMatchList shown;
+        search(shown, QStringLiteral("b"));
+        shownRecord = &shown[0];
+        {
+            RegExMatchList ended;
+            search(ended, QStringLiteral("ab"));
+            ASSERT_EQ(ended.size(), 2u);
+            firstRecord = &ended[0];
+        }
+        EXPECT_GT(ChunkPool::KeptBytes(), 0u);
+        RegExMatchList next;
+        search(next, QStringLiteral("xbba"));
+        ASSERT_EQ(next.size(), 3u);
+        EXPECT_EQ(&next[0], firstRecord);
+        EXPECT_EQ(next[0].StartPos, 1);
+        EXPECT_EQ(next[0].SubExpressionString(1), QStringLiteral("b"));
+        EXPECT_EQ(next[2].StartPos, 3);
+        EXPECT_EQ(next[2].SubExpressionCount(), 1);
     }
-    RegExMatchList next;
-    search(next, QStringLiteral("xbba"));
-    ASSERT_EQ(next.size(), 3u);
-    EXPECT_EQ(&next[0], firstRecord);
-    EXPECT_EQ(next[0].StartPos, 1);
-    EXPECT_EQ(next[0].SubExpressionString(1), QStringLiteral("b"));
-    EXPECT_EQ(next[2].StartPos, 3);
-    EXPECT_EQ(next[2].SubExpressionCount(), 1);
+    EXPECT_EQ(ChunkPool::KeptBytes(), 0u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !mapped(firstRecord) && !mapped(shownRecord); }, 60000));
 }
 
 TEST(RegExMatch_MBS, ARecordNeverEndsBeforeItStarts)
