@@ -728,7 +728,7 @@ void EF_Special_Styled::pRestore(const std::shared_ptr<Obj_Undo_Rec> &record, st
     // Undoing stays under way until all of the text is in: its change keeps the redo history and
     // saves no step.
     try {
-        d->mPutter(record->Text, [this, record, after = std::move(after)](bool complete) {
+        d->mPutter(SplicedText(record->Text), [this, record, after = std::move(after)](bool complete) {
             {
                 const auto done = qScopeGuard([this] { SetPerformingUndoOrRedo(false); });
                 record->RestoreView(*this, complete);
@@ -785,14 +785,9 @@ void EF_Special_Styled::pPutReplacingSelection(const QString &inserted)
         });
         return;
     }
-    // Made in one piece: a large text costs its copies.
-    const QString whole = Text();
-    const QStringView before = QStringView(whole).left(std::min(s.anchor, s.position));
-    const QStringView after = QStringView(whole).mid(std::max(s.anchor, s.position));
-    QString next;
-    next.reserve(before.size() + inserted.size() + after.size());
-    next.append(before).append(inserted).append(after);
-    d->mPutter(next, [this, caret16](bool) {
+    // Written as the putter reads it, not made whole here.
+    SplicedText next(Text(), std::min(s.anchor, s.position), std::max(s.anchor, s.position), inserted);
+    d->mPutter(std::move(next), [this, caret16](bool) {
         Select(Positions().ToCodePoint(int(caret16)), 0);
         ScrollSelectionIntoView();
         pRaiseReplaced();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/SplicedText.h"
 #include "editors/LongLines.h"
 
 #include <QColor>
@@ -96,8 +97,9 @@ public:
     // least minLength and for a Cut or Paste of that much (whatever length remains). The putter
     // puts the text in (a large one over several passes, refusing meanwhile whatever would act on
     // a part of it) with TextChange and SelChange held back, then calls done once; complete is
-    // false when another text took its place before all of it was in. done raises the change.
-    using TextPutter = std::function<void(const QString &text, std::function<void(bool complete)> done)>;
+    // false when another text took its place before all of it was in. done raises the change. A
+    // paste's text comes spliced, written only as far as it is read.
+    using TextPutter = std::function<void(SplicedText text, std::function<void(bool complete)> done)>;
     void SetTextPutter(qsizetype minLength, TextPutter putter);
     // Cuts (or deletes) a selection of at least the putter's length: its text to the clipboard as
     // plain text, the rest put in through the putter. False leaves it to the text control. Keys

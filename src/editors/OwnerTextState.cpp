@@ -89,7 +89,10 @@ void OwnerTextState::pIn(qsizetype from)
         if (std::none_of(added.begin(), added.end(),
                          [](QChar ch) { return ch != QLatin1Char('\r') && IsLineBreak(ch); }))
             return;
-        mOwn = QStringView(mOwner).left(from).toString();
+        // Room for all of the owner's text at once: growing by the pieces would copy it again
+        // and again.
+        mOwn.reserve(mOwner.size());
+        mOwn.append(QStringView(mOwner).left(from));
         mCrKept = true;
     }
     mOwn += WithCrBreaks(added);

@@ -22,22 +22,6 @@ constexpr double kSliceMicroseconds = 20000;
 // which Qt never lays out: that goes in by pieces.)
 constexpr qsizetype kLongLine = EF_Special_Styled::kLongLine;
 
-// The end of the line that position `at` of text lies in (after its line break, a CR LF pair
-// counted whole), when that line, from lineStart on, is longer than kLongLine; else -1.
-qsizetype endOfLongLine(const QString &text, qsizetype lineStart, qsizetype at)
-{
-    qsizetype i = at;
-    while (i < text.size() && !EF_Special_Styled::IsLineBreak(text.at(i)))
-        ++i;
-    if (i - lineStart <= kLongLine)
-        return -1;
-    if (i < text.size())
-        i += text.at(i) == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')
-                 ? 2
-                 : 1;
-    return i;
-}
-
 } // namespace
 
 SlicedTextFill::SlicedTextFill(EF_Special_Styled *field)
@@ -50,19 +34,25 @@ SlicedTextFill::SlicedTextFill(EF_Special_Styled *field)
 
 void SlicedTextFill::Start(const QString &text)
 {
+    Start(SplicedText(text));
+}
+
+void SlicedTextFill::Start(SplicedText text)
+{
     Stop();
     mField->SetText(QString());
-    if (text.isEmpty()) {
+    if (text.size() == 0) {
         emit Finished();
         return;
     }
-    mText = text;
+    mSplice = std::move(text);
+    mText = mSplice.Buffer();
     mAt = 0;
     mLineStart = 0;
     mLongStart = mLongEnd = 0;
     mFilling = true;
     // The field reads the text from here rather than keeping a copy of its own.
-    mField->SetOwnerText(text);
+    mField->SetOwnerText(mText);
     mOwnerText = true;
     // A piece now: a short text is in at once, a long one follows from the timer.
     pSlice(true);
@@ -73,6 +63,7 @@ void SlicedTextFill::Stop()
     mTimer->stop();
     mFilling = false;
     mText.clear();
+    mSplice = SplicedText();
     mAt = 0;
     mLongStart = mLongEnd = 0;
 }
@@ -83,6 +74,7 @@ void SlicedTextFill::Stop()
 // drawn by the highlighter, shaped, in any case.
 void SlicedTextFill::pAppend(QTextCursor &end, qsizetype n, bool longLine)
 {
+    pWrite(mAt + n);
     const QTextCharFormat format = !longLine ? QTextCharFormat()
                                    : mAt < mLongEnd
                                        ? mLongFormat
@@ -111,6 +103,7 @@ bool SlicedTextFill::pByPieces(qsizetype from, qsizetype to)
     const qsizetype own = view ? view->LaysOutLinesLongerThan() : 0;
     if (own <= 0 || to - from <= own + 2)
         return false;
+    pWrite(to);
     mLongStart = from;
     mLongEnd = to;
     qsizetype end = to;
@@ -118,6 +111,30 @@ bool SlicedTextFill::pByPieces(qsizetype from, qsizetype to)
         --end;
     mLongFormat = EF_Special_Styled::LongLineFormat(QStringView(mText).sliced(from, end - from));
     return true;
+}
+
+// The end of the line that position `at` lies in (after its line break, a CR LF pair counted
+// whole), when that line, from lineStart on, is longer than kLongLine; else -1. The text is
+// written as far as it is read.
+qsizetype SlicedTextFill::pEndOfLongLine(qsizetype lineStart, qsizetype at)
+{
+    qsizetype i = at;
+    for (;;) {
+        if (i >= mSplice.Written())
+            pWrite(i + kPiece);
+        if (i >= mText.size() || EF_Special_Styled::IsLineBreak(mText.at(i)))
+            break;
+        ++i;
+    }
+    if (i - lineStart <= kLongLine)
+        return -1;
+    if (i < mText.size()) {
+        pWrite(i + 2);
+        i += mText.at(i) == QLatin1Char('\r') && i + 1 < mText.size() && mText.at(i + 1) == QLatin1Char('\n')
+                 ? 2
+                 : 1;
+    }
+    return i;
 }
 
 void SlicedTextFill::pPutCaretBack(int anchor, int position)
@@ -149,6 +166,8 @@ void SlicedTextFill::pSlice(bool onePiece)
     try {
         QTextCursor end(mField->document());
         while (mAt < mText.size()) {
+            // Written a unit past the piece, which the checks below read.
+            pWrite(mAt + kPiece + 1);
             qsizetype n = std::min(kPiece, mText.size() - mAt);
             // Never between the halves of a character or of a CR LF pair.
             if (mAt + n < mText.size() &&
@@ -169,7 +188,7 @@ void SlicedTextFill::pSlice(bool onePiece)
                 longFrom = mLongStart;
                 lineStart = mAt + n == mLongEnd ? mLongEnd : mLongStart;
             } else if (lineStart < mAt + n && mAt + n < mText.size()) {
-                if (const qsizetype end = endOfLongLine(mText, lineStart, mAt + n); end > 0) {
+                if (const qsizetype end = pEndOfLongLine(lineStart, mAt + n); end > 0) {
                     longFrom = lineStart;
                     if (pByPieces(lineStart, end)) {
                         lineStart = mLongStart;
@@ -222,6 +241,7 @@ void SlicedTextFill::pSlice(bool onePiece)
     }
     mFilling = false;
     mText.clear();
+    mSplice = SplicedText();
     mAt = 0;
     emit Finished();
 }

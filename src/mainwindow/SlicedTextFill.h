@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SplicedText.h"
+
 #include <QObject>
 #include <QString>
 #include <QTextCharFormat>
@@ -23,11 +25,13 @@ public:
     // Empties the field and fills it with text. The first piece goes in now, so a short text is in
     // when this returns (and Finished has been emitted).
     void Start(const QString &text);
+    // The same for a spliced text, which is written only as its pieces go in.
+    void Start(SplicedText text);
     // Stops a fill under way; the field keeps what it has.
     void Stop();
     bool IsFilling() const { return mFilling; }
-    // The whole text being put in (while filling).
-    const QString &Text() const { return mText; }
+    // The whole text being put in (while filling), written out to its end.
+    const QString &Text() { return mSplice.Whole(); }
     QTimer *Timer() const { return mTimer; }
 
 signals:
@@ -38,10 +42,13 @@ private:
     void pAppend(QTextCursor &end, qsizetype n, bool longLine);
     void pPutCaretBack(int anchor, int position);
     bool pByPieces(qsizetype from, qsizetype to);
+    qsizetype pEndOfLongLine(qsizetype lineStart, qsizetype at);
+    void pWrite(qsizetype upTo) { mSplice.WriteUpTo(upTo); }
 
     EF_Special_Styled *mField;
     QTimer *mTimer;
-    QString mText;
+    SplicedText mSplice;
+    QString mText; // mSplice's buffer, read as far as written
     qsizetype mAt = 0;
     qsizetype mLineStart = 0; // where the line that the last piece ended in starts
     // The long line going in by pieces (its break included) and its format.

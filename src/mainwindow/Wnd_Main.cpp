@@ -2123,7 +2123,7 @@ void Wnd_Main::PutSourceText(const QString &text)
 
 // The source field's putter: Undo, Redo, and a Cut or Paste of a large text put the whole new
 // text in by the same fill as a loaded source, under the same rules.
-void Wnd_Main::pPutSourceTextFor(const QString &text, std::function<void(bool complete)> done)
+void Wnd_Main::pPutSourceTextFor(SplicedText text, std::function<void(bool complete)> done)
 {
     pEndSourceFill();
     if (text.size() < kSlicedSourceLength) {
@@ -2134,7 +2134,7 @@ void Wnd_Main::pPutSourceTextFor(const QString &text, std::function<void(bool co
                 fldSource->SetDisableSelChange(false);
                 fldSource->SetDisableTextChange(false);
             });
-            fldSource->SetText(text);
+            fldSource->SetText(text.Whole());
         }
         done(true);
         return;
@@ -2143,7 +2143,30 @@ void Wnd_Main::pPutSourceTextFor(const QString &text, std::function<void(bool co
         SetIsDirty(true);
     fldSource->setReadOnly(true);
     mSourceFillDone = std::move(done);
-    mSourceFill->Start(text);
+    mSourceFill->Start(std::move(text));
+}
+
+// A spliced text made of held, read as its start and the rest (the two split before the line
+// breaks there, which the inserted text could make a CR LF pair with), and written out nowhere:
+// the sizes alone tell most apart.
+bool Wnd_Main::HoldsAsRead(QStringView held, SplicedText &text)
+{
+    if (text.Written() == text.size() || held.size() != text.Old().size())
+        return HoldsAsRead(held, text.Whole());
+    qsizetype from = text.From();
+    while (from > 0 && (EF_Special_Styled::IsLineBreak(held.at(from - 1)) ||
+                        EF_Special_Styled::IsLineBreak(text.Old().at(from - 1))))
+        --from;
+    const QStringView heldRest = held.mid(from);
+    const qsizetype restSize = text.size() - from;
+    if (restSize < heldRest.size() || restSize > 2 * heldRest.size())
+        return false;
+    if (!HoldsAsRead(held.left(from), text.Old().left(from)))
+        return false;
+    QString rest;
+    rest.reserve(restSize);
+    rest.append(text.Old().mid(from, text.From() - from)).append(text.Inserted()).append(text.Old().mid(text.To()));
+    return HoldsAsRead(heldRest, rest);
 }
 
 // Ends a fill under way; the command whose text it put in completes on the part that is in, as
@@ -2292,8 +2315,8 @@ void Wnd_Main::pWireMatchList()
     mSourceFill = new SlicedTextFill(fldSource);
     connect(mSourceFill, &SlicedTextFill::Finished, this, &Wnd_Main::pSourceTextFilled);
     fldSource->SetTextPutter(kSlicedSourceLength,
-                             [this](const QString &text, std::function<void(bool)> done) {
-                                 pPutSourceTextFor(text, std::move(done));
+                             [this](SplicedText text, std::function<void(bool)> done) {
+                                 pPutSourceTextFor(std::move(text), std::move(done));
                              });
     tmrBuildReplacedText = new QTimer(this);
     tmrBuildReplacedText->setObjectName(QStringLiteral("tmrBuildReplacedText"));

@@ -3,6 +3,7 @@
 #include "code/CopyAsCodeState.h"
 #include "core/FolderItemAlias.h"
 #include "core/Preferences.h"
+#include "core/SplicedText.h"
 #include "documents/DocumentWindow.h"
 #include "engine/RegExMatch_MBS.h"
 #include "mainwindow/M_LockAnchoring.h"
@@ -166,6 +167,8 @@ public:
     // Whether the source field, holding held, would read text as it reads it now: every line
     // break a CR, a CR LF pair one break. (A large text put in that holds as read changes nothing.)
     static bool HoldsAsRead(QStringView held, QStringView text);
+    // The same for a text spliced from held, written out only where it must be read.
+    static bool HoldsAsRead(QStringView held, SplicedText &text);
     void PutSourceText(const QString &text) override;
     // True while a large source is going in (the field is read-only meanwhile).
     bool SourceIsLoading() const;
@@ -400,7 +403,7 @@ private:
     QList<QColor> pMatchColors() const;
     void pReplacedTextFilled();
     void pSourceTextFilled();
-    void pPutSourceTextFor(const QString &text, std::function<void(bool complete)> done);
+    void pPutSourceTextFor(SplicedText text, std::function<void(bool complete)> done);
     void pEndSourceFill();
     void pBuildReplacedTextSlice();
     // One slice of a colouring run: true when the run is over (atEnd has run, the timer is off).

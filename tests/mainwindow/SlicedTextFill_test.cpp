@@ -148,8 +148,10 @@ TEST(SlicedTextFill, ALineTheFieldLaysOutItselfGoesInByPieces)
 {
     const QString shortLines = QStringLiteral("short\nlines\n");
     const QString line = QStringLiteral("0123456789abcdef").repeated(20000) + QStringLiteral("e\u0301");
-    for (const QString &text : {shortLines + line + "\r\n" + shortLines, line}) {
-        SCOPED_TRACE(text.size());
+    // Given whole, and spliced (a paste's text, written only as the fill reads it).
+    for (const QString &text : {shortLines + line + "\r\n" + shortLines, line})
+    for (const bool spliced : {false, true}) {
+        SCOPED_TRACE(testing::Message() << text.size() << (spliced ? " spliced" : ""));
         EditorWindow<EF_OwnerTextView> w;
         w.editor->SetLaysOutLinesLongerThan(LongLines::kViewLaidOutWhole);
         SlicedTextFill fill(w.editor);
@@ -158,7 +160,10 @@ TEST(SlicedTextFill, ALineTheFieldLaysOutItselfGoesInByPieces)
         QList<qsizetype> lengths;
         QObject::connect(fill.Timer(), &QTimer::timeout, &fill,
                          [&] { lengths << w.editor->TextView().size(); });
-        fill.Start(text);
+        if (spliced)
+            fill.Start(SplicedText(text.left(3) + "selected" + text.right(2), 3, 11, text.mid(3, text.size() - 5)));
+        else
+            fill.Start(text);
         lengths << w.editor->TextView().size();
         QTRY_VERIFY(!fill.IsFilling());
         const auto insideTheLine = std::count_if(lengths.begin(), lengths.end(), [&](qsizetype length) {

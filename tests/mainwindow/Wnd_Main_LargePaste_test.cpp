@@ -108,6 +108,30 @@ TEST_F(WndMainLargePasteTest, ATextHoldsAsReadWhenEveryCharacterReadsAlike)
     }
     EXPECT_EQ(mismatches, 0);
 
+    // A text spliced from held (or from held read out, every break a CR) reads as the same text
+    // made whole.
+    mismatches = 0;
+    for (const QString &h : held) {
+        for (const QString &t : allTexts(QStringLiteral("a\r\n"), 2)) {
+            for (qsizetype from = 0; from <= h.size(); ++from) {
+                for (qsizetype to = from; to <= h.size(); ++to) {
+                    for (const QString &hh : {h, start + h}) {
+                        const qsizetype f = from + hh.size() - h.size(), e = to + hh.size() - h.size();
+                        QString out = hh;
+                        for (QChar &ch : out)
+                            ch = EF_Special_Styled::IsLineBreak(ch) ? QLatin1Char('\r') : ch;
+                        for (const QString &old : {hh, out}) {
+                            SplicedText spliced(old, f, e, t);
+                            mismatches += Wnd_Main::HoldsAsRead(hh, spliced) !=
+                                          Wnd_Main::HoldsAsRead(hh, old.left(f) + t + old.mid(e));
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+
     // Megabytes read alike with their breaks written apart; one character off near the end.
     QString large;
     while (large.size() < 2 * Wnd_Main::kSlicedSourceLength)
