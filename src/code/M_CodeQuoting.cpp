@@ -660,15 +660,12 @@ QString jsCharacter(char32_t c)
     case '\r':
     case '\n':
         return QStringLiteral("\\n");
-    case '\t':
-        return QStringLiteral("\\t");
-    case '\f':
-        return QStringLiteral("\\f");
-    case 0x2028:
-    case 0x2029:
-        return QStringLiteral("\\u") + hex(c, 4);
-    default:
-        return isControl(c) ? QStringLiteral("\\x") + hex(c, 2) : Utf8::fromCodePoint(c);
+    case ' ':
+        return QStringLiteral(" "); // a replacement's space is only ever a space
+    default: {
+        const QString escape = jsStringEscape(c);
+        return escape.isEmpty() ? Utf8::fromCodePoint(c) : escape;
+    }
     }
 }
 

@@ -144,11 +144,9 @@ int SaveAs(DocumentWindow &window, const QString &prompt, const QString &initial
     request.directory = initialFolder.isEmpty() ? name : QDir(initialFolder).filePath(name);
     request.filter = type.Filter();
     request.defaultSuffix = type.Extension.mid(1);
-    QString chosen = DialogSeams::ExecFileDialog(request);
+    const QString chosen = DialogSeams::ExecFileDialog(request);
     if (chosen.isEmpty())
         return 2;
-    if (QFileInfo(chosen).suffix().isEmpty())
-        chosen += type.Extension;
     return Save(window, chosen);
 }
 

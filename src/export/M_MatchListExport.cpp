@@ -87,12 +87,9 @@ bool runFileExport(const Source &source, const FT_Export::FileType &type,
         request.directory = QDir(startFolder()).filePath(source.ExportFileName + type.Extension);
         request.filter = type.Filter();
         request.defaultSuffix = type.Extension.mid(1);
-        QString chosen = DialogSeams::ExecFileDialog(request);
+        const QString chosen = DialogSeams::ExecFileDialog(request);
         if (chosen.isEmpty())
             return;
-        // A dialog that does not add the suffix itself: the file must still be of its type.
-        if (const QFileInfo named(chosen); !named.isDir() && named.suffix().isEmpty())
-            chosen += type.Extension;
 
         const QFileInfo target(chosen);
         if (isThere(target)) {

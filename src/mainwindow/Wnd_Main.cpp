@@ -1530,12 +1530,9 @@ bool Wnd_Main::_FileSaveReplacedTextAs_Action()
         request.directory = zReplacedTextFileName;
         request.filter = type.Filter();
         request.defaultSuffix = type.Extension.mid(1);
-        QString path = DialogSeams::ExecFileDialog(request);
+        const QString path = DialogSeams::ExecFileDialog(request);
         if (path.isEmpty())
             return true;
-        // A dialog that does not add the suffix itself: the file must still be a text file.
-        if (const QFileInfo named(path); !named.isDir() && named.suffix().isEmpty())
-            path += type.Extension;
         if (QFileInfo(path).isDir()) {
             M_Dialogs::ShowMessage(QStringLiteral("Can't replace a folder with a file."),
                                    QStringLiteral("OK"));

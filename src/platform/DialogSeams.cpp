@@ -1,6 +1,7 @@
 #include "platform/DialogSeams.h"
 
 #include <QColorDialog>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -38,7 +39,8 @@ void SetMessageBoxResponder(MessageBoxResponder responder)
     gMessageBoxResponder = std::move(responder);
 }
 
-QString ExecFileDialog(const FileDialogRequest &request)
+namespace {
+QString execFileDialog(const FileDialogRequest &request)
 {
     if (gFileDialogResponder)
         return gFileDialogResponder(request);
@@ -64,6 +66,19 @@ QString ExecFileDialog(const FileDialogRequest &request)
     }
     }
     return {};
+}
+} // namespace
+
+QString ExecFileDialog(const FileDialogRequest &request)
+{
+    QString chosen = execFileDialog(request);
+    // A dialog that leaves the suffix out (a native one, or a test's answer) still names a file of
+    // the requested type.
+    if (request.kind == FileDialogRequest::Save && !request.defaultSuffix.isEmpty() && !chosen.isEmpty()) {
+        if (const QFileInfo named(chosen); !named.isDir() && named.suffix().isEmpty())
+            chosen += QLatin1Char('.') + request.defaultSuffix;
+    }
+    return chosen;
 }
 
 void SetFileDialogResponder(FileDialogResponder responder)

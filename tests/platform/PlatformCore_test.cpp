@@ -101,6 +101,31 @@ TEST(DialogSeams, ResponderAnswersInsteadOfAPerson)
     DialogSeams::SetColorDialogResponder({});
 }
 
+// A save answer without an extension gets the requested one, as Qt's own dialog gives it; any
+// other answer comes back as it was.
+TEST(DialogSeams, ASaveAnswerWithoutAnExtensionGetsTheRequestedOne)
+{
+    const QString folder = QDir::tempPath();
+    struct Case { DialogSeams::FileDialogRequest::Kind kind; QString suffix; QString answer; QString expected; };
+    const Case cases[] = {
+        {DialogSeams::FileDialogRequest::Save, "txt", "/x/Results", "/x/Results.txt"},
+        {DialogSeams::FileDialogRequest::Save, "xlsx", "/x/Book \u00e9\U0001F600", "/x/Book \u00e9\U0001F600.xlsx"},
+        {DialogSeams::FileDialogRequest::Save, "txt", "/x/Notes.md", "/x/Notes.md"},
+        {DialogSeams::FileDialogRequest::Save, "txt", folder, folder},
+        {DialogSeams::FileDialogRequest::Save, "txt", "", ""},
+        {DialogSeams::FileDialogRequest::Save, "", "/x/Results", "/x/Results"},
+        {DialogSeams::FileDialogRequest::Open, "txt", "/x/Results", "/x/Results"},
+    };
+    for (const Case &c : cases) {
+        DialogSeams::SetFileDialogResponder([&c](const DialogSeams::FileDialogRequest &) { return c.answer; });
+        DialogSeams::FileDialogRequest request;
+        request.kind = c.kind;
+        request.defaultSuffix = c.suffix;
+        EXPECT_EQ(DialogSeams::ExecFileDialog(request), c.expected) << c.answer.toStdString();
+    }
+    DialogSeams::SetFileDialogResponder({});
+}
+
 // The real folder dialog: the caption is its title and the prompt the label above its folder list.
 TEST(DialogSeams, TheFolderDialogShowsItsPrompt)
 {
