@@ -348,6 +348,17 @@ bool RegExMBS::compileBytes(const QByteArray &pattern, int byteOffset, bool know
                     }
                 }
             }
+            if (mTraits.cutsUnreliable) {
+                // A repeat of \C that needs bytes hides where an attempt reaches a cut subject's end.
+                const QByteArray apart =
+                    RegExStepBudget::WithSingleBytesApart(run, (compileOptions & PCRE_EXTENDED) != 0);
+                if (real_pcre *rewritten = apart.isEmpty() ? nullptr : compileQuietly(apart)) {
+                    pcre_free(mCode);
+                    mCode = rewritten;
+                    run = apart;
+                    mTraits = RegExStepBudget::Inspect(run, mCode);
+                }
+            }
             if (mTraits.splittable) {
                 mCounting = Counting::Pieces;
             } else if (real_pcre *counted = compileQuietly(RegExStepBudget::WithCalloutAtStart(run))) {

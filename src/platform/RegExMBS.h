@@ -193,8 +193,10 @@ public:
     // point at its start if it has room (a step per start position), and otherwise one execution
     // gives each start position it may try an equal share of the budget (a larger one where an
     // attempt needs it, as RegExStepBudget bounds it), after its first attempt and any attempt that
-    // reaches the end of a piece had the whole backtracking limit alone. Skips to a mark that no
-    // (*MARK) sets are dropped from such a pattern where that surely changes no match.
+    // reaches the end of a piece had the whole backtracking limit alone; where no attempt hangs on
+    // another (no \G, (*COMMIT), (*SKIP)) the attempts then run alone, each with what it needs.
+    // Skips to a mark that no (*MARK) sets are dropped from such a pattern, and repeats of \C are
+    // written as single bytes and a repeat from none, where that surely changes no match.
     // 0 steps: no budget.
     void SetStepBudget(quint64 steps, double microseconds = 0);
     quint64 StepsTaken() const;

@@ -172,10 +172,9 @@ bool loopCanBeSplit(const QByteArray &pattern, real_pcre *code)
            !body.contains("\\K") && !body.contains("(*COMMIT") && !body.contains("(*SKIP");
 }
 
-// Whether the pattern may read single bytes with \C (an escape whose letter is C). PCRE 8 reports
-// no partial match where a repeated \C reaches the end of the subject in UTF-8 mode (it answers
-// "no match" or a whole match there), so such a pattern is never run over a cut subject, in any
-// mode. A quote or a comment taken for one costs only the pieces.
+// Whether the pattern may read single bytes with \C (an escape whose letter is C): with a repeat
+// of it that needs bytes (see singleBytesApart), it is never run over a cut subject, in any mode.
+// A quote or a comment taken for one costs only the pieces.
 bool mayReadSingleBytes(QByteArrayView body)
 {
     for (qsizetype i = 0; i + 1 < body.size(); ++i) {
@@ -191,6 +190,15 @@ bool mayReadSingleBytes(QByteArrayView body)
 bool isContinuationByte(char c)
 {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// The start of the character after the one at `at` (at < length), or length + 1 after the end.
+int nextCharacter(const char *subject, int at, int length, bool utf8)
+{
+    ++at;
+    while (utf8 && at < length && isContinuationByte(subject[at]))
+        ++at;
+    return at;
 }
 
 // Whether a line end of any of the engine's conventions ends just before at (at > 0).
@@ -216,6 +224,31 @@ public:
     {
         unsigned long options = 0;
         pcre_fullinfo(code, nullptr, PCRE_INFO_OPTIONS, &options);
+        int builtIn = 10;
+        pcre_config(PCRE_CONFIG_NEWLINE, &builtIn);
+        switch (options & (PCRE_NEWLINE_CR | PCRE_NEWLINE_LF | PCRE_NEWLINE_ANY)) {
+        case PCRE_NEWLINE_CR:
+            mNewline = Newline::Cr;
+            break;
+        case PCRE_NEWLINE_LF:
+            mNewline = Newline::Lf;
+            break;
+        case PCRE_NEWLINE_CRLF:
+            mNewline = Newline::CrLf;
+            break;
+        case PCRE_NEWLINE_ANY:
+            mNewline = Newline::Any;
+            break;
+        case PCRE_NEWLINE_ANYCRLF:
+            mNewline = Newline::AnyCrLf;
+            break;
+        default:
+            mNewline = builtIn == 13     ? Newline::Cr
+                       : builtIn == 3338 ? Newline::CrLf
+                       : builtIn == -1   ? Newline::Any
+                       : builtIn == -2   ? Newline::AnyCrLf
+                                         : Newline::Lf;
+        }
         if (options & PCRE_NO_START_OPTIMIZE) {
             mAllTried = true;
             return;
@@ -234,6 +267,8 @@ public:
                 add(static_cast<unsigned char>(QChar::toLower(first)));
                 add(static_cast<unsigned char>(QChar::toUpper(first)));
                 mTried[first] = 1;
+            } else {
+                mLead = static_cast<int>(first & 0xFF); // compared as it is, caseless or not
             }
         } else {
             const unsigned char *table = nullptr;
@@ -258,6 +293,39 @@ public:
         return mAllTried || (at < length && mTried[static_cast<unsigned char>(subject[at])]);
     }
 
+    // Where the engine's loop makes its next attempt after a failed one at `previous` (its first,
+    // from `from`, where previous < from), or past length: as its start rules scan, the pattern
+    // skipping nowhere. Beyond those places it names only places where no match can begin (the
+    // other case of a first character the engine compares exactly), so attempts there fail.
+    int next(const char *subject, int previous, int from, int length, bool crlfIsOneStep) const
+    {
+        int at = from;
+        if (previous >= from) {
+            at = nextCharacter(subject, previous, length, mUtf8);
+            if (crlfIsOneStep && at < length && subject[at - 1] == '\r' && subject[at] == '\n')
+                ++at;
+        }
+        if (mKind == Kind::LineStarts) {
+            // The start of a run is tried, line start or not.
+            if (at > from) {
+                while (at < length && !lineStart(subject, at))
+                    at = nextCharacter(subject, at, length, mUtf8);
+                if (at < length && subject[at - 1] == '\r' && subject[at] == '\n' &&
+                    (mNewline == Newline::Any || mNewline == Newline::AnyCrLf))
+                    ++at;
+            }
+            return at;
+        }
+        const auto tried = [&](int i) {
+            if (mKind == Kind::Any)
+                return mLead < 0 || (i < length && static_cast<unsigned char>(subject[i]) == mLead);
+            return i < length && mStarts[static_cast<unsigned char>(subject[i])] != 0;
+        };
+        while (at <= length && !tried(at))
+            at = nextCharacter(subject, at, length, mUtf8);
+        return at;
+    }
+
     // Start positions in [from, to], to included (a run tries the end of its subject too).
     quint64 count(const char *subject, int from, int to) const
     {
@@ -278,11 +346,32 @@ public:
 
 private:
     void add(unsigned c) { mStarts[c & 0xFF] = 1; }
+    // Whether a line of the pattern's newline convention begins at `at` (at > 0).
+    bool lineStart(const char *subject, int at) const
+    {
+        const char last = subject[at - 1];
+        switch (mNewline) {
+        case Newline::Lf:
+            return last == '\n';
+        case Newline::Cr:
+            return last == '\r';
+        case Newline::CrLf:
+            return at >= 2 && subject[at - 2] == '\r' && last == '\n';
+        case Newline::AnyCrLf:
+            return last == '\n' || last == '\r';
+        case Newline::Any:
+            break;
+        }
+        return lineEndBefore(subject, at, mUtf8);
+    }
+    enum class Newline { Lf, Cr, CrLf, Any, AnyCrLf };
+    Newline mNewline = Newline::Lf;
     enum class Kind { Any, Bytes, LineStarts };
     Kind mKind = Kind::Any;
     unsigned char mStarts[256] = {}; // 1 for a byte a match may begin with
     unsigned char mTried[256] = {};  // 1 for a byte the engine's start rules surely try
     bool mAllTried = false;
+    int mLead = -1; // the first code unit of every match, where it is no ASCII character
     bool mUtf8;
 };
 
@@ -303,6 +392,112 @@ int pieceEnd(const char *subject, int after, int from, int last, bool utf8)
     return -1;
 }
 
+// Where the character class that opens at `open` ends (past its ']').
+qsizetype classEnd(const QByteArray &pattern, qsizetype open)
+{
+    const qsizetype n = pattern.size();
+    const auto at = [&](qsizetype i) { return i < n ? pattern.at(i) : '\0'; };
+    qsizetype next = open + 1;
+    if (at(next) == '^')
+        ++next;
+    if (at(next) == ']') // first in a class, a member
+        ++next;
+    while (next < n && pattern.at(next) != ']') {
+        if (pattern.at(next) == '\\') {
+            next += 2;
+        } else if (pattern.at(next) == '[' && (at(next + 1) == ':' || at(next + 1) == '.' || at(next + 1) == '=')) {
+            const char terminator[] = {at(next + 1), ']', '\0'};
+            const qsizetype close = pattern.indexOf(terminator, next + 2);
+            next = close < 0 ? next + 1 : close + 2;
+        } else {
+            ++next;
+        }
+    }
+    return std::min(n, next + 1);
+}
+
+// A repeat of \C that needs bytes, written as that many single \C and a repeat from none: PCRE 8
+// in UTF-8 mode reports no partial match where the bytes such a repeat needs reach the end (it
+// answers "no match"), where a single \C and a repeat's optional bytes do. `needed` tells whether
+// there was one. False where it cannot be told: with the extended option, whose spaces and
+// comments may stand between \C and its repeat.
+bool singleBytesApart(const QByteArray &pattern, bool extended, QByteArray &out, bool &needed)
+{
+    needed = false;
+    out.clear();
+    if (extended)
+        return false;
+    const qsizetype n = pattern.size();
+    const auto at = [&](qsizetype i) { return i < n ? pattern.at(i) : '\0'; };
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    // A number at i and where it ends; -1 where none stands there.
+    const auto number = [&](qsizetype i, qsizetype &end) {
+        qint64 value = 0;
+        for (end = i; end < n && isDigit(pattern.at(end)) && value < 65536; ++end)
+            value = 10 * value + (pattern.at(end) - '0');
+        return end > i ? value : -1;
+    };
+    out.reserve(n);
+    qsizetype i = 0;
+    while (i < n) {
+        const char c = pattern.at(i);
+        qsizetype next = i + 1;
+        if (c == '(' && at(i + 1) == '?') {
+            for (qsizetype j = i + 2; j < n && (QChar::isLetter(uchar(pattern.at(j))) || pattern.at(j) == '-'); ++j)
+                if (pattern.at(j) == 'x')
+                    return false;
+        }
+        if (c == '\\' && at(i + 1) == 'Q') {
+            const qsizetype end = pattern.indexOf("\\E", i + 2);
+            next = end < 0 ? n : end + 2;
+        } else if (c == '\\' && at(i + 1) == 'C') {
+            next = i + 2;
+            qint64 least = 1, most = 1; // -1: no bound
+            qsizetype end = next;
+            if (at(next) == '+') {
+                most = -1;
+                end = next + 1;
+            } else if (at(next) == '{') {
+                qsizetype afterLeast = 0;
+                least = number(next + 1, afterLeast);
+                if (least >= 0 && at(afterLeast) == '}') {
+                    most = least;
+                    end = afterLeast + 1;
+                } else if (least >= 0 && at(afterLeast) == ',') {
+                    qsizetype afterMost = 0;
+                    most = number(afterLeast + 1, afterMost);
+                    if (at(afterMost) == '}' && (most < 0 ? afterMost == afterLeast + 1 : most >= least))
+                        end = afterMost + 1;
+                }
+            }
+            if (end > next && least >= 1) {
+                // Lazy or possessive, the mark applies to what is left of the repeat.
+                const char mark = at(end) == '?' || at(end) == '+' ? at(end) : '\0';
+                out += QByteArray("\\C").repeated(int(least));
+                if (most < 0)
+                    out += "\\C*";
+                else if (most > least)
+                    out += "\\C{0," + QByteArray::number(most - least) + '}';
+                if (mark && most != least)
+                    out += mark;
+                needed = true;
+                i = end + (mark ? 1 : 0);
+                continue;
+            }
+        } else if (c == '\\') {
+            next = std::min(n, i + (at(i + 1) == 'c' ? 3 : 2));
+        } else if (c == '[') {
+            next = classEnd(pattern, i);
+        } else if (c == '(' && at(i + 1) == '?' && at(i + 2) == '#') {
+            const qsizetype close = pattern.indexOf(')', i);
+            next = close < 0 ? n : close + 1;
+        }
+        out.append(pattern.constData() + i, next - i);
+        i = next;
+    }
+    return true;
+}
+
 // Work one uncounted run may do between two looks at the clock (backtracking steps, about 50 ms),
 // and the start positions of its first and its longest piece of the subject.
 constexpr quint64 kRunWork = 2000000;
@@ -314,6 +509,13 @@ constexpr int kLongestPiece = 65536;
 constexpr double kOverrun = 16;
 
 } // namespace
+
+QByteArray RegExStepBudget::WithSingleBytesApart(const QByteArray &pattern, bool extended)
+{
+    bool needed = false;
+    QByteArray apart;
+    return singleBytesApart(pattern, extended, apart, needed) && needed ? apart : QByteArray();
+}
 
 // The pattern with a callout in front of it, after its opening settings.
 QByteArray RegExStepBudget::WithCalloutAtStart(const QByteArray &pattern)
@@ -327,9 +529,16 @@ RegExStepBudget::Traits RegExStepBudget::Inspect(const QByteArray &pattern, real
     const QByteArrayView body = QByteArrayView(pattern).sliced(settingsEnd(pattern));
     Traits traits;
     traits.mayAssertStart = body.contains("\\G");
-    traits.cutsUnreliable = mayReadSingleBytes(body);
+    unsigned long compiled = 0;
+    pcre_fullinfo(code, nullptr, PCRE_INFO_OPTIONS, &compiled);
+    QByteArray apart;
+    bool repeatsNeedingBytes = false;
+    const bool told = singleBytesApart(pattern, (compiled & PCRE_EXTENDED) != 0, apart, repeatsNeedingBytes);
+    traits.cutsUnreliable = mayReadSingleBytes(body) && (repeatsNeedingBytes || !told);
     traits.retriesInPlace = body.contains("(*SKIP:");
     traits.splittable = loopCanBeSplit(pattern, code) && !traits.cutsUnreliable;
+    traits.attemptsIndependent = !traits.mayAssertStart && !body.contains("(*COMMIT") &&
+                                 !body.contains("(*SKIP") && (compiled & PCRE_FIRSTLINE) == 0;
     return traits;
 }
 
@@ -379,23 +588,7 @@ QByteArray RegExStepBudget::WithoutSkipsToNoMark(const QByteArray &pattern, bool
                 next = std::min(n, i + (e == 'c' ? 3 : 2));
             }
         } else if (c == '[') {
-            if (at(next) == '^')
-                ++next;
-            if (at(next) == ']') // first in a class, a member
-                ++next;
-            while (next < n && pattern.at(next) != ']') {
-                if (pattern.at(next) == '\\') {
-                    next += 2;
-                } else if (pattern.at(next) == '[' &&
-                           (at(next + 1) == ':' || at(next + 1) == '.' || at(next + 1) == '=')) {
-                    const char terminator[] = {at(next + 1), ']', '\0'};
-                    const qsizetype close = pattern.indexOf(terminator, next + 2);
-                    next = close < 0 ? next + 1 : close + 2;
-                } else {
-                    ++next;
-                }
-            }
-            next = std::min(n, next + 1);
+            next = classEnd(pattern, i);
         } else if (c == '(' && at(i + 1) == '?') {
             const char k = at(i + 2);
             qsizetype j = i + 2;
@@ -481,6 +674,40 @@ int RegExStepBudget::Search(const Execution &execution, int start, int options)
         cut = limit < own;
         return run(at, length, optionsAt(at) | PCRE_ANCHORED, limit);
     };
+    // Where no attempt of the loop hangs on another or on where the run began, the loop is its
+    // attempts one after another, each alone and anchored: each may have what it needs, up to the
+    // whole backtracking limit, where one run gives all one limit. An attempt begins with `first`
+    // and gets four times more while it needs more; what it needed beyond is counted, and the
+    // clock is looked at between two runs.
+    const auto attemptEach = [&](int from, quint64 first) {
+        const bool crlfIsOneStep = e.crlfIsLineEnd && !e.hasCrOrLf;
+        for (int at = positions.next(subject, from - 1, from, length, crlfIsOneStep); at <= length;
+             at = positions.next(subject, at, from, length, crlfIsOneStep)) {
+            if (!budget.spend(1))
+                return PCRE_ERROR_MATCHLIMIT;
+            quint64 limit = std::min(own, std::max<quint64>(first, 16));
+            quint64 counted = 0; // of what the attempt surely needs
+            int rc = PCRE_ERROR_MATCHLIMIT;
+            for (;;) {
+                const quint64 most = std::min(own, std::max<quint64>(budget.left(), 1));
+                limit = std::min(limit, most);
+                rc = run(at, length, optionsAt(at) | PCRE_ANCHORED, limit);
+                if (rc != PCRE_ERROR_MATCHLIMIT || limit == own)
+                    break;
+                const bool spent = limit == most || !budget.spend(limit - counted);
+                counted = limit;
+                if (spent) {
+                    budget.exhausted = true;
+                    return PCRE_ERROR_MATCHLIMIT;
+                }
+                limit *= 4;
+            }
+            if (rc != PCRE_ERROR_NOMATCH)
+                return rc;
+        }
+        return PCRE_ERROR_NOMATCH;
+    };
+    const bool eachAlone = e.traits.attemptsIndependent;
     // PCRE's loop from `from` to the end of the subject in one run, each start position an equal
     // share of the budget as its backtracking limit: first of what one run may do between two looks
     // at the clock, then, where that is too little, of all that is left. The first attempt is run
@@ -505,16 +732,19 @@ int RegExStepBudget::Search(const Execution &execution, int start, int options)
         int rc = share > 0 ? run(from, length, optionsAt(from), share) : PCRE_ERROR_MATCHLIMIT;
         // A run ends at the first attempt that needs more than its limit, and one with a larger
         // limit does the same work up to there: so the limit grows fourfold, as long as the most
-        // the run could do stays within kOverrun times what is left and the deadline has not come.
+        // the run could do stays within kOverrun times what is left (within what is left where the
+        // attempts can run alone after) and the deadline has not come.
         while (rc == PCRE_ERROR_MATCHLIMIT && share < own && budget.spend(0)) {
             const quint64 larger = std::min(own, std::max<quint64>(4 * share, 4));
             const double most =
                 double(tried) * double(larger) * (e.traits.retriesInPlace ? double(larger + 1) : 1.0);
-            if (most > kOverrun * double(budget.left()))
+            if (most > (eachAlone ? 1.0 : kOverrun) * double(budget.left()))
                 break;
             rc = run(from, length, optionsAt(from), larger);
             share = larger;
         }
+        if (rc == PCRE_ERROR_MATCHLIMIT && share < own && eachAlone && budget.spend(0))
+            return attemptEach(from, share);
         budget.spend(tried);
         if (rc == PCRE_ERROR_MATCHLIMIT && share < own)
             budget.exhausted = true;
@@ -547,42 +777,84 @@ int RegExStepBudget::Search(const Execution &execution, int start, int options)
     pcre_fullinfo(e.code, nullptr, PCRE_INFO_REQUIREDCHARFLAGS, &requiredFlags);
     const int lastEnd = length - std::max(requiredFlags != 0 ? 1000 : 0, minLength) - 1;
     if (e.oneRun) {
-        // One run from the search's start only, so that \G and the verbs keep their meaning: pieces
-        // from it growing fourfold, the first start positions with large shares, until one finds
-        // what lies before its end; then the whole rest.
-        for (int span = 64;; span *= 4) {
-            const int end = pieceEnd(subject, start, start + std::min(span, length), lastEnd, e.utf8);
-            if (end < 0 || !budget.spend(0))
-                break;
-            const quint64 tried = positions.count(subject, start, end);
-            const quint64 share = shareOf(std::min(budget.left(), work), tried);
-            if (share == 0)
-                break;
-            const int rc = run(start, end, options | PCRE_PARTIAL_HARD, share);
-            if (rc >= 0 && e.ovector[0] < end) {
-                budget.spend(positions.count(subject, start, e.ovector[0]));
-                return rc;
+        // One run from the search's start only, so that \G and the verbs keep their meaning, over
+        // a subject cut ever further. What the attempts before `settled` do is known: a run over a
+        // cut completed them without reaching the cut, and a later run with a limit as large
+        // repeats them as they were, so the most they may do is their count times the limit they
+        // had. The limit grows only where an attempt needs more, after the attempts before it are
+        // settled with the smaller one, and each run takes as many new start positions as the most
+        // it could do allows (kOverrun times what is left of the budget).
+        const auto most = [&](quint64 limit) {
+            return double(limit) * (e.traits.retriesInPlace ? double(limit + 1) : 1.0);
+        };
+        int settled = start;
+        double settledMost = 0;
+        quint64 limit = std::max<quint64>(1, shareOf(std::min(budget.left(), work),
+                                                     positions.count(subject, start, length)));
+        int span = 64;
+        int aloneAt = -1;
+        int reached = -1; // the end of a cut an attempt reached: a later cut lies past it
+        for (;;) {
+            if (!budget.spend(0))
+                return PCRE_ERROR_MATCHLIMIT;
+            int end = pieceEnd(subject, settled, settled + std::min(span, length), lastEnd, e.utf8);
+            const bool whole = end <= reached || end >= lastEnd;
+            if (whole)
+                end = length;
+            const quint64 fresh = positions.count(subject, settled, end);
+            if (settledMost + double(fresh) * most(limit) > kOverrun * double(budget.left())) {
+                if (span > 1 && !whole) {
+                    span = std::max(1, span / 4);
+                    continue;
+                }
+                if (eachAlone)
+                    return attemptEach(start, limit);
+                budget.exhausted = true;
+                return PCRE_ERROR_MATCHLIMIT;
             }
+            const int rc = run(start, end, whole ? options : options | PCRE_PARTIAL_HARD, limit);
+            budget.spend(positions.count(subject, start, rc >= 0 ? e.ovector[0] : end));
+            if (rc >= 0 && (whole || e.ovector[0] < end))
+                return rc;
+            if (rc == PCRE_ERROR_NOMATCH && whole)
+                return rc;
+            if (rc == PCRE_ERROR_NOMATCH || rc >= 0) {
+                // Nothing begins before the end (a match at the end itself may go on past it).
+                settledMost += double(fresh) * most(limit);
+                settled = end;
+                span = std::min(4 * span, std::max(length, 1));
+                continue;
+            }
+            if (rc == PCRE_ERROR_MATCHLIMIT && limit < own) {
+                // An attempt after `settled` needs more: fewer new start positions, then a larger
+                // limit for the first of them.
+                if (span > 1 && !(whole && settled >= lastEnd))
+                    span = std::max(1, span / 4);
+                else
+                    limit = std::min(own, 4 * limit);
+                continue;
+            }
+            if (rc != PCRE_ERROR_PARTIAL)
+                return rc;
             const int attempt = e.ovector[2]; // where the attempt that reached the end began
-            if (rc == PCRE_ERROR_PARTIAL && (attempt == start || !e.traits.mayAssertStart)) {
+            reached = end;
+            if (attempt > settled) {
+                settledMost += double(positions.count(subject, settled, attempt)) * most(limit);
+                settled = attempt;
+            }
+            span = std::min(4 * span, std::max(length, 1));
+            if (attempt != aloneAt && (attempt == start || !e.traits.mayAssertStart)) {
                 // The run tries this attempt after the same failures as a run over the whole
                 // subject, so alone it gives that run's answer, unless it fails.
-                budget.spend(positions.count(subject, start, attempt));
-                if (!budget.spend(0))
-                    return PCRE_ERROR_MATCHLIMIT;
+                aloneAt = attempt;
                 bool cut = false;
                 const int one = attemptAlone(attempt, cut);
                 if (one == PCRE_ERROR_MATCHLIMIT && cut)
                     budget.exhausted = true;
                 if (one != PCRE_ERROR_NOMATCH)
                     return one;
-                return runToEnd(start, attempt == start);
             }
-            budget.spend(tried);
-            if ((rc == PCRE_ERROR_MATCHLIMIT && share < own) || end >= lastEnd || span > length)
-                break;
         }
-        return runToEnd(start);
     }
 
     // The loop over pieces: each piece's run begins where the last left off; an attempt that reached

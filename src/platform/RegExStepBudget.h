@@ -38,8 +38,11 @@ struct RegExStepBudget {
     struct Traits {
         bool splittable = false;     // the engine's loop may run over pieces of the subject
         bool mayAssertStart = false; // \G may stand in it: it holds only where a run begins
-        bool cutsUnreliable = false; // \C: a cut subject may hide an attempt that reaches the cut
+        bool cutsUnreliable = false; // a repeat of \C that needs bytes: a cut may hide an attempt's reach
         bool retriesInPlace = false; // (*SKIP:NAME): a start position may be tried again
+        // No \G, (*COMMIT), (*SKIP) or first-line rule: each attempt of the loop is what it is
+        // alone, anchored where it begins.
+        bool attemptsIndependent = false;
     };
     static Traits Inspect(const QByteArray &pattern, real_pcre *code);
     // The pattern with a callout in front of it, after its opening settings.
@@ -47,6 +50,10 @@ struct RegExStepBudget {
     // The pattern without its skips to a mark of a name that no (*MARK) in it sets, which the
     // engine ignores by trying the start position again; empty where none can go for sure.
     static QByteArray WithoutSkipsToNoMark(const QByteArray &pattern, bool extended);
+    // The pattern with each repeat of \C that needs bytes written as that many single \C and a
+    // repeat from none (the same matches; a cut subject then tells where they reach its end);
+    // empty where there is none or the extended option may stand.
+    static QByteArray WithSingleBytesApart(const QByteArray &pattern, bool extended);
 
     // One execution of such a pattern from start, with the limits it may have: what one pcre_exec
     // over the whole subject answers, found by runs that each stay within a share of the budget.

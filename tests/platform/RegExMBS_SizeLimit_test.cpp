@@ -272,6 +272,18 @@ bool runInOne(const QByteArray &pattern)
            pattern.contains("\\C");
 }
 
+// The patterns whose one run cannot be split into its attempts run alone: where one attempt ends
+// moves the loop's next ((*COMMIT), (*SKIP), a (*SKIP:NAME) that is not dropped), or \G holds only
+// where the run began. One backtracking limit serves all of that run's attempts, so after one that
+// needs far more than the others, every later one may take as much; the run cannot be stopped
+// within, so the most it could do is bounded, and such an attempt may stop it within the budget.
+bool attemptsHangTogether(const QByteArray &pattern)
+{
+    const QByteArray replaced = RegExStepBudget::WithoutSkipsToNoMark(pattern, false);
+    const QByteArray run = replaced.isEmpty() ? pattern : replaced;
+    return run.contains("\\G") || run.contains("(*COMMIT") || run.contains("(*SKIP");
+}
+
 } // namespace
 
 // The cases that showed the difference: a leading verb taken for a setting, start positions the
@@ -337,6 +349,14 @@ TEST(RegExMBS_SizeLimit, FindsWhatOnePlainExecutionFinds)
          QByteArray("abcdefgh ").repeated(20000) + "abcdefghijklmnZ", true},
         {"a skip, one attempt far longer", atSizeLimit("(?:y|a(?:b|c)*?d)(*SKIP)e", false), false,
          QByteArray(50000, 'y') + "a" + QByteArray(500, 'b') + "de", true},
+        // In one run, one attempt needs more than all the others' shares could grow to together.
+        {"\\C++ (no cut), one attempt far longer", atSizeLimit("z\\C++|(?:y|a(?:b|c)*?d)e", false), false,
+         QByteArray(50000, 'y') + "a" + QByteArray(5000, 'b') + "de", true},
+        // A repeat of \C that needs bytes, written apart so that the subject may be cut.
+        {"\\C{2} and a skip, one attempt far longer", atSizeLimit("(?:y|a(?:b|c)*?d)(*SKIP)e|z\\C{2}", false),
+         false, QByteArray(50000, 'y') + "a" + QByteArray(5000, 'b') + "de", true},
+        {"\\K (one run), one attempt far longer", atSizeLimit("(?:y|a(?:b|c)*?d)\\Ke", false), false,
+         QByteArray(50000, 'y') + "a" + QByteArray(5000, 'b') + "de", true},
     };
     for (const Case &c : cases) {
         ASSERT_FALSE(c.pattern.isEmpty()) << c.what;
@@ -396,14 +416,18 @@ TEST(RegExMBS_SizeLimit, RandomPatternsFindWhatOnePlainExecutionFinds)
                 }
                 const Outcome plain = plainEngine.find(subject, start, notEol);
                 const Outcome found = findEngine.find(subject, start, notEol);
-                // A run that cannot be cut shares the budget out over its start positions, as the
-                // engine cannot be stopped within one: beyond its first attempt and those that reach
-                // the end of a piece, an attempt that needs more than its share stops the search.
-                if (found.rc == -8 && plain.rc != -8 && findEngine.budgetExhausted() && runInOne(pattern)) {
+                // A stop is right where the search counted at every item needs more than the
+                // budget, and otherwise allowed only to the class above.
+                if (found.rc == -8 && plain.rc != -8 && findEngine.budgetExhausted()) {
                     const quint64 needed = countedSteps(pattern, caseless, subject, start, notEol);
-                    stoppedWithinBudget += needed <= kFindSteps;
-                    std::cout << "stopped at the budget in one run, " << needed
-                              << " steps where counted at every item: " << what << "\n";
+                    if (needed <= kFindSteps) {
+                        EXPECT_TRUE(attemptsHangTogether(pattern))
+                            << "stopped within the budget, " << needed << " steps where counted at every item: "
+                            << what << " from " << start << " over " << subject.size() << " bytes";
+                        ++stoppedWithinBudget;
+                        std::cout << "stopped within the budget in one run that cannot be split, "
+                                  << needed << " steps where counted at every item: " << what << "\n";
+                    }
                     continue;
                 }
                 EXPECT_EQ(found, plain)
@@ -413,9 +437,7 @@ TEST(RegExMBS_SizeLimit, RandomPatternsFindWhatOnePlainExecutionFinds)
         }
     }
     std::cout << compared << " comparisons, " << comparedInOneRun << " in one run, " << stoppedWithinBudget
-              << " stopped there within the budget, " << pastTheBudget << " past the budget\n";
-    // What stops within the budget: a (*SKIP:NAME) the engine may try again that cannot be dropped
-    // (a mark, a negative assertion), and \C or \G with attempts that read far from most positions.
-    EXPECT_LE(stoppedWithinBudget, comparedInOneRun / 250);
+              << " stopped within the budget (a run that cannot be split), " << pastTheBudget
+              << " past the budget\n";
     EXPECT_GT(compared, 1000);
 }
