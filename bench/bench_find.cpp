@@ -36,13 +36,14 @@ QString outcome(int rc, int at)
     return rc == -8 ? QStringLiteral("not found (budget)") : QStringLiteral("not found (%1)").arg(rc);
 }
 
-void runCase(const char *name, const QString &pattern, const QString &text, bool caseless = false)
+void runCase(const char *name, const QString &pattern, const QString &text, bool caseless = false,
+             int rounds = 7)
 {
     const QByteArray utf8 = text.toUtf8();
     std::vector<double> findMs, plainMs;
     QString findOutcome, plainOutcome;
     int findFound = 0, plainFound = 0;
-    for (int round = 0; round < 7; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         QElapsedTimer timer;
         {
             timer.start();
@@ -76,9 +77,9 @@ void runCase(const char *name, const QString &pattern, const QString &text, bool
             pcre_free(code);
         }
     }
-    std::printf("%-40s Find: %-20s (found %d/7) %6.1f ms   plain pcre_exec: %-20s (found %d/7) %6.1f ms\n",
-                name, qPrintable(findOutcome), findFound, BenchText::median(findMs), qPrintable(plainOutcome),
-                plainFound, BenchText::median(plainMs));
+    std::printf("%-40s Find: %-20s (found %d/%d) %6.1f ms   plain pcre_exec: %-20s (found %d/%d) %6.1f ms\n",
+                name, qPrintable(findOutcome), findFound, rounds, BenchText::median(findMs),
+                qPrintable(plainOutcome), plainFound, rounds, BenchText::median(plainMs));
 }
 
 } // namespace
@@ -106,5 +107,15 @@ int main()
                             QStringLiteral("|gamma|"),
                         QStringLiteral(")$")),
             lines);
+
+    // The worst known to Find at the size limit: 20,000 start positions in one run (\G: it cannot
+    // be split), each attempt short in backtracking steps but long in time (nested groups, a long
+    // scan), which the backtracking limit does not see; the clock is looked at between two runs
+    // only. Beside it, the same with \C (the subject is run a piece at a time).
+    const QString as(20000, QLatin1Char('a'));
+    for (const QString &attempt : {QStringLiteral("(?:a|b){0,100}?d|"), QStringLiteral("a{0,125}?a{0,125}?d|")})
+        for (const QString &head : {QStringLiteral("\\Gz|"), QStringLiteral("\\Cz|")})
+            runCase(qPrintable(head + attempt + QStringLiteral("q... over 20,000 a")),
+                    atSizeLimit(head + attempt, QString()), as, false, 3);
     return 0;
 }
