@@ -67,6 +67,24 @@ QString OwnerTextState::Read(qsizetype from, qsizetype to) const
     return out;
 }
 
+void OwnerTextState::Replace(qsizetype at, qsizetype n, QStringView inserted)
+{
+    at = std::clamp<qsizetype>(at, 0, mOwn.size());
+    n = std::clamp<qsizetype>(n, 0, mOwn.size() - at);
+    if (mOwn.isDetached() || mOwn.isEmpty()) {
+        mOwn.replace(at, n, inserted.data(), inserted.size());
+        return;
+    }
+    // QString::replace would copy the whole text to detach it and then move its tail again.
+    QString next(mOwn.size() - n + inserted.size(), Qt::Uninitialized);
+    QChar *out = next.data();
+    const QChar *in = mOwn.constData();
+    std::copy(in, in + at, out);
+    std::copy(inserted.begin(), inserted.end(), out + at);
+    std::copy(in + at + n, in + mOwn.size(), out + at + inserted.size());
+    mOwn = std::move(next);
+}
+
 void OwnerTextState::StartOwner(const QString &text, bool drawn)
 {
     mOwn.clear();

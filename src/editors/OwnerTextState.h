@@ -26,6 +26,9 @@ public:
     // The field's own text (while Own), kept in step with its document.
     QString &Own() { return mOwn; }
     const QString &Own() const { return mOwn; }
+    // Replaces n units of the field's own text at `at`: in place when the text is the field's
+    // alone, else (shared with a snapshot or a search) made anew in one pass.
+    void Replace(qsizetype at, qsizetype n, QStringView inserted);
 
     // Starts reading the owner's text (shared), none of it in yet; the field's own is dropped.
     void StartOwner(const QString &text, bool drawn);

@@ -22,6 +22,19 @@ constexpr double kSliceMicroseconds = 20000;
 // which Qt never lays out: that goes in by pieces.)
 constexpr qsizetype kLongLine = EF_Special_Styled::kLongLine;
 
+// The first line break at or after `from` (before `to`), else `to`: every break is at most a CR or
+// at least U+2029, a single test for most characters of a line of megabytes.
+qsizetype nextBreak(const QString &text, qsizetype from, qsizetype to)
+{
+    const auto *units = reinterpret_cast<const char16_t *>(text.constData());
+    for (qsizetype i = from; i < to; ++i) {
+        const char16_t u = units[i];
+        if ((u <= u'\r' || u >= 0x2029) && EF_Special_Styled::IsLineBreak(QChar(u)))
+            return i;
+    }
+    return to;
+}
+
 } // namespace
 
 SlicedTextFill::SlicedTextFill(EF_Special_Styled *field)
@@ -122,9 +135,10 @@ qsizetype SlicedTextFill::pEndOfLongLine(qsizetype lineStart, qsizetype at)
     for (;;) {
         if (i >= mSplice.Written())
             pWrite(i + kPiece);
-        if (i >= mText.size() || EF_Special_Styled::IsLineBreak(mText.at(i)))
+        const qsizetype written = std::min(mSplice.Written(), mText.size());
+        i = nextBreak(mText, i, written);
+        if (i < written || i >= mText.size())
             break;
-        ++i;
     }
     if (i - lineStart <= kLongLine)
         return -1;
@@ -135,6 +149,19 @@ qsizetype SlicedTextFill::pEndOfLongLine(qsizetype lineStart, qsizetype at)
                  : 1;
     }
     return i;
+}
+
+// A piece ending n units on from where the fill is, taking the long line that goes in by pieces
+// past the field's limit at once: up to the limit the document's layout lays the line out, shaped
+// whole (the most of an open of a line of a megabyte).
+qsizetype SlicedTextFill::pFirstLongPiece(qsizetype n) const
+{
+    const auto *view = qobject_cast<const EF_OwnerTextView *>(mField);
+    qsizetype end = std::max(mAt + n, mLongStart + view->LaysOutLinesLongerThan() + 2);
+    end = std::min(end, mLongEnd);
+    if (end < mLongEnd && mText.at(end - 1).isHighSurrogate())
+        ++end;
+    return end - mAt;
 }
 
 void SlicedTextFill::pPutCaretBack(int anchor, int position)
@@ -192,6 +219,7 @@ void SlicedTextFill::pSlice(bool onePiece)
                     longFrom = lineStart;
                     if (pByPieces(lineStart, end)) {
                         lineStart = mLongStart;
+                        n = pFirstLongPiece(n);
                     } else {
                         n = end - mAt;
                         lineStart = end;
@@ -199,7 +227,8 @@ void SlicedTextFill::pSlice(bool onePiece)
                 }
             } else if (mAt + n == mText.size() && mAt + n - lineStart > kLongLine) {
                 longFrom = lineStart;
-                pByPieces(lineStart, mText.size());
+                if (pByPieces(lineStart, mText.size()))
+                    n = pFirstLongPiece(n);
             }
             mLineStart = lineStart;
             // The caret at the end would be pushed along and put back once the piece is in, and

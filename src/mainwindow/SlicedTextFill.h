@@ -43,6 +43,7 @@ private:
     void pPutCaretBack(int anchor, int position);
     bool pByPieces(qsizetype from, qsizetype to);
     qsizetype pEndOfLongLine(qsizetype lineStart, qsizetype at);
+    qsizetype pFirstLongPiece(qsizetype n) const;
     void pWrite(qsizetype upTo) { mSplice.WriteUpTo(upTo); }
 
     EF_Special_Styled *mField;

@@ -113,3 +113,34 @@ TEST(OwnerTextState, AnOwnersTextInTheDocumentIsReadWithoutConvertingItAgain)
     state.KeepAsOwn();
     EXPECT_EQ(state.Own(), "one\rtwo\rthree");
 }
+
+// An edit of the field's own text leaves a text shared with a reader (a snapshot, a search) as it
+// was, and edits one the field has alone in place.
+TEST(OwnerTextState, AnEditLeavesASharedTextAsItWas)
+{
+    struct Case {
+        const char *name;
+        qsizetype at, n;
+        QString inserted;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"an insertion", 3, 0, "XY", "oneXY\rtwo"},
+        {"a removal", 2, 3, "", "onwo"},
+        {"a replacement at the end", 4, 3, "2", "one\r2"},
+        {"past the end", 9, 4, "!", "one\rtwo!"},
+    };
+    for (const Case &c : cases) {
+        OwnerTextState state;
+        state.Own() = QStringLiteral("one\rtwo");
+        const QString shared = state.Own();
+        state.Replace(c.at, c.n, c.inserted);
+        EXPECT_EQ(state.Own(), c.expected) << c.name;
+        EXPECT_EQ(shared, "one\rtwo") << c.name;
+        // Alone now: edited where it is.
+        const QChar *data = state.Own().constData();
+        state.Replace(0, 1, QStringLiteral("O"));
+        EXPECT_EQ(state.Own().constData(), data) << c.name;
+        EXPECT_EQ(state.Own(), "O" + c.expected.mid(1)) << c.name;
+    }
+}
