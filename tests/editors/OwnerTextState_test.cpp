@@ -1,4 +1,5 @@
 #include "editors/OwnerTextState.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -143,4 +144,38 @@ TEST(OwnerTextState, AnEditLeavesASharedTextAsItWas)
         EXPECT_EQ(state.Own().constData(), data) << c.name;
         EXPECT_EQ(state.Own(), "O" + c.expected.mid(1)) << c.name;
     }
+}
+
+// A long text gets a spare buffer once all of it is in, made ready between events, and its
+// first edit (which copies the owner's text) and each edit of a shared text go into the spare.
+TEST(OwnerTextState, TheEditOfALongSharedTextGoesIntoASpareMadeReadyBetweenEvents)
+{
+    const QString owner(OwnerTextState::kSpareAbove + 10, QLatin1Char('x'));
+    OwnerTextState state;
+    state.StartOwner(owner, false);
+    state.BeginAppend(owner.size());
+    ASSERT_TRUE(state.TakeDocumentGrowth(owner.size()));
+    state.EndAppend();
+    QTRY_VERIFY(state.SpareReady() > owner.size());
+    state.KeepAsOwn();
+    state.Replace(3, 1, QStringLiteral("ab"));
+    EXPECT_EQ(owner, QString(OwnerTextState::kSpareAbove + 10, QLatin1Char('x')));
+    EXPECT_EQ(state.Own().size(), owner.size() + 1);
+    EXPECT_EQ(state.Own().left(6), "xxxabx");
+    // The spare's room is kept: a few more keys fit it.
+    EXPECT_GT(state.Own().capacity(), state.Own().size());
+    // Shared again (a snapshot): the next edit waits for a new spare or makes a text of its own.
+    const QString snapshot = state.Own();
+    EXPECT_EQ(state.SpareReady(), 0);
+    QTRY_VERIFY(state.SpareReady() > snapshot.size());
+    state.Replace(0, 3, QString());
+    EXPECT_EQ(snapshot.left(6), "xxxabx");
+    EXPECT_EQ(state.Own().left(3), "abx");
+    EXPECT_GT(state.Own().capacity(), state.Own().size());
+    // A short text needs none.
+    state.Own() = QStringLiteral("short");
+    const QString shortShared = state.Own();
+    state.Replace(0, 1, QStringLiteral("S"));
+    EXPECT_EQ(state.SpareReady(), 0);
+    EXPECT_EQ(state.Own(), "Short");
 }
