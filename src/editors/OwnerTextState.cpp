@@ -83,7 +83,8 @@ void OwnerTextState::Replace(qsizetype at, qsizetype n, QStringView inserted)
     // QString::replace would copy the whole text to detach it and then move its tail again.
     const qsizetype size = mOwn.size() - n + inserted.size();
     QString next;
-    if (SpareReady() >= size) {
+    // A spare not all touched yet still saves what is.
+    if (mSpare.size() >= size && mSpare.isDetached()) {
         next = std::move(mSpare);
         next.resize(size);
     } else {
