@@ -17,6 +17,9 @@ namespace
 constexpr qsizetype kPiece = 1 << 16;
 // A slice's time: the pass it runs in keeps room for the paint and the window's own work.
 constexpr double kSliceMicroseconds = 20000;
+// After a slice this long, the end of the fill (the owner's work on the whole text, its view
+// made again) comes in a pass of its own.
+constexpr double kFinishAloneAfterMicroseconds = 5000;
 // A line longer than this goes in whole, in one piece with its line break: Qt lays a block out
 // again, whole and at once, whenever text is added to it. (Not a line the field lays out itself,
 // which Qt never lays out: that goes in by pieces.)
@@ -182,6 +185,10 @@ void SlicedTextFill::pSlice(bool onePiece)
     if (!mFilling)
         return;
     SliceScheduler::Instance().NoteSliceRan();
+    if (mAt >= mText.size()) {
+        pFinish();
+        return;
+    }
     const double started = Clock::Microseconds();
     // The pieces are one change for the owner, told at the end. The field's caret stays where it
     // is, also when it stands at the end, where appended text would push it along.
@@ -264,10 +271,16 @@ void SlicedTextFill::pSlice(bool onePiece)
     }
     mField->SetDisableSelChange(false);
     mField->SetDisableTextChange(false);
-    if (mAt < mText.size()) {
+    if (mAt < mText.size() ||
+        (!onePiece && Clock::Microseconds() - started >= kFinishAloneAfterMicroseconds)) {
         mTimer->start();
         return;
     }
+    pFinish();
+}
+
+void SlicedTextFill::pFinish()
+{
     mFilling = false;
     mText.clear();
     mSplice = SplicedText();

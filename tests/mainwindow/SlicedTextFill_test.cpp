@@ -101,6 +101,29 @@ TEST(SlicedTextFill, ASliceEndsOnceItsTwentyMillisecondsAreUp)
     EXPECT_EQ(w.editor->TextView().size(), text.size());
 }
 
+// The end of a fill, where the owner works on the whole text, does not add to the pass of a slice
+// that took its time: it comes in a pass of its own. A short text is in, and finished, at once.
+TEST(SlicedTextFill, TheEndComesInAPassOfItsOwnAfterALongSlice)
+{
+    EditorWindow<EF_Searchable> w;
+    SlicedTextFill fill(w.editor);
+    const QString text = longText(QStringLiteral("\n"));
+    Clock::AdvancingClock clock(30000); // one piece a slice
+    QList<qsizetype> lengths;
+    QObject::connect(fill.Timer(), &QTimer::timeout, &fill, [&] { lengths << w.editor->TextView().size(); });
+    qsizetype inBeforeTheEnd = -1;
+    QObject::connect(&fill, &SlicedTextFill::Finished, &fill,
+                     [&] { inBeforeTheEnd = lengths.isEmpty() ? 0 : lengths.back(); });
+    fill.Start(text);
+    QTRY_VERIFY(!fill.IsFilling());
+    EXPECT_EQ(inBeforeTheEnd, text.size());
+    EXPECT_EQ(w.editor->TextView().size(), text.size());
+    QSignalSpy finished(&fill, &SlicedTextFill::Finished);
+    fill.Start(QStringLiteral("short"));
+    EXPECT_FALSE(fill.IsFilling());
+    EXPECT_EQ(finished.count(), 1);
+}
+
 TEST(SlicedTextFill, ALongLineGoesInWholeInOnePiece)
 {
     // Short lines, a line of 70K (with a CR LF pair after it), short lines again: no slice ends
