@@ -18,6 +18,48 @@
 #include <climits>
 #include <utility>
 
+namespace
+{
+
+// Every break is at most a CR or at least U+2029 (a single test for most characters).
+bool breaksAt(char16_t u)
+{
+    return (u <= u'\r' || u >= 0x2029) && EF_Special_Styled::IsLineBreak(QChar(u));
+}
+
+// Where each paragraph starts: the index made for the text before the changes since, mended
+// where they changed it (the cost of the edit, not of the text), or, where they are not known,
+// made again over all of it.
+void indexParagraphs(std::vector<qsizetype> &starts, OwnerTextViewParts::TextChanges &changes,
+                     QStringView text)
+{
+    const char16_t *units = text.utf16();
+    if (changes.Known() && changes.Length() == text.size() && !starts.empty()) {
+        if (changes.Any()) {
+            // A paragraph starts after each break: those of the changed units go, those after move.
+            const auto first = std::upper_bound(starts.begin(), starts.end(), changes.From());
+            const auto last = std::upper_bound(first, starts.end(), changes.OldEnd());
+            for (auto it = last; it != starts.end(); ++it)
+                *it += changes.NewEnd() - changes.OldEnd();
+            std::vector<qsizetype> found;
+            for (qsizetype i = changes.From(); i < changes.NewEnd(); ++i) {
+                if (breaksAt(units[i]))
+                    found.push_back(i + 1);
+            }
+            starts.insert(starts.erase(first, last), found.begin(), found.end());
+        }
+    } else {
+        starts.assign(1, 0);
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (breaksAt(units[i]))
+                starts.push_back(i + 1);
+        }
+    }
+    changes.Start(text.size());
+}
+
+} // namespace
+
 // ---- The field's own text, laid out here --------------------------------------------------------
 //
 // Qt's document keeps the text and takes the edits (typed keys, paste, drops, undo), while the
@@ -79,6 +121,10 @@ void EF_OwnerTextView::pOnDocumentChange(int from, int removed, int added)
     if (m->own) {
         if (TextRevision() == m->ownRevision)
             return; // styling only
+        if (TextRevision() != m->changedRevision) {
+            m->changes.Take(from, removed, added, TextView().size());
+            m->changedRevision = TextRevision();
+        }
         // Where the top line starts, from the layouts made for the text before the change.
         if (m->ownTop < 0) {
             const auto laidOut = m->layouts.find({m->top.para, m->top.piece});
@@ -117,8 +163,7 @@ void EF_OwnerTextView::pOnDocumentChange(int from, int removed, int added)
         qsizetype lineStart = first.position();
         const qsizetype end = std::min<qsizetype>(text.size(), from + added);
         for (qsizetype i = lineStart; i < end && !longer; ++i) {
-            const char16_t u = units[i];
-            if ((u <= u'\r' || u >= 0x2029) && IsLineBreak(QChar(u)))
+            if (breaksAt(units[i]))
                 lineStart = i + 1;
             else
                 longer = i + 1 - lineStart > m->ownAbove;
@@ -132,6 +177,7 @@ void EF_OwnerTextView::pEnterOwnLayout()
 {
     m->own = true;
     m->ownRevision = 0; // counted when next needed: the text may still be going in
+    m->changes.Forget();
     const QTextBlock top = firstVisibleBlock();
     m->ownTop = m->leftTop >= 0 ? m->leftTop : top.isValid() ? top.position() : 0;
     m->leftTop = -1;
@@ -154,6 +200,7 @@ void EF_OwnerTextView::pLeaveOwnLayout()
 {
     const qsizetype top = std::max<qsizetype>(0, m->ownTop);
     m->own = false;
+    m->changes.Forget();
     m->starts.assign(1, 0);
     m->lines.Clear();
     m->lines.Push(1);
@@ -204,18 +251,14 @@ void EF_OwnerTextView::pSyncOwnText()
         return;
     }
     m->ownRevision = TextRevision();
-    m->starts.assign(1, 0);
-    qsizetype longest = 0;
-    const char16_t *units = text.utf16();
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        // Every break is at most a CR or at least U+2029 (a single test for most characters).
-        const char16_t u = units[i];
-        if ((u <= u'\r' || u >= 0x2029) && IsLineBreak(QChar(u))) {
-            longest = std::max(longest, i - m->starts.back());
-            m->starts.push_back(i + 1);
-        }
-    }
-    longest = std::max(longest, text.size() - m->starts.back());
+    // The changes taken are all there are only while the revision is the last one taken.
+    if (m->changedRevision != TextRevision())
+        m->changes.Forget();
+    indexParagraphs(m->starts, m->changes, text);
+    m->changedRevision = TextRevision();
+    qsizetype longest = text.size() - m->starts.back();
+    for (size_t k = 1; k < m->starts.size(); ++k)
+        longest = std::max(longest, m->starts[k] - 1 - m->starts[k - 1]);
     if (longest <= m->ownAbove) {
         pLeaveOwnLayout();
         return;

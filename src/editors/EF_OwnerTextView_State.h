@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <QTextCharFormat>
 #include <QTextLayout>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -71,6 +72,64 @@ public:
 private:
     std::vector<int> mTree;
     std::vector<int> mValues;
+};
+
+// The changes made to a text since a point, merged into one: units From()..OldEnd() of the text
+// as it was are From()..NewEnd() of it now. Taken as Qt's document reports them (its counts may
+// take the document's last paragraph end in); once they do not add up, they are not known.
+class TextChanges
+{
+public:
+    void Start(qsizetype length)
+    {
+        mKnown = true;
+        mAny = false;
+        mLength = length;
+        mFrom = mOldEnd = mNewEnd = 0;
+    }
+    void Forget() { mKnown = false; }
+    bool Known() const { return mKnown; }
+    bool Any() const { return mAny; }
+    qsizetype From() const { return mFrom; }
+    qsizetype OldEnd() const { return mOldEnd; }
+    qsizetype NewEnd() const { return mNewEnd; }
+    // The text's length now, as the changes make it.
+    qsizetype Length() const { return mLength + mNewEnd - mOldEnd; }
+    // A change at `at`, the text `lengthAfter` long after it.
+    void Take(qsizetype at, qsizetype removed, qsizetype added, qsizetype lengthAfter)
+    {
+        const qsizetype before = Length();
+        if (!mKnown || at < 0 || at > before) {
+            mKnown = false;
+            return;
+        }
+        const qsizetype cut = std::clamp<qsizetype>(removed, 0, before - at);
+        const qsizetype put = std::clamp<qsizetype>(std::min(at + added, lengthAfter) - at, 0, lengthAfter);
+        if (before - cut + put != lengthAfter) {
+            mKnown = false;
+            return;
+        }
+        if (!mAny) {
+            mAny = true;
+            mFrom = at;
+            mOldEnd = at + cut;
+            mNewEnd = at + put;
+            return;
+        }
+        // The span of both in the text before this change, then in the text after it.
+        const qsizetype end = std::max(mNewEnd, at + cut);
+        mOldEnd = end - (mNewEnd - mOldEnd);
+        mNewEnd = end + put - cut;
+        mFrom = std::min(mFrom, at);
+    }
+
+private:
+    bool mKnown = false;
+    bool mAny = false;
+    qsizetype mLength = 0; // of the text as it was
+    qsizetype mFrom = 0;
+    qsizetype mOldEnd = 0;
+    qsizetype mNewEnd = 0;
 };
 
 } // namespace OwnerTextViewParts
@@ -141,4 +200,9 @@ struct EF_OwnerTextView::State {
     bool controlFocused = false;
     quint64 seenRevision = 0; // the text's revision when a change was last looked at
     int barValue = 0;         // the vertical bar's value as last set or taken here
+
+    // The text's changes since the paragraph index (starts) was made, so the index follows an
+    // edit by what the edit changed; and the text's revision after the last change taken.
+    OwnerTextViewParts::TextChanges changes;
+    quint64 changedRevision = 0;
 };

@@ -390,6 +390,7 @@ void EF_Special_Styled::pOnContentsChange(int position, int removed, int added)
     const int oldLength = int(d->mText.Own().size());
     bool changed = true;
     bool appended = false;
+    bool mapped = false; // the position map edited in step
     if (position < 0 || position > oldLength) {
         const QString full = pDocumentText(0, docLength);
         changed = full != d->mText.Own();
@@ -407,11 +408,22 @@ void EF_Special_Styled::pOnContentsChange(int position, int removed, int added)
             changed = false;
         } else {
             appended = position == oldLength && cutRemoved == 0;
-            d->mText.Own().replace(position, cutRemoved, inserted);
+            d->mText.Replace(position, cutRemoved, inserted);
+            // A map in step is edited where the text changed, not made again over all of it.
+            if (!appended && d->mPositionsRevision == d->mRevision && d->mPositionsPrefix &&
+                d->mPositions.Utf16Length() == oldLength) {
+                d->mPositions.Replace(position, cutRemoved, int(inserted.size()), pTextView());
+                mapped = true;
+            }
         }
     }
-    if (changed)
-        pTextChanged(appended);
+    if (!changed)
+        return;
+    pTextChanged(appended);
+    if (mapped) {
+        d->mPositionsRevision = d->mRevision;
+        d->mPositionsPrefix = true;
+    }
 }
 
 void EF_Special_Styled::pTextChanged(bool appended)

@@ -1,7 +1,9 @@
 #include "editors/OwnerTextState.h"
 
 #include "core/M_TextFieldUtils.h"
+#include "platform/SliceScheduler.h"
 
+#include <QTimer>
 #include <algorithm>
 
 namespace
@@ -17,6 +19,9 @@ bool drawnReadsAsCr(QStringView text, qsizetype i)
 }
 
 } // namespace
+
+OwnerTextState::OwnerTextState() = default;
+OwnerTextState::~OwnerTextState() = default;
 
 bool OwnerTextState::IsLineBreak(QChar ch)
 {
@@ -67,8 +72,81 @@ QString OwnerTextState::Read(qsizetype from, qsizetype to) const
     return out;
 }
 
+void OwnerTextState::Replace(qsizetype at, qsizetype n, QStringView inserted)
+{
+    at = std::clamp<qsizetype>(at, 0, mOwn.size());
+    n = std::clamp<qsizetype>(n, 0, mOwn.size() - at);
+    if (mOwn.isDetached() || mOwn.isEmpty()) {
+        mOwn.replace(at, n, inserted.data(), inserted.size());
+        return;
+    }
+    // QString::replace would copy the whole text to detach it and then move its tail again.
+    const qsizetype size = mOwn.size() - n + inserted.size();
+    QString next;
+    // A spare not all touched yet still saves what is.
+    if (mSpare.size() >= size && mSpare.isDetached()) {
+        next = std::move(mSpare);
+        next.resize(size);
+    } else {
+        next = QString(size, Qt::Uninitialized);
+    }
+    mSpare = QString();
+    mSpareTouched = 0;
+    QChar *out = next.data();
+    const QChar *in = mOwn.constData();
+    std::copy(in, in + at, out);
+    std::copy(inserted.begin(), inserted.end(), out + at);
+    std::copy(in + at + n, in + mOwn.size(), out + at + inserted.size());
+    mOwn = std::move(next);
+    pPrepareSpare(size);
+}
+
+qsizetype OwnerTextState::SpareReady() const
+{
+    return mSpareTouched > 0 && mSpareTouched == mSpare.size() && mSpare.isDetached() ? mSpare.size() : 0;
+}
+
+// A spare for a text of `units`, with room for what a few keys add.
+void OwnerTextState::pPrepareSpare(qsizetype units)
+{
+    if (units <= kSpareAbove) {
+        mSpare = QString();
+        mSpareTouched = 0;
+        if (mSpareTimer)
+            mSpareTimer->stop();
+        return;
+    }
+    if (mSpare.size() < units || !mSpare.isDetached()) {
+        mSpare = QString(units + (qsizetype(1) << 16), Qt::Uninitialized);
+        mSpareTouched = 0;
+    }
+    if (!mSpareTimer) {
+        mSpareTimer = std::make_unique<QTimer>();
+        mSpareTimer->setSingleShot(true);
+        mSpareTimer->setInterval(1);
+        SliceScheduler::Connect(mSpareTimer.get(), mSpareTimer.get(), [this] { pTouchSpare(); });
+    }
+    if (mSpareTouched < mSpare.size())
+        mSpareTimer->start();
+}
+
+// A slice of the spare's memory touched: a few milliseconds of page faults.
+void OwnerTextState::pTouchSpare()
+{
+    constexpr qsizetype kSlice = qsizetype(1) << 21; // units
+    constexpr qsizetype kPage = 2048;               // units in a page of memory
+    QChar *data = mSpare.data();
+    const qsizetype end = std::min(mSpare.size(), mSpareTouched + kSlice);
+    for (qsizetype i = mSpareTouched; i < end; i += kPage)
+        data[i] = QChar();
+    mSpareTouched = end;
+    if (mSpareTouched < mSpare.size())
+        mSpareTimer->start();
+}
+
 void OwnerTextState::StartOwner(const QString &text, bool drawn)
 {
+    pPrepareSpare(0);
     mOwn.clear();
     mOwner = text;
     mLength = 0;
@@ -120,11 +198,15 @@ bool OwnerTextState::TakeDocumentGrowth(qsizetype docLength)
     const qsizetype from = mLength;
     mLength = docLength;
     pIn(from);
+    // All in: the first edit will copy the owner's text.
+    if (mLength == mOwner.size())
+        pPrepareSpare(mLength);
     return true;
 }
 
 bool OwnerTextState::DropOwner()
 {
+    pPrepareSpare(0);
     const bool hadText = IsOwners() && mLength > 0;
     mMode = Mode::Own;
     mOwner.clear();

@@ -2,6 +2,9 @@
 
 #include <QString>
 #include <QStringView>
+#include <memory>
+
+class QTimer;
 
 // Where the text of a field lives: a text of its own (kept in step with its document), or a text
 // its owner keeps, read without a copy, either put into the document piece by piece or drawn by
@@ -9,6 +12,11 @@
 class OwnerTextState
 {
 public:
+    OwnerTextState();
+    ~OwnerTextState();
+    OwnerTextState(const OwnerTextState &) = delete;
+    OwnerTextState &operator=(const OwnerTextState &) = delete;
+
     enum class Mode { Own, InDocument, Drawn };
     Mode Current() const { return mMode; }
     bool IsOwners() const { return mMode != Mode::Own; }
@@ -26,6 +34,17 @@ public:
     // The field's own text (while Own), kept in step with its document.
     QString &Own() { return mOwn; }
     const QString &Own() const { return mOwn; }
+    // Replaces n units of the field's own text at `at`: in place when the text is the field's
+    // alone, else (shared with a snapshot or a search) made anew in one pass, into the spare
+    // buffer where one is ready.
+    void Replace(qsizetype at, qsizetype n, QStringView inserted);
+    // A text longer than this gets a spare buffer for its next edit, its memory touched in slices
+    // between events: the copy an edit makes then goes into memory that is there already, where
+    // the first touch of fresh memory costs several times the copy (for tens of megabytes, the
+    // most of a key's pass).
+    static constexpr qsizetype kSpareAbove = qsizetype(1) << 22;
+    // Units a spare buffer holds, ready (0: none).
+    qsizetype SpareReady() const;
 
     // Starts reading the owner's text (shared), none of it in yet; the field's own is dropped.
     void StartOwner(const QString &text, bool drawn);
@@ -59,4 +78,10 @@ private:
     bool mCrKept = false;
 
     void pIn(qsizetype from);
+    void pPrepareSpare(qsizetype units);
+    void pTouchSpare();
+
+    QString mSpare;
+    qsizetype mSpareTouched = 0; // units of mSpare whose memory is touched
+    std::unique_ptr<QTimer> mSpareTimer;
 };

@@ -17,10 +17,26 @@ namespace
 constexpr qsizetype kPiece = 1 << 16;
 // A slice's time: the pass it runs in keeps room for the paint and the window's own work.
 constexpr double kSliceMicroseconds = 20000;
+// After a slice this long, the end of the fill (the owner's work on the whole text, its view
+// made again) comes in a pass of its own.
+constexpr double kFinishAloneAfterMicroseconds = 5000;
 // A line longer than this goes in whole, in one piece with its line break: Qt lays a block out
 // again, whole and at once, whenever text is added to it. (Not a line the field lays out itself,
 // which Qt never lays out: that goes in by pieces.)
 constexpr qsizetype kLongLine = EF_Special_Styled::kLongLine;
+
+// The first line break at or after `from` (before `to`), else `to`: every break is at most a CR or
+// at least U+2029, a single test for most characters of a line of megabytes.
+qsizetype nextBreak(const QString &text, qsizetype from, qsizetype to)
+{
+    const auto *units = reinterpret_cast<const char16_t *>(text.constData());
+    for (qsizetype i = from; i < to; ++i) {
+        const char16_t u = units[i];
+        if ((u <= u'\r' || u >= 0x2029) && EF_Special_Styled::IsLineBreak(QChar(u)))
+            return i;
+    }
+    return to;
+}
 
 } // namespace
 
@@ -122,9 +138,10 @@ qsizetype SlicedTextFill::pEndOfLongLine(qsizetype lineStart, qsizetype at)
     for (;;) {
         if (i >= mSplice.Written())
             pWrite(i + kPiece);
-        if (i >= mText.size() || EF_Special_Styled::IsLineBreak(mText.at(i)))
+        const qsizetype written = std::min(mSplice.Written(), mText.size());
+        i = nextBreak(mText, i, written);
+        if (i < written || i >= mText.size())
             break;
-        ++i;
     }
     if (i - lineStart <= kLongLine)
         return -1;
@@ -135,6 +152,19 @@ qsizetype SlicedTextFill::pEndOfLongLine(qsizetype lineStart, qsizetype at)
                  : 1;
     }
     return i;
+}
+
+// A piece ending n units on from where the fill is, taking the long line that goes in by pieces
+// past the field's limit at once: up to the limit the document's layout lays the line out, shaped
+// whole (the most of an open of a line of a megabyte).
+qsizetype SlicedTextFill::pFirstLongPiece(qsizetype n) const
+{
+    const auto *view = qobject_cast<const EF_OwnerTextView *>(mField);
+    qsizetype end = std::max(mAt + n, mLongStart + view->LaysOutLinesLongerThan() + 2);
+    end = std::min(end, mLongEnd);
+    if (end < mLongEnd && mText.at(end - 1).isHighSurrogate())
+        ++end;
+    return end - mAt;
 }
 
 void SlicedTextFill::pPutCaretBack(int anchor, int position)
@@ -155,6 +185,10 @@ void SlicedTextFill::pSlice(bool onePiece)
     if (!mFilling)
         return;
     SliceScheduler::Instance().NoteSliceRan();
+    if (mAt >= mText.size()) {
+        pFinish();
+        return;
+    }
     const double started = Clock::Microseconds();
     // The pieces are one change for the owner, told at the end. The field's caret stays where it
     // is, also when it stands at the end, where appended text would push it along.
@@ -192,6 +226,7 @@ void SlicedTextFill::pSlice(bool onePiece)
                     longFrom = lineStart;
                     if (pByPieces(lineStart, end)) {
                         lineStart = mLongStart;
+                        n = pFirstLongPiece(n);
                     } else {
                         n = end - mAt;
                         lineStart = end;
@@ -199,7 +234,8 @@ void SlicedTextFill::pSlice(bool onePiece)
                 }
             } else if (mAt + n == mText.size() && mAt + n - lineStart > kLongLine) {
                 longFrom = lineStart;
-                pByPieces(lineStart, mText.size());
+                if (pByPieces(lineStart, mText.size()))
+                    n = pFirstLongPiece(n);
             }
             mLineStart = lineStart;
             // The caret at the end would be pushed along and put back once the piece is in, and
@@ -235,10 +271,16 @@ void SlicedTextFill::pSlice(bool onePiece)
     }
     mField->SetDisableSelChange(false);
     mField->SetDisableTextChange(false);
-    if (mAt < mText.size()) {
+    if (mAt < mText.size() ||
+        (!onePiece && Clock::Microseconds() - started >= kFinishAloneAfterMicroseconds)) {
         mTimer->start();
         return;
     }
+    pFinish();
+}
+
+void SlicedTextFill::pFinish()
+{
     mFilling = false;
     mText.clear();
     mSplice = SplicedText();

@@ -15,7 +15,7 @@ class QTimer;
 // have passed since it began; a line longer than 32K goes in whole, in one piece, but for one
 // longer than the field lays out itself (EF_OwnerTextView::SetLaysOutLinesLongerThan), which goes
 // in by pieces. The field raises one TextChange when the text is cleared and none while pieces go
-// in; the owner hears Finished at the end.
+// in; the owner hears Finished at the end, in a pass of its own after a slice of some length.
 class SlicedTextFill : public QObject
 {
     Q_OBJECT
@@ -39,10 +39,12 @@ signals:
 
 private:
     void pSlice(bool onePiece);
+    void pFinish();
     void pAppend(QTextCursor &end, qsizetype n, bool longLine);
     void pPutCaretBack(int anchor, int position);
     bool pByPieces(qsizetype from, qsizetype to);
     qsizetype pEndOfLongLine(qsizetype lineStart, qsizetype at);
+    qsizetype pFirstLongPiece(qsizetype n) const;
     void pWrite(qsizetype upTo) { mSplice.WriteUpTo(upTo); }
 
     EF_Special_Styled *mField;

@@ -25,6 +25,30 @@ void PositionMap::Extend(QStringView text)
     mLength = n - static_cast<int>(mPairs.size());
 }
 
+void PositionMap::Replace(int from, int removed, int added, QStringView text)
+{
+    const QChar *data = text.data();
+    const int n = int(text.size());
+    from = std::clamp(from, 0, mUtf16Length);
+    removed = std::clamp(removed, 0, mUtf16Length - from);
+    // A pair starting a unit before the change, or within what it removed, may be gone or
+    // changed; the pairs after it move with it.
+    const int lo = std::max(0, from - 1);
+    const auto first = std::lower_bound(mPairs.begin(), mPairs.end(), lo);
+    const auto last = std::lower_bound(first, mPairs.end(), from + removed);
+    for (auto it = last; it != mPairs.end(); ++it)
+        *it += added - removed;
+    std::vector<int> found;
+    for (int i = lo; i < std::min(from + added, n - 1); ++i) {
+        if (data[i].isHighSurrogate() && data[i + 1].isLowSurrogate())
+            found.push_back(i++);
+    }
+    const auto at = mPairs.erase(first, last);
+    mPairs.insert(at, found.begin(), found.end());
+    mUtf16Length = n;
+    mLength = n - static_cast<int>(mPairs.size());
+}
+
 int PositionMap::ToUtf16(int codePointPos) const
 {
     codePointPos = std::clamp(codePointPos, 0, mLength);

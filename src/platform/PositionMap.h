@@ -17,6 +17,9 @@ public:
     // The map of text, whose first Utf16Length() units are the text this map was made from:
     // only what follows them is scanned.
     void Extend(QStringView text);
+    // The map of text, which is the text this map was made from with `removed` units at `from`
+    // replaced by `added` units: only around the change is scanned.
+    void Replace(int from, int removed, int added, QStringView text);
     bool IsIdentity() const { return mPairs.empty(); }
 
     // Code-point position (0..Length) to UTF-16 position; clamped to the text.

@@ -1,4 +1,5 @@
 #include "editors/OwnerTextState.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -112,4 +113,69 @@ TEST(OwnerTextState, AnOwnersTextInTheDocumentIsReadWithoutConvertingItAgain)
     EXPECT_EQ(state.Text().constData(), state.Text().constData());
     state.KeepAsOwn();
     EXPECT_EQ(state.Own(), "one\rtwo\rthree");
+}
+
+// An edit of the field's own text leaves a text shared with a reader (a snapshot, a search) as it
+// was, and edits one the field has alone in place.
+TEST(OwnerTextState, AnEditLeavesASharedTextAsItWas)
+{
+    struct Case {
+        const char *name;
+        qsizetype at, n;
+        QString inserted;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"an insertion", 3, 0, "XY", "oneXY\rtwo"},
+        {"a removal", 2, 3, "", "onwo"},
+        {"a replacement at the end", 4, 3, "2", "one\r2"},
+        {"past the end", 9, 4, "!", "one\rtwo!"},
+    };
+    for (const Case &c : cases) {
+        OwnerTextState state;
+        state.Own() = QStringLiteral("one\rtwo");
+        const QString shared = state.Own();
+        state.Replace(c.at, c.n, c.inserted);
+        EXPECT_EQ(state.Own(), c.expected) << c.name;
+        EXPECT_EQ(shared, "one\rtwo") << c.name;
+        // Alone now: edited where it is.
+        const QChar *data = state.Own().constData();
+        state.Replace(0, 1, QStringLiteral("O"));
+        EXPECT_EQ(state.Own().constData(), data) << c.name;
+        EXPECT_EQ(state.Own(), "O" + c.expected.mid(1)) << c.name;
+    }
+}
+
+// A long text gets a spare buffer once all of it is in, made ready between events, and its
+// first edit (which copies the owner's text) and each edit of a shared text go into the spare.
+TEST(OwnerTextState, TheEditOfALongSharedTextGoesIntoASpareMadeReadyBetweenEvents)
+{
+    const QString owner(OwnerTextState::kSpareAbove + 10, QLatin1Char('x'));
+    OwnerTextState state;
+    state.StartOwner(owner, false);
+    state.BeginAppend(owner.size());
+    ASSERT_TRUE(state.TakeDocumentGrowth(owner.size()));
+    state.EndAppend();
+    QTRY_VERIFY(state.SpareReady() > owner.size());
+    state.KeepAsOwn();
+    state.Replace(3, 1, QStringLiteral("ab"));
+    EXPECT_EQ(owner, QString(OwnerTextState::kSpareAbove + 10, QLatin1Char('x')));
+    EXPECT_EQ(state.Own().size(), owner.size() + 1);
+    EXPECT_EQ(state.Own().left(6), "xxxabx");
+    // The spare's room is kept: a few more keys fit it.
+    EXPECT_GT(state.Own().capacity(), state.Own().size());
+    // Shared again (a snapshot): the next edit waits for a new spare or makes a text of its own.
+    const QString snapshot = state.Own();
+    EXPECT_EQ(state.SpareReady(), 0);
+    QTRY_VERIFY(state.SpareReady() > snapshot.size());
+    state.Replace(0, 3, QString());
+    EXPECT_EQ(snapshot.left(6), "xxxabx");
+    EXPECT_EQ(state.Own().left(3), "abx");
+    EXPECT_GT(state.Own().capacity(), state.Own().size());
+    // A short text needs none.
+    state.Own() = QStringLiteral("short");
+    const QString shortShared = state.Own();
+    state.Replace(0, 1, QStringLiteral("S"));
+    EXPECT_EQ(state.SpareReady(), 0);
+    EXPECT_EQ(state.Own(), "Short");
 }

@@ -101,6 +101,29 @@ TEST(SlicedTextFill, ASliceEndsOnceItsTwentyMillisecondsAreUp)
     EXPECT_EQ(w.editor->TextView().size(), text.size());
 }
 
+// The end of a fill, where the owner works on the whole text, does not add to the pass of a slice
+// that took its time: it comes in a pass of its own. A short text is in, and finished, at once.
+TEST(SlicedTextFill, TheEndComesInAPassOfItsOwnAfterALongSlice)
+{
+    EditorWindow<EF_Searchable> w;
+    SlicedTextFill fill(w.editor);
+    const QString text = longText(QStringLiteral("\n"));
+    Clock::AdvancingClock clock(30000); // one piece a slice
+    QList<qsizetype> lengths;
+    QObject::connect(fill.Timer(), &QTimer::timeout, &fill, [&] { lengths << w.editor->TextView().size(); });
+    qsizetype inBeforeTheEnd = -1;
+    QObject::connect(&fill, &SlicedTextFill::Finished, &fill,
+                     [&] { inBeforeTheEnd = lengths.isEmpty() ? 0 : lengths.back(); });
+    fill.Start(text);
+    QTRY_VERIFY(!fill.IsFilling());
+    EXPECT_EQ(inBeforeTheEnd, text.size());
+    EXPECT_EQ(w.editor->TextView().size(), text.size());
+    QSignalSpy finished(&fill, &SlicedTextFill::Finished);
+    fill.Start(QStringLiteral("short"));
+    EXPECT_FALSE(fill.IsFilling());
+    EXPECT_EQ(finished.count(), 1);
+}
+
 TEST(SlicedTextFill, ALongLineGoesInWholeInOnePiece)
 {
     // Short lines, a line of 70K (with a CR LF pair after it), short lines again: no slice ends
@@ -158,18 +181,25 @@ TEST(SlicedTextFill, ALineTheFieldLaysOutItselfGoesInByPieces)
         const qsizetype lineStart = text.indexOf(line);
         Clock::AdvancingClock clock(30000); // one piece a slice
         QList<qsizetype> lengths;
-        QObject::connect(fill.Timer(), &QTimer::timeout, &fill,
-                         [&] { lengths << w.editor->TextView().size(); });
+        // Its first piece takes it past the field's limit: Qt lays out none of it, not even that.
+        int laidOut = 0;
+        const auto note = [&] {
+            lengths << w.editor->TextView().size();
+            const QTextBlock block = w.editor->document()->findBlock(int(lineStart));
+            laidOut += block.position() == lineStart && block.layout()->lineCount() > 0;
+        };
+        QObject::connect(fill.Timer(), &QTimer::timeout, &fill, note);
         if (spliced)
             fill.Start(SplicedText(text.left(3) + "selected" + text.right(2), 3, 11, text.mid(3, text.size() - 5)));
         else
             fill.Start(text);
-        lengths << w.editor->TextView().size();
+        note();
         QTRY_VERIFY(!fill.IsFilling());
         const auto insideTheLine = std::count_if(lengths.begin(), lengths.end(), [&](qsizetype length) {
             return length > lineStart && length < lineStart + line.size();
         });
         EXPECT_GE(insideTheLine, 3);
+        EXPECT_EQ(laidOut, 0);
         EXPECT_EQ(w.editor->Text(), withCrBreaks(text));
         EXPECT_EQ(w.editor->SelStart(), 0);
         EXPECT_TRUE(w.editor->LaysOutOwnText());

@@ -67,3 +67,43 @@ TEST(PositionMap, ExtendedPieceByPieceMapsAsTheWholeText)
             EXPECT_EQ(map.ToCodePoint(i), whole.ToCodePoint(i)) << i;
     }
 }
+
+TEST(PositionMap, EditedWhereTheTextChangedMapsAsTheNewText)
+{
+    const QString pair = QStringLiteral("\U0001F600");
+    const QChar high(0xD83D);
+    const QChar low(0xDE00);
+    // A text with pairs around the change, and changes that make, break or move pairs at their
+    // edges.
+    const QString text = "a" + pair + "b" + pair + pair + "cd" + pair;
+    struct Case {
+        const char *name;
+        int from, removed;
+        QString inserted;
+    };
+    const Case cases[] = {
+        {"an insertion before the pairs", 0, 0, "xy"},
+        {"a pair inserted between two", 5, 0, pair},
+        {"a pair's high surrogate removed", 4, 1, ""},
+        {"a pair's low surrogate removed", 5, 1, ""},
+        {"a pair split by an insertion", 2, 0, "z"},
+        {"a lone high made whole by the next low", 1, 0, QString(high)},
+        {"a lone low after a high", 3, 0, QString(low)},
+        {"pairs removed and others put in", 3, 5, pair + "q" + pair},
+        {"everything replaced", 0, int(text.size()), "new" + pair},
+        {"appended", int(text.size()), 0, pair + pair},
+        {"a high at the end", int(text.size()), 0, QString(high)},
+    };
+    for (const Case &c : cases) {
+        const QString edited = QString(text).replace(c.from, c.removed, c.inserted);
+        PositionMap map(text);
+        map.Replace(c.from, c.removed, int(c.inserted.size()), edited);
+        const PositionMap whole(edited);
+        ASSERT_EQ(map.Length(), whole.Length()) << c.name;
+        EXPECT_EQ(map.Utf16Length(), whole.Utf16Length()) << c.name;
+        for (int i = 0; i <= whole.Length(); ++i)
+            EXPECT_EQ(map.ToUtf16(i), whole.ToUtf16(i)) << c.name << " at " << i;
+        for (int i = 0; i <= edited.size(); ++i)
+            EXPECT_EQ(map.ToCodePoint(i), whole.ToCodePoint(i)) << c.name << " at " << i;
+    }
+}
