@@ -141,4 +141,13 @@ struct EF_OwnerTextView::State {
     bool controlFocused = false;
     quint64 seenRevision = 0; // the text's revision when a change was last looked at
     int barValue = 0;         // the vertical bar's value as last set or taken here
+    // While the lines are laid out here, the document's cursor is left behind the caret (setting
+    // it makes Qt analyse the caret's whole line) until something reads it: where it was last
+    // left or seen, and whether the caret has moved from there.
+    qsizetype docAnchor = 0;
+    qsizetype docPosition = 0;
+    bool docBehind = false;
+    // While the text control edits at its cursor (a drop, a paste by the middle button), the
+    // cursor follows every selection set.
+    int docFollowing = 0;
 };
