@@ -373,7 +373,14 @@ void EF_OwnerTextView::pOwnEditKey(QKeyEvent *e)
         ours = false;
     }
     if (!ours) {
-        DocumentCursorNeeded();
+        // A modifier, a lock or a function key alone does nothing at the text control's cursor.
+        const int k = e->key();
+        const bool inert = (k >= Qt::Key_Shift && k <= Qt::Key_ScrollLock) ||
+                           (k >= Qt::Key_F1 && k <= Qt::Key_F35) || k == Qt::Key_Super_L ||
+                           k == Qt::Key_Super_R || k == Qt::Key_Hyper_L || k == Qt::Key_Hyper_R ||
+                           k == Qt::Key_AltGr || k == Qt::Key_Escape;
+        if (!inert)
+            DocumentCursorNeeded();
         pAsQtScrolls([&] { EF_Searchable::DefaultKeyAction(e); });
     } else {
         e->accept();

@@ -410,8 +410,24 @@ void EF_Special_Styled::pOnContentsChange(int position, int removed, int added)
             changed = false;
         } else if (d->mSplicedTo && d->mSplicedTo->size() == docLength &&
                    QStringView(*d->mSplicedTo).mid(position, inserted.size()) == QStringView(inserted)) {
-            // What the splice was made from: that text is shared, not this one copied.
+            // What the splice was made from: that text is shared, not this one copied, and a map
+            // of the text before moves its pairs rather than scanning all again.
+            const QStringView before = d->mText.Own();
+            const auto plain = [](QStringView part) {
+                return std::none_of(part.begin(), part.end(), [](QChar c) { return c.isSurrogate(); });
+            };
+            const bool mapped =
+                d->mPositionsRevision == d->mRevision &&
+                plain(before.mid(std::max(0, position - 1), cutRemoved + 2)) &&
+                plain(QStringView(*d->mSplicedTo).mid(std::max(0, position - 1), inserted.size() + 2));
             d->mText.Own() = *d->mSplicedTo;
+            pTextChanged(false);
+            if (mapped) {
+                d->mPositions.Splice(position, cutRemoved, int(inserted.size()));
+                d->mPositionsRevision = d->mRevision;
+                d->mPositionsPrefix = true;
+            }
+            return;
         } else {
             appended = position == oldLength && cutRemoved == 0;
             d->mText.Own().replace(position, cutRemoved, inserted);
@@ -1474,6 +1490,7 @@ void EF_Special_Styled::keyPressEvent(QKeyEvent *e)
             // A line break is a line break: no soft line separator.
             QKeyEvent plain(e->type(), e->key(), e->modifiers() & ~Qt::ShiftModifier, e->text(),
                             e->isAutoRepeat(), ushort(e->count()));
+            DocumentCursorNeeded();
             QPlainTextEdit::keyPressEvent(&plain);
             return;
         }

@@ -25,6 +25,15 @@ void PositionMap::Extend(QStringView text)
     mLength = n - static_cast<int>(mPairs.size());
 }
 
+void PositionMap::Splice(int at, int removed, int added)
+{
+    const int delta = added - removed;
+    for (auto it = std::lower_bound(mPairs.begin(), mPairs.end(), at); it != mPairs.end(); ++it)
+        *it += delta;
+    mUtf16Length += delta;
+    mLength += delta;
+}
+
 int PositionMap::ToUtf16(int codePointPos) const
 {
     codePointPos = std::clamp(codePointPos, 0, mLength);

@@ -17,6 +17,9 @@ public:
     // The map of text, whose first Utf16Length() units are the text this map was made from:
     // only what follows them is scanned.
     void Extend(QStringView text);
+    // The map after the units at..at+removed were replaced by added others, where neither those
+    // nor the units around them are surrogates: the pairs after them move.
+    void Splice(int at, int removed, int added);
     bool IsIdentity() const { return mPairs.empty(); }
 
     // Code-point position (0..Length) to UTF-16 position; clamped to the text.

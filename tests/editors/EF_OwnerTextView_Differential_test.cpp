@@ -736,6 +736,8 @@ std::vector<Gesture> editingTable()
                     if (QAction *clear = MainMenuBar::Instance().Lookup(QStringLiteral("EditClear")))
                         clear->trigger();
                 }},
+        click("a click before Shift+Return", {110, 70}),
+        key("Shift+Return", Qt::Key_Return, Qt::ShiftModifier),
     };
 }
 
@@ -1011,7 +1013,8 @@ TEST(EF_OwnerTextView_Differential, UndoAndRedoInALongLineOfALargeTextLeaveWhatT
         {key("Backspace again", Qt::Key_Backspace)},
         {key("Ctrl+Z after the Backspaces", Qt::Key_Z, ctrl)},
         {key("Ctrl+Shift+Z", Qt::Key_Z, ctrl | Qt::ShiftModifier), 9},
-        {Gesture{"pasted", [](Pair &, EF_Special_Styled *w) {
+        {Gesture{"pasted",
+                 [](Pair &, EF_Special_Styled *w) {
                      QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
                      QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
                  }}},

@@ -67,3 +67,26 @@ TEST(PositionMap, ExtendedPieceByPieceMapsAsTheWholeText)
             EXPECT_EQ(map.ToCodePoint(i), whole.ToCodePoint(i)) << i;
     }
 }
+
+// A map moved over a replacement of units that are no surrogates maps as one made of the new text.
+TEST(PositionMap, SplicedMapsAsTheNewText)
+{
+    const QString smiley = QStringLiteral("\U0001F600");
+    const QString text = "ab" + smiley + "cd " + smiley + smiley + " ef" + smiley;
+    struct Case {
+        int at;
+        int removed;
+        const char *inserted;
+    };
+    const Case cases[] = {{0, 0, "xyz"}, {0, 2, ""}, {4, 1, "QQQ"}, {6, 1, ""}, {11, 3, "w"}, {16, 0, "end"}};
+    for (const Case &c : cases) {
+        const QString next = QString(text).replace(c.at, c.removed, QString::fromLatin1(c.inserted));
+        PositionMap spliced(text);
+        spliced.Splice(c.at, c.removed, int(qstrlen(c.inserted)));
+        const PositionMap whole(next);
+        EXPECT_EQ(spliced.Length(), whole.Length()) << c.at;
+        EXPECT_EQ(spliced.Utf16Length(), whole.Utf16Length()) << c.at;
+        for (int i = 0; i <= whole.Utf16Length(); ++i)
+            EXPECT_EQ(spliced.ToCodePoint(i), whole.ToCodePoint(i)) << c.at << " at " << i;
+    }
+}
