@@ -19,7 +19,7 @@
 //              opened, then Page Up pressed from its end to its start in the replaced text,
 //              Page Down back, and 300 presses of Up from the end and of Down from the start
 //   hex1m      a document whose source is one line of 1 MiB of hex digits opened; then the first
-//              click into the line, a key typed inside it, Backspace and Ctrl+Z
+//              click into the line, a key typed inside it, Backspace, Ctrl+Z, Ctrl+Shift+Z
 //   x3         a source of three lines of 100K `x` opened; then a click and a key in a line
 //   min17, marks1m one line of 1.7 MB of minified code (\w+), of 1 MiB of words with combining
 //              marks: opened, then the same steps as hex1m
@@ -706,14 +706,14 @@ const std::vector<std::pair<std::string, std::string>> kOpenLines = {
     {"peak", "peak memory over the start, MB"}};
 
 // A document whose source is one long line, opened through the open queue; then the first click
-// into the line, a key typed where the click put the caret, Backspace and Ctrl+Z.
+// into the line, a key typed where the click put the caret, Backspace, Ctrl+Z and Ctrl+Shift+Z.
 void openClickAndType(const char *name, const char *title, PassMeter &meter, DocumentOpenQueue &queue,
                       const QString &file, const PattwickDocument &document, bool expectMatches, int runs)
 {
     const std::string base(name);
-    std::vector<Figures> opens, clicks, keys, backspaces, undos;
+    std::vector<Figures> opens, clicks, keys, backspaces, undos, redos;
     for (int i = 0; i < runs; ++i) {
-        Figures opened, clicked, typed, erased, undone;
+        Figures opened, clicked, typed, erased, undone, redone;
         Wnd_Main *w =
             openDocument((base + "-open").c_str(), meter, queue, file, document, expectMatches, opened);
         if (!w)
@@ -735,6 +735,10 @@ void openClickAndType(const char *name, const char *title, PassMeter &meter, Doc
         measureStep((base + "-undo").c_str(), meter, [&] { pressKey(w, Qt::Key_Z, Qt::ControlModifier); },
                     sized(before + 1), undone);
         undos.push_back(undone);
+        measureStep((base + "-redo").c_str(), meter,
+                    [&] { pressKey(w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }, sized(before),
+                    redone);
+        redos.push_back(redone);
         closeWindow(w);
     }
     printMedians(title, opens, kOpenLines);
@@ -745,6 +749,8 @@ void openClickAndType(const char *name, const char *title, PassMeter &meter, Doc
     printMedians("  Backspace after it", backspaces,
                  {{"longest", "longest pass from the key on, ms (goal <= 50)"}});
     printMedians("  Ctrl+Z after that", undos,
+                 {{"longest", "longest pass from the key on, ms (goal <= 50)"}});
+    printMedians("  Ctrl+Shift+Z after that", redos,
                  {{"longest", "longest pass from the key on, ms (goal <= 50)"}});
 }
 

@@ -5,6 +5,7 @@
 #include "core/M_TextUtils.h"
 #include "editors/LongLineLayout.h"
 #include "editors/LongLines.h"
+#include "platform/MenuDispatch.h"
 #include "platform/PositionMap.h"
 
 #include <QAction>
@@ -80,6 +81,13 @@ EF_OwnerTextView::EF_OwnerTextView(QWidget *parent) : EF_Searchable(parent), m(s
             QMetaObject::invokeMethod(this, "_q_verticalScrollbarActionTriggered", Qt::DirectConnection,
                                       Q_ARG(int, action));
     });
+    // The text control's own Cut and Delete (where no other level takes them) work at its cursor.
+    for (const char *item : {"EditCut", "EditClear"}) {
+        MenuDispatch::AddMenuHandler(this, QString::fromLatin1(item), [this] {
+            DocumentCursorNeeded();
+            return false;
+        });
+    }
 }
 
 EF_OwnerTextView::~EF_OwnerTextView() = default;
@@ -545,9 +553,15 @@ void EF_OwnerTextView::pRelayoutFrom(qsizetype topStart)
 
 EF_Special_Styled::Selection16 EF_OwnerTextView::SelectionU16() const
 {
-    if (!IsDrawing())
-        return EF_Searchable::SelectionU16();
-    return {m->anchor, m->position};
+    if (IsDrawing())
+        return {m->anchor, m->position};
+    // The caret, where the document's cursor was left behind it and not moved since.
+    if (m->own && m->docBehind) {
+        const QTextCursor cursor = textCursor();
+        if (cursor.anchor() == m->docAnchor && cursor.position() == m->docPosition)
+            return {m->anchor, m->position};
+    }
+    return EF_Searchable::SelectionU16();
 }
 
 // A selection set from outside (Select, Find, the window) leaves the view where it is, as the
@@ -572,8 +586,13 @@ void EF_OwnerTextView::pSetSelection(qsizetype anchor, qsizetype position)
     m->position = position;
     m->x = -1;
     m->pageYValid = false;
-    if (m->own)
+    // The document's cursor follows only once something reads it.
+    if (m->own && m->docFollowing > 0) {
         pSetDocumentCursor(m->anchor, m->position);
+        pNoteDocumentCursor();
+    } else if (m->own) {
+        m->docBehind = m->anchor != m->docAnchor || m->position != m->docPosition;
+    }
     viewport()->update();
     NoteSelectionMoved();
 }
@@ -607,7 +626,7 @@ void EF_OwnerTextView::pSetPrimarySelection()
     if (IsDrawing()) {
         if (m->anchor != m->position)
             clipboard->setText(pSelectedPlainText(), QClipboard::Selection);
-    } else if (textCursor().hasSelection()) {
+    } else if (SelLength() > 0) {
         clipboard->setMimeData(createMimeDataFromSelection(), QClipboard::Selection);
     }
 }
@@ -1215,7 +1234,10 @@ void EF_OwnerTextView::mouseMoveEvent(QMouseEvent *e)
             const Qt::DropAction done = moves ? drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction)
                                               : drag->exec(Qt::CopyAction, Qt::CopyAction);
             if (moves && done == Qt::MoveAction && drag->target() != viewport() && drag->target() != this)
-                InChange([&] { textCursor().removeSelectedText(); });
+                InChange([&] {
+                    DocumentCursorNeeded();
+                    textCursor().removeSelectedText();
+                });
         }
         return;
     }
@@ -1506,6 +1528,7 @@ void EF_OwnerTextView::inputMethodEvent(QInputMethodEvent *e)
         e->ignore();
         return;
     }
+    DocumentCursorNeeded();
     EF_Searchable::inputMethodEvent(e);
 }
 
@@ -1547,9 +1570,19 @@ bool EF_OwnerTextView::_EditSelectAll_Action()
 void EF_OwnerTextView::EnableMenuItems()
 {
     EF_Searchable::EnableMenuItems();
-    // Automatic enabling reads the document's selection, which a drawn text does not have.
+    // Automatic enabling reads the document's selection, which a drawn text does not have and
+    // a cursor left behind the caret does not hold yet.
     if (IsDrawing() && SelLength() > 0) {
         if (QAction *copy = MenuItem(QStringLiteral("EditCopy")))
             copy->setEnabled(true);
+    }
+    if (m->own && m->docBehind) {
+        const bool selected = SelLength() > 0;
+        if (QAction *copy = MenuItem(QStringLiteral("EditCopy")))
+            copy->setEnabled(selected);
+        for (const char *name : {"EditCut", "EditClear"}) {
+            if (QAction *item = MenuItem(QString::fromLatin1(name)))
+                item->setEnabled(selected && !ReadOnly());
+        }
     }
 }

@@ -76,6 +76,7 @@ protected:
     void SetSelectionU16(qsizetype anchor, qsizetype position) override;
     void DefaultKeyAction(QKeyEvent *e) override;
     bool FocusReachesTextControl(bool gotFocus) override;
+    void DocumentCursorNeeded() override;
     void EnableMenuItems() override;
 
     void paintEvent(QPaintEvent *e) override;
@@ -167,6 +168,7 @@ private:
     void pLeaveOwnLayout();
     void pSyncOwnText();
     void pSetDocumentCursor(qsizetype anchor, qsizetype position);
+    void pNoteDocumentCursor();
     QFont pPieceFont(qsizetype from) const;
     void pAsQtScrolls(const std::function<void()> &f);
     void pFocusTextControl(bool focused);

@@ -125,6 +125,9 @@ void EF_OwnerTextView::pOnDocumentChange(int from, int removed, int added)
             m->changes.Take(from, removed, added, TextView().size());
             m->changedRevision = TextRevision();
         }
+        // The caret follows the document's cursor after a change made elsewhere, wherever that
+        // cursor is; an edit made here sets the caret itself.
+        m->docAnchor = -1;
         // Where the top line starts, from the layouts made for the text before the change.
         if (m->ownTop < 0) {
             const auto laidOut = m->layouts.find({m->top.para, m->top.piece});
@@ -193,12 +196,17 @@ void EF_OwnerTextView::pEnterOwnLayout()
     m->x = -1;
     m->pageYValid = false;
     m->barsDirty = true;
+    // The caret starts from the document's cursor.
+    m->docAnchor = -1;
+    m->docBehind = false;
     viewport()->update();
 }
 
 void EF_OwnerTextView::pLeaveOwnLayout()
 {
     const qsizetype top = std::max<qsizetype>(0, m->ownTop);
+    // The ordinary field goes on from the caret; the line is short now.
+    DocumentCursorNeeded();
     m->own = false;
     m->changes.Forget();
     m->starts.assign(1, 0);
@@ -239,9 +247,15 @@ void EF_OwnerTextView::pSyncOwnText()
         return;
     const QTextCursor cursor = textCursor();
     const QStringView text = TextView();
+    // Moved from outside (a cursor set on the document, an edit through it): the caret follows.
+    const bool moved = cursor.anchor() != m->docAnchor || cursor.position() != m->docPosition;
+    if (moved) {
+        m->docAnchor = cursor.anchor();
+        m->docPosition = cursor.position();
+        m->docBehind = false;
+    }
     if (m->ownRevision == TextRevision()) {
-        // Moved from outside (a cursor set on the document): the caret follows.
-        if (cursor.anchor() != m->anchor || cursor.position() != m->position) {
+        if (moved) {
             m->anchor = std::clamp<qsizetype>(cursor.anchor(), 0, text.size());
             m->position = std::clamp<qsizetype>(cursor.position(), 0, text.size());
             m->x = -1;
@@ -264,8 +278,10 @@ void EF_OwnerTextView::pSyncOwnText()
         return;
     }
     m->directions.clear();
-    m->anchor = std::clamp<qsizetype>(cursor.anchor(), 0, text.size());
-    m->position = std::clamp<qsizetype>(cursor.position(), 0, text.size());
+    // An edit made here (the caret set after it) left the document's cursor where it was.
+    m->anchor = std::clamp<qsizetype>(moved ? cursor.anchor() : m->anchor, 0, text.size());
+    m->position = std::clamp<qsizetype>(moved ? cursor.position() : m->position, 0, text.size());
+    m->docBehind = m->anchor != m->docAnchor || m->position != m->docPosition;
     m->x = -1;
     m->pageYValid = false;
     m->top = {};
@@ -318,6 +334,28 @@ void EF_OwnerTextView::pSetDocumentCursor(qsizetype anchor, qsizetype position)
     c.setPosition(int(position), QTextCursor::KeepAnchor);
     c.endEditBlock();
     pAsQtScrolls([&] { setTextCursor(c); });
+}
+
+// The document's cursor as it is now, taken as where it was left.
+void EF_OwnerTextView::pNoteDocumentCursor()
+{
+    const QTextCursor cursor = textCursor();
+    m->docAnchor = cursor.anchor();
+    m->docPosition = cursor.position();
+    m->docBehind = m->own && (m->anchor != m->docAnchor || m->position != m->docPosition);
+}
+
+// The text control reads its cursor next (an edit it makes, a paste, Cut): it goes to the caret.
+// Qt analyses the caret's whole line there, once for each revision of the text.
+void EF_OwnerTextView::DocumentCursorNeeded()
+{
+    if (!m->own)
+        return;
+    pSyncOwnText();
+    if (!m->own || !m->docBehind)
+        return;
+    pSetDocumentCursor(m->anchor, m->position);
+    pNoteDocumentCursor();
 }
 
 // Runs f, in which the base class scrolls by its own document: the view stays where it is here.
@@ -378,23 +416,37 @@ void EF_OwnerTextView::pOwnEditKey(QKeyEvent *e)
         ours = false;
     }
     if (!ours) {
+        // A modifier, a lock or a function key alone does nothing at the text control's cursor.
+        const int k = e->key();
+        const bool inert = (k >= Qt::Key_Shift && k <= Qt::Key_ScrollLock) ||
+                           (k >= Qt::Key_F1 && k <= Qt::Key_F35) || k == Qt::Key_Super_L ||
+                           k == Qt::Key_Super_R || k == Qt::Key_Hyper_L || k == Qt::Key_Hyper_R ||
+                           k == Qt::Key_AltGr || k == Qt::Key_Escape;
+        if (!inert)
+            DocumentCursorNeeded();
         pAsQtScrolls([&] { EF_Searchable::DefaultKeyAction(e); });
     } else {
         e->accept();
         if (from == to && text.isEmpty() && !block)
             return;
-        const QTextCursor caret = textCursor();
         QTextCursor edit(document());
         edit.beginEditBlock();
+        // The formats at the caret, as the document's cursor there would give them.
+        edit.setPosition(int(at));
+        const QTextCharFormat format = edit.charFormat();
+        const QTextBlockFormat blockFormat = edit.blockFormat();
         edit.setPosition(int(from));
         edit.setPosition(int(to), QTextCursor::KeepAnchor);
         if (from != to)
             edit.removeSelectedText();
         if (block)
-            edit.insertBlock(caret.blockFormat(), caret.charFormat());
+            edit.insertBlock(blockFormat, format);
         else if (!text.isEmpty())
-            edit.insertText(text, caret.charFormat());
+            edit.insertText(text, format);
         edit.endEditBlock();
+        // The caret after the edit; the document's cursor stays where the edit left it.
+        m->anchor = m->position = from + (block ? 1 : text.size());
+        pNoteDocumentCursor();
     }
     pSyncOwnText();
     if (!m->own)
@@ -414,6 +466,8 @@ bool EF_OwnerTextView::pOwnMouseRelease(QMouseEvent *e)
     if (ReadOnly() || !clipboard->supportsSelection())
         return true;
     const QMimeData *data = clipboard->mimeData(QClipboard::Selection);
+    ++m->docFollowing;
+    const auto followed = qScopeGuard([this] { --m->docFollowing; });
     InChange([&] {
         pMoveTo(pHit(e->position()), false);
         if (data)
@@ -467,6 +521,9 @@ void EF_OwnerTextView::dropEvent(QDropEvent *e)
     }
     const qsizetype at = pHit(e->position());
     const bool within = e->source() == this || e->source() == viewport();
+    DocumentCursorNeeded();
+    ++m->docFollowing;
+    const auto followed = qScopeGuard([this] { --m->docFollowing; });
     pAsQtScrolls([&] {
         InChange([&] {
             QTextCursor insertion(document());

@@ -205,4 +205,13 @@ struct EF_OwnerTextView::State {
     // edit by what the edit changed; and the text's revision after the last change taken.
     OwnerTextViewParts::TextChanges changes;
     quint64 changedRevision = 0;
+    // While the lines are laid out here, the document's cursor is left behind the caret (setting
+    // it makes Qt analyse the caret's whole line) until something reads it: where it was last
+    // left or seen, and whether the caret has moved from there.
+    qsizetype docAnchor = 0;
+    qsizetype docPosition = 0;
+    bool docBehind = false;
+    // While the text control edits at its cursor (a drop, a paste by the middle button), the
+    // cursor follows every selection set.
+    int docFollowing = 0;
 };

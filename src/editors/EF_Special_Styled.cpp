@@ -16,6 +16,7 @@
 #include "platform/PositionMap.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include <QAbstractTextDocumentLayout>
@@ -106,6 +107,8 @@ struct EF_Special_Styled::Private final : UndoHistory::Subject {
     // False once a change other than an append leaves mPositions describing no prefix of the
     // text; while true, appends extend the map rather than scan the text again.
     mutable bool mPositionsPrefix = true;
+    // The whole text an undo's splice makes (its record's, shared rather than copied again).
+    const QString *mSplicedTo = nullptr;
     int mStylingDepth = 0;
     int mChangeDepth = 0;
     bool mTextChangePending = false;
@@ -406,6 +409,14 @@ void EF_Special_Styled::pOnContentsChange(int position, int removed, int added)
         } else if (cutRemoved == inserted.size() &&
                    QStringView(d->mText.Own()).mid(position, cutRemoved) == QStringView(inserted)) {
             changed = false;
+        } else if (d->mSplicedTo && d->mSplicedTo->size() == docLength &&
+                   QStringView(*d->mSplicedTo).mid(position, inserted.size()) == QStringView(inserted)) {
+            // What the splice was made from: that text is shared, not this one copied.
+            mapped = d->mPositionsRevision == d->mRevision && d->mPositionsPrefix &&
+                     d->mPositions.Utf16Length() == oldLength;
+            d->mText.Own() = *d->mSplicedTo;
+            if (mapped)
+                d->mPositions.Replace(position, cutRemoved, int(inserted.size()), pTextView());
         } else {
             appended = position == oldLength && cutRemoved == 0;
             d->mText.Replace(position, cutRemoved, inserted);
@@ -607,6 +618,7 @@ void EF_Special_Styled::SetSelText(const QString &text)
             pSetTextSilently(whole);
             SetSelectionU16(s.anchor, s.position);
         }
+        DocumentCursorNeeded();
         QTextCursor c = textCursor();
         c.insertText(text);
         setTextCursor(c);
@@ -737,6 +749,24 @@ void EF_Special_Styled::pRestore(const std::shared_ptr<Obj_Undo_Rec> &record, st
         after();
         return;
     }
+    // A step that changed a little of a large text (typing, a deletion) changes only that back.
+    bool spliced = false;
+    {
+        auto done = qScopeGuard([this] { SetPerformingUndoOrRedo(false); });
+        InChange([&] {
+            spliced = pRestoreByDifference(record->Text);
+            if (spliced)
+                record->RestoreView(*this, true);
+        });
+        if (spliced)
+            d->mHistory.Restored(record);
+        else
+            done.dismiss();
+    }
+    if (spliced) {
+        after();
+        return;
+    }
     // Undoing stays under way until all of the text is in: its change keeps the redo history and
     // saves no step.
     try {
@@ -755,6 +785,67 @@ void EF_Special_Styled::pRestore(const std::shared_ptr<Obj_Undo_Rec> &record, st
     }
 }
 
+// Puts text in by replacing only the stretch where it differs from the field's, where that
+// stretch is small and holds no line break on either side: the rest keeps its layout and styles,
+// as after the edit being undone. False where it would not be that small change.
+bool EF_Special_Styled::pRestoreByDifference(const QString &text)
+{
+    if (d->mText.IsDrawn())
+        return false;
+    const QStringView now = pTextView();
+    if (now.size() != document()->characterCount() - 1)
+        return false;
+    // Compared a block at a time first: a pass over tens of megabytes.
+    constexpr qsizetype kBlock = 4096;
+    const auto same = [](const QChar *a, const QChar *b, qsizetype n) {
+        return std::memcmp(a, b, size_t(n) * sizeof(QChar)) == 0;
+    };
+    const qsizetype common = std::min(now.size(), text.size());
+    const QChar *a = now.data();
+    const QChar *b = text.constData();
+    qsizetype head = 0;
+    while (head + kBlock <= common && same(a + head, b + head, kBlock))
+        head += kBlock;
+    while (head < common && a[head] == b[head])
+        ++head;
+    const QChar *aEnd = a + now.size();
+    const QChar *bEnd = b + text.size();
+    qsizetype tail = 0;
+    while (tail + kBlock <= common - head && same(aEnd - tail - kBlock, bEnd - tail - kBlock, kBlock))
+        tail += kBlock;
+    while (tail < common - head && aEnd[-1 - tail] == bEnd[-1 - tail])
+        ++tail;
+    // Never between the halves of a surrogate pair.
+    if (head > 0 && now[head - 1].isHighSurrogate())
+        --head;
+    if (tail > 0 && now[now.size() - tail].isLowSurrogate())
+        --tail;
+    const QStringView removed = now.mid(head, now.size() - tail - head);
+    const QStringView inserted = QStringView(text).mid(head, text.size() - tail - head);
+    if (removed.isEmpty() && inserted.isEmpty())
+        return false;
+    if (pPutsLarge(removed.size()) || pPutsLarge(inserted.size()))
+        return false;
+    const auto breaks = [](QStringView part) {
+        return std::any_of(part.begin(), part.end(), [](QChar c) {
+            return IsLineBreak(c) || c == QChar::LineSeparator || c == QLatin1Char('\n');
+        });
+    };
+    if (breaks(removed) || breaks(inserted))
+        return false;
+    QTextCursor c(document());
+    c.beginEditBlock();
+    c.setPosition(int(head));
+    // The inserted characters take the format there, as typed ones do.
+    const QTextCharFormat format = c.charFormat();
+    c.setPosition(int(head + removed.size()), QTextCursor::KeepAnchor);
+    c.insertText(inserted.toString(), format);
+    d->mSplicedTo = &text;
+    const auto done = qScopeGuard([this] { d->mSplicedTo = nullptr; });
+    c.endEditBlock();
+    return true;
+}
+
 void EF_Special_Styled::SetTextPutter(qsizetype minLength, TextPutter putter)
 {
     d->mPutterMinLength = minLength;
@@ -771,8 +862,11 @@ bool EF_Special_Styled::CutLargeSelection(bool toClipboard)
     const Selection16 s = SelectionU16();
     const qsizetype from = std::min(s.anchor, s.position);
     const qsizetype to = std::max(s.anchor, s.position);
-    if (ReadOnly() || !pPutsLarge(to - from))
+    if (ReadOnly() || !pPutsLarge(to - from)) {
+        // The text control's own Cut or Delete follows.
+        DocumentCursorNeeded();
         return false;
+    }
     if (toClipboard)
         QGuiApplication::clipboard()->setText(
             PlainTextMimeData::ClipboardText(pTextView().mid(from, to - from)));
@@ -1396,6 +1490,7 @@ void EF_Special_Styled::keyPressEvent(QKeyEvent *e)
             // A line break is a line break: no soft line separator.
             QKeyEvent plain(e->type(), e->key(), e->modifiers() & ~Qt::ShiftModifier, e->text(),
                             e->isAutoRepeat(), ushort(e->count()));
+            DocumentCursorNeeded();
             QPlainTextEdit::keyPressEvent(&plain);
             return;
         }
@@ -1510,11 +1605,11 @@ QMimeData *EF_Special_Styled::createMimeDataFromSelection() const
         ++d->mDragsStarted;
     // Qt's own copies the selection into a document fragment first, a pass in proportion to it at
     // every step of a selection by keys; the field hands out plain text only.
-    const QTextCursor c = textCursor();
-    if (!c.hasSelection())
+    const Selection16 s = SelectionU16();
+    if (s.anchor == s.position)
         return new PlainTextMimeData(QString(), 0, 0);
     // The text shares the field's, whose positions are the document's (one unit for each break).
-    return new PlainTextMimeData(Text(), c.selectionStart(), c.selectionEnd());
+    return new PlainTextMimeData(Text(), std::min(s.anchor, s.position), std::max(s.anchor, s.position));
 }
 
 // Middle-click paste and dropped text go through the editor's own paste.

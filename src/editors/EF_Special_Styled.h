@@ -269,6 +269,9 @@ protected:
     virtual void DefaultKeyAction(QKeyEvent *e);
     // Whether a focus change reaches Qt's text control (its caret and its blinking).
     virtual bool FocusReachesTextControl(bool gotFocus);
+    // Called before the text control's cursor is used for the selection: a field that lets it
+    // lag behind its own caret brings it there.
+    virtual void DocumentCursorNeeded() {}
 
     bool event(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
@@ -309,6 +312,7 @@ private:
     // Delete or a word's deletion: the rest goes in through the putter.
     bool pTypeOverLargeSelection(QKeyEvent *e);
     void pRestore(const std::shared_ptr<Obj_Undo_Rec> &record, std::function<void()> after);
+    bool pRestoreByDifference(const QString &text);
     bool pHandleStandardEditKey(QKeyEvent *e);
     void pRegisterMenuHandlers();
     void pEnterChange();

@@ -3,9 +3,12 @@
 // same caret, selection, first visible line and (on X11) primary selection.
 #include "editors/EF_OwnerTextView.h"
 #include "editors/LongLines.h"
+#include "menus/MainMenuBar.h"
+#include "platform/MenuDispatch.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
@@ -523,6 +526,26 @@ std::vector<Text> longLines()
     };
 }
 
+// On a long line (the text's second) the same caret and selection as the ordinary field, and
+// within the first three pieces (past them the pieces wrap their own way) the same first visible
+// position where view is set; the same primary selection; and nothing laid the line out whole.
+void expectSamePlaceInALongLine(const Pair &pair, const std::string &what, bool view)
+{
+    const Place viewPlace = pair.viewPlace();
+    const Place fieldPlace = pair.fieldPlace();
+    if (view && fieldPlace.position < 3 * LongLines::kViewPiece) {
+        EXPECT_EQ(viewPlace, fieldPlace) << what;
+    } else {
+        EXPECT_EQ(std::make_pair(viewPlace.anchor, viewPlace.position),
+                  std::make_pair(fieldPlace.anchor, fieldPlace.position))
+            << what;
+    }
+    EXPECT_EQ(pair.viewPrimary, pair.fieldPrimary) << what;
+    if (pair.view->LaysOutOwnText()) {
+        EXPECT_EQ(pair.view->document()->findBlockByNumber(1).layout()->lineCount(), 0) << what;
+    }
+}
+
 } // namespace
 
 // A line over 64K is wrapped in pieces laid out alone. Every vertical key goes on from each piece
@@ -699,6 +722,22 @@ std::vector<Gesture> editingTable()
                     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
                     QApplication::sendEvent(w->viewport(), &drop);
                 }},
+        // What the text control does at its cursor, right after the caret moved.
+        click("a click before a selection", {60, 30}),
+        key("Shift+Right", Qt::Key_Right, Qt::ShiftModifier),
+        key("Ctrl+X", Qt::Key_X, ctrl),
+        click("a click before a paste", {100, 50}),
+        key("Ctrl+V", Qt::Key_V, ctrl),
+        click("a click before Edit > Delete", {80, 40}),
+        click("Shift+click", {130, 60}, Qt::ShiftModifier),
+        Gesture{"Edit > Delete",
+                [](Pair &, EF_Special_Styled *) {
+                    MenuDispatch::EnableMenuItems();
+                    if (QAction *clear = MainMenuBar::Instance().Lookup(QStringLiteral("EditClear")))
+                        clear->trigger();
+                }},
+        click("a click before Shift+Return", {110, 70}),
+        key("Shift+Return", Qt::Key_Return, Qt::ShiftModifier),
     };
 }
 
@@ -762,27 +801,13 @@ TEST(EF_OwnerTextView_Differential, OnALongLineTheFieldLeavesWhatTheOrdinaryFiel
     for (const Text &t : longLines()) {
         Pair pair(t.text, LongLines::kViewLaidOutWhole);
         ASSERT_TRUE(pair.view->LaysOutOwnText()) << t.name;
-        const auto longBlock = [&] { return pair.view->document()->findBlockByNumber(1); };
         pair.both([](EF_Special_Styled *w) { QTest::keyClick(w, Qt::Key_Home, Qt::ControlModifier); });
         pair.both([](EF_Special_Styled *w) { QTest::keyClick(w, Qt::Key_Down); });
         for (const Gesture &g : gestures) {
             pair.both([&](EF_Special_Styled *w) { g.run(pair, w); });
             ASSERT_TRUE(pair.view->Text() == pair.field->Text()) << t.name << ": " << g.name;
             // A word move over a line of digits goes to its end, where the pieces wrap their own way.
-            const Place view = pair.viewPlace();
-            const Place field = pair.fieldPlace();
-            if (field.position < 3 * LongLines::kViewPiece) {
-                EXPECT_EQ(view, field) << t.name << ": " << g.name;
-            } else {
-                EXPECT_EQ(std::make_pair(view.anchor, view.position),
-                          std::make_pair(field.anchor, field.position))
-                    << t.name << ": " << g.name;
-            }
-            EXPECT_EQ(pair.viewPrimary, pair.fieldPrimary) << t.name << ": " << g.name;
-            // Nothing laid the line out whole.
-            if (pair.view->LaysOutOwnText()) {
-                EXPECT_EQ(longBlock().layout()->lineCount(), 0) << t.name << ": " << g.name;
-            }
+            expectSamePlaceInALongLine(pair, std::string(t.name) + ": " + g.name, true);
         }
     }
 }
@@ -954,6 +979,82 @@ TEST(EF_OwnerTextView_Differential, EditingKeysInALongLineOfAnyCharacters)
             EXPECT_EQ(std::make_pair(pair.viewPlace().anchor, pair.viewPlace().position),
                       std::make_pair(pair.fieldPlace().anchor, pair.fieldPlace().position))
                 << row.name << ": " << g.name;
+        }
+    }
+}
+
+// In a line of 200,000 characters of a text the fields put in whole by a putter (as the source
+// field's fill does): the first click and the keys after it, Undo and Redo of typing, of
+// Backspaces and of a paste, and of Select All + Delete, leave the same text, caret, selection
+// and view as the ordinary field, the text an undo brings back is the one before the step, and
+// Qt never lays the long line out.
+TEST(EF_OwnerTextView_Differential, UndoAndRedoInALongLineOfALargeTextLeaveWhatTheOrdinaryFieldLeaves)
+{
+    QApplication::setCursorFlashTime(0);
+    const auto ctrl = Qt::KeyboardModifiers(Qt::ControlModifier);
+    const auto typed = [](const char *name, const char *text) {
+        return Gesture{
+            name, [text](Pair &, EF_Special_Styled *w) { QTest::keyClicks(w, QString::fromUtf8(text)); }};
+    };
+    struct Row {
+        Gesture gesture;
+        int sameTextAsBefore = -1; // the row whose text before it this one brings back
+        bool wholeText = false;    // the text put in whole: the ordinary field shows it anew
+    };
+    const std::vector<Row> rows = {
+        {click("the first click", {60, 40})},
+        {key("Right", Qt::Key_Right)},
+        {typed("typed", "xyz")},
+        {key("Ctrl+Z", Qt::Key_Z, ctrl), 2},
+        {key("Ctrl+Y", Qt::Key_Y, ctrl), 3},
+        {click("a click further down", {150, 100})},
+        {key("Ctrl+Right", Qt::Key_Right, ctrl)},
+        {key("Backspace", Qt::Key_Backspace)},
+        {key("Backspace again", Qt::Key_Backspace)},
+        {key("Ctrl+Z after the Backspaces", Qt::Key_Z, ctrl)},
+        {key("Ctrl+Shift+Z", Qt::Key_Z, ctrl | Qt::ShiftModifier), 9},
+        {Gesture{"pasted",
+                 [](Pair &, EF_Special_Styled *w) {
+                     QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+                     QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+                 }}},
+        {key("Ctrl+Z after the paste", Qt::Key_Z, ctrl), 11},
+        {key("Ctrl+Y after the paste", Qt::Key_Y, ctrl), 12},
+        {key("Select All", Qt::Key_A, ctrl)},
+        {key("Delete", Qt::Key_Delete), -1, true},
+        {key("Ctrl+Z after the Delete", Qt::Key_Z, ctrl), 15, true},
+        {key("Ctrl+Y after the Delete", Qt::Key_Y, ctrl), 16, true},
+        {key("Ctrl+Z again", Qt::Key_Z, ctrl), 15, true},
+    };
+    // As the window's putter does for a text it puts in at once.
+    const auto putAtOnce = [](EF_Special_Styled *w) {
+        w->SetTextPutter(1 << 16, [w](SplicedText text, std::function<void(bool)> done) {
+            w->SetDisableTextChange(true);
+            w->SetDisableSelChange(true);
+            w->SetText(text.Whole());
+            w->SetDisableSelChange(false);
+            w->SetDisableTextChange(false);
+            done(true);
+        });
+    };
+    for (const Text &t : longLines()) {
+        Pair pair(t.text, LongLines::kViewLaidOutWhole);
+        ASSERT_TRUE(pair.view->LaysOutOwnText()) << t.name;
+        putAtOnce(pair.view);
+        putAtOnce(pair.field);
+        pair.both([](EF_Special_Styled *w) { QTest::keyClick(w, Qt::Key_Home, Qt::ControlModifier); });
+        pair.both([](EF_Special_Styled *w) { QTest::keyClick(w, Qt::Key_Down); });
+        std::vector<QString> textBefore;
+        for (const Row &row : rows) {
+            const Gesture &g = row.gesture;
+            textBefore.push_back(pair.field->Text());
+            pair.both([&](EF_Special_Styled *w) { g.run(pair, w); });
+            ASSERT_TRUE(pair.view->Text() == pair.field->Text()) << t.name << ": " << g.name;
+            if (row.sameTextAsBefore >= 0) {
+                EXPECT_TRUE(pair.view->Text() == textBefore[size_t(row.sameTextAsBefore)])
+                    << t.name << ": " << g.name;
+            }
+            expectSamePlaceInALongLine(pair, std::string(t.name) + ": " + g.name, !row.wholeText);
         }
     }
 }

@@ -160,6 +160,82 @@ TEST(EF_Special_Styled, TypingIsOneUndoStepAndRedoComesBack)
     EXPECT_TRUE(w.editor->EnableUndoMenu());
 }
 
+// Undo and Redo in a text large enough to go in through the putter: a step that changed a few
+// characters of a line changes only those back, with the caret where it was; a step that changed
+// a line break puts the whole text in through the putter.
+TEST(EF_Special_Styled, UndoAndRedoInALargeTextPutInOnlyWhatTheStepChanged)
+{
+    QString words;
+    while (words.size() < 3000)
+        words += QStringLiteral("word ");
+    const QString start = words + "\r" + kSmiley + words;
+    const int smiley = int(words.size()) + 1; // in code points
+    struct Row {
+        const char *name;
+        int selStart;
+        int selLength;
+        std::function<void(Window &)> edit;
+        int puts; // by the undo and the redo
+    };
+    const std::vector<Row> rows = {
+        {"typing in the line", 10, 0, [](Window &w) { typeText(w.editor, QStringLiteral("xyz")); }, 0},
+        {"a Backspace", 10, 0, [](Window &w) { w.key(Qt::Key_Backspace); }, 0},
+        {"a surrogate pair typed over another", smiley, 1,
+         [](Window &w) { typeText(w.editor, QString::fromUcs4(U"\U0001F601")); }, 0},
+        {"Return", 10, 0, [](Window &w) { w.key(Qt::Key_Return); }, 2},
+        {"a Backspace over the line break", smiley, 0, [](Window &w) { w.key(Qt::Key_Backspace); }, 2},
+    };
+    // What the undo and the redo leave, and the texts put in whole meanwhile.
+    struct After {
+        QString undone;
+        std::pair<int, int> undoneSelection;
+        QString redone;
+        std::pair<int, int> redoneSelection;
+        int puts = 0;
+    };
+    const auto run = [&](const Row &row, bool putter) {
+        Window w;
+        w.editor->Event_Open();
+        After after;
+        if (putter) {
+            w.editor->SetTextPutter(1000, [&](SplicedText text, std::function<void(bool)> done) {
+                ++after.puts;
+                w.editor->SetDisableTextChange(true);
+                w.editor->SetDisableSelChange(true);
+                w.editor->SetText(text.Whole());
+                w.editor->SetDisableSelChange(false);
+                w.editor->SetDisableTextChange(false);
+                done(true);
+            });
+        }
+        w.editor->LoadTextWithLF(start);
+        w.editor->ResetUndoHistory();
+        w.editor->Select(row.selStart, row.selLength);
+        row.edit(w);
+        const QString edited = w.editor->Text();
+        EXPECT_NE(edited, start) << row.name;
+        w.key(Qt::Key_Z, Qt::ControlModifier);
+        after.undone = w.editor->Text();
+        after.undoneSelection = {w.editor->SelStart(), w.editor->SelLength()};
+        w.key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        after.redone = w.editor->Text();
+        after.redoneSelection = {w.editor->SelStart(), w.editor->SelLength()};
+        EXPECT_EQ(after.redone, edited) << row.name;
+        EXPECT_TRUE(w.editor->EnableUndoMenu()) << row.name;
+        return after;
+    };
+    for (const Row &row : rows) {
+        // Against the same steps put back at once (no putter).
+        const After large = run(row, true);
+        const After atOnce = run(row, false);
+        EXPECT_EQ(large.undone, start) << row.name;
+        EXPECT_EQ(large.undoneSelection, atOnce.undoneSelection) << row.name;
+        EXPECT_EQ(large.redone, atOnce.redone) << row.name;
+        EXPECT_EQ(large.redoneSelection, atOnce.redoneSelection) << row.name;
+        EXPECT_EQ(large.puts, row.puts) << row.name;
+    }
+}
+
 TEST(EF_Special_Styled, SpacesAndDeletionsStartNewUndoSteps)
 {
     Window w;
