@@ -67,11 +67,11 @@ QString OwnerTextState::Read(qsizetype from, qsizetype to) const
     return out;
 }
 
-void OwnerTextState::StartOwner(const QString &text, bool drawn)
+void OwnerTextState::StartOwner(const QString &text, bool drawn, qsizetype in)
 {
     mOwn.clear();
     mOwner = text;
-    mLength = 0;
+    mLength = std::clamp<qsizetype>(in, 0, text.size());
     mAppending = 0;
     mCrKept = false;
     mMode = drawn ? Mode::Drawn : Mode::InDocument;
