@@ -27,6 +27,7 @@ constexpr qsizetype kLongLine = EF_Special_Styled::kLongLine;
 SlicedTextFill::SlicedTextFill(EF_Special_Styled *field)
     : QObject(field), mField(field), mTimer(new QTimer(this))
 {
+    mSliceMicroseconds = kSliceMicroseconds;
     mTimer->setSingleShot(true);
     mTimer->setInterval(1);
     SliceScheduler::Connect(mTimer, this, [this] { pSlice(false); });
@@ -90,6 +91,9 @@ void SlicedTextFill::Insert(SplicedText text)
     mLongStart = mLongEnd = 0;
     mOwnerText = false;
     mContinues = true;
+    // Shorter slices: the document's own tables, large from the start here, grow by a copy of
+    // themselves (tens of milliseconds) inside a piece now and then, which no piece can foresee.
+    mSliceMicroseconds = kSliceMicroseconds / 2;
     mHeldRevision = mField->TextRevision();
     mFilling = true;
     mTimer->start();
@@ -104,6 +108,7 @@ void SlicedTextFill::Stop()
     mAt = 0;
     mLongStart = mLongEnd = 0;
     mContinues = false;
+    mSliceMicroseconds = kSliceMicroseconds;
 }
 
 // Appends the next n units of the text at the end, those of a long line in a format that Qt
@@ -197,7 +202,7 @@ void SlicedTextFill::pSlice(bool onePiece)
     if (mContinues) {
         // What the document holds is written out first, a slice's worth at a time (megabytes of
         // fresh memory), and then read by the field from here.
-        while (mSplice.Written() < mAt && Clock::Microseconds() - started < kSliceMicroseconds)
+        while (mSplice.Written() < mAt && Clock::Microseconds() - started < mSliceMicroseconds)
             pWrite(std::min(mAt, mSplice.Written() + 16 * kPiece));
         if (mSplice.Written() < mAt) {
             mTimer->start();
@@ -276,7 +281,7 @@ void SlicedTextFill::pSlice(bool onePiece)
                 n -= before;
             }
             pAppend(end, n, longFrom >= 0);
-            if (onePiece || Clock::Microseconds() - started >= kSliceMicroseconds)
+            if (onePiece || Clock::Microseconds() - started >= mSliceMicroseconds)
                 break;
         }
         pPutCaretBack(anchor, position);

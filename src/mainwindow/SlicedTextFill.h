@@ -29,7 +29,8 @@ public:
     void Start(SplicedText text);
     // A spliced text of what the field holds (its Old(), written with CR breaks): text put in
     // after its end, nothing taken out, goes in there, and the document keeps what it holds;
-    // any other goes in whole (Start). Nothing goes in before the timer's first slice.
+    // any other goes in whole (Start). Nothing goes in before the timer's first slice; its
+    // slices take half the time of the others.
     void Insert(SplicedText text);
     // Stops a fill under way; the field keeps what it has.
     void Stop();
@@ -65,4 +66,5 @@ private:
     // that is written.
     bool mContinues = false;
     quint64 mHeldRevision = 0;
+    double mSliceMicroseconds = 0;
 };
