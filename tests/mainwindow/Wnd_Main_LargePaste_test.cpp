@@ -229,6 +229,8 @@ TEST_F(WndMainLargePasteTest, ALargePasteGivesTheTextCaretAndUndoOfTheWholeTextP
         {"at the end, an LF first after a CR", lines, -1, 0, "\n" + pasted, false},
         {"at the end of a long line", lines + longLine, -1, 0, pasted, false},
         {"at the end, making the last line long", lines + "x", -1, 0, longLine + pasted, false},
+        {"at the end, a line the field lays out itself", lines, -1, 0,
+         "x\n" + QString(70000, QLatin1Char('h')) + "\n" + pasted, true},
         {"at the start", lines, 0, 0, pasted, false},
         {"in the middle", lines, 1000, 0, pasted, false},
         {"over a selection at the end", lines + "last", 10, -1, pasted, false},
@@ -261,6 +263,7 @@ TEST_F(WndMainLargePasteTest, ALargePasteGivesTheTextCaretAndUndoOfTheWholeTextP
         const int caret = PositionMap::CodePointLength(expected.left(from16 + asRead(c.pasted).size()));
         EXPECT_EQ(field->SelStart(), caret);
         EXPECT_EQ(field->SelLength(), 0);
+        EXPECT_TRUE(field->viewport()->rect().contains(field->cursorRect().center())) << "the caret in view";
         if (c.keepsDocument) {
             EXPECT_EQ(field->TextView().data(), field->Text().constData()) << "read without a copy";
         }
