@@ -13,8 +13,11 @@ public:
     SplicedText() = default;
     // A text already whole: nothing to write.
     SplicedText(const QString &whole); // NOLINT(google-explicit-constructor)
-    // old with its units from..to replaced by inserted.
-    SplicedText(const QString &old, qsizetype from, qsizetype to, const QString &inserted);
+    // old with its units from..to replaced by inserted. With crBreaks (for an inserted text with
+    // no CR, and an old one whose breaks are all CR, as a field reads its text), each line break
+    // of inserted is written as CR, the whole then read as the field reads it: an LF first after
+    // a CR stays, the end of a CR LF pair, one break in a document.
+    SplicedText(const QString &old, qsizetype from, qsizetype to, const QString &inserted, bool crBreaks = false);
     SplicedText(SplicedText &&) noexcept = default;
     SplicedText &operator=(SplicedText &&) noexcept = default;
     SplicedText(const SplicedText &) = delete;
@@ -44,4 +47,5 @@ private:
     qsizetype mFrom = 0;
     qsizetype mTo = 0;
     qsizetype mWritten = 0;
+    bool mCrBreaks = false;
 };

@@ -215,6 +215,12 @@ void EF_Special_Styled::SetOwnerText(const QString &text)
     d->mText.StartOwner(text, DrawsOwnerText());
 }
 
+void EF_Special_Styled::ContinueOwnerText(const QString &text, qsizetype in)
+{
+    Q_ASSERT(!DrawsOwnerText() && in <= document()->characterCount() - 1);
+    d->mText.StartOwner(text, false, in);
+}
+
 void EF_Special_Styled::AppendOwnerText(qsizetype n)
 {
     AppendOwnerText(n, QTextCharFormat());
@@ -892,7 +898,9 @@ void EF_Special_Styled::pPutReplacingSelection(const QString &inserted)
         return;
     }
     // Written as the putter reads it, not made whole here.
-    SplicedText next(Text(), std::min(s.anchor, s.position), std::max(s.anchor, s.position), inserted);
+    // Its breaks written as the field reads them, so that the field can read the new text as it is.
+    SplicedText next(Text(), std::min(s.anchor, s.position), std::max(s.anchor, s.position), inserted,
+                     !inserted.contains(QLatin1Char('\r')));
     d->mPutter(std::move(next), [this, caret16](bool) {
         Select(Positions().ToCodePoint(int(caret16)), 0);
         ScrollSelectionIntoView();
@@ -1379,7 +1387,9 @@ void EF_Special_Styled::Paste(const QString &text)
         return;
     const int start = SelStart();
     // Clipboard text arrives decoded, so there is no encoding to guess and no mark to drop.
-    const QString inserted = ReplaceLineEndings(text, QStringLiteral("\n"));
+    // A text without a CR is as it reads (a pass over megabytes otherwise).
+    const QString inserted =
+        text.contains(QLatin1Char('\r')) ? ReplaceLineEndings(text, QStringLiteral("\n")) : text;
     if (!ReadOnly() && pPutsLarge(inserted.size())) {
         pPutReplacingSelection(inserted);
         return;

@@ -69,6 +69,9 @@ public:
     // text makes the field keep a text of its own again, and so does a CR LF pair going into the
     // document, which makes one line break of it (a field that draws the text keeps both).
     void SetOwnerText(const QString &text);
+    // The same without emptying the field: the document holds the first `in` units of text
+    // already, which read as the field's text does now.
+    void ContinueOwnerText(const QString &text, qsizetype in);
     // Appends the next n UTF-16 units of the owner's text at the end (into the document, in the
     // format given or the plain look, or to what the field draws itself when DrawsOwnerText).
     void AppendOwnerText(qsizetype n);

@@ -144,12 +144,12 @@ void OwnerTextState::pTouchSpare()
         mSpareTimer->start();
 }
 
-void OwnerTextState::StartOwner(const QString &text, bool drawn)
+void OwnerTextState::StartOwner(const QString &text, bool drawn, qsizetype in)
 {
     pPrepareSpare(0);
     mOwn.clear();
     mOwner = text;
-    mLength = 0;
+    mLength = std::clamp<qsizetype>(in, 0, text.size());
     mAppending = 0;
     mCrKept = false;
     mMode = drawn ? Mode::Drawn : Mode::InDocument;

@@ -46,8 +46,9 @@ public:
     // Units a spare buffer holds, ready (0: none).
     qsizetype SpareReady() const;
 
-    // Starts reading the owner's text (shared), none of it in yet; the field's own is dropped.
-    void StartOwner(const QString &text, bool drawn);
+    // Starts reading the owner's text (shared), its first `in` units in (none by default); the
+    // field's own is dropped.
+    void StartOwner(const QString &text, bool drawn, qsizetype in = 0);
     // Units of the owner's text not in yet.
     qsizetype Remaining() const { return IsOwners() ? mOwner.size() - mLength : 0; }
     // n more units drawn; returns where they start.

@@ -43,6 +43,7 @@ qsizetype nextBreak(const QString &text, qsizetype from, qsizetype to)
 SlicedTextFill::SlicedTextFill(EF_Special_Styled *field)
     : QObject(field), mField(field), mTimer(new QTimer(this))
 {
+    mSliceMicroseconds = kSliceMicroseconds;
     mTimer->setSingleShot(true);
     mTimer->setInterval(1);
     SliceScheduler::Connect(mTimer, this, [this] { pSlice(false); });
@@ -74,6 +75,46 @@ void SlicedTextFill::Start(SplicedText text)
     pSlice(true);
 }
 
+void SlicedTextFill::Insert(SplicedText text)
+{
+    Stop();
+    const QStringView old = text.Old();
+    const QStringView inserted = text.Inserted();
+    const QString held = mField->Text();
+    const auto *view = qobject_cast<const EF_OwnerTextView *>(mField);
+    bool after = text.Written() == 0 && !old.isEmpty() && !inserted.isEmpty() && held.constData() == old.data() &&
+                 held.size() == old.size() && text.From() == old.size() && !(view && view->LaysOutOwnText());
+    // The line the text joins goes in whole in the fill's rules where it is long; and an LF first
+    // makes one break with a CR before it: both need the line to go in again.
+    qsizetype lineStart = old.size();
+    if (after) {
+        while (lineStart > 0 && old.size() - lineStart <= kLongLine &&
+               !EF_Special_Styled::IsLineBreak(old.at(lineStart - 1)))
+            --lineStart;
+        qsizetype line = old.size() - lineStart;
+        for (qsizetype i = 0; i < inserted.size() && line <= kLongLine && !EF_Special_Styled::IsLineBreak(inserted[i]); ++i)
+            ++line;
+        after = line <= kLongLine && !(inserted.front() == QLatin1Char('\n') && old.back() == QLatin1Char('\r'));
+    }
+    if (!after) {
+        Start(std::move(text));
+        return;
+    }
+    mAt = old.size();
+    mSplice = std::move(text);
+    mText = mSplice.Buffer();
+    mLineStart = lineStart;
+    mLongStart = mLongEnd = 0;
+    mOwnerText = false;
+    mContinues = true;
+    // Shorter slices: the document's own tables, large from the start here, grow by a copy of
+    // themselves (tens of milliseconds) inside a piece now and then, which no piece can foresee.
+    mSliceMicroseconds = kSliceMicroseconds / 2;
+    mHeldRevision = mField->TextRevision();
+    mFilling = true;
+    mTimer->start();
+}
+
 void SlicedTextFill::Stop()
 {
     mTimer->stop();
@@ -82,6 +123,8 @@ void SlicedTextFill::Stop()
     mSplice = SplicedText();
     mAt = 0;
     mLongStart = mLongEnd = 0;
+    mContinues = false;
+    mSliceMicroseconds = kSliceMicroseconds;
 }
 
 // Appends the next n units of the text at the end, those of a long line in a format that Qt
@@ -190,6 +233,21 @@ void SlicedTextFill::pSlice(bool onePiece)
         return;
     }
     const double started = Clock::Microseconds();
+    if (mContinues) {
+        // What the document holds is written out first, a slice's worth at a time (megabytes of
+        // fresh memory), and then read by the field from here.
+        while (mSplice.Written() < mAt && Clock::Microseconds() - started < mSliceMicroseconds)
+            pWrite(std::min(mAt, mSplice.Written() + 16 * kPiece));
+        if (mSplice.Written() < mAt) {
+            mTimer->start();
+            return;
+        }
+        mContinues = false;
+        // A change of the field's meanwhile lets the rest go in as text, as in any fill.
+        mOwnerText = mField->TextRevision() == mHeldRevision;
+        if (mOwnerText)
+            mField->ContinueOwnerText(mText, mAt);
+    }
     // The pieces are one change for the owner, told at the end. The field's caret stays where it
     // is, also when it stands at the end, where appended text would push it along.
     const QTextCursor caret = mField->textCursor();
@@ -259,7 +317,7 @@ void SlicedTextFill::pSlice(bool onePiece)
                 n -= before;
             }
             pAppend(end, n, longFrom >= 0);
-            if (onePiece || Clock::Microseconds() - started >= kSliceMicroseconds)
+            if (onePiece || Clock::Microseconds() - started >= mSliceMicroseconds)
                 break;
         }
         pPutCaretBack(anchor, position);

@@ -27,6 +27,11 @@ public:
     void Start(const QString &text);
     // The same for a spliced text, which is written only as its pieces go in.
     void Start(SplicedText text);
+    // A spliced text of what the field holds (its Old(), written with CR breaks): text put in
+    // after its end, nothing taken out, goes in there, and the document keeps what it holds;
+    // any other goes in whole (Start). Nothing goes in before the timer's first slice; its
+    // slices take half the time of the others.
+    void Insert(SplicedText text);
     // Stops a fill under way; the field keeps what it has.
     void Stop();
     bool IsFilling() const { return mFilling; }
@@ -59,4 +64,9 @@ private:
     QTextCharFormat mLongFormat;
     bool mFilling = false;
     bool mOwnerText = false; // the field reads its text from mText
+    // Insert: mText up to mAt is what the document holds, which the field reads from mText once
+    // that is written.
+    bool mContinues = false;
+    quint64 mHeldRevision = 0;
+    double mSliceMicroseconds = 0;
 };

@@ -2119,7 +2119,8 @@ void Wnd_Main::PutSourceText(const QString &text)
 }
 
 // The source field's putter: Undo, Redo, and a Cut or Paste of a large text put the whole new
-// text in by the same fill as a loaded source, under the same rules.
+// text in by the same fill as a loaded source, under the same rules (a paste at the end only
+// what it adds).
 void Wnd_Main::pPutSourceTextFor(SplicedText text, std::function<void(bool complete)> done)
 {
     pEndSourceFill();
@@ -2140,7 +2141,7 @@ void Wnd_Main::pPutSourceTextFor(SplicedText text, std::function<void(bool compl
         SetIsDirty(true);
     fldSource->setReadOnly(true);
     mSourceFillDone = std::move(done);
-    mSourceFill->Start(std::move(text));
+    mSourceFill->Insert(std::move(text));
 }
 
 // A spliced text made of held, read as its start and the rest (the two split before the line

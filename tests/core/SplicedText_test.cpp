@@ -38,3 +38,29 @@ TEST(SplicedText, WrittenInAnyStepsItReadsAsTheTextMadeAtOnceAndItsHolderSeesIt)
     EXPECT_EQ(whole.Written(), old.size());
     EXPECT_EQ(whole.Buffer().constData(), old.constData());
 }
+
+TEST(SplicedText, WithCrBreaksTheInsertedBreaksAreWrittenAsTheFieldReadsThem)
+{
+    const QChar ps = QChar::ParagraphSeparator;
+    struct Case {
+        QString old;
+        qsizetype at;
+        QString inserted, expected;
+    };
+    const Case cases[] = {
+        {"ab", 1, "x\ny" + QString(ps) + "z\n", "ax\ry\rz\rb"},
+        {"a\rb", 2, "\nc", "a\r\ncb"},   // an LF first after a CR: the pair's end, one break
+        {"a\rb", 1, "\nc", "a\rc\rb"},   // after a letter: a break of its own
+        {"", 0, "\n", "\r"},
+        {"a\r", 2, "x\n", "a\rx\r"},
+    };
+    for (const Case &c : cases) {
+        for (const qsizetype step : {1, 3, 100}) {
+            SCOPED_TRACE(testing::Message() << c.old.toStdString() << " at " << c.at << " by " << step);
+            SplicedText text(c.old, c.at, c.at, c.inserted, true);
+            for (qsizetype n = 0; n < text.size(); n += step)
+                text.WriteUpTo(n);
+            EXPECT_EQ(text.Whole(), c.expected);
+        }
+    }
+}

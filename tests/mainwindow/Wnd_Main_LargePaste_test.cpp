@@ -6,6 +6,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 namespace
@@ -193,5 +195,90 @@ TEST_F(WndMainLargePasteTest, ALargePasteMarksTheDocumentChangedAndItsUndoWhenTh
         drainEvents();
         EXPECT_TRUE(field->Text() == c.source);
         EXPECT_EQ(w->IsDirty(), c.changed) << "Undo";
+    }
+}
+
+TEST_F(WndMainLargePasteTest, ALargePasteGivesTheTextCaretAndUndoOfTheWholeTextPutInAgain)
+{
+    // As the field reads a text put in whole: every break a CR, a CR LF pair one.
+    const auto asRead = [](QString text) {
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\r"));
+        for (QChar &ch : text)
+            ch = EF_Special_Styled::IsLineBreak(ch) ? QLatin1Char('\r') : ch;
+        return text;
+    };
+    QString lines;
+    while (lines.size() < Wnd_Main::kSlicedSourceLength / 2)
+        lines += "line " + QString::number(lines.size()) + kSmiley + "\r";
+    QString pasted;
+    while (pasted.size() < Wnd_Main::kSlicedSourceLength + 100)
+        pasted += "pasted " + QString::number(pasted.size()) + kSmiley + "\n";
+    const QString longLine(40000, QLatin1Char('w'));
+    struct Case {
+        const char *what;
+        QString source;
+        int start, length; // -1: at / to the end
+        QString pasted;
+        bool keepsDocument; // the text before the end stays in the document
+    };
+    const Case cases[] = {
+        {"at the end, after a line", lines + "last", -1, 0, pasted, true},
+        {"at the end, after a break", lines, -1, 0, pasted, true},
+        {"at the end, CR LF line ends", lines + "last", -1, 0, QString(pasted).replace("\n", "\r\n"), true},
+        {"at the end, CR line ends", lines, -1, 0, QString(pasted).replace("\n", "\r"), true},
+        {"at the end, an LF first after a CR", lines, -1, 0, "\n" + pasted, false},
+        {"at the end of a long line", lines + longLine, -1, 0, pasted, false},
+        {"at the end, making the last line long", lines + "x", -1, 0, longLine + pasted, false},
+        {"at the end, a line the field lays out itself", lines, -1, 0,
+         "x\n" + QString(70000, QLatin1Char('h')) + "\n" + pasted, true},
+        {"at the start", lines, 0, 0, pasted, false},
+        {"in the middle", lines, 1000, 0, pasted, false},
+        {"over a selection at the end", lines + "last", 10, -1, pasted, false},
+    };
+    Wnd_Main *w = open();
+    EF_Searchable *field = w->fldSource;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        w->PutSourceText(c.source);
+        ASSERT_TRUE(filled(w));
+        field->ResetUndoHistory();
+        const QString before = field->Text();
+        const int start = c.start < 0 ? field->TextLength() : c.start;
+        const int length = c.length < 0 ? field->TextLength() - start : c.length;
+        field->Select(start, length);
+        const qsizetype from16 = field->Positions().ToUtf16(start);
+        const qsizetype to16 = field->Positions().ToUtf16(start + length);
+        drainEvents();
+        field->document()->firstBlock().setUserState(7);
+        QGuiApplication::clipboard()->setText(c.pasted);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        ASSERT_TRUE(filled(w));
+        drainEvents();
+        const QString expected = asRead(before.left(from16) + c.pasted + before.mid(to16));
+        EXPECT_TRUE(field->Text() == expected);
+        EXPECT_EQ(field->document()->characterCount() - 1, expected.size());
+        EXPECT_EQ(field->document()->blockCount(), expected.count(QLatin1Char('\r')) + 1);
+        EXPECT_EQ(field->document()->firstBlock().userState() == 7, c.keepsDocument);
+        // After the pasted text's units, its line ends made one each.
+        const int caret = PositionMap::CodePointLength(expected.left(from16 + asRead(c.pasted).size()));
+        EXPECT_EQ(field->SelStart(), caret);
+        EXPECT_EQ(field->SelLength(), 0);
+        EXPECT_TRUE(field->viewport()->rect().contains(field->cursorRect().center())) << "the caret in view";
+        if (c.keepsDocument) {
+            EXPECT_EQ(field->TextView().data(), field->Text().constData()) << "read without a copy";
+        }
+
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(filled(w));
+        drainEvents();
+        EXPECT_TRUE(field->Text() == before) << "Undo";
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        ASSERT_TRUE(filled(w));
+        drainEvents();
+        EXPECT_TRUE(field->Text() == expected) << "Redo";
+        QTest::keyClick(field, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(filled(w));
+        drainEvents();
+        EXPECT_TRUE(field->Text() == before) << "one step";
     }
 }
