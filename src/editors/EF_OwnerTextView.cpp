@@ -913,6 +913,8 @@ void EF_OwnerTextView::pScheduleScrollBars()
 
 void EF_OwnerTextView::pUpdateScrollBars()
 {
+    // Posted after a change of the document's range, which may come before the index follows it.
+    pSyncOwnText();
     // A hidden field has no width to lay its lines out at: the bars wait for it to show.
     if (!pOwnLayout() || !m->barsDirty || !isVisible())
         return;
