@@ -113,7 +113,8 @@ int main()
     // scan), which the backtracking limit does not see; the clock is looked at between two runs
     // only. Beside it, the same with \C (the subject is run a piece at a time).
     const QString as(20000, QLatin1Char('a'));
-    for (const QString &attempt : {QStringLiteral("(?:a|b){0,100}?d|"), QStringLiteral("a{0,125}?a{0,125}?d|")})
+    for (const QString &attempt :
+         {QStringLiteral("(?:a|b){0,100}?d|"), QStringLiteral("a{0,125}?a{0,125}?d|")})
         for (const QString &head : {QStringLiteral("\\Gz|"), QStringLiteral("\\Cz|")})
             runCase(qPrintable(head + attempt + QStringLiteral("q... over 20,000 a")),
                     atSizeLimit(head + attempt, QString()), as, false, 3);

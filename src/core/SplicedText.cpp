@@ -7,7 +7,8 @@
 
 SplicedText::SplicedText(const QString &whole) : mBuffer(whole), mWritten(whole.size()) {}
 
-SplicedText::SplicedText(const QString &old, qsizetype from, qsizetype to, const QString &inserted, bool crBreaks)
+SplicedText::SplicedText(const QString &old, qsizetype from, qsizetype to, const QString &inserted,
+                         bool crBreaks)
     : mOld(old), mInserted(inserted), mCrBreaks(crBreaks)
 {
     mFrom = std::clamp<qsizetype>(from, 0, old.size());

@@ -17,7 +17,8 @@ public:
     // no CR, and an old one whose breaks are all CR, as a field reads its text), each line break
     // of inserted is written as CR, the whole then read as the field reads it: an LF first after
     // a CR stays, the end of a CR LF pair, one break in a document.
-    SplicedText(const QString &old, qsizetype from, qsizetype to, const QString &inserted, bool crBreaks = false);
+    SplicedText(const QString &old, qsizetype from, qsizetype to, const QString &inserted,
+                bool crBreaks = false);
     SplicedText(SplicedText &&) noexcept = default;
     SplicedText &operator=(SplicedText &&) noexcept = default;
     SplicedText(const SplicedText &) = delete;

@@ -134,7 +134,7 @@ void OwnerTextState::pPrepareSpare(qsizetype units)
 void OwnerTextState::pTouchSpare()
 {
     constexpr qsizetype kSlice = qsizetype(1) << 21; // units
-    constexpr qsizetype kPage = 2048;               // units in a page of memory
+    constexpr qsizetype kPage = 2048;                // units in a page of memory
     QChar *data = mSpare.data();
     const qsizetype end = std::min(mSpare.size(), mSpareTouched + kSlice);
     for (qsizetype i = mSpareTouched; i < end; i += kPage)

@@ -82,8 +82,9 @@ void SlicedTextFill::Insert(SplicedText text)
     const QStringView inserted = text.Inserted();
     const QString held = mField->Text();
     const auto *view = qobject_cast<const EF_OwnerTextView *>(mField);
-    bool after = text.Written() == 0 && !old.isEmpty() && !inserted.isEmpty() && held.constData() == old.data() &&
-                 held.size() == old.size() && text.From() == old.size() && !(view && view->LaysOutOwnText());
+    bool after = text.Written() == 0 && !old.isEmpty() && !inserted.isEmpty() &&
+                 held.constData() == old.data() && held.size() == old.size() && text.From() == old.size() &&
+                 !(view && view->LaysOutOwnText());
     // The line the text joins goes in whole in the fill's rules where it is long; and an LF first
     // makes one break with a CR before it: both need the line to go in again.
     qsizetype lineStart = old.size();
@@ -92,9 +93,11 @@ void SlicedTextFill::Insert(SplicedText text)
                !EF_Special_Styled::IsLineBreak(old.at(lineStart - 1)))
             --lineStart;
         qsizetype line = old.size() - lineStart;
-        for (qsizetype i = 0; i < inserted.size() && line <= kLongLine && !EF_Special_Styled::IsLineBreak(inserted[i]); ++i)
+        for (qsizetype i = 0;
+             i < inserted.size() && line <= kLongLine && !EF_Special_Styled::IsLineBreak(inserted[i]); ++i)
             ++line;
-        after = line <= kLongLine && !(inserted.front() == QLatin1Char('\n') && old.back() == QLatin1Char('\r'));
+        after =
+            line <= kLongLine && !(inserted.front() == QLatin1Char('\n') && old.back() == QLatin1Char('\r'));
     }
     if (!after) {
         Start(std::move(text));

@@ -918,7 +918,8 @@ void Wnd_Main::closeEvent(QCloseEvent *event)
 void Wnd_Main::Close()
 {
     if (Pref_Pattwick::Current())
-        Pref_Pattwick::Current()->UnregisterNotifier(Preferences::PrefNotifier(this, &Wnd_Main::pPrefChanged));
+        Pref_Pattwick::Current()->UnregisterNotifier(
+            Preferences::PrefNotifier(this, &Wnd_Main::pPrefChanged));
     callHook(windowListHooks().UnregisterMainWindow, this);
     pKillMatcherThread();
     zMatcherThread.reset();
@@ -1297,8 +1298,8 @@ void Wnd_Main::pRunMatcher(bool doReplace)
     // The results are taken as soon as the search has ended, not at the next poll.
     if (Thd_Matcher *thread = zMatcherThread->Thread())
         connect(
-            thread, &Thd_Matcher::Finished, this, [this, search = mSearchGeneration] { pSearchEnded(search); },
-            Qt::QueuedConnection);
+            thread, &Thd_Matcher::Finished, this,
+            [this, search = mSearchGeneration] { pSearchEnded(search); }, Qt::QueuedConnection);
 }
 
 std::unique_ptr<MainMatcher> Wnd_Main::CreateMatcher(MainMatcher::Inputs inputs)
@@ -2163,7 +2164,9 @@ bool Wnd_Main::HoldsAsRead(QStringView held, SplicedText &text)
         return false;
     QString rest;
     rest.reserve(restSize);
-    rest.append(text.Old().mid(from, text.From() - from)).append(text.Inserted()).append(text.Old().mid(text.To()));
+    rest.append(text.Old().mid(from, text.From() - from))
+        .append(text.Inserted())
+        .append(text.Old().mid(text.To()));
     return HoldsAsRead(heldRest, rest);
 }
 
@@ -2312,10 +2315,9 @@ void Wnd_Main::pWireMatchList()
     mReplacedFill = new SlicedTextFill(fldReplaced);
     mSourceFill = new SlicedTextFill(fldSource);
     connect(mSourceFill, &SlicedTextFill::Finished, this, &Wnd_Main::pSourceTextFilled);
-    fldSource->SetTextPutter(kSlicedSourceLength,
-                             [this](SplicedText text, std::function<void(bool)> done) {
-                                 pPutSourceTextFor(std::move(text), std::move(done));
-                             });
+    fldSource->SetTextPutter(kSlicedSourceLength, [this](SplicedText text, std::function<void(bool)> done) {
+        pPutSourceTextFor(std::move(text), std::move(done));
+    });
     tmrBuildReplacedText = new QTimer(this);
     tmrBuildReplacedText->setObjectName(QStringLiteral("tmrBuildReplacedText"));
     tmrBuildReplacedText->setInterval(1);

@@ -405,7 +405,8 @@ qsizetype classEnd(const QByteArray &pattern, qsizetype open)
     while (next < n && pattern.at(next) != ']') {
         if (pattern.at(next) == '\\') {
             next += 2;
-        } else if (pattern.at(next) == '[' && (at(next + 1) == ':' || at(next + 1) == '.' || at(next + 1) == '=')) {
+        } else if (pattern.at(next) == '[' &&
+                   (at(next + 1) == ':' || at(next + 1) == '.' || at(next + 1) == '=')) {
             const char terminator[] = {at(next + 1), ']', '\0'};
             const qsizetype close = pattern.indexOf(terminator, next + 2);
             next = close < 0 ? next + 1 : close + 2;
@@ -443,7 +444,8 @@ bool singleBytesApart(const QByteArray &pattern, bool extended, QByteArray &out,
         const char c = pattern.at(i);
         qsizetype next = i + 1;
         if (c == '(' && at(i + 1) == '?') {
-            for (qsizetype j = i + 2; j < n && (QChar::isLetter(uchar(pattern.at(j))) || pattern.at(j) == '-'); ++j)
+            for (qsizetype j = i + 2;
+                 j < n && (QChar::isLetter(uchar(pattern.at(j))) || pattern.at(j) == '-'); ++j)
                 if (pattern.at(j) == 'x')
                     return false;
         }
@@ -789,8 +791,8 @@ int RegExStepBudget::Search(const Execution &execution, int start, int options)
         };
         int settled = start;
         double settledMost = 0;
-        quint64 limit = std::max<quint64>(1, shareOf(std::min(budget.left(), work),
-                                                     positions.count(subject, start, length)));
+        quint64 limit = std::max<quint64>(
+            1, shareOf(std::min(budget.left(), work), positions.count(subject, start, length)));
         int span = 64;
         int aloneAt = -1;
         int reached = -1; // the end of a cut an attempt reached: a later cut lies past it

@@ -49,8 +49,8 @@ TEST(SplicedText, WithCrBreaksTheInsertedBreaksAreWrittenAsTheFieldReadsThem)
     };
     const Case cases[] = {
         {"ab", 1, "x\ny" + QString(ps) + "z\n", "ax\ry\rz\rb"},
-        {"a\rb", 2, "\nc", "a\r\ncb"},   // an LF first after a CR: the pair's end, one break
-        {"a\rb", 1, "\nc", "a\rc\rb"},   // after a letter: a break of its own
+        {"a\rb", 2, "\nc", "a\r\ncb"}, // an LF first after a CR: the pair's end, one break
+        {"a\rb", 1, "\nc", "a\rc\rb"}, // after a letter: a break of its own
         {"", 0, "\n", "\r"},
         {"a\r", 2, "x\n", "a\rx\r"},
     };

@@ -173,40 +173,41 @@ TEST(SlicedTextFill, ALineTheFieldLaysOutItselfGoesInByPieces)
     const QString line = QStringLiteral("0123456789abcdef").repeated(20000) + QStringLiteral("e\u0301");
     // Given whole, and spliced (a paste's text, written only as the fill reads it).
     for (const QString &text : {shortLines + line + "\r\n" + shortLines, line})
-    for (const bool spliced : {false, true}) {
-        SCOPED_TRACE(testing::Message() << text.size() << (spliced ? " spliced" : ""));
-        EditorWindow<EF_OwnerTextView> w;
-        w.editor->SetLaysOutLinesLongerThan(LongLines::kViewLaidOutWhole);
-        SlicedTextFill fill(w.editor);
-        const qsizetype lineStart = text.indexOf(line);
-        Clock::AdvancingClock clock(30000); // one piece a slice
-        QList<qsizetype> lengths;
-        // Its first piece takes it past the field's limit: Qt lays out none of it, not even that.
-        int laidOut = 0;
-        const auto note = [&] {
-            lengths << w.editor->TextView().size();
-            const QTextBlock block = w.editor->document()->findBlock(int(lineStart));
-            laidOut += block.position() == lineStart && block.layout()->lineCount() > 0;
-        };
-        QObject::connect(fill.Timer(), &QTimer::timeout, &fill, note);
-        if (spliced)
-            fill.Start(SplicedText(text.left(3) + "selected" + text.right(2), 3, 11, text.mid(3, text.size() - 5)));
-        else
-            fill.Start(text);
-        note();
-        QTRY_VERIFY(!fill.IsFilling());
-        const auto insideTheLine = std::count_if(lengths.begin(), lengths.end(), [&](qsizetype length) {
-            return length > lineStart && length < lineStart + line.size();
-        });
-        EXPECT_GE(insideTheLine, 3);
-        EXPECT_EQ(laidOut, 0);
-        EXPECT_EQ(w.editor->Text(), withCrBreaks(text));
-        EXPECT_EQ(w.editor->SelStart(), 0);
-        EXPECT_TRUE(w.editor->LaysOutOwnText());
-        const QTextBlock longBlock = w.editor->document()->findBlock(int(lineStart));
-        EXPECT_EQ(longBlock.text(), line);
-        EXPECT_EQ(longBlock.layout()->lineCount(), 0);
-        for (const QTextLayout::FormatRange &range : longBlock.textFormats())
-            EXPECT_FALSE(range.format.fontStyleStrategy() & QFont::PreferNoShaping) << range.start;
-    }
+        for (const bool spliced : {false, true}) {
+            SCOPED_TRACE(testing::Message() << text.size() << (spliced ? " spliced" : ""));
+            EditorWindow<EF_OwnerTextView> w;
+            w.editor->SetLaysOutLinesLongerThan(LongLines::kViewLaidOutWhole);
+            SlicedTextFill fill(w.editor);
+            const qsizetype lineStart = text.indexOf(line);
+            Clock::AdvancingClock clock(30000); // one piece a slice
+            QList<qsizetype> lengths;
+            // Its first piece takes it past the field's limit: Qt lays out none of it, not even that.
+            int laidOut = 0;
+            const auto note = [&] {
+                lengths << w.editor->TextView().size();
+                const QTextBlock block = w.editor->document()->findBlock(int(lineStart));
+                laidOut += block.position() == lineStart && block.layout()->lineCount() > 0;
+            };
+            QObject::connect(fill.Timer(), &QTimer::timeout, &fill, note);
+            if (spliced)
+                fill.Start(SplicedText(text.left(3) + "selected" + text.right(2), 3, 11,
+                                       text.mid(3, text.size() - 5)));
+            else
+                fill.Start(text);
+            note();
+            QTRY_VERIFY(!fill.IsFilling());
+            const auto insideTheLine = std::count_if(lengths.begin(), lengths.end(), [&](qsizetype length) {
+                return length > lineStart && length < lineStart + line.size();
+            });
+            EXPECT_GE(insideTheLine, 3);
+            EXPECT_EQ(laidOut, 0);
+            EXPECT_EQ(w.editor->Text(), withCrBreaks(text));
+            EXPECT_EQ(w.editor->SelStart(), 0);
+            EXPECT_TRUE(w.editor->LaysOutOwnText());
+            const QTextBlock longBlock = w.editor->document()->findBlock(int(lineStart));
+            EXPECT_EQ(longBlock.text(), line);
+            EXPECT_EQ(longBlock.layout()->lineCount(), 0);
+            for (const QTextLayout::FormatRange &range : longBlock.textFormats())
+                EXPECT_FALSE(range.format.fontStyleStrategy() & QFont::PreferNoShaping) << range.start;
+        }
 }

@@ -11,7 +11,10 @@ TEST(PositionMap, ConvertsBothWaysAroundCharactersOutsideTheBmp)
     EXPECT_EQ(map.Length(), 4);
     EXPECT_FALSE(map.IsIdentity());
 
-    struct Case { int codePoint; int utf16; };
+    struct Case {
+        int codePoint;
+        int utf16;
+    };
     const Case cases[] = {{0, 0}, {1, 1}, {2, 3}, {3, 4}, {4, 6}};
     for (const auto &c : cases) {
         EXPECT_EQ(map.ToUtf16(c.codePoint), c.utf16) << "code point " << c.codePoint;
@@ -48,10 +51,11 @@ TEST(PositionMap, LoneSurrogatesCountAsOneCharacterEach)
 TEST(PositionMap, ExtendedPieceByPieceMapsAsTheWholeText)
 {
     // Pieces that split a surrogate pair, or leave a lone high surrogate at the end for a while.
-    const QString text = QStringLiteral("a\U0001F600b\U0001F600") + QChar(0xD800) + QStringLiteral("x\U0001F600");
+    const QString text =
+        QStringLiteral("a\U0001F600b\U0001F600") + QChar(0xD800) + QStringLiteral("x\U0001F600");
     const PositionMap whole(text);
-    for (const QList<int> &pieces : {QList<int>{2, 8}, QList<int>(10, 1), QList<int>{5, 2, 3}, QList<int>{7, 3},
-                                     QList<int>{10}, QList<int>{0, 9, 1}}) {
+    for (const QList<int> &pieces : {QList<int>{2, 8}, QList<int>(10, 1), QList<int>{5, 2, 3},
+                                     QList<int>{7, 3}, QList<int>{10}, QList<int>{0, 9, 1}}) {
         SCOPED_TRACE(pieces.size());
         PositionMap map;
         int in = 0;

@@ -422,11 +422,12 @@ TEST(RegExMBS_SizeLimit, RandomPatternsFindWhatOnePlainExecutionFinds)
                     const quint64 needed = countedSteps(pattern, caseless, subject, start, notEol);
                     if (needed <= kFindSteps) {
                         EXPECT_TRUE(attemptsHangTogether(pattern))
-                            << "stopped within the budget, " << needed << " steps where counted at every item: "
-                            << what << " from " << start << " over " << subject.size() << " bytes";
+                            << "stopped within the budget, " << needed
+                            << " steps where counted at every item: " << what << " from " << start << " over "
+                            << subject.size() << " bytes";
                         ++stoppedWithinBudget;
-                        std::cout << "stopped within the budget in one run that cannot be split, "
-                                  << needed << " steps where counted at every item: " << what << "\n";
+                        std::cout << "stopped within the budget in one run that cannot be split, " << needed
+                                  << " steps where counted at every item: " << what << "\n";
                     }
                     continue;
                 }
