@@ -4,6 +4,7 @@
 #include "platform/Utf8.h"
 
 #include <atomic>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <iterator>
@@ -79,6 +80,10 @@ struct KeptChunks {
     std::atomic<qint64> lists{0};
     std::atomic<int> givingBack{0}; // memory being given back to the system
     std::atomic<size_t> mapped{0};  // bytes mapped since memory was last given back
+    // The last source given as text and its UTF-8 form, kept while chunks are: a window's next
+    // search of the same text (the same shared string) needs no conversion.
+    QString keptText;
+    QByteArray keptUtf8;
 };
 
 KeptChunks &keptChunks()
@@ -153,12 +158,16 @@ void ChunkPool::ListEnded()
 {
     KeptChunks &kept = keptChunks();
     std::vector<std::pair<void *, size_t>> chunks;
+    QString text;
+    QByteArray utf8;
     bool large = false;
     {
         std::lock_guard lock(kept.mutex);
         if (kept.lists.fetch_sub(1, std::memory_order_relaxed) != 1)
             return;
         chunks.swap(kept.chunks);
+        text.swap(kept.keptText);
+        utf8.swap(kept.keptUtf8);
         kept.bytes = 0;
         large = kept.mapped.exchange(0, std::memory_order_relaxed) >= kGiveBackOnThread;
         if (large)
@@ -259,6 +268,33 @@ void RegExMatchStore::SetSource(const QByteArray &utf8)
     mSource = utf8;
 }
 
+void RegExMatchStore::SetSourceText(const QString &text)
+{
+    KeptChunks &kept = keptChunks();
+    // The kept text shares its buffer with text only when it is the same string: a shared buffer
+    // never changes (a spliced text writes its own only before anything reads that far). A string
+    // over its caller's memory (fromRawData) owns no buffer, and that memory may change.
+    const bool owned = text.data_ptr().isMutable();
+    {
+        std::lock_guard lock(kept.mutex);
+        if (owned && kept.lists.load(std::memory_order_relaxed) > 0 && kept.keptText.isSharedWith(text) &&
+            kept.keptText.constData() == text.constData() && kept.keptText.size() == text.size()) {
+            mSource = kept.keptUtf8;
+            return;
+        }
+    }
+    mSource = text.toUtf8();
+    if (!owned)
+        return;
+    QString oldText;
+    QByteArray oldUtf8;
+    std::lock_guard lock(kept.mutex);
+    if (kept.lists.load(std::memory_order_relaxed) == 0)
+        return;
+    oldText = std::exchange(kept.keptText, text);
+    oldUtf8 = std::exchange(kept.keptUtf8, mSource);
+}
+
 const RegExMatchSubject &RegExMatchStore::AddSubject(qsizetype from, qsizetype to)
 {
     from = qBound<qsizetype>(0, from, mSource.size());
@@ -306,7 +342,48 @@ void RegExMatchStore::Reset()
 
 // --- Record --------------------------------------------------------------------------------------
 
-void RegExMatch_MBS::pConstruct(const RegExMBS &engine, int offset)
+int SubjectCharacters::beforeFar(qsizetype byte)
+{
+    if (byte < 0 || byte > mSize)
+        return -1;
+    if (byte < mByte) {
+        // Back, for a match that ends before its start (\K in a lookahead): what lies ahead of
+        // the bytes counted is known as before when they hold no continuation byte.
+        const qsizetype back = mByte - byte;
+        const qsizetype characters = RegExMBS::CountCharacters(QByteArrayView(mData + byte, back));
+        mCharacters -= characters;
+        mByte = byte;
+        if (characters != back)
+            mClearUntil = byte;
+        return int(mCharacters);
+    }
+    mCharacters += (mClearUntil - mByte) +
+                   RegExMBS::CountCharacters(QByteArrayView(mData + mClearUntil, byte - mClearUntil));
+    mByte = byte;
+    mClearUntil = clearUntil(byte);
+    return int(mCharacters);
+}
+
+qsizetype SubjectCharacters::clearUntil(qsizetype from) const
+{
+    constexpr qsizetype kAhead = 256;
+    const qsizetype end = qMin(mSize, from + kAhead);
+    qsizetype i = from;
+    for (; i + 8 <= end; i += 8) {
+        quint64 word;
+        memcpy(&word, mData + i, 8);
+        const quint64 continuations = word & ~(word << 1) & 0x8080808080808080ull;
+        if (continuations)
+            return i + std::countr_zero(continuations) / 8;
+    }
+    for (; i < end; ++i)
+        if ((mData[i] & 0xC0) == 0x80)
+            return i;
+    return end;
+}
+
+void RegExMatch_MBS::pConstruct(const RegExMBS &engine, int offset, const RegExMatchSubject &subject,
+                                SubjectCharacters *characters)
 {
     // A vector of 300 entries reports at most 100 substrings, so a short holds the count.
     const int n = qBound(0, engine.Count(), 0x7fff);
@@ -315,10 +392,14 @@ void RegExMatch_MBS::pConstruct(const RegExMBS &engine, int offset)
         return;
     mStartB = engine.Offset(0);
     mEndB = engine.Offset(1);
-    // Converted in the order substrings usually lie in (match start, groups, match end), so the
-    // engine's conversion counts each byte once, walking forward through the text.
-    const int start = engine.OffsetCharacters(0) + offset;
-    RegExMatchStore &store = subject()->Store();
+    // Converted in the order substrings usually lie in (match start, groups, match end), so each
+    // byte is counted once, walking forward through the text.
+    const auto charactersAt = [&](int index) {
+        return (characters ? characters->Before(engine.Offset(index)) : engine.OffsetCharacters(index)) +
+               offset;
+    };
+    const int start = charactersAt(0);
+    RegExMatchStore &store = subject.Store();
     mSpansAt = store.SpanCount();
     Span &whole = store.AddSpan({mStartB, mEndB, start, start});
     for (int g = 1; g < n; ++g) {
@@ -327,11 +408,10 @@ void RegExMatch_MBS::pConstruct(const RegExMBS &engine, int offset)
             store.AddSpan({});
             continue;
         }
-        const int groupStart = engine.OffsetCharacters(2 * g) + offset;
-        store.AddSpan(
-            {startB, engine.Offset(2 * g + 1), groupStart, engine.OffsetCharacters(2 * g + 1) + offset});
+        const int groupStart = charactersAt(2 * g);
+        store.AddSpan({startB, engine.Offset(2 * g + 1), groupStart, charactersAt(2 * g + 1)});
     }
-    const int end = engine.OffsetCharacters(1) + offset;
+    const int end = charactersAt(1);
     whole.end = end; // the store's chunks never move
     StartPos = start;
     // \K in a lookahead can end a match before its start: such a match is empty where it starts.

@@ -60,7 +60,8 @@ public:
         return *this;
     }
     ChunkedStore(ChunkedStore &&other) noexcept
-        : mChunks(std::move(other.mChunks)), mSize(std::exchange(other.mSize, 0))
+        : mChunks(std::move(other.mChunks)), mSize(std::exchange(other.mSize, 0)),
+          mAt(std::exchange(other.mAt, nullptr)), mEnd(std::exchange(other.mEnd, nullptr))
     {
         other.mChunks.clear();
     }
@@ -69,6 +70,8 @@ public:
         mChunks = std::move(other.mChunks);
         other.mChunks.clear();
         mSize = std::exchange(other.mSize, 0);
+        mAt = std::exchange(other.mAt, nullptr);
+        mEnd = std::exchange(other.mEnd, nullptr);
         return *this;
     }
 
@@ -78,22 +81,31 @@ public:
 
     template <class... Args> T &emplace_back(Args &&...args)
     {
-        if (mSize == mChunks.size() * ChunkSize)
-            addChunk();
-        T *slot = &mChunks[mSize / ChunkSize][mSize % ChunkSize];
+        if (mAt == mEnd)
+            nextChunk();
+        T *slot = mAt++;
         new (slot) T(std::forward<Args>(args)...);
         ++mSize;
         return *slot;
     }
     void push_back(const T &value) { emplace_back(value); }
-    void pop_back() { --mSize; }
+    void pop_back()
+    {
+        --mSize;
+        place();
+    }
     // Empties the store but keeps its memory.
-    void Reset() { mSize = 0; }
+    void Reset()
+    {
+        mSize = 0;
+        place();
+    }
     // Empties the store and gives its memory back.
     void clear()
     {
         mChunks.clear();
         mSize = 0;
+        mAt = mEnd = nullptr;
     }
 
 private:
@@ -102,14 +114,32 @@ private:
     struct Free {
         void operator()(T *p) const { ChunkPool::Give(p, kChunkBytes); }
     };
-    void addChunk()
+    // The free room at mSize: in the chunk that holds it, or none when that chunk is not there yet.
+    void place()
     {
-        mChunks.reserve(mChunks.size() + 1); // nothing to leak when the vector cannot grow
-        mChunks.emplace_back(static_cast<T *>(ChunkPool::Take(kChunkBytes)));
+        const size_t chunk = mSize / ChunkSize;
+        if (chunk < mChunks.size()) {
+            mAt = mChunks[chunk].get() + mSize % ChunkSize;
+            mEnd = mChunks[chunk].get() + ChunkSize;
+        } else {
+            mAt = mEnd = nullptr;
+        }
+    }
+    // The current chunk is full (or there is none): the next one, kept or new.
+    void nextChunk()
+    {
+        if (mSize / ChunkSize == mChunks.size()) {
+            mChunks.reserve(mChunks.size() + 1); // nothing to leak when the vector cannot grow
+            mChunks.emplace_back(static_cast<T *>(ChunkPool::Take(kChunkBytes)));
+        }
+        place();
     }
 
     std::vector<std::unique_ptr<T[], Free>> mChunks;
     size_t mSize = 0;
+    // Room for the next element, so that appending needs no arithmetic on the size.
+    T *mAt = nullptr;
+    T *mEnd = nullptr;
 };
 
 // A part of the source between split markers: the text an engine searched. It is a view into
@@ -170,6 +200,42 @@ private:
     mutable QString mText;
 };
 
+// Characters before byte offsets of a subject (valid UTF-8), for offsets asked mostly in order, as
+// a search makes them: a match's start, its groups, its end, the next match's start. Bytes known
+// to hold no continuation byte count one each without being read, so a text of ASCII words costs a
+// comparison an offset; the text ahead is looked at a few words at a time to know that. Counts
+// as RegExMBS::OffsetCharacters does, -1 for an offset outside the text.
+class SubjectCharacters
+{
+public:
+    explicit SubjectCharacters(QByteArrayView utf8) : mData(utf8.data()), mSize(utf8.size())
+    {
+        mClearUntil = clearUntil(0);
+    }
+
+    int Before(qsizetype byte)
+    {
+        if (byte >= mByte && byte <= mClearUntil) {
+            mCharacters += byte - mByte;
+            mByte = byte;
+            return int(mCharacters);
+        }
+        return beforeFar(byte);
+    }
+
+private:
+    int beforeFar(qsizetype byte);
+    // How far from from on the text holds no continuation byte, looked for a few hundred bytes
+    // ahead at the most: what a step back makes unknown is never read far again.
+    qsizetype clearUntil(qsizetype from) const;
+
+    const char *mData;
+    qsizetype mSize;
+    qsizetype mByte = 0;
+    qsizetype mCharacters = 0; // before mByte
+    qsizetype mClearUntil = 0; // no continuation byte from mByte up to here
+};
+
 // One match kept after the engine has moved on: where it lies in the whole source (0-based
 // characters), its length, its replacement text in replace mode, and each substring's start and
 // text. Strings are made only when asked, from the subject the record points at. A record is
@@ -191,6 +257,18 @@ public:
     // of groups go to the subject's store. An engine without a current match gives a no-match
     // record.
     RegExMatch_MBS(const RegExMBS &engine, int offset, const RegExMatchSubject &subject);
+    // The same, counting characters with characters (of the subject), as a search does.
+    RegExMatch_MBS(const RegExMBS &engine, int offset, const RegExMatchSubject &subject,
+                   SubjectCharacters &characters);
+    // The record of a match without groups found in subject: bytes startB to endB of it, characters
+    // start to end of the whole source, as the engine's offsets of substring 0 give them. \K in a
+    // lookahead can end a match before its start: such a match is empty where it starts.
+    RegExMatch_MBS(int startB, int endB, int start, int end, const RegExMatchSubject &subject)
+        : StartPos(start), EndPos(end > start ? end : start), mStartB(startB), mEndB(endB),
+          mSubjectLow(quint32(subject.Number())), mSubjectHigh(quint32(subject.Number() >> 32)),
+          zSubExpressionCount(1)
+    {
+    }
     // The record of capture group index of parent's match. Raises OutOfBoundsException for an
     // index outside 0 .. SubExpressionCount() - 1.
     RegExMatch_MBS(const RegExMatch_MBS &parent, int index);
@@ -222,12 +300,24 @@ public:
     // there: measured before the text is made, so an oversized replacement is never allocated.
     int SetReplacement(const RegExMBS &engine, const ReplacementTemplate &pieces, qint64 replacedStart,
                        qint64 maxEnd);
+    // The replacement of other, a record of the same store that SetReplacement gave length
+    // characters, shared: a template of literal text only gives every match the same. -1, and
+    // nothing shared, as SetReplacement answers.
+    int ShareReplacement(const RegExMatch_MBS &other, int length, qint64 replacedStart, qint64 maxEnd)
+    {
+        if (length > maxEnd - replacedStart)
+            return -1;
+        mReplacementAt = other.mReplacementAt;
+        return length;
+    }
 
 private:
     friend class RegExMatchList;
     Span span(int g) const;
-    // The constructor's part for matches with groups and for no match.
-    void pConstruct(const RegExMBS &engine, int offset);
+    // The constructor's part for matches with groups and for no match; characters counted with
+    // characters, or by the engine without it.
+    void pConstruct(const RegExMBS &engine, int offset, const RegExMatchSubject &subject,
+                    SubjectCharacters *characters);
 
     // The record's subject; null for none. Raises NilObjectException when the subject has ended:
     // the record was kept past its store.
@@ -249,17 +339,26 @@ inline RegExMatch_MBS::RegExMatch_MBS(const RegExMBS &engine, int offset, const 
     : mSubjectLow(quint32(subject.Number())), mSubjectHigh(quint32(subject.Number() >> 32))
 {
     if (engine.Count() != 1) {
-        pConstruct(engine, offset);
+        pConstruct(engine, offset, subject, nullptr);
         return;
     }
-    mStartB = engine.Offset(0);
-    mEndB = engine.Offset(1);
     const int start = engine.OffsetCharacters(0) + offset;
-    const int end = engine.OffsetCharacters(1) + offset;
-    zSubExpressionCount = 1;
-    StartPos = start;
-    // \K in a lookahead can end a match before its start: such a match is empty where it starts.
-    EndPos = end > start ? end : start;
+    *this = RegExMatch_MBS(engine.Offset(0), engine.Offset(1), start, engine.OffsetCharacters(1) + offset,
+                           subject);
+}
+
+inline RegExMatch_MBS::RegExMatch_MBS(const RegExMBS &engine, int offset, const RegExMatchSubject &subject,
+                                      SubjectCharacters &characters)
+    : mSubjectLow(quint32(subject.Number())), mSubjectHigh(quint32(subject.Number() >> 32))
+{
+    if (engine.Count() != 1) {
+        pConstruct(engine, offset, subject, &characters);
+        return;
+    }
+    const int startB = engine.Offset(0);
+    const int endB = engine.Offset(1);
+    const int start = characters.Before(startB) + offset;
+    *this = RegExMatch_MBS(startB, endB, start, characters.Before(endB) + offset, subject);
 }
 
 // What the records of a list point at: the searched source, its parts, the spans of matches
@@ -275,6 +374,9 @@ public:
 
     // The whole source as UTF-8; subjects are views into it.
     void SetSource(const QByteArray &utf8);
+    // The same for a text: its UTF-8 form, made once for a search after another of the same string
+    // while some list lives (see ChunkPool).
+    void SetSourceText(const QString &text);
     const QByteArray &Source() const { return mSource; }
     // A subject for bytes [from, to) of the source.
     const RegExMatchSubject &AddSubject(qsizetype from, qsizetype to);

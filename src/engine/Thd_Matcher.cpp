@@ -7,6 +7,7 @@
 #include "platform/RuntimeException.h"
 
 #include <QMetaObject>
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <limits>
@@ -40,19 +41,26 @@ public:
         }
     }
 
-    template <class Call> int time(Call &&call)
+    // The calls between start() and stop() are timed. Not a function taking the calls: the loop
+    // between them keeps its variables in registers.
+    struct Mark {
+        quint64 ticks;
+        double microseconds;
+    };
+    Mark start() const
+    {
+        if (mCounter)
+            return {CycleCounter::Read(), 0};
+        return {0, Clock::Microseconds()};
+    }
+    void stop(const Mark &from)
     {
         if (mCounter) {
-            const quint64 before = CycleCounter::Read();
-            const int result = call();
-            const qint64 ticks = static_cast<qint64>(CycleCounter::Read() - before);
+            const qint64 ticks = static_cast<qint64>(CycleCounter::Read() - from.ticks);
             mTicks += ticks > 0 ? ticks : 0;
-            return result;
+            return;
         }
-        const double before = Clock::Microseconds();
-        const int result = call();
-        mMicroseconds += Clock::Microseconds() - before;
-        return result;
+        mMicroseconds += Clock::Microseconds() - from.microseconds;
     }
 
     // Calls that may be timed together. A clock read directly times each call by itself, as a
@@ -177,7 +185,7 @@ void Thd_Matcher::Job::run()
     }
 
     RegExMatchStore &store = r.zMatchList.Store();
-    store.SetSource(sourceText.toUtf8());
+    store.SetSourceText(sourceText);
     const QByteArray &source = store.Source();
     Stopwatch stopwatch;
     watch = &stopwatch;
@@ -208,45 +216,81 @@ void Thd_Matcher::Job::searchPart(const RegExMatchSubject &subject, int offset)
     // The engine's calls run a batch at a time, each match kept as a few numbers, and the records
     // are made afterwards: a batch is timed as a whole, as nothing but the engine runs in it.
     const int batch = watch->batch();
+    SubjectCharacters characters(subject.Utf8());
     std::vector<int> &kept = keptOutcomes;
+    // Room for a batch of matches without groups, the most a search makes; others make room.
+    constexpr int kOne = 4; // what KeepOutcome keeps of a match without groups
+    if (kept.size() < size_t(kOne * batch))
+        kept.resize(size_t(kOne * batch));
+    // Any other outcome; afterwards there is room again for the batch's matches without groups.
+    const auto keepOther = [&](int used) {
+        const size_t room = size_t(used + e.KeptSize() + kOne * batch);
+        if (room > kept.size())
+            kept.resize(2 * room);
+        return e.KeepOutcome(kept.data() + used);
+    };
     bool first = true;
     int previousStart = INT_MIN;
     qsizetype repeats = 0;
     // The translation of the template holds for every match with the same number of substrings.
+    // Of literal text only, it gives every match the same replacement: made once and shared.
     const ReplacementTemplate *pieces = nullptr;
     int piecesCount = -1;
+    bool constant = false;
+    const RegExMatch_MBS *shared = nullptr;
+    int sharedLength = 0;
     for (;;) {
         int used = 0;
         int found = 0;
-        const auto keep = [&] {
-            const size_t room = size_t(used + e.KeptSize());
-            if (room > kept.size())
-                kept.resize(2 * room);
-            used += e.KeepOutcome(kept.data() + used);
-        };
-        const int result = watch->time([&] {
-            int rc = 0;
-            do {
-                // PCRE's own stepping after the first: after an empty match, a non-empty one at the
-                // same place, else one character on; the end of the text is searched too (as
-                // ReplaceAll does). The first call is told the part is toUtf8() output.
-                rc = first ? e.ExecuteMemory(part, 0, true) : e.ExecuteNext();
-                first = false;
-                if (rc <= 0)
-                    break;
-                keep();
-                ++found;
-            } while (found < batch && !stop.load(std::memory_order_relaxed));
-            return rc;
-        });
+        int lastFound = 0; // where the batch's last match is kept
+        int result = 0;
+        const Stopwatch::Mark mark = watch->start();
+        do {
+            // PCRE's own stepping after the first: after an empty match, a non-empty one at the
+            // same place, else one character on; the end of the text is searched too (as
+            // ReplaceAll does). The first call is told the part is toUtf8() output.
+            result = first ? e.ExecuteMemory(part, 0, true) : e.ExecuteNext();
+            first = false;
+            if (result <= 0)
+                break;
+            lastFound = used;
+            if (result == 1) {
+                // Kept in KeepOutcome's form, without its loop: the common match without groups.
+                int *out = kept.data() + used;
+                out[0] = 1;
+                out[1] = 0;
+                out[2] = e.Offset(0);
+                out[3] = e.Offset(1);
+                used += kOne;
+            } else {
+                used += keepOther(used);
+            }
+            ++found;
+        } while (found < batch && !stop.load(std::memory_order_relaxed));
+        watch->stop(mark);
         const int outcomeAt = used; // the call that ended the batch, when it found nothing
         if (result <= 0)
-            keep();
+            keepOther(used);
 
         int at = 0;
+        int restored = -1; // the outcome made the engine's current one last
         for (int i = 0; i < found; ++i) {
-            at += e.RestoreOutcome(kept.data() + at);
-            RegExMatch_MBS &record = list.emplace_back(e, offset, subject);
+            // A match without groups needs nothing of the engine but where it lies; in replace
+            // mode only while its replacement is the one every such match shares.
+            const bool alone = kept[size_t(at)] == 1 && (!replace || (piecesCount == 1 && shared));
+            RegExMatch_MBS *made;
+            if (alone) {
+                const int startB = kept[size_t(at + 2)];
+                const int endB = kept[size_t(at + 3)];
+                at += kOne;
+                const int start = characters.Before(startB) + offset;
+                made = &list.emplace_back(startB, endB, start, characters.Before(endB) + offset, subject);
+            } else {
+                restored = at;
+                at += e.RestoreOutcome(kept.data() + at);
+                made = &list.emplace_back(e, offset, subject, characters);
+            }
+            RegExMatch_MBS &record = *made;
             if (record.StartPos == previousStart) {
                 ++repeats;
                 if (sourceLength < 0)
@@ -262,12 +306,26 @@ void Thd_Matcher::Job::searchPart(const RegExMatchSubject &subject, int offset)
             }
             previousStart = record.StartPos;
             if (replace) {
-                if (e.Count() != piecesCount) {
+                if (!alone && e.Count() != piecesCount) {
                     pieces = &e.pParseReplacePattern(replacementPattern);
                     piecesCount = e.Count();
+                    constant = std::all_of(pieces->begin(), pieces->end(), [](const ReplacementPiece &piece) {
+                        return piece.group == ReplacementPiece::Literal;
+                    });
+                    shared = nullptr;
                 }
-                const int length = record.SetReplacement(e, *pieces, replacedShift + record.StartPos,
-                                                         RegExMBS::kMaxReplacedLength);
+                const qint64 replacedStart = replacedShift + record.StartPos;
+                int length;
+                if (shared) {
+                    length = record.ShareReplacement(*shared, sharedLength, replacedStart,
+                                                     RegExMBS::kMaxReplacedLength);
+                } else {
+                    length = record.SetReplacement(e, *pieces, replacedStart, RegExMBS::kMaxReplacedLength);
+                    if (constant && length >= 0) {
+                        shared = &record; // the store's records never move
+                        sharedLength = length;
+                    }
+                }
                 if (length < 0) {
                     list.pop_back();
                     results.zErrorCode = RegExMBS::kReplacementTooLarge;
@@ -284,6 +342,9 @@ void Thd_Matcher::Job::searchPart(const RegExMatchSubject &subject, int offset)
             pTestForError();
             return;
         }
+        // The next batch goes on from the last match, which an earlier one restored may hide.
+        if (restored >= 0 && restored != lastFound)
+            e.RestoreOutcome(kept.data() + lastFound);
         if (stop.load(std::memory_order_relaxed))
             return;
     }

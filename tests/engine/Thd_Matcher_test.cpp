@@ -138,6 +138,125 @@ TEST(Thd_Matcher, FindsEveryMatchWithPositionsAcrossSplitParts)
     }
 }
 
+// The records a search makes, against records made one match at a time from the engine, each
+// right after its engine call: every field, every substring, the replacements and the replaced
+// text. The matcher makes records a batch of engine calls at a time, most of them without the
+// engine, and shares the replacement of a template of literal text; none of that may show.
+TEST(Thd_Matcher, RecordsEqualThoseMadeFromTheEngineOneMatchAtATime)
+{
+    QString words;
+    for (int i = 0; i < 400; ++i) {
+        words += QStringLiteral("w%1 ").arg(i * 7919 % 1000);
+        if (i % 9 == 0)
+            words += QStringLiteral("\u00e9t\u00e9 ");
+        if (i % 13 == 0)
+            words += QStringLiteral("\U0001F600x\r\n");
+        if (i == 200)
+            words += QString(600, QLatin1Char('a')) + QLatin1Char(' '); // ASCII past the look-ahead
+    }
+    const QString texts[] = {words, QStringLiteral("xy").repeated(100) + QStringLiteral("\u00e9y"),
+                             QStringLiteral("ab\u00e9") + kMarker + QStringLiteral("\U0001F600b") + kMarker};
+    const QString patterns[] = {
+        QStringLiteral("\\w+"),
+        QStringLiteral("(\\w+)\\s+(\\w+)"),
+        QStringLiteral("(x)|y|(\u00e9)"),
+        QStringLiteral("x*"),
+        QStringLiteral("\\b"),
+        QStringLiteral("(?=(\\w))\\w\\w"),
+        QStringLiteral("\\w(?=\\w\\K)"),
+        QStringLiteral("[^a]\\C"),
+        QStringLiteral("\\r\\n|$"),
+    };
+    // Search mode, then templates: of literal text (one replacement shared), and of the match.
+    struct Mode {
+        bool replace;
+        QString tmpl;
+    };
+    const Mode modes[] = {{false, QString()},
+                          {true, QStringLiteral("x")},
+                          {true, QString()},
+                          {true, QStringLiteral("$2 $1")},
+                          {true, QStringLiteral("[$`|$&]\\n")}};
+    size_t records = 0;
+    for (const QString &text : texts) {
+        for (const QString &pattern : patterns) {
+            for (const auto &[replace, tmpl] : modes) {
+                const auto matcher = search(pattern, text, replace, tmpl);
+                const std::string name = pattern.toStdString() + " -> " + tmpl.toStdString() + " over " +
+                                         text.left(12).toStdString();
+
+                RegExMBS_HVN re(300);
+                ASSERT_TRUE(re.Compile(pattern) && re.Study()) << name;
+                RegExMatchList expected;
+                RegExMatchStore &store = expected.Store();
+                store.SetSource(text.toUtf8());
+                const QByteArray marker = kMarker.toUtf8();
+                qsizetype from = 0;
+                int offset = 0;
+                qint64 shift = 0;
+                int error = 0; // the last part's, as the matcher reports it
+                for (;;) {
+                    const qsizetype at = store.Source().indexOf(marker, from);
+                    const RegExMatchSubject &subject =
+                        store.AddSubject(from, at < 0 ? store.Source().size() : at);
+                    const QByteArray part =
+                        QByteArray::fromRawData(subject.Utf8().data(), subject.Utf8().size());
+                    int rc = re.ExecuteMemory(part, 0, true);
+                    for (; rc > 0; rc = re.ExecuteNext()) {
+                        RegExMatch_MBS &record = expected.emplace_back(re, offset, subject);
+                        if (replace) {
+                            const int length =
+                                record.SetReplacement(re, re.TemplatePieces(tmpl), shift + record.StartPos,
+                                                      RegExMBS::kMaxReplacedLength);
+                            ASSERT_GE(length, 0) << name;
+                            shift += length - record.StringLen();
+                        }
+                    }
+                    if (rc != PCRE_ERROR_NOMATCH)
+                        error = rc;
+                    if (at < 0)
+                        break;
+                    offset += int(subject.Text().toUcs4().size()) + kMarker.size();
+                    from = at + marker.size();
+                }
+
+                EXPECT_EQ(matcher->ErrorCode(), error) << name;
+                const RegExMatchList &made = matcher->MatchList();
+                ASSERT_EQ(made.size(), expected.size()) << name;
+                records += made.size();
+                for (size_t i = 0; i < made.size(); ++i) {
+                    const RegExMatch_MBS &m = made[i];
+                    const RegExMatch_MBS &e = expected[i];
+                    const std::string which = name + " #" + std::to_string(i);
+                    ASSERT_EQ(m.StartPos, e.StartPos) << which;
+                    EXPECT_EQ(m.EndPos, e.EndPos) << which;
+                    EXPECT_EQ(m.StringLen(), e.StringLen()) << which;
+                    ASSERT_EQ(m.SubExpressionCount(), e.SubExpressionCount()) << which;
+                    for (int g = 0; g < m.SubExpressionCount(); ++g) {
+                        EXPECT_EQ(m.SubExpressionStart(g), e.SubExpressionStart(g))
+                            << which << " group " << g;
+                        EXPECT_EQ(m.SubExpressionStartB(g), e.SubExpressionStartB(g))
+                            << which << " group " << g;
+                        EXPECT_EQ(m.SubExpressionString(g), e.SubExpressionString(g))
+                            << which << " group " << g;
+                    }
+                    EXPECT_EQ(m.ReplacementString(), e.ReplacementString()) << which;
+                    EXPECT_EQ(m.ReplacementStringLen(), e.ReplacementStringLen()) << which;
+                    EXPECT_EQ(m.SourceText(), e.SourceText()) << which;
+                }
+                if (replace) {
+                    RegExMatchList replaced = matcher->MatchList();
+                    EXPECT_EQ(replaced.ReplacedText(), expected.ReplacedText()) << name;
+                    for (size_t i = 0; i < made.size(); ++i)
+                        EXPECT_EQ(replaced[i].ReplacementPos, expected[i].ReplacementPos)
+                            << name << " #" << i;
+                }
+            }
+        }
+    }
+    EXPECT_GT(records, 20000u); // many batches, of every kind of match
+}
+
 TEST(Thd_Matcher, EmptyInputsSearchNothing)
 {
     for (const auto &[pattern, source] : {std::pair<QString, QString>{"(", ""}, {"", "abc"}}) {
