@@ -84,6 +84,14 @@ struct KeptChunks {
     // search of the same text (the same shared string) needs no conversion.
     QString keptText;
     QByteArray keptUtf8;
+    // False from GiveBack until a chunk is taken again: what a closed window frees is not kept.
+    bool keeping = true;
+
+    struct Held {
+        std::vector<std::pair<void *, size_t>> chunks;
+        QString text;
+        QByteArray utf8;
+    };
 };
 
 KeptChunks &keptChunks()
@@ -103,6 +111,7 @@ void *ChunkPool::Take(size_t bytes)
     KeptChunks &kept = keptChunks();
     {
         std::lock_guard lock(kept.mutex);
+        kept.keeping = true;
         for (auto it = kept.chunks.rbegin(); it != kept.chunks.rend(); ++it) {
             if (it->second == bytes) {
                 void *chunk = it->first;
@@ -128,7 +137,8 @@ void ChunkPool::Give(void *chunk, size_t bytes)
     {
         KeptChunks &kept = keptChunks();
         std::lock_guard lock(kept.mutex);
-        if (kept.lists.load(std::memory_order_relaxed) > 0 && kept.bytes + bytes <= kKeptBytes) {
+        if (kept.keeping && kept.lists.load(std::memory_order_relaxed) > 0 &&
+            kept.bytes + bytes <= kKeptBytes) {
             kept.chunks.emplace_back(chunk, bytes);
             kept.bytes += bytes;
             return;
@@ -154,45 +164,83 @@ bool ChunkPool::GivingBack()
     return keptChunks().givingBack.load(std::memory_order_acquire) > 0;
 }
 
-void ChunkPool::ListEnded()
+namespace
 {
-    KeptChunks &kept = keptChunks();
-    std::vector<std::pair<void *, size_t>> chunks;
-    QString text;
-    QByteArray utf8;
-    bool large = false;
-    {
-        std::lock_guard lock(kept.mutex);
-        if (kept.lists.fetch_sub(1, std::memory_order_relaxed) != 1)
-            return;
-        chunks.swap(kept.chunks);
-        text.swap(kept.keptText);
-        utf8.swap(kept.keptUtf8);
-        kept.bytes = 0;
-        large = kept.mapped.exchange(0, std::memory_order_relaxed) >= kGiveBackOnThread;
-        if (large)
-            kept.givingBack.fetch_add(1, std::memory_order_relaxed);
-    }
+
+// Takes what the pool keeps out of it; the caller holds the lock. Much: 16 MiB or more were kept,
+// or mapped since memory was last given back.
+KeptChunks::Held takeKept(KeptChunks &kept, bool &much)
+{
+    KeptChunks::Held held;
+    held.chunks.swap(kept.chunks);
+    held.text.swap(kept.keptText);
+    held.utf8.swap(kept.keptUtf8);
+    much = kept.mapped.exchange(0, std::memory_order_relaxed) >= kGiveBackOnThread ||
+           kept.bytes >= kGiveBackOnThread;
+    kept.bytes = 0;
+    return held;
+}
+
+// Gives it back to the system. Unmapping and trimming take tens of milliseconds after many
+// searches: then (large) on a thread of its own, not on the thread of the window that closed,
+// followed by malloc_trim(0), which gives back the allocator's free memory (the searches' copies
+// of their sources). Small searches come and go without a thread each.
+void giveBack(KeptChunks &kept, KeptChunks::Held held, bool large)
+{
     if (!large) {
-        for (const auto &[chunk, bytes] : chunks)
+        for (const auto &[chunk, bytes] : held.chunks)
             munmap(chunk, bytes);
         return;
     }
-    // No search needs memory now. Unmapping and trimming take tens of milliseconds after many
-    // searches: not on the thread of the window that closed.
-    const auto giveBack = [&kept](const std::vector<std::pair<void *, size_t>> &given) {
-        for (const auto &[chunk, bytes] : given)
+    const auto onThread = [&kept](KeptChunks::Held given) {
+        for (const auto &[chunk, bytes] : given.chunks)
             munmap(chunk, bytes);
+        given = {};
 #ifdef __GLIBC__
         malloc_trim(0);
 #endif
         kept.givingBack.fetch_sub(1, std::memory_order_release);
     };
+    kept.givingBack.fetch_add(1, std::memory_order_relaxed);
     try {
-        std::thread(giveBack, std::move(chunks)).detach();
+        std::thread(onThread, std::move(held)).detach();
     } catch (const std::system_error &) {
-        giveBack(chunks); // a thread the system cannot start: here, then
+        onThread(std::move(held)); // a thread the system cannot start: here, then
     }
+}
+
+} // namespace
+
+void ChunkPool::ListEnded()
+{
+    KeptChunks &kept = keptChunks();
+    bool large = false;
+    KeptChunks::Held held;
+    {
+        std::lock_guard lock(kept.mutex);
+        if (kept.lists.fetch_sub(1, std::memory_order_relaxed) != 1)
+            return;
+        // No search needs memory now.
+        held = takeKept(kept, large);
+    }
+    giveBack(kept, std::move(held), large);
+}
+
+void ChunkPool::GiveBack()
+{
+    KeptChunks &kept = keptChunks();
+    bool large = false;
+    KeptChunks::Held held;
+    {
+        std::lock_guard lock(kept.mutex);
+        held = takeKept(kept, large);
+        kept.keeping = false;
+    }
+#ifdef __GLIBC__
+    // What the closed window held (its texts, its searches' copies of them) lies in the allocator.
+    large = large || mallinfo2().fordblks >= kGiveBackOnThread;
+#endif
+    giveBack(kept, std::move(held), large);
 }
 
 template class ChunkedStore<RegExMatch_MBS, 16384>;
@@ -289,7 +337,7 @@ void RegExMatchStore::SetSourceText(const QString &text)
     QString oldText;
     QByteArray oldUtf8;
     std::lock_guard lock(kept.mutex);
-    if (kept.lists.load(std::memory_order_relaxed) == 0)
+    if (!kept.keeping || kept.lists.load(std::memory_order_relaxed) == 0)
         return;
     oldText = std::exchange(kept.keptText, text);
     oldUtf8 = std::exchange(kept.keptUtf8, mSource);
@@ -382,40 +430,52 @@ qsizetype SubjectCharacters::clearUntil(qsizetype from) const
     return end;
 }
 
-void RegExMatch_MBS::pConstruct(const RegExMBS &engine, int offset, const RegExMatchSubject &subject,
-                                SubjectCharacters *characters)
+template <class CharactersAt>
+void RegExMatch_MBS::pConstructFrom(const int *offsets, int count, int offset,
+                                    const RegExMatchSubject &subject, CharactersAt charactersAt)
 {
     // A vector of 300 entries reports at most 100 substrings, so a short holds the count.
-    const int n = qBound(0, engine.Count(), 0x7fff);
+    const int n = qBound(0, count, 0x7fff);
     zSubExpressionCount = static_cast<short>(n);
-    if (n == 0 || engine.Offset(0) < 0)
+    if (n == 0 || offsets[0] < 0)
         return;
-    mStartB = engine.Offset(0);
-    mEndB = engine.Offset(1);
+    mStartB = offsets[0];
+    mEndB = offsets[1];
     // Converted in the order substrings usually lie in (match start, groups, match end), so each
     // byte is counted once, walking forward through the text.
-    const auto charactersAt = [&](int index) {
-        return (characters ? characters->Before(engine.Offset(index)) : engine.OffsetCharacters(index)) +
-               offset;
-    };
-    const int start = charactersAt(0);
+    const int start = charactersAt(0) + offset;
     RegExMatchStore &store = subject.Store();
     mSpansAt = store.SpanCount();
     Span &whole = store.AddSpan({mStartB, mEndB, start, start});
     for (int g = 1; g < n; ++g) {
-        const int startB = engine.Offset(2 * g);
+        const int startB = offsets[2 * g];
         if (startB < 0) {
             store.AddSpan({});
             continue;
         }
-        const int groupStart = charactersAt(2 * g);
-        store.AddSpan({startB, engine.Offset(2 * g + 1), groupStart, charactersAt(2 * g + 1)});
+        const int groupStart = charactersAt(2 * g) + offset;
+        store.AddSpan({startB, offsets[2 * g + 1], groupStart, charactersAt(2 * g + 1) + offset});
     }
-    const int end = charactersAt(1);
+    const int end = charactersAt(1) + offset;
     whole.end = end; // the store's chunks never move
     StartPos = start;
     // \K in a lookahead can end a match before its start: such a match is empty where it starts.
     EndPos = qMax(start, end);
+}
+
+void RegExMatch_MBS::pConstruct(const RegExMBS &engine, int offset, const RegExMatchSubject &subject)
+{
+    std::vector<int> kept(size_t(engine.KeptSize()));
+    engine.KeepOutcome(kept.data());
+    pConstructFrom(kept.data() + 2, engine.Count(), offset, subject,
+                   [&engine](int index) { return engine.OffsetCharacters(index); });
+}
+
+void RegExMatch_MBS::pConstruct(const int *offsets, int count, int offset, const RegExMatchSubject &subject,
+                                SubjectCharacters &characters)
+{
+    pConstructFrom(offsets, count, offset, subject,
+                   [offsets, &characters](int index) { return characters.Before(offsets[index]); });
 }
 
 RegExMatch_MBS::RegExMatch_MBS(const RegExMatch_MBS &parent, int index)

@@ -36,7 +36,11 @@ size_t KeptBytes();
 // A list begins or ends its life: see above.
 void ListStarted();
 void ListEnded();
-// True while memory is being given back after the last list's end.
+// A document window has closed: what is kept goes back now, as at the last list's end, and what
+// is given until a chunk is taken again is not kept (the closed window's lists, a search of it
+// still running). The lists of the windows still open keep theirs.
+void GiveBack();
+// True while memory is being given back after the last list's end or GiveBack.
 bool GivingBack();
 } // namespace ChunkPool
 
@@ -257,8 +261,11 @@ public:
     // of groups go to the subject's store. An engine without a current match gives a no-match
     // record.
     RegExMatch_MBS(const RegExMBS &engine, int offset, const RegExMatchSubject &subject);
-    // The same, counting characters with characters (of the subject), as a search does.
-    RegExMatch_MBS(const RegExMBS &engine, int offset, const RegExMatchSubject &subject,
+    // The same for a match kept as the engine's offsets of its count substrings (start and end in
+    // bytes of each, -1 for a group that took no part: what RegExMBS::KeepOutcome keeps after the
+    // count and the error), counting characters with characters (of the subject), as a search
+    // does. Needs nothing of the engine.
+    RegExMatch_MBS(const int *offsets, int count, int offset, const RegExMatchSubject &subject,
                    SubjectCharacters &characters);
     // The record of a match without groups found in subject: bytes startB to endB of it, characters
     // start to end of the whole source, as the engine's offsets of substring 0 give them. \K in a
@@ -314,10 +321,13 @@ public:
 private:
     friend class RegExMatchList;
     Span span(int g) const;
-    // The constructor's part for matches with groups and for no match; characters counted with
-    // characters, or by the engine without it.
-    void pConstruct(const RegExMBS &engine, int offset, const RegExMatchSubject &subject,
-                    SubjectCharacters *characters);
+    // The constructors' part for matches with groups and for no match.
+    void pConstruct(const RegExMBS &engine, int offset, const RegExMatchSubject &subject);
+    void pConstruct(const int *offsets, int count, int offset, const RegExMatchSubject &subject,
+                    SubjectCharacters &characters);
+    template <class CharactersAt>
+    void pConstructFrom(const int *offsets, int count, int offset, const RegExMatchSubject &subject,
+                        CharactersAt charactersAt);
 
     // The record's subject; null for none. Raises NilObjectException when the subject has ended:
     // the record was kept past its store.
@@ -339,7 +349,7 @@ inline RegExMatch_MBS::RegExMatch_MBS(const RegExMBS &engine, int offset, const 
     : mSubjectLow(quint32(subject.Number())), mSubjectHigh(quint32(subject.Number() >> 32))
 {
     if (engine.Count() != 1) {
-        pConstruct(engine, offset, subject, nullptr);
+        pConstruct(engine, offset, subject);
         return;
     }
     const int start = engine.OffsetCharacters(0) + offset;
@@ -347,18 +357,21 @@ inline RegExMatch_MBS::RegExMatch_MBS(const RegExMBS &engine, int offset, const 
                            subject);
 }
 
-inline RegExMatch_MBS::RegExMatch_MBS(const RegExMBS &engine, int offset, const RegExMatchSubject &subject,
-                                      SubjectCharacters &characters)
+inline RegExMatch_MBS::RegExMatch_MBS(const int *offsets, int count, int offset,
+                                      const RegExMatchSubject &subject, SubjectCharacters &characters)
     : mSubjectLow(quint32(subject.Number())), mSubjectHigh(quint32(subject.Number() >> 32))
 {
-    if (engine.Count() != 1) {
-        pConstruct(engine, offset, subject, &characters);
+    if (count != 1) {
+        pConstruct(offsets, count, offset, subject, characters);
         return;
     }
-    const int startB = engine.Offset(0);
-    const int endB = engine.Offset(1);
-    const int start = characters.Before(startB) + offset;
-    *this = RegExMatch_MBS(startB, endB, start, characters.Before(endB) + offset, subject);
+    mStartB = offsets[0];
+    mEndB = offsets[1];
+    const int start = characters.Before(mStartB) + offset;
+    const int end = characters.Before(mEndB) + offset;
+    zSubExpressionCount = 1;
+    StartPos = start;
+    EndPos = end > start ? end : start; // see the constructor from bytes and characters
 }
 
 // What the records of a list point at: the searched source, its parts, the spans of matches

@@ -275,22 +275,18 @@ void Thd_Matcher::Job::searchPart(const RegExMatchSubject &subject, int offset)
         int at = 0;
         int restored = -1; // the outcome made the engine's current one last
         for (int i = 0; i < found; ++i) {
-            // A match without groups needs nothing of the engine but where it lies; in replace
-            // mode only while its replacement is the one every such match shares.
-            const bool alone = kept[size_t(at)] == 1 && (!replace || (piecesCount == 1 && shared));
-            RegExMatch_MBS *made;
-            if (alone) {
-                const int startB = kept[size_t(at + 2)];
-                const int endB = kept[size_t(at + 3)];
-                at += kOne;
-                const int start = characters.Before(startB) + offset;
-                made = &list.emplace_back(startB, endB, start, characters.Before(endB) + offset, subject);
-            } else {
+            // A record needs nothing of the engine but the offsets kept; a replacement needs the
+            // match as the engine's current one, but for the one all matches without groups
+            // share.
+            const int count = kept[size_t(at)];
+            const int *offsets = kept.data() + at + 2;
+            const bool alone = !replace || (count == 1 && piecesCount == 1 && shared);
+            if (!alone) {
                 restored = at;
-                at += e.RestoreOutcome(kept.data() + at);
-                made = &list.emplace_back(e, offset, subject, characters);
+                e.RestoreOutcome(kept.data() + at);
             }
-            RegExMatch_MBS &record = *made;
+            at += 2 + 2 * count; // as KeepOutcome keeps a match
+            RegExMatch_MBS &record = list.emplace_back(offsets, count, offset, subject, characters);
             if (record.StartPos == previousStart) {
                 ++repeats;
                 if (sourceLength < 0)

@@ -223,7 +223,13 @@ Wnd_Main::Wnd_Main(QWidget *parent) : Wnd_Basic(parent, Qt::Window)
     pAddDocumentHandlers();
 }
 
-Wnd_Main::~Wnd_Main() = default;
+Wnd_Main::~Wnd_Main()
+{
+    // What this window's searches kept for their next ones goes back to the system once all of
+    // the window is gone (its lists and texts with it): the windows still open keep their own.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, &ChunkPool::GiveBack, Qt::QueuedConnection);
+}
 
 Wnd_Main *Wnd_Main::NewDocumentWindow()
 {
