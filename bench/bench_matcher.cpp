@@ -7,6 +7,7 @@
 // searches as document windows run them, each on memory of its own, and the memory the process holds once
 // every window is closed. The process keeps to one processor.
 #include "BenchText.h"
+#include "documents/M_SourceText.h"
 #include "engine/RegExMBS_HVN.h"
 #include "engine/Thd_Matcher.h"
 #include "platform/Clock.h"
@@ -15,7 +16,10 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
@@ -166,6 +170,104 @@ void asWindows(const QString &text, const QByteArray &utf8, int options, int sea
     std::printf("  the lists of both windows freed in %.1f ms (on the closing thread)\n", closeMs);
 }
 
+// The program's own search of a file, as a process of its own: the file read as Load Source reads
+// it, then one search as a window runs it (the process's first), until its results are in.
+// Prints the milliseconds the reading and the search took.
+int searchFile(const QString &file, const QString &pattern)
+{
+    QElapsedTimer timer;
+    timer.start();
+    Thd_Matcher matcher;
+    matcher.MyRegEx = std::make_shared<RegExMBS_HVN>(300);
+    matcher.SearchPattern = pattern;
+    matcher.SourceText = M_SourceText::ReadSourceFile(file);
+    const double readMs = timer.nsecsElapsed() / 1e6;
+    QEventLoop loop;
+    QObject::connect(&matcher, &Thd_Matcher::Finished, &loop, &QEventLoop::quit);
+    matcher.Run();
+    loop.exec();
+    std::printf("%.3f %.3f %zu\n", readMs, timer.nsecsElapsed() / 1e6 - readMs, matcher.MatchList().size());
+    return matcher.ErrorMessage().isEmpty() ? 0 : 1;
+}
+
+// A plain pcre_exec loop over a file's bytes, as a process of its own.
+int plainFile(const QString &file, const QString &pattern)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return 1;
+    const LoopResult plain = plainLoop(in.readAll(), pattern, RegExMBS_HVN(300).CompileOptions());
+    std::printf("%ld\n", plain.matches);
+    return 0;
+}
+
+// Milliseconds from a process's start to its end, -1 when it fails; its output, when asked for,
+// else thrown away.
+double processMs(const QString &program, const QStringList &arguments, QByteArray *output = nullptr)
+{
+    QProcess process;
+    if (!output)
+        process.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, arguments);
+    if (!process.waitForFinished(600000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return -1;
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (output)
+        *output = process.readAllStandardOutput();
+    return ms;
+}
+
+// The whole processes on the text as a file, on this processor: the program's search of it
+// against pcregrep's (-u -o --no-jit: UTF-8, each match printed, no JIT), and a plain pcre_exec
+// loop's against pcregrep's. Medians of interleaved runs.
+void wholeProcesses(const QByteArray &utf8, int runs)
+{
+    const QString pcregrep = QStandardPaths::findExecutable(QStringLiteral("pcregrep"));
+    if (pcregrep.isEmpty()) {
+        std::printf("\nwhole processes: pcregrep not found (Debian package pcregrep), left out\n");
+        return;
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("text.txt"));
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(utf8) != utf8.size())
+        return;
+    out.close();
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString pattern = QStringLiteral("\\w+");
+    std::vector<double> grep, search, reading, searching, plain, searchRatios, plainRatios;
+    for (int i = 0; i < runs; ++i) {
+        const double g = processMs(pcregrep, {QStringLiteral("-u"), QStringLiteral("-o"),
+                                              QStringLiteral("--no-jit"), pattern, file});
+        QByteArray parts;
+        const double s = processMs(self, {QStringLiteral("--search-file"), file, pattern}, &parts);
+        const double p = processMs(self, {QStringLiteral("--plain-file"), file, pattern});
+        const QList<QByteArray> split = parts.trimmed().split(' ');
+        if (g <= 0 || s <= 0 || p <= 0 || split.size() != 3) {
+            std::printf("\nwhole processes: a run failed\n");
+            return;
+        }
+        grep.push_back(g);
+        search.push_back(s);
+        reading.push_back(split[0].toDouble());
+        searching.push_back(split[1].toDouble());
+        plain.push_back(p);
+        searchRatios.push_back(s / g);
+        plainRatios.push_back(p / g);
+    }
+    std::printf("\nwhole processes over the text as a file (\\w+, medians of %d interleaved runs, ms):\n",
+                runs);
+    std::printf("  pcregrep -u -o --no-jit %.1f; a plain pcre_exec loop %.1f; the program's search %.1f\n",
+                median(grep), median(plain), median(search));
+    std::printf("  (of the program's: reading the file as Load Source does %.1f, the search %.1f)\n",
+                median(reading), median(searching));
+    std::printf("  the program's search / pcregrep                  %7.2f\n", median(searchRatios));
+    std::printf("  a plain pcre_exec loop / pcregrep                %7.2f\n", median(plainRatios));
+}
+
 // Nanoseconds a read of the program's clock: the sliced loops read the ticks after every item.
 template <class Read> double nanosecondsPerRead(Read read)
 {
@@ -191,6 +293,12 @@ int main(int argc, char **argv)
     sched_setaffinity(0, sizeof(one), &one);
 
     QCoreApplication app(argc, argv);
+    // As a child of the whole-process figures: one search of a file, by the program or a plain loop.
+    if (argc == 4 && (qstrcmp(argv[1], "--search-file") == 0 || qstrcmp(argv[1], "--plain-file") == 0)) {
+        const QString file = QString::fromLocal8Bit(argv[2]);
+        const QString pattern = QString::fromLocal8Bit(argv[3]);
+        return qstrcmp(argv[1], "--search-file") == 0 ? searchFile(file, pattern) : plainFile(file, pattern);
+    }
     // Below the bound of a replaced text (10,000,000 characters), so that replace mode runs through.
     const QString text = generateText(10000000);
     const QByteArray utf8 = text.toUtf8();
@@ -272,6 +380,8 @@ int main(int argc, char **argv)
         qEnvironmentVariableIsSet("BENCH_SEARCHES") ? qEnvironmentVariableIntValue("BENCH_SEARCHES") : 12;
     if (searches > 0 && only < 0)
         asWindows(text, utf8, options, searches, rssStart);
+    if (only < 0)
+        wholeProcesses(utf8, runs);
     std::printf(
         "\nratio: matcher wall time (Run to results, on its thread) / plain loop, per run pair.\n"
         "fresh: a search on memory of its own, with no list left from before (as a window's search\n"
