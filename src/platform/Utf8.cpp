@@ -1,6 +1,7 @@
 #include "platform/Utf8.h"
 
 #include <QStringDecoder>
+#include <cstring>
 
 namespace Utf8
 {
@@ -79,8 +80,20 @@ int decodeNext(QByteArrayView utf8, qsizetype i, char32_t &codePoint)
 
 bool isValid(QByteArrayView utf8)
 {
+    const char *data = utf8.data();
+    const qsizetype size = utf8.size();
     char32_t codePoint;
-    for (qsizetype i = 0; i < utf8.size();) {
+    for (qsizetype i = 0; i < size;) {
+        // Runs of ASCII, most of most texts, eight bytes at a time: opening a file of megabytes
+        // checks all of it.
+        if (i + 8 <= size) {
+            quint64 word;
+            memcpy(&word, data + i, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const int length = decodeNext(utf8, i, codePoint);
         if (length == 0)
             return false;

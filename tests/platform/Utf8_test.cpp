@@ -66,6 +66,23 @@ TEST(Utf8, DecodeNextIsStrict)
         EXPECT_EQ(Utf8::isValid(c.bytes), c.length == c.bytes.size()) << c.label;
     }
     EXPECT_TRUE(Utf8::isValid(QByteArray()));
+    // Runs of ASCII are checked a word at a time: what comes before, after and across the words.
+    const struct {
+        QByteArray bytes;
+        bool valid;
+    } runs[] = {
+        {"abcdefgh\x80", false},
+        {"\x80"
+         "abcdefghijklmnop",
+         false},
+        {"abcdefg\xC3\xA9hijklmnop", true},
+        {"abcdefg\xC3", false},
+        {"abcdefghijklmno\xF0\x9F\x98\x80", true},
+        {"abcdefghijklmnop\xED\xA0\x80", false},
+        {"abcdefghijklmnopq", true},
+    };
+    for (const auto &run : runs)
+        EXPECT_EQ(Utf8::isValid(run.bytes), run.valid) << run.bytes.toHex().constData();
 }
 
 TEST(Utf8, AppendIsTheInverseOfDecodeNext)
