@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-static_assert(sizeof(RegExMatch_MBS) <= 40, "a search may make millions of records");
+static_assert(sizeof(RegExMatch_MBS) <= 32, "a search may make millions of records");
 
 // --- Chunks --------------------------------------------------------------------------------------
 
@@ -430,59 +430,52 @@ qsizetype SubjectCharacters::clearUntil(qsizetype from) const
     return end;
 }
 
-template <class CharactersAt>
-void RegExMatch_MBS::pConstructFrom(const int *offsets, int count, int offset,
-                                    const RegExMatchSubject &subject, CharactersAt charactersAt)
+void RegExMatch_MBS::pConstruct(const int *offsets, const int *characters, int count,
+                                const RegExMatchSubject &subject)
 {
-    // A vector of 300 entries reports at most 100 substrings, so a short holds the count.
-    const int n = qBound(0, count, 0x7fff);
-    zSubExpressionCount = static_cast<short>(n);
+    const int n = qBound(0, count, int(kCountMask));
+    mCount = quint8(n);
     if (n == 0 || offsets[0] < 0)
         return;
     mStartB = offsets[0];
     mEndB = offsets[1];
-    // Converted in the order substrings usually lie in (match start, groups, match end), so each
-    // byte is counted once, walking forward through the text.
-    const int start = charactersAt(0) + offset;
+    const int start = characters[0];
     RegExMatchStore &store = subject.Store();
-    mSpansAt = store.SpanCount();
-    Span &whole = store.AddSpan({mStartB, mEndB, start, start});
+    mExtraAt = store.SpanCount();
+    mCount |= kSpans;
+    store.AddSpan({-1, mEndB, start, characters[1]}); // no replacement yet
     for (int g = 1; g < n; ++g) {
-        const int startB = offsets[2 * g];
-        if (startB < 0) {
+        if (offsets[2 * g] < 0)
             store.AddSpan({});
-            continue;
-        }
-        const int groupStart = charactersAt(2 * g) + offset;
-        store.AddSpan({startB, offsets[2 * g + 1], groupStart, charactersAt(2 * g + 1) + offset});
+        else
+            store.AddSpan({offsets[2 * g], offsets[2 * g + 1], characters[2 * g], characters[2 * g + 1]});
     }
-    const int end = charactersAt(1) + offset;
-    whole.end = end; // the store's chunks never move
     StartPos = start;
     // \K in a lookahead can end a match before its start: such a match is empty where it starts.
-    EndPos = qMax(start, end);
+    EndPos = qMax(start, characters[1]);
 }
 
 void RegExMatch_MBS::pConstruct(const RegExMBS &engine, int offset, const RegExMatchSubject &subject)
 {
+    const int count = qMax(0, engine.Count());
     std::vector<int> kept(size_t(engine.KeptSize()));
     engine.KeepOutcome(kept.data());
-    pConstructFrom(kept.data() + 2, engine.Count(), offset, subject,
-                   [&engine](int index) { return engine.OffsetCharacters(index); });
-}
-
-void RegExMatch_MBS::pConstruct(const int *offsets, int count, int offset, const RegExMatchSubject &subject,
-                                SubjectCharacters &characters)
-{
-    pConstructFrom(offsets, count, offset, subject,
-                   [offsets, &characters](int index) { return characters.Before(offsets[index]); });
+    // Counted by the engine, which converts from its last conversion on, in the order of
+    // SubjectCharacters::Count.
+    std::vector<int> characters(size_t(2 * count + 2), -1);
+    if (count > 0) {
+        characters[0] = engine.OffsetCharacters(0) + offset;
+        for (int i = 2; i < 2 * count; ++i)
+            characters[size_t(i)] = engine.Offset(i) < 0 ? -1 : engine.OffsetCharacters(i) + offset;
+        characters[1] = engine.OffsetCharacters(1) + offset;
+    }
+    pConstruct(kept.data() + 2, characters.data(), engine.Count(), subject);
 }
 
 RegExMatch_MBS::RegExMatch_MBS(const RegExMatch_MBS &parent, int index)
-    : mStartB(parent.mStartB), mEndB(parent.mEndB), mSpansAt(parent.mSpansAt),
-      mReplacementAt(parent.mReplacementAt), mSubjectLow(parent.mSubjectLow),
-      mSubjectHigh(parent.mSubjectHigh), zSubExpressionCount(parent.zSubExpressionCount),
-      zSubExpressionIndex(static_cast<short>(index))
+    : mStartB(parent.mStartB), mEndB(parent.mEndB), mExtraAt(parent.mExtraAt),
+      mSubjectLow(parent.mSubjectLow), mSubjectHigh(parent.mSubjectHigh), mCount(parent.mCount),
+      zSubExpressionIndex(quint8(index))
 {
     const Span s = parent.span(index);
     if (s.startB < 0)
@@ -502,12 +495,27 @@ const RegExMatchSubject *RegExMatch_MBS::subject() const
     return subject;
 }
 
+int RegExMatch_MBS::replacementAt(const RegExMatchStore &store) const
+{
+    return (mCount & kSpans) ? store.SpanAt(mExtraAt).startB : mExtraAt;
+}
+
+void RegExMatch_MBS::pSetReplacementAt(RegExMatchStore &store, int at)
+{
+    if (mCount & kSpans)
+        store.SpanAt(mExtraAt).startB = at;
+    else
+        mExtraAt = at;
+}
+
 RegExMatch_MBS::Span RegExMatch_MBS::span(int g) const
 {
-    if (g < 0 || g >= zSubExpressionCount)
+    if (g < 0 || g >= SubExpressionCount())
         throw OutOfBoundsException(QStringLiteral("Substring index %1 is out of bounds.").arg(g));
-    if (mSpansAt >= 0)
-        return subject()->Store().SpanAt(mSpansAt + g);
+    if (mCount & kSpans) {
+        const Span &s = subject()->Store().SpanAt(mExtraAt + g);
+        return g == 0 ? Span{mStartB, mEndB, s.start, s.end} : s;
+    }
     return Span{mStartB, mEndB, StartPos, EndPos}; // substring 0 of a match without groups
 }
 
@@ -529,11 +537,69 @@ int RegExMatch_MBS::SetReplacement(const RegExMBS &engine, const ReplacementTemp
     qsizetype bytes = 0;
     for (size_t i = 0; i < count; ++i)
         bytes += views[i].size();
+    return pKeepReplacement(subject()->Store(), views, count, bytes, whole ? -1 : -2, maxEnd - replacedStart);
+}
+
+ReplacementRecipe::ReplacementRecipe(const ReplacementTemplate &pieces, bool utf8)
+{
+    mValid = utf8;
+    for (const ReplacementPiece &piece : pieces) {
+        if (piece.group < 0 && piece.group != ReplacementPiece::Literal)
+            mValid = false; // the text around the match
+        mPieces.push_back(
+            {piece.group, QByteArrayView(piece.literal),
+             piece.group == ReplacementPiece::Literal ? RegExMBS::CountCharacters(piece.literal) : 0});
+    }
+}
+
+int RegExMatch_MBS::SetReplacement(const ReplacementRecipe &recipe, const int *offsets, const int *characters,
+                                   int count, const RegExMatchSubject &subject, qint64 replacedStart,
+                                   qint64 maxEnd)
+{
+    const size_t n = recipe.mPieces.size();
+    constexpr size_t kFew = 8;
+    alignas(QByteArrayView) unsigned char few[kFew * sizeof(QByteArrayView)];
+    std::vector<QByteArrayView> many;
+    QByteArrayView *views = reinterpret_cast<QByteArrayView *>(few);
+    if (n > kFew) {
+        many.resize(n);
+        views = many.data();
+    }
+    // A group's text as the engine's TemplateViews gives it; its characters as the record counts
+    // them, when it begins and ends on a character.
+    const char *text = subject.Utf8().data();
+    const qsizetype size = subject.Utf8().size();
+    const auto startsCharacter = [text, size](int at) { return at >= size || (text[at] & 0xC0) != 0x80; };
+    qsizetype bytes = 0;
+    qsizetype length = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const ReplacementRecipe::Piece &piece = recipe.mPieces[i];
+        QByteArrayView bytesOf;
+        if (piece.group < 0) {
+            bytesOf = piece.literal;
+            length += piece.literalCharacters;
+        } else if (piece.group < count) {
+            const int start = offsets[2 * piece.group];
+            const int end = offsets[2 * piece.group + 1];
+            if (start >= 0 && end > start) {
+                if (!startsCharacter(start) || !startsCharacter(end))
+                    return kNeedsEngine;
+                bytesOf = QByteArrayView(text + start, end - start);
+                length += characters[2 * piece.group + 1] - characters[2 * piece.group];
+            }
+        }
+        new (views + i) QByteArrayView(bytesOf);
+        bytes += bytesOf.size();
+    }
+    return pKeepReplacement(subject.Store(), views, n, bytes, length, maxEnd - replacedStart);
+}
+
+int RegExMatch_MBS::pKeepReplacement(RegExMatchStore &store, const QByteArrayView *views, size_t count,
+                                     qsizetype bytes, qsizetype characters, qint64 room)
+{
     // A character takes at most four bytes: more than four bytes a character of room cannot fit.
-    const qint64 room = maxEnd - replacedStart;
     if (bytes > 4 * room || bytes > INT_MAX)
         return -1;
-    RegExMatchStore &store = subject()->Store();
     char *const text = store.AllocateText(bytes);
     char *at = text;
     for (size_t i = 0; i < count; ++i) {
@@ -542,27 +608,34 @@ int RegExMatch_MBS::SetReplacement(const RegExMBS &engine, const ReplacementTemp
         copyShort(at, from, size);
         at += size;
     }
-    const QByteArrayView written(text, bytes);
-    const qsizetype length = whole ? charactersOfText(written) : RegExMBS::DecodedLength(written);
-    if (length > room) {
+    if (characters < 0) {
+        const QByteArrayView written(text, bytes);
+        characters = characters == -1 ? charactersOfText(written) : RegExMBS::DecodedLength(written);
+    }
+    if (characters > room) {
         store.DropLastText(bytes);
         return -1;
     }
-    mReplacementAt = store.AddReplacement(text, static_cast<int>(bytes), static_cast<int>(length));
-    return static_cast<int>(length);
+    pSetReplacementAt(store,
+                      store.AddReplacement(text, static_cast<int>(bytes), static_cast<int>(characters)));
+    return static_cast<int>(characters);
 }
 
 QString RegExMatch_MBS::ReplacementString() const
 {
-    if (mReplacementAt < 0)
+    const RegExMatchSubject *in = subject();
+    const int at = in ? replacementAt(in->Store()) : -1;
+    if (at < 0)
         return QString();
-    const RegExMatchStore::Replacement &r = subject()->Store().ReplacementAt(mReplacementAt);
+    const RegExMatchStore::Replacement &r = in->Store().ReplacementAt(at);
     return Utf8::decode(r.text, r.bytes);
 }
 
 int RegExMatch_MBS::ReplacementStringLen() const
 {
-    return mReplacementAt < 0 ? 0 : subject()->Store().ReplacementAt(mReplacementAt).length;
+    const RegExMatchSubject *in = subject();
+    const int at = in ? replacementAt(in->Store()) : -1;
+    return at < 0 ? 0 : in->Store().ReplacementAt(at).length;
 }
 
 QString RegExMatch_MBS::SourceText() const
@@ -647,8 +720,8 @@ QString RegExMatchList::ReplacedText()
         const int length = r.ReplacementStringLen();
         if (shift + r.StartPos + length > RegExMBS::kMaxReplacedLength)
             throw RuntimeException(RegExMBS::ReplacementTooLargeMessage());
-        if (r.mReplacementAt >= 0) {
-            const RegExMatchStore::Replacement &text = subject->Store().ReplacementAt(r.mReplacementAt);
+        if (const int at = r.replacementAt(subject->Store()); at >= 0) {
+            const RegExMatchStore::Replacement &text = subject->Store().ReplacementAt(at);
             out.append(text.text, text.bytes);
         }
         shift += length - r.StringLen();

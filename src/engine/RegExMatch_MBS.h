@@ -184,15 +184,17 @@ private:
     RegExMatchSubject(RegExMatchStore *store, const char *data, qsizetype size, qsizetype sourceByteOffset);
 
     // The numbers' table: chunks made when first needed and kept for the program's run, so a
-    // lookup takes no lock. 2^24 subjects may live at once; a slot has 2^40 - 1 generations, more
-    // than a program could ever use up.
+    // lookup takes no lock. 2^24 subjects may live at once; a number has 48 bits (a record keeps
+    // it in six bytes), so a slot has 2^24 - 1 generations: a slot taken again by every search
+    // of a window retires after 16 million of them, and the next slot takes over.
     static constexpr int kChunkBits = 12;
     static constexpr quint32 kChunkMask = (1u << kChunkBits) - 1;
     static constexpr quint32 kChunks = 1u << 12;
     static constexpr int kSlotBits = 24;
     static constexpr quint32 kSlotMask = (1u << kSlotBits) - 1;
     static_assert(kChunks << kChunkBits == 1u << kSlotBits);
-    static constexpr quint64 kLastGeneration = (quint64(1) << (64 - kSlotBits)) - 1;
+    static constexpr int kNumberBits = 48;
+    static constexpr quint64 kLastGeneration = (quint64(1) << (kNumberBits - kSlotBits)) - 1;
     static std::atomic<std::atomic<const RegExMatchSubject *> *> sChunks[kChunks];
 
     RegExMatchStore *mStore;
@@ -226,6 +228,16 @@ public:
         }
         return beforeFar(byte);
     }
+    // The offsets of a match's count substrings (start and end of each, as RegExMBS::KeepOutcome
+    // keeps them) in characters of the whole source, where the subject begins at offset: -1 stays
+    // -1. Counted in the order substrings usually lie in (match start, groups, match end).
+    void Count(const int *offsets, int count, int offset, int *characters)
+    {
+        characters[0] = Before(offsets[0]) + offset;
+        for (int i = 2; i < 2 * count; ++i)
+            characters[i] = offsets[i] < 0 ? -1 : Before(offsets[i]) + offset;
+        characters[1] = Before(offsets[1]) + offset;
+    }
 
 private:
     int beforeFar(qsizetype byte);
@@ -238,6 +250,28 @@ private:
     qsizetype mByte = 0;
     qsizetype mCharacters = 0; // before mByte
     qsizetype mClearUntil = 0; // no continuation byte from mByte up to here
+};
+
+// A template's pieces of literal text and groups, ready to make a match's replacement from the
+// offsets a search kept, without the engine (RegExMatch_MBS::SetReplacement). Not Valid() for
+// pieces of the text around the match, or a pattern not matching UTF-8. Points into the pieces,
+// which must stay unchanged while it is used.
+class ReplacementRecipe
+{
+public:
+    ReplacementRecipe() = default;
+    ReplacementRecipe(const ReplacementTemplate &pieces, bool utf8);
+    bool Valid() const { return mValid; }
+
+private:
+    friend class RegExMatch_MBS;
+    struct Piece {
+        int group; // ReplacementPiece::Literal for literal text
+        QByteArrayView literal;
+        qsizetype literalCharacters;
+    };
+    std::vector<Piece> mPieces;
+    bool mValid = false;
 };
 
 // One match kept after the engine has moved on: where it lies in the whole source (0-based
@@ -263,17 +297,15 @@ public:
     RegExMatch_MBS(const RegExMBS &engine, int offset, const RegExMatchSubject &subject);
     // The same for a match kept as the engine's offsets of its count substrings (start and end in
     // bytes of each, -1 for a group that took no part: what RegExMBS::KeepOutcome keeps after the
-    // count and the error), counting characters with characters (of the subject), as a search
-    // does. Needs nothing of the engine.
-    RegExMatch_MBS(const int *offsets, int count, int offset, const RegExMatchSubject &subject,
-                   SubjectCharacters &characters);
+    // count and the error), and those offsets in characters of the whole source
+    // (SubjectCharacters::Count), as a search makes it. Needs nothing of the engine.
+    RegExMatch_MBS(const int *offsets, const int *characters, int count, const RegExMatchSubject &subject);
     // The record of a match without groups found in subject: bytes startB to endB of it, characters
     // start to end of the whole source, as the engine's offsets of substring 0 give them. \K in a
     // lookahead can end a match before its start: such a match is empty where it starts.
     RegExMatch_MBS(int startB, int endB, int start, int end, const RegExMatchSubject &subject)
         : StartPos(start), EndPos(end > start ? end : start), mStartB(startB), mEndB(endB),
-          mSubjectLow(quint32(subject.Number())), mSubjectHigh(quint32(subject.Number() >> 32)),
-          zSubExpressionCount(1)
+          mSubjectLow(quint32(subject.Number())), mSubjectHigh(quint16(subject.Number() >> 32)), mCount(1)
     {
     }
     // The record of capture group index of parent's match. Raises OutOfBoundsException for an
@@ -292,7 +324,7 @@ public:
     QString SourceText() const;
     QByteArrayView SourceTextUtf8() const;
     int StringLen() const { return StartPos < 0 ? 0 : EndPos - StartPos; }
-    int SubExpressionCount() const { return zSubExpressionCount; }
+    int SubExpressionCount() const { return mCount & kCountMask; }
     int SubExpressionIndex() const { return zSubExpressionIndex; }
     // Per substring g (0 = whole match): start in the whole source in characters, start as a
     // byte offset into the searched text, and text; -1 / -1 / empty for a group that took no
@@ -307,6 +339,13 @@ public:
     // there: measured before the text is made, so an oversized replacement is never allocated.
     int SetReplacement(const RegExMBS &engine, const ReplacementTemplate &pieces, qint64 replacedStart,
                        qint64 maxEnd);
+    // The same for a match of count substrings kept as offsets and characters (as the constructor
+    // from them takes them, the record made from them) found in subject, made by a valid recipe of
+    // the template's pieces. kNeedsEngine, and nothing kept, for a group that begins or ends
+    // inside a character (after \C): SetReplacement with the engine counts that one.
+    static constexpr int kNeedsEngine = -2;
+    int SetReplacement(const ReplacementRecipe &recipe, const int *offsets, const int *characters, int count,
+                       const RegExMatchSubject &subject, qint64 replacedStart, qint64 maxEnd);
     // The replacement of other, a record of the same store that SetReplacement gave length
     // characters, shared: a template of literal text only gives every match the same. -1, and
     // nothing shared, as SetReplacement answers.
@@ -314,7 +353,12 @@ public:
     {
         if (length > maxEnd - replacedStart)
             return -1;
-        mReplacementAt = other.mReplacementAt;
+        if ((mCount | other.mCount) & kSpans) { // a match with groups keeps it with its spans
+            RegExMatchStore &store = subject()->Store();
+            pSetReplacementAt(store, other.replacementAt(store));
+        } else {
+            mExtraAt = other.mExtraAt;
+        }
         return length;
     }
 
@@ -323,30 +367,45 @@ private:
     Span span(int g) const;
     // The constructors' part for matches with groups and for no match.
     void pConstruct(const RegExMBS &engine, int offset, const RegExMatchSubject &subject);
-    void pConstruct(const int *offsets, int count, int offset, const RegExMatchSubject &subject,
-                    SubjectCharacters &characters);
-    template <class CharactersAt>
-    void pConstructFrom(const int *offsets, int count, int offset, const RegExMatchSubject &subject,
-                        CharactersAt charactersAt);
+    void pConstruct(const int *offsets, const int *characters, int count, const RegExMatchSubject &subject);
 
     // The record's subject; null for none. Raises NilObjectException when the subject has ended:
     // the record was kept past its store.
     const RegExMatchSubject *subject() const;
 
-    // Kept small (40 bytes): a search may make millions of records. No match is StartPos -1.
+    // The replacement in the store's replacements; -1 for none.
+    int replacementAt(const RegExMatchStore &store) const;
+    // Makes replacement at (in the record's store) the record's.
+    void pSetReplacementAt(RegExMatchStore &store, int at);
+    // Writes the pieces' bytes to the store as the record's replacement, of characters characters
+    // (-1: counted from the bytes, valid UTF-8; -2: decoded); -1, and nothing kept, past the room.
+    int pKeepReplacement(RegExMatchStore &store, const QByteArrayView *views, size_t count, qsizetype bytes,
+                         qsizetype characters, qint64 room);
+
+    // Kept small (32 bytes): a search may make millions of records, and the pages the system
+    // clears for them cost a search more than writing them. No match is StartPos -1.
     int mStartB = -1, mEndB = -1; // substring 0 in bytes of the subject
-    int mSpansAt = -1;            // substring 0 in the store's spans; -1 without groups
-    int mReplacementAt = -1;      // in the store's replacements; -1 without a replacement
-    // The subject's number, 0 for none; in halves, so the record needs no 8-byte alignment.
-    quint32 mSubjectLow = 0, mSubjectHigh = 0;
+    // Without kSpans: the replacement in the store's replacements, -1 for none. With kSpans (a
+    // match with groups): substring 0 in the store's spans, the groups after it. Substring 0's
+    // bytes are the record's own (a group record keeps its match's): its span's startB holds the
+    // replacement instead, -1 for none.
+    int mExtraAt = -1;
+    // The subject's number (48 bits), 0 for none; in parts, so the record needs no 8-byte
+    // alignment.
+    quint32 mSubjectLow = 0;
+    quint16 mSubjectHigh = 0;
     quint64 subjectNumber() const { return (quint64(mSubjectHigh) << 32) | mSubjectLow; }
-    short zSubExpressionCount = 0;
-    short zSubExpressionIndex = 0;
+    // The engine's vector of 300 reports at most 100 substrings: seven bits hold the count, the
+    // eighth whether the record has spans.
+    static constexpr quint8 kCountMask = 0x7f;
+    static constexpr quint8 kSpans = 0x80;
+    quint8 mCount = 0; // zSubExpressionCount, and kSpans
+    quint8 zSubExpressionIndex = 0;
 };
 
 // Inline for the common match without groups: the matcher makes millions of them.
 inline RegExMatch_MBS::RegExMatch_MBS(const RegExMBS &engine, int offset, const RegExMatchSubject &subject)
-    : mSubjectLow(quint32(subject.Number())), mSubjectHigh(quint32(subject.Number() >> 32))
+    : mSubjectLow(quint32(subject.Number())), mSubjectHigh(quint16(subject.Number() >> 32))
 {
     if (engine.Count() != 1) {
         pConstruct(engine, offset, subject);
@@ -357,21 +416,19 @@ inline RegExMatch_MBS::RegExMatch_MBS(const RegExMBS &engine, int offset, const 
                            subject);
 }
 
-inline RegExMatch_MBS::RegExMatch_MBS(const int *offsets, int count, int offset,
-                                      const RegExMatchSubject &subject, SubjectCharacters &characters)
-    : mSubjectLow(quint32(subject.Number())), mSubjectHigh(quint32(subject.Number() >> 32))
+inline RegExMatch_MBS::RegExMatch_MBS(const int *offsets, const int *characters, int count,
+                                      const RegExMatchSubject &subject)
+    : mSubjectLow(quint32(subject.Number())), mSubjectHigh(quint16(subject.Number() >> 32))
 {
     if (count != 1) {
-        pConstruct(offsets, count, offset, subject, characters);
+        pConstruct(offsets, characters, count, subject);
         return;
     }
     mStartB = offsets[0];
     mEndB = offsets[1];
-    const int start = characters.Before(mStartB) + offset;
-    const int end = characters.Before(mEndB) + offset;
-    zSubExpressionCount = 1;
-    StartPos = start;
-    EndPos = end > start ? end : start; // see the constructor from bytes and characters
+    mCount = 1;
+    StartPos = characters[0];
+    EndPos = characters[1] > characters[0] ? characters[1] : characters[0]; // as from bytes and characters
 }
 
 // What the records of a list point at: the searched source, its parts, the spans of matches
@@ -397,6 +454,7 @@ public:
     int SpanCount() const { return static_cast<int>(mSpans.size()); }
     RegExMatch_MBS::Span &AddSpan(const RegExMatch_MBS::Span &span) { return mSpans.emplace_back(span); }
     const RegExMatch_MBS::Span &SpanAt(int i) const { return mSpans[static_cast<size_t>(i)]; }
+    RegExMatch_MBS::Span &SpanAt(int i) { return mSpans[static_cast<size_t>(i)]; }
 
     // Room for a replacement of bytes bytes, which never crosses a chunk.
     char *AllocateText(qsizetype bytes)

@@ -216,7 +216,11 @@ void Thd_Matcher::Job::searchPart(const RegExMatchSubject &subject, int offset)
     // The engine's calls run a batch at a time, each match kept as a few numbers, and the records
     // are made afterwards: a batch is timed as a whole, as nothing but the engine runs in it.
     const int batch = watch->batch();
+    const bool replacing = replace; // kept in a register
     SubjectCharacters characters(subject.Utf8());
+    // A match's offsets in characters: of a match without groups, and of the others.
+    int one[2];
+    std::vector<int> positions;
     std::vector<int> &kept = keptOutcomes;
     // Room for a batch of matches without groups, the most a search makes; others make room.
     constexpr int kOne = 4; // what KeepOutcome keeps of a match without groups
@@ -239,6 +243,7 @@ void Thd_Matcher::Job::searchPart(const RegExMatchSubject &subject, int offset)
     bool constant = false;
     const RegExMatch_MBS *shared = nullptr;
     int sharedLength = 0;
+    ReplacementRecipe recipe;
     for (;;) {
         int used = 0;
         int found = 0;
@@ -275,18 +280,32 @@ void Thd_Matcher::Job::searchPart(const RegExMatchSubject &subject, int offset)
         int at = 0;
         int restored = -1; // the outcome made the engine's current one last
         for (int i = 0; i < found; ++i) {
-            // A record needs nothing of the engine but the offsets kept; a replacement needs the
-            // match as the engine's current one, but for the one all matches without groups
-            // share.
-            const int count = kept[size_t(at)];
-            const int *offsets = kept.data() + at + 2;
-            const bool alone = !replace || (count == 1 && piecesCount == 1 && shared);
+            // A record needs nothing of the engine but the offsets kept, nor does a replacement
+            // once the template is translated for matches of its number of substrings: by a
+            // recipe, or shared. Else the match is made the engine's current one.
+            const int *outcome = kept.data() + at;
+            const int count = outcome[0];
+            const int *offsets = outcome + 2;
+            const bool alone = !replacing || (count == piecesCount && (shared || recipe.Valid()));
             if (!alone) {
                 restored = at;
-                e.RestoreOutcome(kept.data() + at);
+                e.RestoreOutcome(outcome);
             }
             at += 2 + 2 * count; // as KeepOutcome keeps a match
-            RegExMatch_MBS &record = list.emplace_back(offsets, count, offset, subject, characters);
+            int *inCharacters = one;
+            RegExMatch_MBS *made;
+            if (count == 1) {
+                one[0] = characters.Before(offsets[0]) + offset;
+                one[1] = characters.Before(offsets[1]) + offset;
+                made = &list.emplace_back(offsets[0], offsets[1], one[0], one[1], subject);
+            } else {
+                if (size_t(2 * count) > positions.size())
+                    positions.resize(size_t(2 * count));
+                inCharacters = positions.data();
+                characters.Count(offsets, count, offset, inCharacters);
+                made = &list.emplace_back(offsets, inCharacters, count, subject);
+            }
+            RegExMatch_MBS &record = *made;
             if (record.StartPos == previousStart) {
                 ++repeats;
                 if (sourceLength < 0)
@@ -301,7 +320,7 @@ void Thd_Matcher::Job::searchPart(const RegExMatchSubject &subject, int offset)
                 repeats = 0;
             }
             previousStart = record.StartPos;
-            if (replace) {
+            if (replacing) {
                 if (!alone && e.Count() != piecesCount) {
                     pieces = &e.pParseReplacePattern(replacementPattern);
                     piecesCount = e.Count();
@@ -309,6 +328,7 @@ void Thd_Matcher::Job::searchPart(const RegExMatchSubject &subject, int offset)
                         return piece.group == ReplacementPiece::Literal;
                     });
                     shared = nullptr;
+                    recipe = ReplacementRecipe(*pieces, e.CompileOptionUTF8());
                 }
                 const qint64 replacedStart = replacedShift + record.StartPos;
                 int length;
@@ -316,7 +336,18 @@ void Thd_Matcher::Job::searchPart(const RegExMatchSubject &subject, int offset)
                     length = record.ShareReplacement(*shared, sharedLength, replacedStart,
                                                      RegExMBS::kMaxReplacedLength);
                 } else {
-                    length = record.SetReplacement(e, *pieces, replacedStart, RegExMBS::kMaxReplacedLength);
+                    length = recipe.Valid()
+                                 ? record.SetReplacement(recipe, offsets, inCharacters, count, subject,
+                                                         replacedStart, RegExMBS::kMaxReplacedLength)
+                                 : RegExMatch_MBS::kNeedsEngine;
+                    if (length == RegExMatch_MBS::kNeedsEngine) {
+                        if (alone) {
+                            restored = int(outcome - kept.data());
+                            e.RestoreOutcome(outcome);
+                        }
+                        length =
+                            record.SetReplacement(e, *pieces, replacedStart, RegExMBS::kMaxReplacedLength);
+                    }
                     if (constant && length >= 0) {
                         shared = &record; // the store's records never move
                         sharedLength = length;

@@ -165,9 +165,12 @@ TEST(Thd_Matcher, RecordsEqualThoseMadeFromTheEngineOneMatchAtATime)
         QStringLiteral("(?=(\\w))\\w\\w"),
         QStringLiteral("\\w(?=\\w\\K)"),
         QStringLiteral("[^a]\\C"),
+        QStringLiteral("\\C(\\C)"),
         QStringLiteral("\\r\\n|$"),
     };
-    // Search mode, then templates: of literal text (one replacement shared), and of the match.
+    // Search mode, then templates: of literal text (one replacement shared), of groups and text
+    // (made from the offsets kept, or by the engine where \C cuts a character), and of the text
+    // around the match (by the engine).
     struct Mode {
         bool replace;
         QString tmpl;
@@ -176,6 +179,7 @@ TEST(Thd_Matcher, RecordsEqualThoseMadeFromTheEngineOneMatchAtATime)
                           {true, QStringLiteral("x")},
                           {true, QString()},
                           {true, QStringLiteral("$2 $1")},
+                          {true, QStringLiteral("<$1\u00e9$&>")},
                           {true, QStringLiteral("[$`|$&]\\n")}};
     size_t records = 0;
     for (const QString &text : texts) {
