@@ -5,7 +5,9 @@
 // included); first the size of a record and the cost of a clock read. Each run pair's matcher
 // search reuses the memory of a fresh search made just before it, whose time is the "fresh" column. Then
 // searches as document windows run them, each on memory of its own, and the memory the process holds once
-// every window is closed. The process keeps to one processor.
+// every window is closed; last, where pcregrep is installed, whole processes over the text as a
+// file: the program's search (Load Source's reading, then one search) and a plain loop, each
+// against pcregrep -u -o --no-jit. The process (and so its children) keeps to one processor.
 #include "BenchText.h"
 #include "documents/M_SourceText.h"
 #include "engine/RegExMBS_HVN.h"
