@@ -506,8 +506,8 @@ bool EF_OwnerTextView::pOwnDragMove(QDragMoveEvent *e)
     return true;
 }
 
-// As the text control drops: the text at the point, and a text moved within the field taken
-// from where it was.
+// As the field drops: the text at the point, and a text moved within the field taken from where
+// it was; the paste follows the edit block, once the field's text holds the removal.
 void EF_OwnerTextView::dropEvent(QDropEvent *e)
 {
     pSyncOwnText();
@@ -526,14 +526,15 @@ void EF_OwnerTextView::dropEvent(QDropEvent *e)
     const auto followed = qScopeGuard([this] { --m->docFollowing; });
     pAsQtScrolls([&] {
         InChange([&] {
+            SaveUndoRecord(true);
             QTextCursor insertion(document());
             insertion.setPosition(int(at));
             insertion.beginEditBlock();
             if (e->dropAction() == Qt::MoveAction && within)
                 textCursor().removeSelectedText();
             setTextCursor(insertion);
-            insertFromMimeData(e->mimeData());
             insertion.endEditBlock();
+            Paste(e->mimeData()->text());
         });
     });
     e->acceptProposedAction();

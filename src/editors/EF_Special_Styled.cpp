@@ -37,6 +37,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <optional>
+#include <utility>
 
 namespace
 {
@@ -123,6 +125,9 @@ struct EF_Special_Styled::Private final : UndoHistory::Subject {
     qsizetype mPutterMinLength = 0;
     int mMouseMoveDepth = 0;
     int mDragsStarted = 0; // the text control's drags, each begun by a move
+    // While Qt's drop runs, the dropped text waits here for the paste that follows it.
+    std::optional<QString> mDropped;
+    bool mInDrop = false;
 };
 
 EF_Special_Styled::EF_Special_Styled(QWidget *parent)
@@ -1600,7 +1605,20 @@ void EF_Special_Styled::mouseReleaseEvent(QMouseEvent *e)
 
 void EF_Special_Styled::dropEvent(QDropEvent *e)
 {
-    InChange([&] { QPlainTextEdit::dropEvent(e); });
+    // Qt inserts a drop inside an edit block of the document, which holds back the change the
+    // field's own text follows: pasted there, the text would be placed by the text before the
+    // drop (the caret before the dropped text). The paste runs once the block is closed; one
+    // undo step, saved before, takes back the drop with a move's removal.
+    InChange([&] {
+        if (!ReadOnly() && canInsertFromMimeData(e->mimeData()))
+            SaveUndoRecord(true);
+        {
+            const QScopedValueRollback dropping(d->mInDrop, true);
+            QPlainTextEdit::dropEvent(e);
+        }
+        if (const std::optional<QString> text = std::exchange(d->mDropped, std::nullopt))
+            Paste(*text);
+    });
 }
 
 bool EF_Special_Styled::canInsertFromMimeData(const QMimeData *source) const
@@ -1627,6 +1645,10 @@ void EF_Special_Styled::insertFromMimeData(const QMimeData *source)
 {
     if (!source || !source->hasText() || ReadOnly())
         return;
+    if (d->mInDrop) {
+        d->mDropped = source->text();
+        return;
+    }
     SaveUndoRecord(true);
     Paste(source->text());
 }
