@@ -1879,13 +1879,14 @@ void Wnd_Main::pAdjustCopyAsMenuEnabled(QAction *menu) const
 
 namespace
 {
-// The window's part of an export: its match list, group names, mode and remembered name.
+// The window's part of an export: its match list, group names, whether the matches carry
+// replacements, and the remembered name.
 template <class Export>
 bool runExport(Wnd_Main *window, const RegExMatchList &list, QString &fileName, Export exportTo)
 {
     const MatchListViewOf matches(list);
     return exportTo({matches, [window] { return window->fldSearch->GroupNames(); },
-                     [window] { return window->IsReplaceMode(); }, fileName, window});
+                     [window] { return window->MatchesHoldReplacements(); }, fileName, window});
 }
 } // namespace
 
@@ -2457,6 +2458,9 @@ void Wnd_Main::pFinishPopulating(const QString &label, int scrollPosition)
         lbMatchList->SetScrollPosition(
             M_MatchRows::RestoredScrollPosition(scrollPosition, again.row, again.anchor));
         zLastMatchScrollPosition = lbMatchList->ScrollPosition();
+        // The row's selection wrote the result line; a replace that failed keeps its error there.
+        if (!mReplaceFailedText.isEmpty())
+            pUpdateStatusField(mReplaceFailedText, true, true);
     }
     zPopulateListBoxLoopCount = 0;
     tmrPopulateListBox->stop();
