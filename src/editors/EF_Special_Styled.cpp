@@ -1028,6 +1028,18 @@ void EF_Special_Styled::Event_LostFocus()
     LostFocus();
 }
 
+void EF_Special_Styled::WithFocusBack(bool had, const std::function<void()> &f)
+{
+    if (!had || zHasFocus) {
+        f();
+        return;
+    }
+    zHasFocus = true;
+    // Unless it has come back meanwhile, the focus-in still to come raises GotFocus as usual.
+    const auto restore = qScopeGuard([this] { zHasFocus = QApplication::focusWidget() == this; });
+    f();
+}
+
 int EF_Special_Styled::CodeOf(const QString &key)
 {
     return M_Keyboard::CharCode(key);

@@ -246,6 +246,9 @@ protected:
         }
         pEndChange();
     }
+    // Runs f as the field with the focus when had is true: a modal dialog it opened has closed,
+    // and the window system gives the focus back only after f, once the event loop runs again.
+    void WithFocusBack(bool had, const std::function<void()> &f);
     // Raises the held-back events now, even inside a change.
     void pFlushChanges();
     // The edit-menu item of that name in the menu bar; nullptr when there is none.
