@@ -1385,6 +1385,16 @@ void EF_Special_Styled::LoadTextWithLF(const QString &text)
     SetText(text);
 }
 
+void EF_Special_Styled::LoadTextAtStart(const QString &text)
+{
+    InChange([&] {
+        LoadTextWithLF(text);
+        Select(0, 0);
+        SetScrollPositionX(0);
+        ScrollSelectionIntoView();
+    });
+}
+
 void EF_Special_Styled::Paste()
 {
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();

@@ -2101,7 +2101,8 @@ void Wnd_Main::PutSourceText(const QString &text)
     // whole, at once), so the text is never looked through here.
     if (text.size() < kSlicedSourceLength) {
         pEndSourceFill();
-        fldSource->LoadTextWithLF(text);
+        // The caret and the view at the start within the change: the text's undo step holds them.
+        fldSource->LoadTextAtStart(text);
         return;
     }
     // As a change made at once: the same text changes nothing ...
