@@ -1033,6 +1033,18 @@ void EF_Special_Styled::Event_LostFocus()
     LostFocus();
 }
 
+void EF_Special_Styled::WithFocusBack(bool had, const std::function<void()> &f)
+{
+    if (!had || zHasFocus) {
+        f();
+        return;
+    }
+    zHasFocus = true;
+    // Unless it has come back meanwhile, the focus-in still to come raises GotFocus as usual.
+    const auto restore = qScopeGuard([this] { zHasFocus = QApplication::focusWidget() == this; });
+    f();
+}
+
 int EF_Special_Styled::CodeOf(const QString &key)
 {
     return M_Keyboard::CharCode(key);
@@ -1376,6 +1388,16 @@ void EF_Special_Styled::LoadTextWithLF(const QString &text)
     // What was typed since the last step is kept as a step of its own: Undo gives it back.
     SaveUndoRecord(false);
     SetText(text);
+}
+
+void EF_Special_Styled::LoadTextAtStart(const QString &text)
+{
+    InChange([&] {
+        LoadTextWithLF(text);
+        Select(0, 0);
+        SetScrollPositionX(0);
+        ScrollSelectionIntoView();
+    });
 }
 
 void EF_Special_Styled::Paste()

@@ -158,6 +158,10 @@ public:
     // Every line ending (CR LF, CR, LF) becomes lineEnding.
     virtual void ConvertLineEndingsTo(const QString &lineEnding);
     virtual void LoadTextWithLF(const QString &text);
+    // LoadTextWithLF, then the caret before the first character and the first line in view, as
+    // one change: the new text's undo step holds that selection and view, not the end where the
+    // text control leaves its cursor.
+    void LoadTextAtStart(const QString &text);
     // Pastes the clipboard's text (nothing when it holds none).
     virtual void Paste();
     // Replaces the selection by text with normalised line ends, in the plain look; raises
@@ -246,6 +250,9 @@ protected:
         }
         pEndChange();
     }
+    // Runs f as the field with the focus when had is true: a modal dialog it opened has closed,
+    // and the window system gives the focus back only after f, once the event loop runs again.
+    void WithFocusBack(bool had, const std::function<void()> &f);
     // Raises the held-back events now, even inside a change.
     void pFlushChanges();
     // The edit-menu item of that name in the menu bar; nullptr when there is none.

@@ -1879,13 +1879,14 @@ void Wnd_Main::pAdjustCopyAsMenuEnabled(QAction *menu) const
 
 namespace
 {
-// The window's part of an export: its match list, group names, mode and remembered name.
+// The window's part of an export: its match list, group names, whether the matches carry
+// replacements, and the remembered name.
 template <class Export>
 bool runExport(Wnd_Main *window, const RegExMatchList &list, QString &fileName, Export exportTo)
 {
     const MatchListViewOf matches(list);
     return exportTo({matches, [window] { return window->fldSearch->GroupNames(); },
-                     [window] { return window->IsReplaceMode(); }, fileName, window});
+                     [window] { return window->MatchesHoldReplacements(); }, fileName, window});
 }
 } // namespace
 
@@ -2100,7 +2101,8 @@ void Wnd_Main::PutSourceText(const QString &text)
     // whole, at once), so the text is never looked through here.
     if (text.size() < kSlicedSourceLength) {
         pEndSourceFill();
-        fldSource->LoadTextWithLF(text);
+        // The caret and the view at the start within the change: the text's undo step holds them.
+        fldSource->LoadTextAtStart(text);
         return;
     }
     // As a change made at once: the same text changes nothing ...
@@ -2457,6 +2459,9 @@ void Wnd_Main::pFinishPopulating(const QString &label, int scrollPosition)
         lbMatchList->SetScrollPosition(
             M_MatchRows::RestoredScrollPosition(scrollPosition, again.row, again.anchor));
         zLastMatchScrollPosition = lbMatchList->ScrollPosition();
+        // The row's selection wrote the result line; a replace that failed keeps its error there.
+        if (!mReplaceFailedText.isEmpty())
+            pUpdateStatusField(mReplaceFailedText, true, true);
     }
     zPopulateListBoxLoopCount = 0;
     tmrPopulateListBox->stop();

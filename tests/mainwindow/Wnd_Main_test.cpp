@@ -1,6 +1,7 @@
 #include "core/FileFixtures.h"
 #include "core/M_FindOptions.h"
 #include "core/M_HelpTags.h"
+#include "core/M_Zip.h"
 #include "core/Pref_Pattwick.h"
 #include "documents/PattwickDocument.h"
 #include "editors/EF_OwnerTextView.h"
@@ -9,6 +10,7 @@
 #include "editors/EF_Searchable.h"
 #include "engine/RegExMBS_HVN.h"
 #include "engine/Thd_Matcher.h"
+#include "export/ExportFixtures.h"
 #include "mainwindow/Btn_ModeElement.h"
 #include "mainwindow/LB_Special.h"
 #include "mainwindow/M_MainWindowLayout.h"
@@ -33,6 +35,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -1324,6 +1327,87 @@ TEST_F(WndMainTest, AReplaceBeyondTheLimitIsAnErrorInRedAndTheMatchesStayListed)
         EXPECT_TRUE(MainMenuBar::Instance().Lookup("ExportMatchListToText")->isEnabled()) << c.name;
         EXPECT_FALSE(MainMenuBar::Instance().Lookup("FileSaveReplacedTextAs")->isEnabled()) << c.name;
     }
+}
+
+TEST_F(WndMainTest, AFailedReplaceKeepsItsErrorWhenTheRowIsSelectedAgainAndExportsNoReplacement)
+{
+    TestWindow *w = open();
+    toReplaceMode(w);
+    QTemporaryDir dir;
+    // 1,000 lines of 100 characters, 100,000 matches of "a". A replace that fits: at its end the
+    // loaded source's caret at 0 selects match 1.
+    const QString source = dir.filePath("lines.txt");
+    FileFixtures::writeFile(source, (QByteArray(100, 'a') + '\n').repeated(1000));
+    w->fldSearch->SetText("a");
+    w->fldReplace->SetText("b");
+    QStringList chosen{source};
+    DialogSeams::SetFileDialogResponder([&](const DialogSeams::FileDialogRequest &) {
+        return chosen.isEmpty() ? QString() : chosen.takeFirst();
+    });
+    const auto noSeam = qScopeGuard([] { DialogSeams::SetFileDialogResponder({}); });
+    ASSERT_TRUE(MenuDispatch::DispatchFrom(w, "FileLoadSource"));
+    QTRY_VERIFY_WITH_TIMEOUT(w->SearchesStarted() == 1 && w->Dispatch() == Wnd_Main::DispatchMode::Idle,
+                             30000);
+    waitForTheResults(w);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->tmrUpdateReplacedHighlighting->isActive(), 30000);
+    ASSERT_EQ(w->fldReplaced->TextLength(), 101000);
+    ASSERT_EQ(w->lbMatchList->ListIndex(), 0);
+
+    // Replacements of 200 characters pass the bound of the replaced text. The list is filled
+    // again by a search without the replacement, and match 1 is selected again.
+    w->fldReplace->SetText(QString(200, QLatin1Char('b')));
+    QTRY_VERIFY_WITH_TIMEOUT(w->SearchesStarted() == 3 && w->Dispatch() == Wnd_Main::DispatchMode::Idle,
+                             30000);
+    waitForTheResults(w);
+    ASSERT_EQ(w->lbMatchList->ListCount(), 100000);
+    EXPECT_EQ(w->lbMatchList->ListIndex(), 0);
+    EXPECT_EQ(status(w), "Error during replace: Replacement is too large");
+    EXPECT_EQ(w->fldStatus->TextColor(), QColor(255, 0, 0));
+    EXPECT_EQ(w->fldReplaced->Text(), "");
+
+    // The exports leave the replacement out, as in the search layout: the records hold none.
+    struct Export {
+        const char *item;
+        const char *name;
+    };
+    for (const Export e : {Export{"ExportMatchListToExcel", "matches.xlsx"},
+                           Export{"ExportMatchListToFMPXML", "matches.xml"}}) {
+        chosen = {dir.filePath(e.name)};
+        ASSERT_TRUE(MenuDispatch::DispatchFrom(w, e.item)) << e.item;
+    }
+    const QString unpacked = dir.filePath("unpacked");
+    ASSERT_TRUE(QDir().mkpath(unpacked));
+    ASSERT_TRUE(M_Zip::ExtractArchive(dir.filePath("matches.xlsx"), unpacked))
+        << M_Zip::lastError().toStdString();
+    const ExportFixtures::DocPtr sheet =
+        ExportFixtures::parseXml(FileFixtures::readFile(unpacked + "/xl/worksheets/sheet1.xml"));
+    const ExportFixtures::DocPtr strings =
+        ExportFixtures::parseXml(FileFixtures::readFile(unpacked + "/xl/sharedStrings.xml"));
+    ASSERT_TRUE(sheet && strings);
+    EXPECT_EQ(ExportFixtures::xpath(sheet.get(), "//s:sheetData/s:row/s:c").size(), 100001);
+    EXPECT_TRUE(ExportFixtures::xpath(sheet.get(), "//s:c[not(starts-with(@r, 'A'))]/@r").isEmpty());
+    EXPECT_EQ(ExportFixtures::xpath(strings.get(), "/s:sst/s:si"), QStringList({"Match", "a"}));
+    const ExportFixtures::DocPtr xml =
+        ExportFixtures::parseXml(FileFixtures::readFile(dir.filePath("matches.xml")));
+    ASSERT_TRUE(xml);
+    EXPECT_EQ(ExportFixtures::xpath(xml.get(), "//f:FIELD/@NAME"), QStringList{"Match"});
+    EXPECT_EQ(ExportFixtures::xpath(xml.get(), "//f:ROW").size(), 100000);
+    EXPECT_EQ(ExportFixtures::xpath(xml.get(), "//f:ROW/f:COL").size(), 100000);
+
+    // A replace that fits again exports its replacements.
+    w->fldReplace->SetText("c");
+    QTRY_VERIFY_WITH_TIMEOUT(w->SearchesStarted() == 4 && w->Dispatch() == Wnd_Main::DispatchMode::Idle,
+                             30000);
+    waitForTheResults(w);
+    ASSERT_EQ(w->fldReplaced->TextLength(), 101000);
+    chosen = {dir.filePath("matches.xml")};
+    ASSERT_TRUE(MenuDispatch::DispatchFrom(w, "ExportMatchListToFMPXML"));
+    const ExportFixtures::DocPtr replaced =
+        ExportFixtures::parseXml(FileFixtures::readFile(dir.filePath("matches.xml")));
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(ExportFixtures::xpath(replaced.get(), "//f:FIELD/@NAME"),
+              QStringList({"Match", "Replacement"}));
+    EXPECT_EQ(ExportFixtures::xpath(replaced.get(), "//f:ROW[100000]/f:COL/f:DATA"), QStringList({"a", "c"}));
 }
 
 TEST_F(WndMainTest, StoredLimitsAreRepairedAndSetOnTheEngine)
