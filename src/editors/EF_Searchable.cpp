@@ -147,6 +147,9 @@ int EF_Searchable::pDoFindAgainRegEx(int start)
     RegExMBS engine(0);
     engine.SetCompileOptionUTF8(true);
     engine.SetCompileOptionCaseLess(!M_FindOptions::gCaseSensitive);
+    // The fields break their lines with CR (the replaced text may keep CR LF pairs): a dot
+    // stops there, as in the window's own search.
+    engine.SetCompileOptionNewLineAnyCRLF(true);
     // This runs on the GUI thread: a pathological pattern must end at a limit, not overflow
     // the stack or hold the program.
     const FindLimits limits = gFindLimitsSource ? gFindLimitsSource() : FindLimits();
