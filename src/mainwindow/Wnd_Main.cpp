@@ -62,6 +62,7 @@
 #include "platform/WindowRegistry.h"
 #include "widgets/AKCore.h"
 #include "widgets/AKTask.h"
+#include "widgets/Lbl_LeftToRight.h"
 #include "widgets/Lbl_ThreadSafeLabel.h"
 #include "widgets/bevelButtonReplacement.h"
 
@@ -134,7 +135,7 @@ bool readsAlike(QStringView held, QStringView text)
 
 QLabel *newLabel(QWidget *window, const QString &text)
 {
-    auto *label = new QLabel(text, window);
+    auto *label = new Lbl_LeftToRight(text, window);
     label->setFont(smallSystemFont());
     label->setAutoFillBackground(true);
     return label;
@@ -142,7 +143,8 @@ QLabel *newLabel(QWidget *window, const QString &text)
 
 QLabel *newStatsLabel(QWidget *window, const QString &text, const QString &helpTag)
 {
-    auto *label = new QLabel(text, window);
+    // Left to right whatever character the line begins with.
+    auto *label = new Lbl_LeftToRight(text, window);
     label->setFont(Pref_Pattwick::ApplicableFont(QStringLiteral("Lucida Console"), 10));
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label->setAutoFillBackground(true);
