@@ -123,9 +123,10 @@ int Save(DocumentWindow &window, const QString &file)
         showSaveRefused(window.DocumentWidget(), error.Message());
         return 2;
     } catch (const IOException &error) {
-        // Not written (the old file is whole): the window stays bound to what it was, and the user
-        // picks another place.
+        // Not written (the old file is whole): the window stays bound to what it was; the user is
+        // told why (the message names the file and the system's reason) and picks another place.
         qWarning().noquote() << error.Message();
+        showSaveRefused(window.DocumentWidget(), error.Message());
         return SaveAs(window);
     }
     window.SetDocumentFolderItem(target);
