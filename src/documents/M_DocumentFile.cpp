@@ -6,6 +6,7 @@
 #include "documents/DocumentWriter.h"
 #include "documents/FT_Documents.h"
 #include "documents/M_RegularFile.h"
+#include "platform/BusyCursor.h"
 #include "platform/DialogSeams.h"
 #include "platform/OffThread.h"
 #include "platform/RuntimeException.h"
@@ -78,10 +79,13 @@ QString OpenInWindow(DocumentWindow &window, const QString &file, bool openModif
             read = DocumentReader::Read(
                 M_RegularFile::ReadAll(file, M_RegularFile::kMaxDocumentBytes, QStringLiteral("a document")));
         };
-        if (QFileInfo(file).size() < M_RegularFile::kOffThreadBytes)
+        if (QFileInfo(file).size() < M_RegularFile::kOffThreadBytes) {
             readFile();
-        else
+        } else {
+            // The window serves its input meanwhile: the cursor says the program is at work.
+            const BusyCursor busy(Qt::BusyCursor);
             OffThread::Run(readFile, widget);
+        }
     } catch (const std::exception &e) {
         if (closed())
             return QString();
@@ -117,6 +121,7 @@ int Save(DocumentWindow &window, const QString &file)
     if (target.isEmpty())
         return SaveAs(window);
     try {
+        const BusyCursor busy;
         DocumentWriter::Save(window.ToDocument(), target);
     } catch (const DocumentWriter::TooLargeException &error) {
         // Another place would not help. Nothing was written; the window keeps its changes.

@@ -50,6 +50,7 @@
 #include "menus/M_WindowMenuEnabling.h"
 #include "menus/MainMenuBar.h"
 #include "platform/Appearance.h"
+#include "platform/BusyCursor.h"
 #include "platform/Clock.h"
 #include "platform/DialogSeams.h"
 #include "platform/IdleTimers.h"
@@ -1542,6 +1543,7 @@ bool Wnd_Main::_FileSaveReplacedTextAs_Action()
             return true;
         }
         zReplacedTextFileName = path;
+        const BusyCursor busy;
         AtomicFileWriter::Save(path, M_TextUtils::ToPlatformLineBreaks(zReplacedText).toUtf8());
     } catch (const RuntimeException &e) {
         qWarning("Saving the replaced text failed: %s", e.what());

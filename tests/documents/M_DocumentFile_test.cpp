@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCursor>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -30,6 +31,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 
 namespace
 {
@@ -65,6 +67,7 @@ public:
     QString file;
     bool dirty = true;
     PattwickDocument document;
+    std::function<void()> gathering; // while the document is gathered for a save
 
     QWidget *DocumentWidget() override { return &widget; }
     QString DocumentFolderItem() const override { return file; }
@@ -72,7 +75,12 @@ public:
     bool IsDirty() const override { return dirty; }
     void SetIsDirty(bool d) override { dirty = d; }
     void SetJustOpened(bool) override {}
-    PattwickDocument ToDocument() const override { return document; }
+    PattwickDocument ToDocument() const override
+    {
+        if (gathering)
+            gathering();
+        return document;
+    }
     void FromDocument(const PattwickDocument &, bool) override {}
     QString OpenDocument(const QString &, bool) override { return QString(); }
     EF_Searchable *SourceField() const override { return nullptr; }
@@ -346,6 +354,29 @@ TEST_F(DocumentFileTest, ADocumentTooLargeToOpenAgainIsNotWrittenAndTheUserIsTol
     EXPECT_FALSE(QFileInfo::exists(path("Elsewhere.pattwick")));
     EXPECT_EQ(window.file, file);
     EXPECT_TRUE(window.dirty);
+}
+
+TEST_F(DocumentFileTest, AWritingSaveShowsTheBusyCursorButNotOverItsMessage)
+{
+    const QString plain = writeFile("plain", "plain");
+    OversizedWindow window;
+    window.document.Search = "saved " + kSmiley;
+    QList<const QCursor *> whileGathered, atMessage;
+    window.gathering = [&] { whileGathered << QGuiApplication::overrideCursor(); };
+    DialogSeams::SetMessageBoxResponder([&](QMessageBox &box) -> QAbstractButton * {
+        atMessage << QGuiApplication::overrideCursor();
+        return box.buttons().value(0);
+    });
+
+    // Into a file that cannot be created (its parent is a plain file), then elsewhere.
+    chosenFiles = {path("Saved.pattwick")};
+    EXPECT_EQ(M_DocumentFile::Save(window, plain + "/Doc.pattwick"), 0);
+    EXPECT_EQ(window.file, path("Saved.pattwick"));
+    ASSERT_EQ(whileGathered.size(), 2);
+    for (const QCursor *cursor : whileGathered)
+        EXPECT_TRUE(cursor && cursor->shape() == Qt::WaitCursor);
+    EXPECT_EQ(atMessage, QList<const QCursor *>{nullptr});
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(DocumentFileTest, OpeningTheShownFileAsksBeforeItReloads)
