@@ -118,26 +118,6 @@ double nowMs()
     return clock.nsecsElapsed() / 1e6;
 }
 
-// Runs the event loop itself (so every pass waits and wakes as in the program) until done()
-// holds, checked every 5 ms; false after the time-out.
-bool runUntil(const std::function<bool()> &done, int timeoutMs = 600000)
-{
-    QEventLoop loop;
-    bool reached = false;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done()) {
-            reached = true;
-            loop.quit();
-        }
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    poll.start();
-    loop.exec();
-    return reached;
-}
-
 // The window's search is shown complete: results taken, list filled, colours applied. With no
 // pattern, the window is idle with an empty list.
 bool searchComplete(const Wnd_Main *w, bool expectMatches = true)
@@ -157,7 +137,7 @@ void closeWindow(Wnd_Main *window)
         return;
     w->SetIsDirty(false);
     w->close(); // deletes itself
-    runUntil([&] { return !w; }, 5000);
+    BenchWindow::RunUntil([&] { return !w; }, 5000);
 }
 
 QSet<Wnd_Main *> openWindows()
@@ -243,7 +223,7 @@ Wnd_Main *openDocument(const char *name, PassMeter &meter, DocumentOpenQueue &qu
     queue.QueueDocumentForOpening(file);
     double textIn = 0;
     double longestLoading = 0;
-    const bool done = runUntil([&] {
+    const bool done = BenchWindow::RunUntil([&] {
         if (!w) {
             const QSet<Wnd_Main *> now = openWindows() - before;
             if (now.isEmpty())
@@ -283,7 +263,7 @@ void typeIntoSearch(const char *name, PassMeter &meter, Wnd_Main *w, const QStri
     w->activateWindow();
     w->fldSearch->setFocus();
     w->fldSearch->moveCursor(QTextCursor::End);
-    runUntil([&] { return QApplication::focusWidget() == w->fldSearch; }, 5000);
+    BenchWindow::RunUntil([&] { return QApplication::focusWidget() == w->fldSearch; }, 5000);
     resetPeakRss();
     const long rssBefore = statusKiB("VmRSS:");
     const int searches = w->SearchesStarted();
@@ -301,7 +281,7 @@ void typeIntoSearch(const char *name, PassMeter &meter, Wnd_Main *w, const QStri
             ++typed;
         });
     }
-    const bool done = runUntil(
+    const bool done = BenchWindow::RunUntil(
         [&] { return typed == keys.size() && w->SearchesStarted() > searches && searchComplete(w); });
     noteLongest(f, meter, name);
     meter.Stop();
@@ -328,7 +308,7 @@ void pressInReplaced(const char *name, PassMeter &meter, Wnd_Main *w, int key, b
     };
     w->activateWindow();
     field->setFocus();
-    runUntil([&] { return QApplication::focusWidget() == field; }, 5000);
+    BenchWindow::RunUntil([&] { return QApplication::focusWidget() == field; }, 5000);
     keyClick(down ? Qt::Key_Home : Qt::Key_End, Qt::ControlModifier);
     const int far = down ? field->TextLength() : 0;
     int presses = 0;
@@ -343,7 +323,7 @@ void pressInReplaced(const char *name, PassMeter &meter, Wnd_Main *w, int key, b
             QTimer::singleShot(1, qApp, press);
     };
     QTimer::singleShot(1, qApp, press);
-    runUntil([&] { return over; });
+    BenchWindow::RunUntil([&] { return over; });
     f["longest"] = meter.LongestNow();
     meter.Stop();
     const bool stuck = presses < limit && std::abs(field->SelStart() - far) > 200;
@@ -377,9 +357,9 @@ void measureStep(const char *name, PassMeter &meter, const std::function<void()>
     meter.Start();
     const double started = nowMs();
     fn();
-    const bool reached = runUntil(done, 120000);
+    const bool reached = BenchWindow::RunUntil(done, 120000);
     const double settled = nowMs();
-    runUntil([&] { return nowMs() - settled > 500; });
+    BenchWindow::RunUntil([&] { return nowMs() - settled > 500; });
     noteLongest(f, meter, name);
     meter.Stop();
     if (!reached)
@@ -476,7 +456,7 @@ bool editByKeys(const char *name, PassMeter &meter, Wnd_Main *w,
             ++pressed;
         });
     }
-    const bool done = runUntil(
+    const bool done = BenchWindow::RunUntil(
         [&] {
             return pressed == int(keys.size()) && w->fldSource->TextView().size() == expectedSize &&
                    searchComplete(w, false);
@@ -518,7 +498,8 @@ void dragWithinSource(PassMeter &meter, Wnd_Main *w, qsizetype size, Figures &f)
     EF_Searchable *field = w->fldSource;
     QWidget *viewport = field->viewport();
     pressKey(w, Qt::Key_A, Qt::ControlModifier);
-    runUntil([&] { return field->TextView().size() == size && searchComplete(w, false); }, 120000);
+    BenchWindow::RunUntil([&] { return field->TextView().size() == size && searchComplete(w, false); },
+                          120000);
     QTextCursor at = field->textCursor();
     at.setPosition(10);
     const QPoint from = field->cursorRect(at).center();
@@ -614,7 +595,7 @@ bool selectionCase(const QString &name, int runs, PassMeter &meter, DocumentOpen
                 continue;
             w->activateWindow();
             w->fldSource->setFocus();
-            runUntil([&] { return QApplication::focusWidget() == w->fldSource; }, 5000);
+            BenchWindow::RunUntil([&] { return QApplication::focusWidget() == w->fldSource; }, 5000);
             dragWithinSource(meter, w, size, f);
             closeWindow(w);
             results.push_back(f);
@@ -652,7 +633,7 @@ bool copyPasteCase(const QString &name, int runs, PassMeter &meter, DocumentOpen
             continue;
         w->activateWindow();
         w->fldSource->setFocus();
-        runUntil([&] { return QApplication::focusWidget() == w->fldSource; }, 5000);
+        BenchWindow::RunUntil([&] { return QApplication::focusWidget() == w->fldSource; }, 5000);
         clipboard->clear();
         if (name == QLatin1String("copy10")) {
             editByKeys("copy", meter, w, {{Qt::Key_A, ctrl}, {Qt::Key_C, ctrl}}, size, f);
@@ -852,7 +833,7 @@ int main(int argc, char **argv)
                 continue;
             w->activateWindow();
             w->fldSource->setFocus();
-            runUntil([&] { return QApplication::focusWidget() == w->fldSource; }, 5000);
+            BenchWindow::RunUntil([&] { return QApplication::focusWidget() == w->fldSource; }, 5000);
             for (const Edit &edit : edits) {
                 if (!editByKeys(edit.name, meter, w, edit.keys, edit.size, f))
                     break;
@@ -1040,7 +1021,7 @@ int main(int argc, char **argv)
                     w->close();
                 }
             });
-            runUntil([&] { return asked > 0 && !w; });
+            BenchWindow::RunUntil([&] { return asked > 0 && !w; });
             served = true;
             watchdog.join();
             std::printf("RUN %s close asked %.0f ms after the open, served %.1f ms later\n",
@@ -1092,7 +1073,8 @@ int main(int argc, char **argv)
                 Wnd_Main *w = openDocument("replaced200-open", meter, queue, file, document, true, opened);
                 if (!w)
                     continue;
-                runUntil([&] { return w->fldReplaced->TextLength() == w->fldSource->TextLength(); });
+                BenchWindow::RunUntil(
+                    [&] { return w->fldReplaced->TextLength() == w->fldSource->TextLength(); });
                 for (const Walk &walk : walks) {
                     Figures f;
                     pressInReplaced(walk.name, meter, w, walk.key, walk.down, walk.limit, f);

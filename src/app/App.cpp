@@ -650,9 +650,10 @@ bool App::_WindowTileWindows_Action()
     QPointer<Wnd_Character_Chart> chart = Wnd_Character_Chart::Existing();
     if (showing && chart)
         chart->hide();
-    M_WindowList::CascadeWindows();
-    if (showing && chart)
-        WindowRegistry::BringToFront(chart);
+    M_WindowList::CascadeWindows([showing, chart] {
+        if (showing && chart)
+            WindowRegistry::BringToFront(chart);
+    });
     return true;
 }
 

@@ -50,6 +50,7 @@
 #include "menus/M_WindowMenuEnabling.h"
 #include "menus/MainMenuBar.h"
 #include "platform/Appearance.h"
+#include "platform/BusyCursor.h"
 #include "platform/Clock.h"
 #include "platform/DialogSeams.h"
 #include "platform/IdleTimers.h"
@@ -62,6 +63,7 @@
 #include "platform/WindowRegistry.h"
 #include "widgets/AKCore.h"
 #include "widgets/AKTask.h"
+#include "widgets/Lbl_LeftToRight.h"
 #include "widgets/Lbl_ThreadSafeLabel.h"
 #include "widgets/bevelButtonReplacement.h"
 
@@ -134,7 +136,7 @@ bool readsAlike(QStringView held, QStringView text)
 
 QLabel *newLabel(QWidget *window, const QString &text)
 {
-    auto *label = new QLabel(text, window);
+    auto *label = new Lbl_LeftToRight(text, window);
     label->setFont(smallSystemFont());
     label->setAutoFillBackground(true);
     return label;
@@ -142,7 +144,8 @@ QLabel *newLabel(QWidget *window, const QString &text)
 
 QLabel *newStatsLabel(QWidget *window, const QString &text, const QString &helpTag)
 {
-    auto *label = new QLabel(text, window);
+    // Left to right whatever character the line begins with.
+    auto *label = new Lbl_LeftToRight(text, window);
     label->setFont(Pref_Pattwick::ApplicableFont(QStringLiteral("Lucida Console"), 10));
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label->setAutoFillBackground(true);
@@ -1540,6 +1543,7 @@ bool Wnd_Main::_FileSaveReplacedTextAs_Action()
             return true;
         }
         zReplacedTextFileName = path;
+        const BusyCursor busy;
         AtomicFileWriter::Save(path, M_TextUtils::ToPlatformLineBreaks(zReplacedText).toUtf8());
     } catch (const RuntimeException &e) {
         qWarning("Saving the replaced text failed: %s", e.what());
