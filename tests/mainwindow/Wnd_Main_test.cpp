@@ -1381,12 +1381,20 @@ TEST_F(WndMainTest, AFailedReplaceKeepsItsErrorWhenTheRowIsSelectedAgainAndExpor
         << M_Zip::lastError().toStdString();
     const ExportFixtures::DocPtr sheet =
         ExportFixtures::parseXml(FileFixtures::readFile(unpacked + "/xl/worksheets/sheet1.xml"));
-    const ExportFixtures::DocPtr strings =
-        ExportFixtures::parseXml(FileFixtures::readFile(unpacked + "/xl/sharedStrings.xml"));
-    ASSERT_TRUE(sheet && strings);
+    ASSERT_TRUE(sheet);
     EXPECT_EQ(ExportFixtures::xpath(sheet.get(), "//s:sheetData/s:row/s:c").size(), 100001);
     EXPECT_TRUE(ExportFixtures::xpath(sheet.get(), "//s:c[not(starts-with(@r, 'A'))]/@r").isEmpty());
-    EXPECT_EQ(ExportFixtures::xpath(strings.get(), "/s:sst/s:si"), QStringList({"Match", "a"}));
+    // The texts of every cell, held in the cells or in the shared table.
+    QStringList texts = ExportFixtures::xpath(sheet.get(), "//s:c/s:is");
+    if (QFile::exists(unpacked + "/xl/sharedStrings.xml")) {
+        const ExportFixtures::DocPtr strings =
+            ExportFixtures::parseXml(FileFixtures::readFile(unpacked + "/xl/sharedStrings.xml"));
+        ASSERT_TRUE(strings);
+        texts += ExportFixtures::xpath(strings.get(), "/s:sst/s:si");
+    }
+    texts.removeDuplicates();
+    texts.sort();
+    EXPECT_EQ(texts, QStringList({"Match", "a"}));
     const ExportFixtures::DocPtr xml =
         ExportFixtures::parseXml(FileFixtures::readFile(dir.filePath("matches.xml")));
     ASSERT_TRUE(xml);
