@@ -118,6 +118,12 @@ QStringList LimitsFor(const QString &commandName, const CopyAsCodeState &state)
     return {};
 }
 
+QString LimitsMessage()
+{
+    return QStringLiteral("The code is copied, but it finds or replaces something else than the window "
+                          "wherever its language cannot do what the pattern asks:");
+}
+
 QString EscapedForDoubleQuote(const QString &text)
 {
     return escaped(text, QStringLiteral("\""));

@@ -781,13 +781,21 @@ private:
             ++i;
             atom(isPHP() ? QStringLiteral(".") : scope.s ? QStringLiteral("[\\s\\S]") : notNewline());
             return;
+        // PHP's own anchors are the window's but for the middle of a CR LF pair, where PCRE2
+        // takes the LF for a line end of its own and PHP's loop tries after an empty match.
         case '^':
             ++i;
-            atom(isPHP() ? QStringLiteral("^") : scope.m ? lineStart() : startOfText());
+            if (isPHP())
+                atom(QStringLiteral("^") + (scope.m ? notInsidePair() : QString()));
+            else
+                atom(scope.m ? lineStart() : startOfText());
             return;
         case '$':
             ++i;
-            atom(isPHP() ? QStringLiteral("$") : scope.m ? lineEnd() : endOrFinalNewline());
+            if (isPHP())
+                atom(QStringLiteral("$") + notInsidePair());
+            else
+                atom(scope.m ? lineEnd() : endOrFinalNewline());
             return;
         case '*':
         case '+':
@@ -1005,7 +1013,7 @@ private:
             return;
         case 'Z':
             i += 2;
-            atom(isPHP() ? QStringLiteral("\\Z") : endOrFinalNewline());
+            atom(isPHP() ? QStringLiteral("\\Z") + notInsidePair() : endOrFinalNewline());
             return;
         case 'G':
             i += 2;

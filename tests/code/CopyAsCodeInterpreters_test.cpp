@@ -2,9 +2,10 @@
 // ruby) over real texts, finds what the window's engine finds; and what Paste Pattern From reads
 // back out of a copied literal is the pattern again, or one that finds the same.
 //
-// Line ends: the fixtures under data/ have LF line ends, and both sides get those same bytes. The
-// window's field hands its engine CR line ends; with its any-CRLF line ends the engine finds the
-// same matches over either, which every row checks as well.
+// Line ends: the fixtures under data/ have LF line ends, but crlf.c, whose are CR LF. The window's
+// field hands its engine CR line ends: over an LF file it finds what it finds over the file's own
+// bytes, which every row checks; a CR LF file's results are compared as the window counts them
+// (a CR for each pair).
 
 #include "code/CopyAsCodeState.h"
 #include "code/M_CodeLiterals.h"
@@ -59,7 +60,8 @@ struct Row {
     std::array<const char *, LanguageCount> limits{};
     // Whether the limit changes what this row finds (a possessive {2}+ finds what {2} finds).
     bool limitShows = true;
-    // Whether the window's CR line ends find the same as the file's ("\n" and "(*LF)" do not).
+    // Whether the window's CR line ends find the same as the file's. A row whose pattern names its
+    // line ends ("\n", "(*LF)") is compared over the file's own bytes.
     bool sameOverCR = true;
     // Whether the window finds something (a verb that ends the search may find nothing).
     bool findsSomething = true;
@@ -191,6 +193,9 @@ const Row kSearchTokenRows[] = {
     {.token = "$", .pattern = "\\w+$"},
     {.token = "$", .pattern = "$", .fixture = "declarations.txt"},
     {.token = "$", .pattern = "\\)$", .fixture = "crlf.c"},
+    {.token = "$", .pattern = "$", .fixture = "crlf.c"},
+    {.token = "^", .pattern = "^", .fixture = "crlf.c"},
+    {.token = "$", .pattern = "^\\s*$", .fixture = "crlf.c"},
     {.token = "$", .pattern = "\\w+$", .oneLine = true},
     {.token = "\\A", .pattern = "\\A\\w+"},
     {.token = "\\z", .pattern = "\\*/\\s*\\z", .fixture = "declarations.txt"},
@@ -850,27 +855,77 @@ TEST_F(CopyAsCodeInterpreters, EveryInsertMenuTokenHasARow)
     EXPECT_TRUE(missing.isEmpty()) << "no row for: " << missing.join(QStringLiteral("  ")).toStdString();
 }
 
-// The window's engine over the fixture's bytes; and over the window's own line ends (every line
-// end a CR), the same matches, or for a file with CR LF line ends as many.
+// The text the window searches: a file with CR LF line ends is in the window with a CR for each
+// pair (the window's own line ends); a file with LF line ends as it is, since the window's CR
+// line ends find the same there (which the rows check).
+QString windowText(const QString &file)
+{
+    return file.contains(QStringLiteral("\r\n")) ? M_TextUtils::ReplaceLineEndings(file, QStringLiteral("\r"))
+                                                 : file;
+}
+
+// A language's result over a file with CR LF line ends as the window counts it: positions without
+// the LF of each pair, texts with a CR for each pair.
+QJsonObject asInTheWindow(const QJsonObject &result, const QString &file)
+{
+    if (!file.contains(QStringLiteral("\r\n")) || result.contains("error"))
+        return result;
+    const QList<uint> c = file.toUcs4();
+    std::vector<int> position(size_t(c.size()) + 1, 0);
+    for (qsizetype i = 0; i < c.size(); ++i)
+        position[size_t(i) + 1] = position[size_t(i)] + (c[i] == '\n' && i > 0 && c[i - 1] == '\r' ? 0 : 1);
+    const auto text = [](const QJsonValue &v) {
+        return v.isString() ? QJsonValue(v.toString().replace(QStringLiteral("\r\n"), QStringLiteral("\r")))
+                            : v;
+    };
+    const auto texts = [&text](const QJsonValue &v) {
+        if (!v.isArray())
+            return v;
+        QJsonArray out;
+        for (const QJsonValue &t : v.toArray())
+            out.append(text(t));
+        return QJsonValue(out);
+    };
+    QJsonObject out = result;
+    if (result.contains("replaced")) {
+        out["replaced"] = text(result.value("replaced"));
+        return out;
+    }
+    QJsonArray matches;
+    for (const QJsonValue &match : result.value("matches").toArray()) {
+        QJsonArray groups;
+        for (const QJsonValue &g : match.toArray()) {
+            if (!g.isArray()) {
+                groups.append(g);
+                continue;
+            }
+            const QJsonArray span = g.toArray();
+            groups.append(QJsonArray{position[size_t(span[0].toInt())], position[size_t(span[1].toInt())]});
+        }
+        matches.append(groups);
+    }
+    out["matches"] = matches;
+    out["first"] = texts(result.value("first"));
+    out["last"] = texts(result.value("last"));
+    return out;
+}
+
+// What the window finds in its text; and over its own CR line ends where the file has LF ones,
+// the same.
 std::vector<QJsonObject> windowResults()
 {
     std::vector<QJsonObject> expected;
     for (const Row &row : allRows()) {
-        const QString text = readFixture(row.fixture);
+        const QString file = readFixture(row.fixture);
+        const QString text = row.sameOverCR ? windowText(file) : file;
         expected.push_back(windowResult(row, row.pattern, text, row.replace));
         const QJsonObject found = windowResult(row, row.pattern, text, std::nullopt);
         EXPECT_TRUE(!row.findsSomething || !found.value("matches").toArray().isEmpty())
             << row.title() << ": a row that finds nothing shows nothing";
-        if (!row.sameOverCR)
+        if (!row.sameOverCR || text.contains(QLatin1Char('\r')))
             continue;
-        const bool crlf = text.contains(QStringLiteral("\r\n"));
         const QString overCR = M_TextUtils::ReplaceLineEndings(text, QStringLiteral("\r"));
         const QJsonObject foundOverCR = windowResult(row, row.pattern, overCR, std::nullopt);
-        if (crlf) {
-            EXPECT_EQ(foundOverCR.value("matches").toArray().size(), found.value("matches").toArray().size())
-                << row.title();
-            continue;
-        }
         EXPECT_EQ(foundOverCR.value("matches"), found.value("matches")) << row.title();
         if (row.replace) {
             const QString replaced =
@@ -908,7 +963,8 @@ TEST_F(CopyAsCodeInterpreters, CopiedCodeFindsWhatTheWindowFinds)
             finishRows(Language(l), processes[size_t(l)].get(), qsizetype(rows.size()));
         for (size_t r = 0; r < size_t(results.size()); ++r) {
             const Row &row = rows[r];
-            const QJsonObject got = results[qsizetype(r)].toObject();
+            const QJsonObject result = results[qsizetype(r)].toObject();
+            const QJsonObject got = row.sameOverCR ? asInTheWindow(result, readFixture(row.fixture)) : result;
             const CopyAsCodeState state = stateFor(row);
             const QLatin1String item(kInterpreters[l].codeItem);
             const QString code = *M_CopyAsCode::TextFor(item, state);
@@ -1004,7 +1060,7 @@ TEST_F(CopyAsCodeInterpreters, PasteFromGivesThePatternBack)
          M_PasteFromCode::FromXojo, std::nullopt},
     };
     for (const Row &row : allRows()) {
-        const QString text = readFixture(row.fixture);
+        const QString text = row.sameOverCR ? windowText(readFixture(row.fixture)) : readFixture(row.fixture);
         const CopyAsCodeState state = stateFor(row);
         const QJsonObject found = windowResult(row, row.pattern, text, std::nullopt);
         for (const Target &target : targets) {

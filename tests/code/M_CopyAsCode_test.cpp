@@ -130,3 +130,24 @@ TEST(M_CopyAsCode, JavaScriptRoundTrip)
         EXPECT_EQ(M_PasteFromCode::FromJavaScript(code), pattern) << code.toStdString();
     }
 }
+
+// The search items tell of the pattern's limits, the replace items of the replacement's, the Code
+// items of both (the replacement in replace mode only); other targets' items of none.
+TEST(M_CopyAsCode, LimitsOfEachItem)
+{
+    CopyAsCodeState s = stateWith("a++", "$`", true);
+    const QString possessive = "JavaScript has no possessive quantifiers (*+, ++, ?+, {n,m}+).";
+    const QString around = "PHP's preg_replace has no $` or $' (the text before or after the match).";
+    EXPECT_EQ(M_CopyAsCode::LimitsFor("CopyAsJavaScriptSearchPattern", s), QStringList{possessive});
+    EXPECT_EQ(M_CopyAsCode::LimitsFor("CopyAsJavaScriptReplacePattern", s), QStringList{});
+    EXPECT_EQ(M_CopyAsCode::LimitsFor("copyasjavascriptcode", s), QStringList{possessive});
+    EXPECT_EQ(M_CopyAsCode::LimitsFor("CopyAsPHPSearchPattern", s), QStringList{});
+    EXPECT_EQ(M_CopyAsCode::LimitsFor("CopyAsPHPReplacePattern", s), QStringList{around});
+    EXPECT_EQ(M_CopyAsCode::LimitsFor("CopyAsPHPCode", s), QStringList{around});
+    EXPECT_EQ(M_CopyAsCode::TextFor("CopyAsPHPCode", s)->section('\n', 0, 0),
+              "// Not as in the window: " + around);
+    s.doReplace = false;
+    EXPECT_EQ(M_CopyAsCode::LimitsFor("CopyAsPHPCode", s), QStringList{});
+    for (const char *other : {"CopyAsXojoCode", "CopyAsObjectiveCCode", "CopyAsSearchPatternRaw", "EditCopy"})
+        EXPECT_EQ(M_CopyAsCode::LimitsFor(other, s), QStringList{}) << other;
+}
