@@ -1110,7 +1110,7 @@ private:
             if (open == '{')
                 referenceTo(inside, source(from, i));
             else
-                call(inside, source(from, i));
+                call(inside);
             return;
         }
         qsizetype j = i;
@@ -1125,7 +1125,6 @@ private:
 
     void kEscape()
     {
-        const qsizetype from = i;
         i += 2;
         const char32_t open = i < k ? c[i] : 0;
         const char32_t close = open == '<' ? '>' : open == '\'' ? '\'' : open == '{' ? '}' : 0;
@@ -1220,7 +1219,7 @@ private:
     }
 
     // A subroutine call or recursion: PCRE 8 runs it as an atomic group, so the languages get one.
-    void call(const QString &target, const QString &written)
+    void call(const QString &target)
     {
         const bool recursion = target == QLatin1String("R") || target == QLatin1String("0");
         const bool numbered = recursion || isNumber(target);
@@ -1780,7 +1779,7 @@ private:
         atomStart = -1;
     }
 
-    void capture(const QString &name, const QString &written)
+    void capture(const QString &name)
     {
         const int number = ++groupCount;
         if (name.isEmpty()) {
@@ -1832,7 +1831,7 @@ private:
         }
         if (!startsWith(i, "(?")) {
             ++i;
-            capture(QString(), QStringLiteral("("));
+            capture(QString());
             return;
         }
         const char32_t n = i + 2 < k ? c[i + 2] : 0;
@@ -1872,14 +1871,14 @@ private:
                 push(GroupKind::Lookaround, source(from, i));
                 return;
             }
-            namedCaptureFrom(from, nameUpTo(i + 3, '>'));
+            capture(nameUpTo(i + 3, '>'));
             return;
         case '\'':
-            namedCaptureFrom(from, nameUpTo(i + 3, '\''));
+            capture(nameUpTo(i + 3, '\''));
             return;
         case 'P':
             if (startsWith(i + 3, "<")) {
-                namedCaptureFrom(from, nameUpTo(i + 4, '>'));
+                capture(nameUpTo(i + 4, '>'));
                 return;
             }
             if (startsWith(i + 3, "=")) {
@@ -1889,19 +1888,19 @@ private:
             }
             if (startsWith(i + 3, ">")) {
                 const QString name = nameUpTo(i + 4, ')');
-                call(name, source(from, i));
+                call(name);
                 return;
             }
             break;
         case '&': {
             const QString name = nameUpTo(i + 3, ')');
-            call(name, source(from, i));
+            call(name);
             return;
         }
         case 'R': {
             if (startsWith(i + 3, ")")) {
                 i += 4;
-                call(QStringLiteral("R"), source(from, i));
+                call(QStringLiteral("R"));
                 return;
             }
             break;
@@ -1925,17 +1924,11 @@ private:
             const std::optional<QString> number = upToParen(i + 2, close);
             if (number && isNumber(*number)) {
                 i = close + 1;
-                call(*number, source(from, i));
+                call(*number);
                 return;
             }
         }
         modeGroup();
-    }
-
-    void namedCaptureFrom(qsizetype from, const QString &name)
-    {
-        const QString written = source(from, i);
-        capture(name, written);
     }
 
     // (?letters) and (?letters:...).

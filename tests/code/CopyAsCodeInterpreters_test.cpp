@@ -47,8 +47,8 @@ const char *const kReadBackWithQuotes =
 // copy tells the user), and the language's result is not compared.
 struct Row {
     // The insert-menu entry the row tries (its tag as the menu inserts it), or none.
-    QString token;
-    QString pattern;
+    QString token = {};
+    QString pattern = {};
     const char *fixture = "services.txt";
     std::optional<QString> replace = std::nullopt;
     bool caseSensitive = false;
@@ -269,7 +269,7 @@ const Row kSearchTokenRows[] = {
     {.token = "{min,}", .pattern = "\\w{,2}|y{3}", .fixture = "spaces.txt"},
     {.token = "*?", .pattern = "\\t.*?\\d"},
     {.token = "+?", .pattern = "\\w+?/"},
-    {.token = "??", .pattern = "\\d??/"},
+    {.token = "??", .pattern = R"(\d??/)"},
     {.token = "{x}?", .pattern = "\\d{2}?"},
     {.token = "{min,max}?", .pattern = "\\d{1,3}?/"},
     {.token = "{min,}?", .pattern = "\\d{2,}?"},
@@ -976,9 +976,10 @@ TEST_F(CopyAsCodeInterpreters, CopiedCodeFindsWhatTheWindowFinds)
                     << told.join(QStringLiteral(" | ")).toStdString();
                 EXPECT_TRUE(code.contains(QStringLiteral("Not as in the window: "))) << code.toStdString();
                 // The limit still shows; once it no longer does, the row loses it.
-                if (row.limitShows)
+                if (row.limitShows) {
                     EXPECT_NE(got, expected[r])
                         << language << ", " << row.title() << " agrees despite: " << limit;
+                }
                 continue;
             }
             EXPECT_TRUE(told.isEmpty()) << language << ", " << row.title() << ": told "
