@@ -120,8 +120,8 @@ QStringList LimitsFor(const QString &commandName, const CopyAsCodeState &state)
 
 QString LimitsMessage()
 {
-    return QStringLiteral("The code is copied, but it finds or replaces something else than the window "
-                          "wherever its language cannot do what the pattern asks:");
+    return QStringLiteral("The code is copied, but where its language cannot do what the pattern asks, "
+                          "it finds or replaces something else than the window:");
 }
 
 QString EscapedForDoubleQuote(const QString &text)
