@@ -5,6 +5,8 @@
 #include "core/M_Escaping.h"
 #include "core/M_TextUtils.h"
 
+#include <array>
+
 namespace M_CodeLiterals
 {
 
@@ -155,15 +157,39 @@ M_PatternTranslation::Modes TranslationModes(const CopyAsCodeState &state)
 M_PatternTranslation::Translation SearchTranslation(const CopyAsCodeState &state,
                                                     M_PatternTranslation::Language language)
 {
-    return M_PatternTranslation::Translate(CopySearchPattern(state), language, TranslationModes(state));
+    // A command reads the translation several times (the code, its limits, the replacement's
+    // groups): the last one of each language is kept.
+    struct Last {
+        QString pattern;
+        M_PatternTranslation::Modes modes;
+        M_PatternTranslation::Translation translation;
+        bool valid = false;
+    };
+    thread_local std::array<Last, 4> last;
+    const QString pattern = CopySearchPattern(state);
+    const M_PatternTranslation::Modes modes = TranslationModes(state);
+    Last &kept = last[size_t(language)];
+    const auto same = [](const M_PatternTranslation::Modes &a, const M_PatternTranslation::Modes &b) {
+        return a.caseless == b.caseless && a.dotAll == b.dotAll && a.multiline == b.multiline &&
+               a.ungreedy == b.ungreedy;
+    };
+    if (!kept.valid || kept.pattern != pattern || !same(kept.modes, modes)) {
+        kept.translation = M_PatternTranslation::Translate(pattern, language, modes);
+        kept.pattern = pattern;
+        kept.modes = modes;
+        kept.valid = true;
+    }
+    return kept.translation;
 }
 
-M_ReplacementTranslation::Context ReplacementContext(const CopyAsCodeState &state)
+M_ReplacementTranslation::Context ReplacementContext(const CopyAsCodeState &state,
+                                                     M_PatternTranslation::Language language)
 {
+    const M_PatternTranslation::Translation translation = SearchTranslation(state, language);
     M_ReplacementTranslation::Context context;
-    context.groups = M_PatternTranslation::CaptureCount(state.pattern);
+    context.groups = translation.groups;
     context.newlineIsCR = state.lineEndType == 2;
-    context.names = M_PatternTranslation::GroupNames(state.pattern);
+    context.names = translation.groupNames;
     return context;
 }
 

@@ -38,7 +38,8 @@ M_PatternTranslation::Translation SearchTranslation(const CopyAsCodeState &state
                                                     M_PatternTranslation::Language language);
 // What the window's reading of its replacement depends on: the search pattern's groups and
 // names, the line end \n writes.
-M_ReplacementTranslation::Context ReplacementContext(const CopyAsCodeState &state);
+M_ReplacementTranslation::Context ReplacementContext(const CopyAsCodeState &state,
+                                                     M_PatternTranslation::Language language);
 // The replace pattern as copying takes it: a line break typed in it is the platform's line end.
 QString CopyReplacePattern(const CopyAsCodeState &state);
 

@@ -102,15 +102,16 @@ QString Search::FixStringForJavaScript(const QString &jsPattern, const QString &
     QStringList lines = pattern.split(QLatin1Char('\n'));
     for (QString &line : lines) {
         QString quoted;
-        quoted.reserve(line.size() + 8);
-        for (const uint ch : line.toUcs4()) {
-            const QString escape = jsStringEscape(ch);
+        quoted.reserve(line.size() + line.size() / 4 + 8);
+        // UTF-16 unit by unit: the escaped characters are all in the BMP.
+        for (const QChar ch : line) {
+            const QString escape = jsStringEscape(ch.unicode());
             if (!escape.isEmpty())
                 quoted += escape;
-            else if (ch == '\\' || ch == '"')
-                quoted += kBackslash + QChar(char16_t(ch));
+            else if (ch == kBackslash || ch == QLatin1Char('"'))
+                quoted += kBackslash, quoted += ch;
             else
-                quoted += Utf8::fromCodePoint(ch);
+                quoted += ch;
         }
         line = quoted;
     }
@@ -132,20 +133,28 @@ QString Search::FixStringForPHP(const QString &text)
 // are Ruby's already (M_PatternTranslation).
 QString Search::FixStringForRuby(const QString &text)
 {
-    const QList<uint> c = text.toUcs4();
     QString out;
-    out.reserve(text.size() + 8);
-    for (qsizetype i = 0; i < c.size(); ++i) {
-        const char32_t ch = c[i];
-        if (ch == '\\') {
+    out.reserve(text.size() + text.size() / 8 + 8);
+    // UTF-16 unit by unit: every character it looks at is ASCII, and a surrogate pair passes whole.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch == kBackslash) {
             out += kBackslash;
-            out += i + 1 < c.size() ? Utf8::fromCodePoint(c[++i]) : QString(kBackslash);
-        } else if (ch == '/') {
+            if (i + 1 >= text.size()) {
+                out += kBackslash;
+                continue;
+            }
+            out += text.at(++i);
+            if (text.at(i).isHighSurrogate() && i + 1 < text.size())
+                out += text.at(++i);
+        } else if (ch == QLatin1Char('/')) {
             out += QStringLiteral("\\/");
         } else {
-            if (ch == '#' && i + 1 < c.size() && (c[i + 1] == '{' || c[i + 1] == '@' || c[i + 1] == '$'))
+            const QChar next = i + 1 < text.size() ? text.at(i + 1) : QChar();
+            if (ch == QLatin1Char('#') &&
+                (next == QLatin1Char('{') || next == QLatin1Char('@') || next == QLatin1Char('$')))
                 out += kBackslash;
-            out += Utf8::fromCodePoint(ch);
+            out += ch;
         }
     }
     return out;
@@ -222,10 +231,12 @@ QString PerlGuardPattern(const QString &text)
             out += perlDollarIsAnchor(text, i) ? QStringLiteral("$") : QStringLiteral("(?:$)");
         } else if (c == QLatin1Char('@')) {
             out += QStringLiteral("\\@");
-        } else if (text.mid(i, 3) == QLatin1String("(?{") || text.mid(i, 3) == QLatin1String("(*{")) {
-            out += text.mid(i, 2) + QStringLiteral("\\{");
+        } else if (QStringView(text).mid(i, 3) == QLatin1String("(?{") ||
+                   QStringView(text).mid(i, 3) == QLatin1String("(*{")) {
+            out += QStringView(text).mid(i, 2);
+            out += QStringLiteral("\\{");
             i += 2;
-        } else if (text.mid(i, 4) == QLatin1String("(??{")) {
+        } else if (QStringView(text).mid(i, 4) == QLatin1String("(??{")) {
             out += QStringLiteral("(??\\{");
             i += 3;
         } else {

@@ -156,29 +156,33 @@ QString CodeObjectiveC(const CopyAsCodeState &state)
 
 QString ReplacementJavaScript(const CopyAsCodeState &state)
 {
-    return M_ReplacementTranslation::ForJavaScript(M_CodeLiterals::CopyReplacePattern(state),
-                                                   M_CodeLiterals::ReplacementContext(state))
+    return M_ReplacementTranslation::ForJavaScript(
+               M_CodeLiterals::CopyReplacePattern(state),
+               M_CodeLiterals::ReplacementContext(state, M_PatternTranslation::Language::JavaScript))
         .text;
 }
 
 QString ReplacementPerl(const CopyAsCodeState &state)
 {
-    return M_ReplacementTranslation::ForPerl(M_CodeLiterals::CopyReplacePattern(state),
-                                             M_CodeLiterals::ReplacementContext(state))
+    return M_ReplacementTranslation::ForPerl(
+               M_CodeLiterals::CopyReplacePattern(state),
+               M_CodeLiterals::ReplacementContext(state, M_PatternTranslation::Language::Perl))
         .text;
 }
 
 QString ReplacementPHP(const CopyAsCodeState &state)
 {
-    return M_ReplacementTranslation::ForPHP(M_CodeLiterals::CopyReplacePattern(state),
-                                            M_CodeLiterals::ReplacementContext(state))
+    return M_ReplacementTranslation::ForPHP(
+               M_CodeLiterals::CopyReplacePattern(state),
+               M_CodeLiterals::ReplacementContext(state, M_PatternTranslation::Language::PHP))
         .text;
 }
 
 QString ReplacementRuby(const CopyAsCodeState &state)
 {
-    return M_ReplacementTranslation::ForRuby(M_CodeLiterals::CopyReplacePattern(state),
-                                             M_CodeLiterals::ReplacementContext(state))
+    return M_ReplacementTranslation::ForRuby(
+               M_CodeLiterals::CopyReplacePattern(state),
+               M_CodeLiterals::ReplacementContext(state, M_PatternTranslation::Language::Ruby))
         .text;
 }
 
@@ -191,7 +195,7 @@ QStringList ReplaceLimits(const CopyAsCodeState &state, M_PatternTranslation::La
 {
     using namespace M_ReplacementTranslation;
     const QString text = M_CodeLiterals::CopyReplacePattern(state);
-    const Context context = M_CodeLiterals::ReplacementContext(state);
+    const Context context = M_CodeLiterals::ReplacementContext(state, language);
     switch (language) {
     case M_PatternTranslation::Language::JavaScript:
         return ForJavaScript(text, context).limits;

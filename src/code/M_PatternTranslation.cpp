@@ -1,6 +1,5 @@
 #include "code/M_PatternTranslation.h"
 
-#include "platform/RegExMBS.h"
 #include "platform/Utf8.h"
 
 #include <QChar>
@@ -35,7 +34,8 @@ using Ranges = std::vector<Range>;
 
 QString hex(uint code, int digits = 1)
 {
-    return QStringLiteral("%1").arg(code, digits, 16, QLatin1Char('0')).toUpper();
+    QString out = QString::number(code, 16).toUpper();
+    return out.size() < digits ? QString(digits - out.size(), QLatin1Char('0')) + out : out;
 }
 
 bool isDigit(char32_t c)
@@ -192,6 +192,9 @@ const QHash<char32_t, QList<char32_t>> &caseGroups()
 // folding, its upper, lower and title case.
 QList<char32_t> caseVariants(char32_t c)
 {
+    thread_local QHash<char32_t, QList<char32_t>> known;
+    if (const auto it = known.constFind(c); it != known.constEnd())
+        return *it;
     QList<char32_t> variants{c};
     const auto add = [&variants](char32_t v) {
         if (!variants.contains(v))
@@ -204,6 +207,7 @@ QList<char32_t> caseVariants(char32_t c)
     for (char32_t v : caseGroups().value(QChar::toCaseFolded(c)))
         add(v);
     std::sort(variants.begin(), variants.end());
+    known.insert(c, variants);
     return variants;
 }
 
@@ -401,6 +405,7 @@ public:
         result.unicodeFlag = true;
         result.limits = limits;
         result.groupNames = numberToName;
+        result.groups = totalGroups;
         return result;
     }
 
@@ -427,6 +432,9 @@ private:
     std::vector<OpenGroup> stack;
     int groupCount = 0;
     int topCaseSpans = 0;
+    // What a class or a set escape was written as, by its text and case mode: a long pattern
+    // repeats them.
+    QHash<QString, QString> written;
 
     // What the first pass found.
     int totalGroups = 0;
@@ -459,6 +467,7 @@ private:
         stack.clear();
         groupCount = 0;
         topCaseSpans = 0;
+        written.clear();
         directives();
         while (i < k)
             step();
@@ -501,14 +510,17 @@ private:
 
     QString source(qsizetype from, qsizetype to) const
     {
-        QString s;
-        for (qsizetype j = from; j < to && j < k; ++j)
-            s += Utf8::fromCodePoint(c[j]);
-        return s;
+        to = qMin(to, k);
+        if (from >= to)
+            return QString();
+        return QString::fromUcs4(reinterpret_cast<const char32_t *>(c.constData()) + from, to - from);
     }
 
     void put(const QString &text)
     {
+        // The first pass only reads the pattern for the decisions.
+        if (firstPass)
+            return;
         // A digit after a back reference would join its number.
         if (backrefEnd == out.size() && !text.isEmpty() && text.at(0).isDigit() && (isJS() || isRuby()))
             out += QStringLiteral("(?:)");
@@ -812,8 +824,28 @@ private:
             return;
         default:
             ++i;
-            literal(ch, Utf8::fromCodePoint(ch));
+            plainCharacter(ch);
         }
+    }
+
+    // A character as it stands in the pattern; the printable ASCII ones every language writes
+    // alike go straight to the output.
+    void plainCharacter(char32_t ch)
+    {
+        const bool ordinary =
+            ch >= 0x20 && ch < 0x7F && !QByteArrayView("\\^$.|?*+()[]{}/@").contains(char(ch));
+        const bool cased = ordinary && hasCaseVariants(ch);
+        if (!ordinary || (cased && isJS() && jsExpand && scope.i)) {
+            literal(ch, Utf8::fromCodePoint(ch));
+            return;
+        }
+        noteCase(cased);
+        atomStart = out.size();
+        if (firstPass)
+            return;
+        if ((isJS() || isRuby()) && backrefEnd == out.size() && ch >= '0' && ch <= '9')
+            out += QStringLiteral("(?:)");
+        out += QChar(char16_t(ch));
     }
 
     bool isNewlineCharacter(char32_t ch) const
@@ -892,7 +924,8 @@ private:
                 put(basic);
             } else if (isRuby() && basic.startsWith(QLatin1Char('{')) && atomStart >= 0) {
                 // Ruby reads {n,m}+ as a repeat of the repeat.
-                out.insert(atomStart, QStringLiteral("(?>"));
+                if (!firstPass)
+                    out.insert(atomStart, QStringLiteral("(?>"));
                 put(basic + QLatin1Char(')'));
             } else {
                 put(basic + QLatin1Char('+'));
@@ -1473,7 +1506,20 @@ private:
     }
 
     // The set on its own, outside a bracket expression.
-    QString setOutside(const CharSet &set) const
+    QString setOutside(const CharSet &set)
+    {
+        QString key = set.name;
+        key += QChar(char16_t(u'0' + int(set.kind)));
+        key += QLatin1Char(set.negated ? 'n' : 'p');
+        key += QLatin1Char(scope.i ? 'i' : '-');
+        if (const auto known = written.constFind(key); known != written.constEnd())
+            return *known;
+        const QString text = setOutsideText(set);
+        written.insert(key, text);
+        return text;
+    }
+
+    QString setOutsideText(const CharSet &set) const
     {
         if (set.kind == CharSet::Property) {
             const QString escape =
@@ -1651,21 +1697,40 @@ private:
             return;
         }
         ++i;
-        emitBracketExpression(negated, members, source(from, i));
+        const QString text = source(from, i);
+        const QString key = QLatin1Char(scope.i ? 'i' : '-') + text;
+        if (const auto known = written.constFind(key); known != written.constEnd()) {
+            noteBracketExpression(members);
+            atom(*known);
+            return;
+        }
+        emitBracketExpression(negated, members, text);
+        if (!firstPass)
+            written.insert(key, out.mid(atomStart));
     }
 
-    void emitBracketExpression(bool negated, std::vector<Member> members, const QString &written)
+    // What a class tells the decisions: whether it holds cased characters.
+    void noteBracketExpression(const std::vector<Member> &members)
     {
         bool relevant = false;
-        bool phpChanges = false;
         for (const Member &m : members) {
-            if (m.kind == Member::Set)
-                phpChanges = phpChanges || phpChangesSet(m.set);
-            else
+            if (m.kind != Member::Set)
                 for (char32_t v = m.lo; v <= m.hi && !relevant; ++v)
                     relevant = hasCaseVariants(v);
         }
         noteCase(relevant);
+    }
+
+    void emitBracketExpression(bool negated, std::vector<Member> members, const QString &written)
+    {
+        noteBracketExpression(members);
+        if (firstPass)
+            return;
+        bool phpChanges = false;
+        for (const Member &m : members) {
+            if (m.kind == Member::Set)
+                phpChanges = phpChanges || phpChangesSet(m.set);
+        }
         if (isPHP() && !phpChanges) {
             atom(written);
             return;
@@ -2176,20 +2241,9 @@ Translation Translate(const QString &pattern, Language language, const Modes &mo
     return Translator(pattern, language, modes).run();
 }
 
-QHash<int, QString> GroupNames(const QString &pattern)
-{
-    return Translator(pattern, Language::PHP, Modes{}).run().groupNames;
-}
-
 int CaptureCount(const QString &pattern)
 {
-    RegExMBS engine(0);
-    engine.SetCompileOptionUTF8(true);
-    if (engine.Compile(pattern))
-        return engine.InfoCaptureCount();
-    Translator counter(pattern, Language::PHP, Modes{});
-    counter.run();
-    return counter.groups();
+    return Translate(pattern, Language::PHP, Modes{}).groups;
 }
 
 } // namespace M_PatternTranslation

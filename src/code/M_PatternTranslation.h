@@ -38,18 +38,16 @@ struct Translation {
     bool unicodeFlag = true;
     // What the language cannot do of this pattern, one sentence each.
     QStringList limits;
-    // The names of the pattern's named groups, by number.
+    // The pattern's capturing groups, as the window's engine counts them, and the names of its
+    // named ones, by number.
+    int groups = 0;
     QHash<int, QString> groupNames;
 };
 
 Translation Translate(const QString &pattern, Language language, const Modes &modes);
 
-// The number of capturing groups of a pattern as the window's engine reads it (0 for a pattern
-// it rejects).
+// The number of capturing groups of a pattern as the window's engine counts them.
 int CaptureCount(const QString &pattern);
-
-// The names of a pattern's named groups, by number.
-QHash<int, QString> GroupNames(const QString &pattern);
 
 // The language's name as the limits name it.
 QString LanguageName(Language language);

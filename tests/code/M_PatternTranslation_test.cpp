@@ -1,5 +1,7 @@
 #include "code/M_PatternTranslation.h"
 
+#include "platform/RegExMBS.h"
+
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -167,12 +169,30 @@ TEST(M_PatternTranslation, Limits)
     }
 }
 
+// The groups counted as the window's engine counts them (which the replacement's \12 depends on).
 TEST(M_PatternTranslation, CaptureCountAndNames)
 {
-    EXPECT_EQ(M_PatternTranslation::CaptureCount("(a)(?:b)(?<n>c)(?|(d)|(e)(f))"), 4);
-    EXPECT_EQ(M_PatternTranslation::CaptureCount("\\((a)"), 1);
+    const QString patterns[] = {
+        "(a)(?:b)(?<n>c)(?|(d)|(e)(f))",
+        "\\((a)",
+        "[(](a)\\Q(\\E",
+        "(?x)(a) # (b)\n(c)",
+        "(?#a(b)(c)",
+        "(?(1)(a)|b)(?(?=(c))d)",
+        "(?P<p>a)(?'q'b)(*MARK:x)(c)",
+        "((((((((((a))))))))))",
+        "",
+    };
+    for (const QString &pattern : patterns) {
+        RegExMBS engine(0);
+        engine.SetCompileOptionUTF8(true);
+        ASSERT_TRUE(engine.Compile(pattern)) << pattern.toStdString();
+        EXPECT_EQ(M_PatternTranslation::CaptureCount(pattern), engine.InfoCaptureCount())
+            << pattern.toStdString();
+    }
     // A pattern the engine rejects: counted as written.
     EXPECT_EQ(M_PatternTranslation::CaptureCount("(a)(b"), 2);
-    const QHash<int, QString> names = M_PatternTranslation::GroupNames("(a)(?<x>b)(?P<y>c)(?'z'd)");
+    const QHash<int, QString> names =
+        M_PatternTranslation::Translate("(a)(?<x>b)(?P<y>c)(?'z'd)", kJS, Modes{}).groupNames;
     EXPECT_EQ(names, (QHash<int, QString>{{2, "x"}, {3, "y"}, {4, "z"}}));
 }
