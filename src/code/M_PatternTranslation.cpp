@@ -446,6 +446,17 @@ private:
     // Decided between the passes.
     bool jsFlagI = false;
     bool jsExpand = false;
+    // JavaScript: a negative assertion or \B could hold between the halves of a surrogate pair.
+    bool midPairRisk = false;
+    // Whether the pattern can match nothing, read alternative by alternative (for each open group
+    // and the top level: the alternative so far, before its last atom, and any finished one), and
+    // whether a lazy quantifier that can take nothing stands in it.
+    struct Emptiness {
+        bool sequence = true, beforeLast = true, anyAlternative = false;
+    };
+    std::vector<Emptiness> emptiness;
+    bool zeroWidthNext = false;
+    bool lazyCanTakeNothing = false;
 
     bool isJS() const { return lang == Language::JavaScript; }
     bool isPerl() const { return lang == Language::Perl; }
@@ -463,15 +474,24 @@ private:
         limits.clear();
         scope = Scope{modes.caseless, modes.dotAll, modes.multiline, false, modes.ungreedy};
         newline = Newline::AnyCRLF;
-        bsrAnyCrlf = ucp = newlineDirective = false;
+        bsrAnyCrlf = ucp = newlineDirective = midPairRisk = false;
         stack.clear();
         groupCount = 0;
         topCaseSpans = 0;
         written.clear();
+        emptiness.assign(1, Emptiness{});
+        zeroWidthNext = lazyCanTakeNothing = false;
         directives();
         while (i < k)
             step();
         closeCaseSpans();
+        // JavaScript's and Ruby's loops move on after an empty match; the window's tries the same
+        // place again for a longer one, which a lazy pattern that can match nothing then finds.
+        const bool canMatchNothing = emptiness.front().sequence || emptiness.front().anyAlternative;
+        if ((isJS() || isRuby()) && canMatchNothing && lazyCanTakeNothing)
+            cannot(
+                QStringLiteral("second try at the same place after an empty match (the window's then takes "
+                               "the longer match there of a lazy pattern that can match nothing)"));
         while (!stack.empty()) {
             // A group PCRE rejects as unclosed: closed as it stands.
             stack.pop_back();
@@ -503,6 +523,9 @@ private:
                        : (modes.caseless ? QStringLiteral("(?ai)") : QStringLiteral("(?a)"));
         if (isPHP() && !newlineDirective)
             return QStringLiteral("(*ANYCRLF)");
+        // The window's matches begin at a character: never between the halves of a pair.
+        if (isJS() && midPairRisk)
+            return QStringLiteral("(?=[\\s\\S]|$)");
         return QString();
     }
 
@@ -531,6 +554,22 @@ private:
     {
         atomStart = out.size();
         put(text);
+        followedBy(zeroWidthNext);
+        zeroWidthNext = false;
+    }
+
+    // An assertion, a reference or a call: an atom that may take nothing.
+    void zeroWidth(const QString &text)
+    {
+        zeroWidthNext = true;
+        atom(text);
+    }
+
+    void followedBy(bool canBeEmpty)
+    {
+        Emptiness &e = emptiness.back();
+        e.beforeLast = e.sequence;
+        e.sequence = e.sequence && canBeEmpty;
     }
 
     void cannot(const QString &what)
@@ -636,8 +675,11 @@ private:
         return QString();
     }
 
-    QString startOfText() const { return isJS() ? QStringLiteral("(?<![\\s\\S])") : QStringLiteral("\\A"); }
-    QString endOfText() const { return isJS() ? QStringLiteral("(?![\\s\\S])") : QStringLiteral("\\z"); }
+    // JavaScript's lookarounds alone also hold between the two halves of a surrogate pair (V8
+    // tries there and reads no character); with ^ and $, which never do, they hold at the text's
+    // ends only, with or without the m flag.
+    QString startOfText() const { return isJS() ? QStringLiteral("^(?<![\\s\\S])") : QStringLiteral("\\A"); }
+    QString endOfText() const { return isJS() ? QStringLiteral("$(?![\\s\\S])") : QStringLiteral("\\z"); }
     QString notAtEnd() const { return isJS() ? QStringLiteral("(?=[\\s\\S])") : QStringLiteral("(?!\\z)"); }
     // A CR LF pair is one line end: nothing begins or ends between its two characters.
     QString notInsidePair() const
@@ -798,16 +840,16 @@ private:
         case '^':
             ++i;
             if (isPHP())
-                atom(QStringLiteral("^") + (scope.m ? notInsidePair() : QString()));
+                zeroWidth(QStringLiteral("^") + (scope.m ? notInsidePair() : QString()));
             else
-                atom(scope.m ? lineStart() : startOfText());
+                zeroWidth(scope.m ? lineStart() : startOfText());
             return;
         case '$':
             ++i;
             if (isPHP())
-                atom(QStringLiteral("$") + notInsidePair());
+                zeroWidth(QStringLiteral("$") + notInsidePair());
             else
-                atom(scope.m ? lineEnd() : endOrFinalNewline());
+                zeroWidth(scope.m ? lineEnd() : endOrFinalNewline());
             return;
         case '*':
         case '+':
@@ -841,6 +883,7 @@ private:
         }
         noteCase(cased);
         atomStart = out.size();
+        followedBy(false);
         if (firstPass)
             return;
         if ((isJS() || isRuby()) && backrefEnd == out.size() && ch >= '0' && ch <= '9')
@@ -911,6 +954,13 @@ private:
             possessive = true;
             ++i;
         }
+        const bool minimumZero = basic == QLatin1String("*") || basic == QLatin1String("?") ||
+                                 basic.startsWith(QLatin1String("{0")) ||
+                                 basic.startsWith(QLatin1String("{,"));
+        if (minimumZero)
+            emptiness.back().sequence = emptiness.back().beforeLast;
+        if (minimumZero && !possessive && lazy != scope.U)
+            lazyCanTakeNothing = true;
         if (isPHP()) {
             put(basic + (lazy ? QStringLiteral("?") : possessive ? QStringLiteral("+") : QString()));
             return;
@@ -1034,26 +1084,27 @@ private:
         case 'b':
         case 'B':
             i += 2;
-            atom(boundary(n == 'B'));
+            midPairRisk = midPairRisk || n == 'B';
+            zeroWidth(boundary(n == 'B'));
             return;
         case 'A':
             i += 2;
-            atom(isPHP() ? QStringLiteral("\\A") : startOfText());
+            zeroWidth(isPHP() ? QStringLiteral("\\A") : startOfText());
             return;
         case 'z':
             i += 2;
-            atom(isPHP() ? QStringLiteral("\\z") : endOfText());
+            zeroWidth(isPHP() ? QStringLiteral("\\z") : endOfText());
             return;
         case 'Z':
             i += 2;
-            atom(isPHP() ? QStringLiteral("\\Z") + notInsidePair() : endOrFinalNewline());
+            zeroWidth(isPHP() ? QStringLiteral("\\Z") + notInsidePair() : endOrFinalNewline());
             return;
         case 'G':
             i += 2;
             if (isJS())
                 cannot(QStringLiteral("\\G (the end of the previous match)"));
             else
-                atom(QStringLiteral("\\G"));
+                zeroWidth(QStringLiteral("\\G"));
             return;
         case 'K':
             i += 2;
@@ -1220,23 +1271,23 @@ private:
             cannot(QStringLiteral("case-insensitive back references in a pattern with case-sensitive parts"));
         switch (lang) {
         case Language::PHP:
-            atom(written.startsWith(QLatin1String("\\g"))
-                     ? written
-                     : QStringLiteral("\\g{") + QString::number(number) + QLatin1Char('}'));
+            zeroWidth(written.startsWith(QLatin1String("\\g"))
+                          ? written
+                          : QStringLiteral("\\g{") + QString::number(number) + QLatin1Char('}'));
             return;
         case Language::JavaScript:
-            atom(QStringLiteral("\\") + QString::number(number));
+            zeroWidth(QStringLiteral("\\") + QString::number(number));
             backrefEnd = out.size();
             return;
         case Language::Perl:
-            atom(QStringLiteral("\\g{") + QString::number(number) + QLatin1Char('}'));
+            zeroWidth(QStringLiteral("\\g{") + QString::number(number) + QLatin1Char('}'));
             return;
         case Language::Ruby:
             if (rubyNamesGroups()) {
-                atom(QStringLiteral("\\k<") + rubyGroupName(number) + QLatin1Char('>'));
+                zeroWidth(QStringLiteral("\\k<") + rubyGroupName(number) + QLatin1Char('>'));
             } else {
                 // \k<n> where a digit follows: Ruby would read \12 as group 12.
-                atom(QStringLiteral("\\") + QString::number(number));
+                zeroWidth(QStringLiteral("\\") + QString::number(number));
                 backrefEnd = out.size();
             }
             return;
@@ -1248,7 +1299,7 @@ private:
         noteCase(true);
         if (isJS() && jsExpand && scope.i)
             cannot(QStringLiteral("case-insensitive back references in a pattern with case-sensitive parts"));
-        atom(QStringLiteral("\\k<") + name + QLatin1Char('>'));
+        zeroWidth(QStringLiteral("\\k<") + name + QLatin1Char('>'));
     }
 
     // A subroutine call or recursion: PCRE 8 runs it as an atomic group, so the languages get one.
@@ -1263,20 +1314,20 @@ private:
             return;
         case Language::PHP:
         case Language::Perl:
-            atom(QStringLiteral("(?>") +
-                 (recursion  ? QStringLiteral("(?R)")
-                  : numbered ? QStringLiteral("(?") + QString::number(number) + QLatin1Char(')')
-                             : QStringLiteral("(?&") + target + QLatin1Char(')')) +
-                 QLatin1Char(')'));
+            zeroWidth(QStringLiteral("(?>") +
+                      (recursion  ? QStringLiteral("(?R)")
+                       : numbered ? QStringLiteral("(?") + QString::number(number) + QLatin1Char(')')
+                                  : QStringLiteral("(?&") + target + QLatin1Char(')')) +
+                      QLatin1Char(')'));
             return;
         case Language::Ruby:
             if (!recursion)
                 cannot(QStringLiteral("subroutine calls that leave the called group's capture as it was"));
-            atom(QStringLiteral("(?>\\g<") +
-                 (recursion  ? QStringLiteral("0")
-                  : numbered ? (rubyNamesGroups() ? rubyGroupName(number) : QString::number(number))
-                             : target) +
-                 QStringLiteral(">)"));
+            zeroWidth(QStringLiteral("(?>\\g<") +
+                      (recursion  ? QStringLiteral("0")
+                       : numbered ? (rubyNamesGroups() ? rubyGroupName(number) : QString::number(number))
+                                  : target) +
+                      QStringLiteral(">)"));
             return;
         }
     }
@@ -1514,7 +1565,12 @@ private:
         key += QLatin1Char(scope.i ? 'i' : '-');
         if (const auto known = written.constFind(key); known != written.constEnd())
             return *known;
-        const QString text = setOutsideText(set);
+        QString text = setOutsideText(set);
+        // Ruby's case-insensitive properties also take the letters a ligature or the sharp s
+        // folds to ("st" for \p{L}); the window's properties know no case.
+        if (isRuby() && scope.i && text.contains(QLatin1String("\\p{")) &&
+            !text.startsWith(QLatin1String("(?-i:")))
+            text = QStringLiteral("(?-i:") + text + QLatin1Char(')');
         written.insert(key, text);
         return text;
     }
@@ -1840,6 +1896,7 @@ private:
             stack.back().groupsBeforeAssertion = groupCount;
         }
         stack.push_back(g);
+        emptiness.push_back(Emptiness{});
         put(open);
         atomStart = -1;
     }
@@ -1928,11 +1985,13 @@ private:
         case '=':
         case '!':
             i += 3;
+            midPairRisk = midPairRisk || n == '!';
             push(GroupKind::Lookaround, source(from, i));
             return;
         case '<':
             if (startsWith(i + 3, "=") || startsWith(i + 3, "!")) {
                 i += 4;
+                midPairRisk = midPairRisk || c[i - 1] == '!';
                 push(GroupKind::Lookaround, source(from, i));
                 return;
             }
@@ -2077,11 +2136,11 @@ private:
             return;
         }
         if (isPHP() || isPerl()) {
-            atom(source(from, i));
+            zeroWidth(source(from, i));
             return;
         }
         if (*name == QLatin1String("F") || *name == QLatin1String("FAIL")) {
-            atom(QStringLiteral("(?!)"));
+            zeroWidth(QStringLiteral("(?!)"));
             return;
         }
         // A mark alone changes no match.
@@ -2102,6 +2161,7 @@ private:
             push(GroupKind::Condition, emulated ? QStringLiteral("(?:") : QStringLiteral("(?"));
             stack.back().onAssertion = emulated;
             stack.back().awaitingAssertion = true;
+            midPairRisk = midPairRisk || emulated;
             return;
         }
         qsizetype close = k;
@@ -2175,6 +2235,11 @@ private:
             put(QLatin1Char('|') + negatedAssertion(g.assertion));
         put(g.close);
         atomStart = g.outStart;
+        const Emptiness inside = emptiness.back();
+        if (emptiness.size() > 1)
+            emptiness.pop_back();
+        followedBy(g.kind == GroupKind::Lookaround || g.kind == GroupKind::Define || inside.sequence ||
+                   inside.anyAlternative);
         if (g.isCondition && !stack.empty()) {
             OpenGroup &parent = stack.back();
             parent.awaitingAssertion = false;
@@ -2187,6 +2252,9 @@ private:
     void alternative()
     {
         ++i;
+        Emptiness &e = emptiness.back();
+        e.anyAlternative = e.anyAlternative || e.sequence;
+        e.sequence = e.beforeLast = true;
         const bool reopen = caseSpans() > 0;
         closeCaseSpans();
         if (reopen) {

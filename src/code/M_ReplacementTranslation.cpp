@@ -343,7 +343,8 @@ Written ForPerl(const QString &replacement, const Context &context)
         return QLatin1Char('$') + QString::number(group);
     };
     forms.before = QStringLiteral("$`");
-    forms.after = QStringLiteral("$'");
+    // Before a letter, digit, "_" or ":", Perl reads "$'" as the old package separator.
+    forms.after = QStringLiteral("${\\ $'}");
     return write(replacement, context, forms);
 }
 

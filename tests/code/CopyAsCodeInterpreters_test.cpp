@@ -89,6 +89,7 @@ const char *const kBranchReset = "number their alternatives";
 const char *const kConditionOnGroup = "conditions on a group";
 const char *const kOneByte = "one byte";
 const char *const kAroundInPHP = "before or after the match";
+const char *const kEmptyMatch = "after an empty match";
 
 // The real patterns of the round before: every language does what the window does.
 const Row kPatternRows[] = {
@@ -206,6 +207,22 @@ const Row kSearchTokenRows[] = {
     {.token = "\\b", .pattern = "\\b\\w", .fixture = "places.json"},
     {.token = "\\B", .pattern = "e\\B"},
     {.token = "\\B", .pattern = "\\B.", .fixture = "places.json"},
+    {.token = "\\B",
+     .pattern = "\\B",
+     .fixture = "places.json",
+     .name = "\\B beside characters outside the BMP"},
+    {.token = "(?!pattern)",
+     .pattern = "(?!\\p{L})",
+     .fixture = "places.json",
+     .name = "a negative lookahead beside characters outside the BMP"},
+    {.token = "$",
+     .pattern = "$|\\z",
+     .fixture = "places.json",
+     .name = "$ beside characters outside the BMP"},
+    {.token = "(?(?=pattern)then)",
+     .pattern = "(?(?=\\p{Lu})\\p{Lu}\\p{Ll})",
+     .fixture = "places.json",
+     .caseSensitive = true},
     // Character Classes
     {.token = "[pattern]", .pattern = "[tu][cd]p"},
     {.token = "[^pattern]", .pattern = "/[^t]\\w+"},
@@ -268,6 +285,15 @@ const Row kSearchTokenRows[] = {
     {.token = "{min,}", .pattern = "\\d{3,}"},
     {.token = "{min,}", .pattern = "\\w{,2}|y{3}", .fixture = "spaces.txt"},
     {.token = "*?", .pattern = "\\t.*?\\d"},
+    {.token = "*?",
+     .pattern = "\\d*?",
+     .limits = {kEmptyMatch, nullptr, nullptr, kEmptyMatch},
+     .name = "a lazy pattern that can match nothing"},
+    {.token = "*",
+     .pattern = "\\w*",
+     .greedy = false,
+     .limits = {kEmptyMatch, nullptr, nullptr, kEmptyMatch},
+     .name = "a pattern that can match nothing with Greedy off"},
     {.token = "+?", .pattern = "\\w+?/"},
     {.token = "??", .pattern = R"(\d??/)"},
     {.token = "{x}?", .pattern = "\\d{2}?"},
@@ -342,6 +368,9 @@ const Row kSearchTokenRows[] = {
     // Unicode
     {.token = "\\X", .pattern = "\\X\\X\"", .fixture = "places.json", .limits = {"\\X"}, .limitShows = false},
     {.token = "\\pX", .pattern = "\\pL+", .fixture = "places.json"},
+    {.token = "\\pX",
+     .pattern = "\\pL\\D\\S{2,}?c",
+     .name = "a letter case-insensitive, where Ruby takes \"st\" for one"},
     {.token = "\\PX", .pattern = "\\PL+", .fixture = "places.json"},
     {.token = "\\p{Xx}", .pattern = "\"\\p{Lu}", .fixture = "places.json"},
     {.token = "\\p{Xx}", .pattern = "[\\p{Lu}\\d]+", .fixture = "places.json"},

@@ -46,7 +46,7 @@ TEST(M_PatternTranslation, ConstructsInEachLanguage)
         {R"(7/udp\v)", kRuby, R"((?ai)7\/udp[\n-\r\u{85}\u{2028}\u{2029}])"},
         {R"(\h)", kPerl, R"((?aai)[\t \x{A0}\x{1680}\x{180E}\x{2000}-\x{200A}\x{202F}\x{205F}\x{3000}])"},
         {R"(\h\v\R)", kPHP, R"((*ANYCRLF)\h\v\R)"},
-        {R"(\Agz\z|x\Z)", kJS, R"((?<![\s\S])gz(?![\s\S])|x(?=\r?\n?(?![\s\S]))(?!(?<=\r)\n))"},
+        {R"(\Agz\z|x\Z)", kJS, R"(^(?<![\s\S])gz$(?![\s\S])|x(?=\r?\n?$(?![\s\S]))(?!(?<=\r)\n))"},
         {R"(\Agz\z)", kPerl, R"((?aai)\Agz\z)"},
         {R"(\Q(a.b)\E*)", kJS, R"(\(a\.b\)*)"},
         {R"(\Q(a.b)\E)", kPHP, R"((*ANYCRLF)\Q(a.b)\E)"},
@@ -61,7 +61,7 @@ TEST(M_PatternTranslation, ConstructsInEachLanguage)
         {"]}", kJS, R"(\]\})"},
         // The window's line ends, dot and anchors.
         {"^a.$", kJS,
-         R"((?:(?<![\s\S])|(?<=[\n\r])(?!(?<=\r)\n)(?=[\s\S]))a[^\n\r](?=[\n\r]|(?![\s\S]))(?!(?<=\r)\n))"},
+         R"((?:^(?<![\s\S])|(?<=[\n\r])(?!(?<=\r)\n)(?=[\s\S]))a[^\n\r](?=[\n\r]|$(?![\s\S]))(?!(?<=\r)\n))"},
         {"^$", kPHP, R"((*ANYCRLF)^(?!(?<=\r)\n)$(?!(?<=\r)\n))"},
         {"(*CR)^.", kPerl, R"((?aai)(?:\A|(?<=[\r])(?!\z))[^\r])"},
         {"(*LF)a", kPHP, "(*LF)a"},
@@ -83,7 +83,8 @@ TEST(M_PatternTranslation, ConstructsInEachLanguage)
         {"a*b+?", kPerl, "(?aai)a*?b+", Modes{true, false, true, true}},
         // Groups, conditions, calls.
         {"(?(?=a)ab|cd)", kRuby, "(?ai)(?:(?=a)ab|(?!a)cd)"},
-        {"(?(?<=a)b)", kJS, "(?:(?<=a)b|(?<!a))"},
+        {"(?(?<=a)b)", kJS, "(?=[\\s\\S]|$)(?:(?<=a)b|(?<!a))"},
+        {"a\\B", kJS, "(?=[\\s\\S]|$)a\\B"},
         {"(?(DEFINE)(?<d>a))(?&d)", kPerl, "(?aai)(?(DEFINE)(?<d>a))(?>(?&d))"},
         {"(?(DEFINE)(?<d>a))\\g<d>", kRuby, "(?ai)(?:(?!)(?<d>a))?(?>\\g<d>)"},
         {"(a)(?1)(?R)", kPHP, "(*ANYCRLF)(a)(?>(?1))(?>(?R))"},
@@ -127,6 +128,10 @@ TEST(M_PatternTranslation, JavaScriptFlags)
     }
 }
 
+const QString kEmptyMatchLimit = QStringLiteral(
+    "%1 has no second try at the same place after an empty match (the window's then takes the longer match "
+    "there of a lazy pattern that can match nothing).");
+
 // What a language cannot express is named, once, and nothing else.
 TEST(M_PatternTranslation, Limits)
 {
@@ -159,6 +164,14 @@ TEST(M_PatternTranslation, Limits)
          kJS,
          {"JavaScript has no case-insensitive back references in a pattern with case-sensitive parts."}},
         {"\\h\\R\\A\\z\\Q.\\E(?P<n>a)(?P=n)", kJS, {}},
+        // A lazy pattern that can match nothing: the window also takes the longer match where it
+        // found an empty one.
+        {"\\d*?", kJS, {kEmptyMatchLimit.arg("JavaScript")}},
+        {"x|(?:\\d??)", kRuby, {kEmptyMatchLimit.arg("Ruby")}},
+        {"\\d*?", kPerl, {}},
+        {"\\d*?x", kJS, {}},
+        {"\\d+?|\\s*", kJS, {}},
+        {"(?=a)\\w*?|^", kRuby, {kEmptyMatchLimit.arg("Ruby")}},
     };
     for (const Case &c : cases) {
         Modes modes;

@@ -118,7 +118,7 @@ TEST(M_ReplacementTranslation, WrittenInEachLanguage)
         {"JavaScript escapes the engine keeps", ForJavaScript, "\\t\\q\\r\\$1", 1, R"(\\t\\q\\r\\1)"},
         {"JavaScript characters", ForJavaScript, "\\x09\"\\x0D\\n", 0, R"(\t\"\r\n)"},
         {"JavaScript a group above 99", ForJavaScript, "$100", 100, "", "above 99"},
-        {"Perl", ForPerl, "$1@$ /\\\\$&$`$'", 1, R"(${1}\@\$ \/\\$&$`$')"},
+        {"Perl", ForPerl, "$1@$ /\\\\$&$`$'a", 1, R"(${1}\@\$ \/\\$&$`${\ $'}a)"},
         {"Perl groups above 9", ForPerl, "$12 $12\\x33", 12, R"($12 ${\ $12}3)"},
         {"PHP", ForPHP, "$1\\\\$ 'q' $1\\x30", 1, R"($1\\\\\\$ \'q\' ${1}0)"},
         {"PHP text around the match", ForPHP, "$`", 0, "", "before or after"},
