@@ -1837,10 +1837,23 @@ void Wnd_Main::pRegisterCopyAndExportHandlers()
 
 bool Wnd_Main::pCopyAsCodeAction(const QString &itemName)
 {
-    const std::optional<QString> text = M_CopyAsCode::TextFor(itemName, pCopyAsCodeState());
+    const CopyAsCodeState state = pCopyAsCodeState();
+    const std::optional<QString> text = M_CopyAsCode::TextFor(itemName, state);
     if (!text)
         return false;
     pCopyToClipboard(*text);
+    // Copied all the same; where the language cannot do what the window does, the user is told.
+    const QStringList limits = M_CopyAsCode::LimitsFor(itemName, state);
+    if (!limits.isEmpty()) {
+        QMessageBox box(this);
+        box.setWindowModality(Qt::WindowModal);
+        box.setIcon(QMessageBox::Warning);
+        box.setWindowTitle(QStringLiteral("Pattwick"));
+        box.setText(M_CopyAsCode::LimitsMessage());
+        box.setInformativeText(limits.join(QLatin1Char('\n')));
+        box.setStandardButtons(QMessageBox::Ok);
+        DialogSeams::ExecMessageBox(box);
+    }
     return true;
 }
 

@@ -166,26 +166,30 @@ TEST(M_CodeSnippets, ObjectiveC)
 
 TEST(M_CodeSnippets, PerlPHPRuby)
 {
-    CopyAsCodeState s = stateWith("a/b");
-    EXPECT_EQ(M_CodeSnippets::CodePerl(s), R"(/(?mi-s)a\/b/g)");
-    EXPECT_EQ(M_CodeSnippets::CodePHP(s), "preg_match_all( '|(?mi-Us)a/b|u', $sourceText, $rxMatches) ;");
-    EXPECT_EQ(M_CodeSnippets::CodeRuby(s), R"(/(?i)a\/b/)");
+    CopyAsCodeState s = stateWith("(a)/b");
+    EXPECT_EQ(M_CodeSnippets::CodePerl(s), R"(/(?aai)(a)\/b/g)");
+    EXPECT_EQ(M_CodeSnippets::CodePHP(s),
+              "preg_match_all( '|(*ANYCRLF)(?mi-Us)(a)/b|u', $sourceText, $rxMatches) ;");
+    EXPECT_EQ(M_CodeSnippets::CodeRuby(s), R"(/(?ai)(a)\/b/)");
     s.doReplace = true;
-    EXPECT_EQ(M_CodeSnippets::CodePerl(s), R"(s/(?mi-s)a\/b//g)");
+    EXPECT_EQ(M_CodeSnippets::CodePerl(s), R"(s/(?aai)(a)\/b//g)");
     EXPECT_EQ(M_CodeSnippets::CodePHP(s),
-              "preg_replace( '|(?mi-Us)a/b|u', '', $sourceText, $limit, $count) ;");
-    EXPECT_EQ(M_CodeSnippets::CodeRuby(s), R"(sourceText.gsub!( /(?i)a\/b/, "" ))");
-    s.replacePattern = QStringLiteral(R"(it's "$1" \1)");
+              "preg_replace( '|(*ANYCRLF)(?mi-Us)(a)/b|u', '', $sourceText, $limit, $count) ;");
+    EXPECT_EQ(M_CodeSnippets::CodeRuby(s), R"(sourceText.gsub!( /(?ai)(a)\/b/, "" ))");
+    s.replacePattern = QStringLiteral(R"(it's "$1" \1 $1x\$1)");
     EXPECT_EQ(M_CodeSnippets::CodePHP(s),
-              R"(preg_replace( '|(?mi-Us)a/b|u', 'it\'s "$1" \\1', $sourceText, $limit, $count) ;)");
-    EXPECT_EQ(M_CodeSnippets::CodeRuby(s), R"(sourceText.gsub!( /(?i)a\/b/, "it's \"\\1\" \\1" ))");
-    EXPECT_EQ(M_CodeSnippets::CodePerl(s), R"(s/(?mi-s)a\/b/it's "$1" \1/g)");
+              R"(preg_replace( '|(*ANYCRLF)(?mi-Us)(a)/b|u', 'it\'s "$1" $1 $1x\\\\1', )"
+              R"($sourceText, $limit, $count) ;)");
+    EXPECT_EQ(M_CodeSnippets::CodeRuby(s),
+              R"(sourceText.gsub!( /(?ai)(a)\/b/, "it's \"\\1\" \\1 \\1x\\\\1" ))");
+    EXPECT_EQ(M_CodeSnippets::CodePerl(s), R"(s/(?aai)(a)\/b/it's "${1}" ${1} ${1}x\\1/g)");
     // String Begin/End Is Line Begin/End add no PHP modifiers: "A" and "D" mean something else.
     for (const bool begin : {false, true}) {
         for (const bool end : {false, true}) {
             s.setOption(CopyOption::StringBeginIsLineBegin, begin);
             s.setOption(CopyOption::StringEndIsLineEnd, end);
-            EXPECT_TRUE(M_CodeSnippets::CodePHP(s).startsWith("preg_replace( '|(?mi-Us)a/b|u', '"))
+            EXPECT_TRUE(
+                M_CodeSnippets::CodePHP(s).startsWith("preg_replace( '|(*ANYCRLF)(?mi-Us)(a)/b|u', '"))
                 << begin << end;
         }
     }
