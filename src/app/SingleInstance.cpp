@@ -254,14 +254,18 @@ QByteArray SingleInstance::DisplayKey(const QString &platform, const QByteArray 
 
 QString SingleInstance::ServerPath()
 {
+    const QString platform = QGuiApplication::platformName();
+    return ServerPathFor(platform, environmentDisplay(platform));
+}
+
+QString SingleInstance::ServerPathFor(const QString &platform, const QByteArray &display)
+{
     // Qt checks that the folder is the user's own and private to the user.
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtime.isEmpty())
         return {};
-    const QString platform = QGuiApplication::platformName();
     QCryptographicHash key(QCryptographicHash::Sha1);
-    key.addData(platform.toUtf8() + '\n' + DisplayKey(platform, environmentDisplay(platform)) + '\n' +
-                QDir::homePath().toUtf8());
+    key.addData(platform.toUtf8() + '\n' + DisplayKey(platform, display) + '\n' + QDir::homePath().toUtf8());
     // A socket's path has room for about 100 bytes: the key is kept short.
     const QString base =
         QDir(runtime).filePath(QStringLiteral("pattwick-") + QString::fromLatin1(key.result().toHex().left(16)));

@@ -54,6 +54,8 @@ public:
     // Where the programs of this user, display and home meet; "" without a runtime folder. Where
     // something that cannot be replaced safely (a folder) has that name, a name beside it.
     static QString ServerPath();
+    // The same for a platform and a display of its own (DISPLAY, WAYLAND_DISPLAY).
+    static QString ServerPathFor(const QString &platform, const QByteArray &display);
     // The part of the key that names the display, as clients of the platform reach it: X's
     // ":0", ":0.0" and "unix:0" are one display (the screen is only the default one).
     static QByteArray DisplayKey(const QString &platform, const QByteArray &display);
