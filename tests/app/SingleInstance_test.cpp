@@ -104,6 +104,15 @@ protected:
             {}, [&app](const QStringList &files) { app.TakeHandedOver(files); },
             [&app] { return app.HandOverAnswer(); });
     }
+    // Runs the steps inside the application's own event loop, as the program runs.
+    static void inTheEventLoop(const std::function<void()> &steps)
+    {
+        QTimer::singleShot(0, [&steps] {
+            steps();
+            QCoreApplication::exit(0);
+        });
+        QCoreApplication::exec();
+    }
     // While it lives, the application is opened and quits once its last window has closed, as
     // the start-up routine leaves it.
     struct Opened {
@@ -338,36 +347,39 @@ TEST_F(SingleInstanceTest, AnOpenThatFailsFromTheOnlyWindowKeepsTheProgramAndWha
     ASSERT_TRUE(QDir(mFolder.path()).mkdir("folder"));
     const QString good = saveDocument("good.pattwick", "good");
 
-    // The box is up, in a loop of its own, while a later start hands its document over.
+    // In the application's event loop, where Qt tells of the last window closed.
     QStringList shown;
     bool handOverMeanwhile = false;
-    DialogSeams::SetMessageBoxResponder([&](QMessageBox &box) -> QAbstractButton * {
-        shown << box.text() + '\n' + box.informativeText();
-        QTimer::singleShot(0, &box, [&] {
-            if (handOverMeanwhile)
-                handsOver(mFolder.path(), {"good.pattwick"});
-            box.buttons().value(0)->click();
+    inTheEventLoop([&] {
+        // The box is up, in a loop of its own, while a later start hands its document over.
+        DialogSeams::SetMessageBoxResponder([&](QMessageBox &box) -> QAbstractButton * {
+            shown << box.text() + '\n' + box.informativeText();
+            QTimer::singleShot(0, &box, [&] {
+                if (handOverMeanwhile)
+                    handsOver(mFolder.path(), {"good.pattwick"});
+                box.buttons().value(0)->click();
+            });
+            box.exec();
+            return box.clickedButton();
         });
-        box.exec();
-        return box.clickedButton();
-    });
-    handsOver(mFolder.path(), {"folder"});
-    QTRY_COMPARE(shown.size(), 1);
-    EXPECT_EQ(shown[0], "Could not open the document \"" + mFolder.filePath("folder") +
-                            "\".\nCannot open a folder.");
-    QTRY_COMPARE(ShellFixture::MainWindows().size(), 1);
-    EXPECT_TRUE(ShellFixture::MainWindows()[0]->DocumentFolderItem().isEmpty());
+        handsOver(mFolder.path(), {"folder"});
+        QTRY_COMPARE(shown.size(), 1);
+        EXPECT_EQ(shown[0], "Could not open the document \"" + mFolder.filePath("folder") +
+                                "\".\nCannot open a folder.");
+        QTRY_COMPARE(ShellFixture::MainWindows().size(), 1);
+        EXPECT_TRUE(ShellFixture::MainWindows()[0]->DocumentFolderItem().isEmpty());
 
-    handOverMeanwhile = true;
-    QFile broken(mFolder.filePath("broken.pattwick"));
-    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
-    broken.write("<Pattwick_Document version='1'><Control>");
-    broken.close();
-    App::instance()->OpenDocument(broken.fileName()); // File > Open
-    QTRY_COMPARE(shown.size(), 2);
-    QTRY_COMPARE(windowsShowing(good).size(), 1);
-    drainEvents();
-    EXPECT_EQ(ShellFixture::MainWindows().size(), 1);
+        handOverMeanwhile = true;
+        QFile broken(mFolder.filePath("broken.pattwick"));
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write("<Pattwick_Document version='1'><Control>");
+        broken.close();
+        App::instance()->OpenDocument(broken.fileName()); // File > Open
+        QTRY_COMPARE(shown.size(), 2);
+        QTRY_COMPARE(windowsShowing(good).size(), 1);
+        drainEvents();
+        EXPECT_EQ(ShellFixture::MainWindows().size(), 1);
+    });
 }
 
 // Closing the window a large document is read into, while a second open of that document waits
@@ -384,19 +396,22 @@ TEST_F(SingleInstanceTest, ClosingTheWindowADocumentIsReadIntoKeepsTheOpenThatWa
     const QString file = mFolder.filePath("big.pattwick");
     DocumentWriter::Save(large, file);
 
-    HeldUntilReleased held;
-    QTimer::singleShot(0, [&] {
-        // Inside the reading's loop: a later start hands the same document over; it waits.
-        handsOver(mFolder.path(), {"big.pattwick"});
-        QTRY_VERIFY(M_Documents::IsWaiting());
-        ASSERT_EQ(ShellFixture::MainWindows().size(), 1);
-        ShellFixture::MainWindows()[0]->close();
-        held.released = true;
+    // Qt tells of the last window closed only inside the application's event loop.
+    inTheEventLoop([&] {
+        HeldUntilReleased held;
+        QTimer::singleShot(0, [&] {
+            // Inside the reading's loop: a later start hands the same document over; it waits.
+            handsOver(mFolder.path(), {"big.pattwick"});
+            QTRY_VERIFY(M_Documents::IsWaiting());
+            ASSERT_EQ(ShellFixture::MainWindows().size(), 1);
+            ShellFixture::MainWindows()[0]->close();
+            held.released = true;
+        });
+        EXPECT_EQ(M_Documents::OpenDocument(file, false), nullptr); // closed while it was read
+        QTRY_VERIFY_WITH_TIMEOUT(windowsShowing(file).size() == 1 && !M_Documents::IsWaiting(), kProcessWait);
+        drainEvents();
+        EXPECT_EQ(windowsShowing(file)[0]->fldSearch->Text(), "large");
     });
-    EXPECT_EQ(M_Documents::OpenDocument(file, false), nullptr); // closed while it was read
-    QTRY_VERIFY_WITH_TIMEOUT(windowsShowing(file).size() == 1 && !M_Documents::IsWaiting(), kProcessWait);
-    drainEvents();
-    EXPECT_EQ(windowsShowing(file)[0]->fldSearch->Text(), "large");
 }
 
 // A folder at the socket's path, which nothing may remove, used to turn the hand-over off for
@@ -445,9 +460,9 @@ TEST_F(SingleInstanceTest, TheFirstStartRunsAndTakesTheDocumentsOfTheNext)
 }
 
 // A start whose hand-over a stopped program does not answer gives up and opens its document on
-// its own; the program, once it goes on, does not open it as well (it used to: one file in two
-// programs, the later save overwriting the other's edits). It still takes the documents of the
-// starts that follow.
+// its own; the program, once it goes on, finds it gone and does not open it as well (it used to:
+// one file in two programs, the later save overwriting the other's edits). It still takes the
+// documents of the starts that follow.
 TEST_F(SingleInstanceTest, AStoppedProgramDoesNotOpenWhatAStartGaveUpHandingOver)
 {
     QFile::remove(SingleInstance::ServerPath()); // a socket a killed program left
@@ -474,8 +489,10 @@ TEST_F(SingleInstanceTest, AStoppedProgramDoesNotOpenWhatAStartGaveUpHandingOver
     EXPECT_TRUE(secondSaid.contains("did not answer")) << secondSaid.constData();
     ASSERT_EQ(::kill(pid, SIGCONT), 0);
 
-    handsOver(mFolder.path(), {"d3.pattwick"});
     QByteArray firstSaid;
+    ASSERT_TRUE(saysOnStandardError(first, firstSaid, "stopped waiting before its documents were taken"))
+        << firstSaid.constData();
+    handsOver(mFolder.path(), {"d3.pattwick"});
     ASSERT_TRUE(saysOnStandardError(first, firstSaid, notOpenedLine(mFolder.filePath("d3.pattwick"))))
         << firstSaid.constData();
     EXPECT_FALSE(firstSaid.contains(notOpenedLine(mFolder.filePath("d2.pattwick")).toUtf8()))
