@@ -145,7 +145,8 @@ Sent handOver(int fd, const QByteArray &message)
 {
     QDeadlineTimer deadline(SingleInstance::kAnswerWait);
     for (qsizetype at = 0; at < message.size();) {
-        const ssize_t written = ::send(fd, message.constData() + at, size_t(message.size() - at), MSG_NOSIGNAL);
+        const ssize_t written =
+            ::send(fd, message.constData() + at, size_t(message.size() - at), MSG_NOSIGNAL);
         if (written > 0) {
             at += written;
             continue;
@@ -267,8 +268,8 @@ QString SingleInstance::ServerPathFor(const QString &platform, const QByteArray 
     QCryptographicHash key(QCryptographicHash::Sha1);
     key.addData(platform.toUtf8() + '\n' + DisplayKey(platform, display) + '\n' + QDir::homePath().toUtf8());
     // A socket's path has room for about 100 bytes: the key is kept short.
-    const QString base =
-        QDir(runtime).filePath(QStringLiteral("pattwick-") + QString::fromLatin1(key.result().toHex().left(16)));
+    const QString base = QDir(runtime).filePath(QStringLiteral("pattwick-") +
+                                                QString::fromLatin1(key.result().toHex().left(16)));
     // A folder is never removed (nor anything in it): every start takes the same first name free
     // of one.
     for (int place = 0; place < kPlaces; ++place) {

@@ -144,7 +144,8 @@ TEST_F(QuitTest, AStartDuringTheQuitsQuestionWaitsForItsAnswer)
     });
     QByteArray said;
     const QByteArray notOpened =
-        ("Could not open the document \"" + mFolder.filePath("d12.pattwick") + "\": File does not exist.").toUtf8();
+        ("Could not open the document \"" + mFolder.filePath("d12.pattwick") + "\": File does not exist.")
+            .toUtf8();
     EXPECT_TRUE(QTest::qWaitFor([&] { return (said += alone.readAllStandardError()).contains(notOpened); },
                                 kProcessWait))
         << said.constData();

@@ -327,7 +327,8 @@ TEST_F(SingleInstanceTest, ADocumentALaterStartCannotGiveIsSaidInAWindow)
     ASSERT_EQ(listenAsTheProgram(instance), SingleInstance::Start::Listening);
     handsOver(mFolder.path(), {"moved " + kSmiley + ".pattwick"});
     QTRY_COMPARE(boxes.shown.size(), 1);
-    EXPECT_EQ(boxes.shown[0], "Could not open the document \"" + mFolder.filePath("moved " + kSmiley + ".pattwick") +
+    EXPECT_EQ(boxes.shown[0], "Could not open the document \"" +
+                                  mFolder.filePath("moved " + kSmiley + ".pattwick") +
                                   "\".\nFile does not exist.");
     QTRY_COMPARE(ShellFixture::MainWindows().size(), 1);
     EXPECT_TRUE(ShellFixture::MainWindows()[0]->DocumentFolderItem().isEmpty());

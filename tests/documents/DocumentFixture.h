@@ -32,7 +32,8 @@ struct HeldUntilReleased {
     {
         OffThread::SetBeforeWorkForTests([this] {
             const QDeadlineTimer deadline(30000);
-            while (!released && !QThread::currentThread()->isInterruptionRequested() && !deadline.hasExpired())
+            while (!released && !QThread::currentThread()->isInterruptionRequested() &&
+                   !deadline.hasExpired())
                 QThread::msleep(1);
         });
     }
