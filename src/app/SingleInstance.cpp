@@ -8,6 +8,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTimer>
@@ -87,23 +88,6 @@ bool waitFor(int fd, short events, const QDeadlineTimer &deadline)
             return false;
     }
 }
-
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd) : mFd(fd) {}
-    ~Descriptor()
-    {
-        if (mFd >= 0)
-            ::close(mFd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return mFd; }
-
-private:
-    int mFd;
-};
 
 enum class Met { Connected, NoServer, NoAnswer };
 
@@ -191,6 +175,12 @@ Sent handOver(int fd, const QByteArray &message)
             return Sent::Closing;
     }
     return Sent::NoAnswer;
+}
+
+// The start has gone, or given up waiting: it opens its documents itself.
+void notTaken()
+{
+    qWarning("A later start stopped waiting before its documents were taken: it opens them itself.");
 }
 
 // True when the whole answer went to the start: then it reads it, whenever it does.
@@ -341,10 +331,10 @@ SingleInstance::Start SingleInstance::HandOverOrListen(const QStringList &files,
         case Met::Connected:
             break;
         }
-        const Descriptor socket(fd);
+        const auto closed = qScopeGuard([fd] { ::close(fd); });
         // The answer may wait for a quit's questions: later starts meet the program meanwhile.
         lock.unlock();
-        switch (handOver(socket.get(), message)) {
+        switch (handOver(fd, message)) {
         case Sent::Taken:
             return Start::HandedOver;
         case Sent::NoAnswer:
@@ -452,16 +442,18 @@ void SingleInstance::pAnswerHeld()
                 ++i;
                 continue;
             }
-            // The start has gone (or given up): it opens its documents itself.
             socket->abort();
             mHeld.removeAt(i);
+            notTaken();
             continue;
         }
         const QStringList files = held.files;
         mHeld.removeAt(i);
         const bool taken = answer(socket, kTaken);
         socket->abort();
-        if (taken && mReceiver)
+        if (!taken)
+            notTaken();
+        else if (mReceiver)
             mReceiver(files);
     }
     if (mHeld.isEmpty()) {

@@ -1,6 +1,7 @@
 // A later start hands its document over while the running program quits. The test program is the
 // running program (with a runtime folder of its own) and quits in the end; the starts are the
 // real program.
+#include "ProgramStarts.h"
 #include "ShellFixture.h"
 
 #include "app/App.h"
@@ -23,7 +24,7 @@
 namespace
 {
 
-constexpr int kProcessWait = 120000;
+using namespace ProgramStarts;
 
 class QuitTest : public ::testing::Test
 {
@@ -42,28 +43,12 @@ protected:
         delete sRuntime;
     }
 
-    static void start(QProcess &process, const QString &folder, const QStringList &arguments)
-    {
-        process.setProgram(QCoreApplication::applicationDirPath() + "/pattwick");
-        process.setArguments(arguments);
-        process.setWorkingDirectory(folder);
-        process.start();
-        ASSERT_TRUE(process.waitForStarted(kProcessWait)) << process.errorString().toStdString();
-    }
     QString saveDocument(const QString &name)
     {
         PattwickDocument document;
         document.Search = name;
         DocumentWriter::Save(document, mFolder.filePath(name));
         return mFolder.filePath(name);
-    }
-    static QList<Wnd_Main *> windowsShowing(const QString &file)
-    {
-        QList<Wnd_Main *> list;
-        for (Wnd_Main *window : ShellFixture::MainWindows())
-            if (window->isVisible() && window->DocumentFolderItem() == file)
-                list << window;
-        return list;
     }
     // The save question is answered with the caption; before it, beside() runs with the event
     // loop going.
@@ -118,14 +103,14 @@ TEST_F(QuitTest, AStartDuringTheQuitsQuestionWaitsForItsAnswer)
     EXPECT_FALSE(app.Quit());
     QTRY_VERIFY_WITH_TIMEOUT(later.state() == QProcess::NotRunning, kProcessWait);
     EXPECT_EQ(later.exitCode(), 0) << later.readAllStandardError().toStdString();
-    QTRY_COMPARE(windowsShowing(d1).size(), 1);
+    QTRY_COMPARE(ShellFixture::WindowsShowing(d1).size(), 1);
 
     // Taken before the quit began: it opens, and the quit stops once the windows have closed.
     const QString d2 = saveDocument("d2.pattwick");
     answerTheQuestion("&Don't Save", [] {});
     app.OpenDocument(d2);
     EXPECT_FALSE(app.Quit());
-    QTRY_COMPARE(windowsShowing(d2).size(), 1);
+    QTRY_COMPARE(ShellFixture::WindowsShowing(d2).size(), 1);
     EXPECT_FALSE(sExitCode.has_value());
     ShellFixture::MainWindows()[0]->SetIsDirty(true);
 
@@ -138,16 +123,12 @@ TEST_F(QuitTest, AStartDuringTheQuitsQuestionWaitsForItsAnswer)
     });
     EXPECT_TRUE(app.Quit());
     ASSERT_TRUE(sExitCode.has_value());
-    const auto end = qScopeGuard([&] {
-        alone.kill();
-        alone.waitForFinished(kProcessWait);
-    });
+    const auto end = killedAtTheEnd(alone);
     QByteArray said;
-    const QByteArray notOpened =
+    EXPECT_TRUE(saysOnStandardError(
+        alone, said,
         ("Could not open the document \"" + mFolder.filePath("d12.pattwick") + "\": File does not exist.")
-            .toUtf8();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return (said += alone.readAllStandardError()).contains(notOpened); },
-                                kProcessWait))
+            .toUtf8()))
         << said.constData();
     EXPECT_EQ(alone.state(), QProcess::Running);
     EXPECT_TRUE(app.OpenQueue().Queue().isEmpty()) << "nothing was taken here";

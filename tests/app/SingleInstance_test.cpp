@@ -1,6 +1,7 @@
 // Later starts of the program hand their documents to the one running. The starts are the real
 // program, run as processes of their own beside this test program (which has a home of its own,
 // and here a runtime folder of its own, so no other program on the machine meets them).
+#include "ProgramStarts.h"
 #include "ShellFixture.h"
 #include "StartupFixtures.h"
 #include "documents/DocumentFixture.h"
@@ -35,8 +36,7 @@ namespace
 {
 
 const QString kSmiley = QString::fromUcs4(U"\U0001F600");
-// Starting a program on a loaded machine may take long; the waits end as soon as it has ended.
-constexpr int kProcessWait = 120000;
+using namespace ProgramStarts;
 
 class SingleInstanceTest : public ::testing::Test
 {
@@ -59,33 +59,9 @@ protected:
         ShellFixture::CloseMainWindows();
     }
 
-    // The program, started in the folder with the arguments (same home, runtime folder, platform
-    // unless the environment says otherwise).
-    static void start(QProcess &process, const QString &folder, const QStringList &arguments,
-                      const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+    static QByteArray notOpenedLine(const QString &file)
     {
-        process.setProcessEnvironment(environment);
-        process.setProgram(QCoreApplication::applicationDirPath() + "/pattwick");
-        process.setArguments(arguments);
-        process.setWorkingDirectory(folder);
-        process.start();
-        ASSERT_TRUE(process.waitForStarted(kProcessWait)) << process.errorString().toStdString();
-    }
-    // Ended, with the event loop running meanwhile (this program may be the one it talks to).
-    static void waitForEnd(QProcess &process)
-    {
-        QTRY_VERIFY_WITH_TIMEOUT(process.state() == QProcess::NotRunning, kProcessWait);
-    }
-
-    // Until the process has said the text on its standard error (kept in said).
-    static bool saysOnStandardError(QProcess &process, QByteArray &said, const QString &text)
-    {
-        return QTest::qWaitFor(
-            [&] { return (said += process.readAllStandardError()).contains(text.toUtf8()); }, kProcessWait);
-    }
-    static QString notOpenedLine(const QString &file)
-    {
-        return "Could not open the document \"" + file + "\": File does not exist.";
+        return ("Could not open the document \"" + file + "\": File does not exist.").toUtf8();
     }
     // Ended with code 0: the documents were handed over.
     static void handsOver(const QString &folder, const QStringList &arguments)
@@ -133,14 +109,6 @@ protected:
         document.Search = search;
         DocumentWriter::Save(document, mFolder.filePath(name));
         return mFolder.filePath(name);
-    }
-    static QList<Wnd_Main *> windowsShowing(const QString &file)
-    {
-        QList<Wnd_Main *> list;
-        for (Wnd_Main *window : ShellFixture::MainWindows())
-            if (window->isVisible() && window->DocumentFolderItem() == file)
-                list << window;
-        return list;
     }
 
     QTemporaryDir mFolder;
@@ -377,7 +345,7 @@ TEST_F(SingleInstanceTest, AnOpenThatFailsFromTheOnlyWindowKeepsTheProgramAndWha
         broken.close();
         App::instance()->OpenDocument(broken.fileName()); // File > Open
         QTRY_COMPARE(shown.size(), 2);
-        QTRY_COMPARE(windowsShowing(good).size(), 1);
+        QTRY_COMPARE(ShellFixture::WindowsShowing(good).size(), 1);
         drainEvents();
         EXPECT_EQ(ShellFixture::MainWindows().size(), 1);
     });
@@ -409,9 +377,10 @@ TEST_F(SingleInstanceTest, ClosingTheWindowADocumentIsReadIntoKeepsTheOpenThatWa
             held.released = true;
         });
         EXPECT_EQ(M_Documents::OpenDocument(file, false), nullptr); // closed while it was read
-        QTRY_VERIFY_WITH_TIMEOUT(windowsShowing(file).size() == 1 && !M_Documents::IsWaiting(), kProcessWait);
+        QTRY_VERIFY_WITH_TIMEOUT(ShellFixture::WindowsShowing(file).size() == 1 && !M_Documents::IsWaiting(),
+                                 kProcessWait);
         drainEvents();
-        EXPECT_EQ(windowsShowing(file)[0]->fldSearch->Text(), "large");
+        EXPECT_EQ(ShellFixture::WindowsShowing(file)[0]->fldSearch->Text(), "large");
     });
 }
 
@@ -471,19 +440,13 @@ TEST_F(SingleInstanceTest, AStoppedProgramDoesNotOpenWhatAStartGaveUpHandingOver
     start(first, mFolder.path(), {});
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(SingleInstance::ServerPath()), kProcessWait);
     const auto pid = pid_t(first.processId());
-    const auto end = qScopeGuard([&] {
-        ::kill(pid, SIGCONT);
-        first.kill();
-        first.waitForFinished(kProcessWait);
-    });
+    const auto endFirst = killedAtTheEnd(first);
+    const auto goOn = qScopeGuard([pid] { ::kill(pid, SIGCONT); }); // before it is killed
     ASSERT_EQ(::kill(pid, SIGSTOP), 0);
 
     QProcess second;
     start(second, mFolder.path(), {"d2.pattwick"}); // names no file: each program that opens it says so
-    const auto endSecond = qScopeGuard([&] {
-        second.kill();
-        second.waitForFinished(kProcessWait);
-    });
+    const auto endSecond = killedAtTheEnd(second);
     QByteArray secondSaid;
     ASSERT_TRUE(saysOnStandardError(second, secondSaid, notOpenedLine(mFolder.filePath("d2.pattwick"))))
         << secondSaid.constData();
@@ -496,8 +459,7 @@ TEST_F(SingleInstanceTest, AStoppedProgramDoesNotOpenWhatAStartGaveUpHandingOver
     handsOver(mFolder.path(), {"d3.pattwick"});
     ASSERT_TRUE(saysOnStandardError(first, firstSaid, notOpenedLine(mFolder.filePath("d3.pattwick"))))
         << firstSaid.constData();
-    EXPECT_FALSE(firstSaid.contains(notOpenedLine(mFolder.filePath("d2.pattwick")).toUtf8()))
-        << firstSaid.constData();
+    EXPECT_FALSE(firstSaid.contains(notOpenedLine(mFolder.filePath("d2.pattwick")))) << firstSaid.constData();
 }
 
 // DISPLAY=:N and DISPLAY=:N.0 name one display: a start with either meets the program running
@@ -524,19 +486,13 @@ TEST_F(SingleInstanceTest, OneDisplayUnderTwoNamesIsOneProgram)
     environment.insert("DISPLAY", QString::fromLatin1(display));
     QProcess first;
     start(first, mFolder.path(), {}, environment);
-    const auto endFirst = qScopeGuard([&] {
-        first.kill();
-        first.waitForFinished(kProcessWait);
-    });
+    const auto endFirst = killedAtTheEnd(first);
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(SingleInstance::ServerPathFor("xcb", display)), kProcessWait);
 
     environment.insert("DISPLAY", QString::fromLatin1(display + ".0"));
     QProcess later;
     start(later, mFolder.path(), {"x.pattwick"}, environment);
-    const auto endLater = qScopeGuard([&] {
-        later.kill();
-        later.waitForFinished(kProcessWait);
-    });
+    const auto endLater = killedAtTheEnd(later);
     QByteArray firstSaid;
     ASSERT_TRUE(saysOnStandardError(first, firstSaid, notOpenedLine(mFolder.filePath("x.pattwick"))))
         << firstSaid.constData();
