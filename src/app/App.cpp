@@ -384,7 +384,7 @@ bool App::Quit()
         }
     }
     // Taken before the quit began (a later start was told so): they open, and the program stays.
-    if ((mOpenQueue.Timer() && !mOpenQueue.Queue().isEmpty()) || M_Documents::IsWaiting())
+    if (pDocumentsTaken())
         return false;
     Event_Close();
     ExitEventLoop(0);
@@ -393,14 +393,15 @@ bool App::Quit()
 
 bool App::IsOpeningDocuments() const
 {
-    if (zWindowsOpening > 0)
-        return true;
-    if (mOpenQueue.Timer() && !mOpenQueue.Queue().isEmpty())
-        return true;
-    if (M_Documents::IsWaiting() || M_Documents::IsOpening())
+    if (zWindowsOpening > 0 || pDocumentsTaken() || M_Documents::IsOpening())
         return true;
     // An activation with no document window open brings a new one shortly.
     return mReactivateTimer && mReactivateTimer->isActive() && M_WindowList::OpenMainWindows().isEmpty();
+}
+
+bool App::pDocumentsTaken() const
+{
+    return (mOpenQueue.Timer() && !mOpenQueue.Queue().isEmpty()) || M_Documents::IsWaiting();
 }
 
 void App::ExitEventLoop(int code)

@@ -161,6 +161,8 @@ private:
     friend void M_AppLifecycle::Startup();
 
     void pDoEnableMenuItems();
+    // Documents wait in the open queue or for a window's reading.
+    bool pDocumentsTaken() const;
     void pStartReactivateTimer();
     QString pGetOpenFolderItem(const QString &prompt);
     void pShowPreferences();
