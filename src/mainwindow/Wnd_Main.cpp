@@ -1466,8 +1466,8 @@ void Wnd_Main::pSetReplacedText(const QString &exact, bool highlight)
     // The caret the new text puts at its start is the window's, not a place the user chose: while
     // the field has the focus it would otherwise select the source's start.
     fldReplaced->SetDisableSelChange(true);
+    const auto enable = qScopeGuard([this] { fldReplaced->SetDisableSelChange(false); });
     mReplacedFill->Start(zReplacedText);
-    fldReplaced->SetDisableSelChange(false);
 }
 
 void Wnd_Main::pUpdateStatusField(const QString &text, bool isError, bool refresh)
