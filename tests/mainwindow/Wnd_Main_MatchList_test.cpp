@@ -517,8 +517,7 @@ TEST_F(MatchListTest, ANewSearchWhileTheReplacedTextHasTheFocusLeavesTheSourceSe
     w->activateWindow();
     QTRY_VERIFY(w->fldReplaced->HasFocus());
     QTRY_COMPARE(w->Dispatch(), Wnd_Main::DispatchMode::Search);
-    w->tmrDispatch_Action();
-    settle(w);
+    settle(w); // the dispatch timer's search
     ASSERT_EQ(w->fldReplaced->Text(), kSmiley + "a<22> b<333>");
     EXPECT_EQ(w->fldSource->SelStart(), 6);
     EXPECT_EQ(w->fldSource->SelLength(), 3);
