@@ -1466,6 +1466,10 @@ void Wnd_Main::pSetReplacedText(const QString &exact, bool highlight)
     zReplacedText = exact;
     mReplacedHighlighter->Clear();
     mHighlightReplacedWhenFilled = highlight;
+    // The caret the new text puts at its start is the window's, not a place the user chose: while
+    // the field has the focus it would otherwise select the source's start.
+    fldReplaced->SetDisableSelChange(true);
+    const auto enable = qScopeGuard([this] { fldReplaced->SetDisableSelChange(false); });
     mReplacedFill->Start(zReplacedText);
 }
 

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
@@ -482,6 +483,46 @@ TEST_F(MatchListTest, SelectionsFollowEachOtherBetweenSourceListAndReplacedText)
         QTest::keyClick(w->fldReplaced, page);
         EXPECT_EQ(w->fldReplaced->SelStart(), 3) << page;
     }
+}
+
+TEST_F(MatchListTest, ANewSearchWhileTheReplacedTextHasTheFocusLeavesTheSourceSelectionAlone)
+{
+    TestWindow *w = open();
+    toReplaceMode(w, "<$0>");
+    // smiley0 a1 22..3 space4 b5 3336..8 → smiley0 a1 <22>2..5 space6 b7 <333>8..12
+    search(w, kSmiley + "a22 b333", "\\d+");
+    ASSERT_EQ(w->fldReplaced->Text(), kSmiley + "a<22> b<333>");
+
+    // A click into the second replacement: its match in the source and its row.
+    clickAt(w->fldReplaced, 10);
+    QTRY_VERIFY(w->fldReplaced->HasFocus());
+    ASSERT_EQ(w->fldSource->SelStart(), 6);
+    ASSERT_EQ(w->fldSource->SelLength(), 3);
+    ASSERT_EQ(w->lbMatchList->ListIndex(), 1);
+
+    // An option chosen from the Options button searches again; the replaced text that comes
+    // back is the window's, not a place the user chose in it.
+    QTimer::singleShot(0, [] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        for (QAction *a : menu->actions()) {
+            if (a->objectName() == "mnuRegExOptions3")
+                menu->setActiveAction(a);
+        }
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::mouseClick(w->btnOptions, Qt::LeftButton, {}, QPoint(5, 5));
+    // The offscreen platform hands the focus back to no one after a popup: as the window system
+    // does, the window is made active again.
+    w->activateWindow();
+    QTRY_VERIFY(w->fldReplaced->HasFocus());
+    QTRY_COMPARE(w->Dispatch(), Wnd_Main::DispatchMode::Search);
+    settle(w); // the dispatch timer's search
+    ASSERT_EQ(w->fldReplaced->Text(), kSmiley + "a<22> b<333>");
+    EXPECT_EQ(w->fldSource->SelStart(), 6);
+    EXPECT_EQ(w->fldSource->SelLength(), 3);
+    EXPECT_EQ(w->lbMatchList->ListIndex(), 1);
+    QTRY_VERIFY2(w->fldStatus->text().contains("Start: 7, Length: 3"), qPrintable(w->fldStatus->text()));
 }
 
 TEST_F(MatchListTest, FindThroughTheDialogCarriesItsHitToTheOtherText)
