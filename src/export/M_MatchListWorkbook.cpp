@@ -91,7 +91,8 @@ public:
     {
         if (text.size() > kMaxCellLength)
             throw WorksheetLimitException(
-                QStringLiteral("The text of %1 has %2 characters; a worksheet cell holds at most %3.")
+                QStringLiteral("The text of %1 takes %2 places in its worksheet cell, which holds at most %3 "
+                               "(a line break and a character beyond U+FFFF take two).")
                     .arg(what(), number(text.size()), number(kMaxCellLength)));
         const QByteArray written = xlsxString(text);
         if (mOwnTexts && written.contains("x005F_"))

@@ -243,15 +243,17 @@ TEST(M_MatchListWorkbook, WhatDoesNotFitAWorksheetIsRefusedWithAClearMessage)
     };
     const Case cases[] = {
         {"match", [](FakeList &l) { l.add({"a"}).add({kEmoji.repeated(16384)}); },
-         "The text of match 2 has 32,768 characters; a worksheet cell holds at most 32,767."},
+         "The text of match 2 takes 32,768 places in its worksheet cell, which holds at most 32,767 (a line "
+         "break and a character beyond U+FFFF take two)."},
         {"group",
          [](FakeList &l) {
              l.add({"a", QString(40000, 'g')});
          },
-         "The text of group 1 of match 1 has 40,000 characters; a worksheet cell holds at most 32,767."},
+         "The text of group 1 of match 1 takes 40,000 places in its worksheet cell, which holds at most "
+         "32,767 (a line break and a character beyond U+FFFF take two)."},
         {"escaped line breaks count", [](FakeList &l) { l.add({"a"}, QString(16384, '\n')); },
-         "The text of the replacement of match 1 has 32,768 characters; a worksheet cell holds at most "
-         "32,767."},
+         "The text of the replacement of match 1 takes 32,768 places in its worksheet cell, which holds at "
+         "most 32,767 (a line break and a character beyond U+FFFF take two)."},
     };
     for (const Case &c : cases) {
         FakeWindow window;
