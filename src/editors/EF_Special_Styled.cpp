@@ -172,6 +172,10 @@ void EF_Special_Styled::pRegisterMenuHandlers()
                {"EditSelectAll", &EF_Special_Styled::_EditSelectAll_Action},
                {"EditToggleInvisibles", &EF_Special_Styled::_EditToggleInvisibles_Action},
                {"EditUndoer", &EF_Special_Styled::_EditUndoer_Action}});
+    // Cut and Delete are the text control's own, after the step saved before them.
+    MenuDispatch::AddMenuHandler(this, QStringLiteral("EditCut"), [this] { return CutLargeSelection(true); });
+    MenuDispatch::AddMenuHandler(this, QStringLiteral("EditClear"),
+                                 [this] { return CutLargeSelection(false); });
 }
 
 // ---- Text, selection and the document ---------------------------------------------------------
@@ -873,6 +877,10 @@ bool EF_Special_Styled::CutLargeSelection(bool toClipboard)
     const Selection16 s = SelectionU16();
     const qsizetype from = std::min(s.anchor, s.position);
     const qsizetype to = std::max(s.anchor, s.position);
+    // As Paste does: the text before the cut is a step of its own, with its selection (after an
+    // Undo it is no record of the history yet).
+    if (!ReadOnly() && from != to)
+        SaveUndoRecord(true);
     if (ReadOnly() || !pPutsLarge(to - from)) {
         // The text control's own Cut or Delete follows.
         DocumentCursorNeeded();

@@ -104,9 +104,10 @@ public:
     // paste's text comes spliced, written only as far as it is read.
     using TextPutter = std::function<void(SplicedText text, std::function<void(bool complete)> done)>;
     void SetTextPutter(qsizetype minLength, TextPutter putter);
-    // Cuts (or deletes) a selection of at least the putter's length: its text to the clipboard as
-    // plain text, the rest put in through the putter. False leaves it to the text control. Keys
-    // typed over such a selection go the same way.
+    // Edit > Cut (or Delete): saves the text with its selection as an undo step, then cuts a
+    // selection of at least the putter's length: its text to the clipboard as plain text, the rest
+    // put in through the putter. False leaves the cut to the text control. Keys typed over such a
+    // selection go the same way.
     bool CutLargeSelection(bool toClipboard = true);
 
     // --- Switches ----------------------------------------------------------------------------

@@ -607,6 +607,79 @@ TEST_F(WndMainTest, CutAndDeleteNeedASelectionLikeCopy)
     }
 }
 
+TEST_F(WndMainTest, UndoAfterACutOrDeleteGivesBackTheTextBeforeItWithItsSelection)
+{
+    TestWindow *w = open();
+    // A stylesheet read by File > Load Source, and a pattern typed into the search field.
+    QTemporaryDir dir;
+    const QString css = ".btn{color:#0d6efd}.card" + kSmiley + "{color:#6610f2}.nav{}";
+    const QString file = dir.filePath("style.css");
+    FileFixtures::writeFile(file, css.toUtf8());
+    DialogSeams::SetFileDialogResponder([&](const DialogSeams::FileDialogRequest &) { return file; });
+    const auto noSeam = qScopeGuard([] { DialogSeams::SetFileDialogResponder({}); });
+    ASSERT_TRUE(MenuDispatch::DispatchFrom(w, "FileLoadSource"));
+    QTRY_COMPARE(w->fldSource->Text(), css);
+    w->fldSearch->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), w->fldSearch);
+    QTest::keyClicks(w->fldSearch, "color:#(?<hex>");
+    QTest::keyClicks(w->fldSearch, "[0-9a-f]+)");
+    const QString pattern = w->fldSearch->Text();
+
+    // Control pressed as its own key, as the keyboard sends it.
+    const auto control = [](QWidget *field, Qt::Key key) {
+        QTest::keyPress(field, Qt::Key_Control);
+        QTest::keyClick(field, key, Qt::ControlModifier);
+        QTest::keyRelease(field, Qt::Key_Control, Qt::ControlModifier);
+    };
+    // A click at one character and a Shift+click at another.
+    const auto dragSelect = [](EF_Special_Styled *field, int from, int to) {
+        const auto at = [field](int codePoint) {
+            QTextCursor c(field->document());
+            c.setPosition(PositionMap::ToUtf16(field->Text(), codePoint));
+            return field->cursorRect(c).center() + QPoint(1, 0);
+        };
+        QTest::mouseClick(field->viewport(), Qt::LeftButton, {}, at(from));
+        QTest::mouseClick(field->viewport(), Qt::LeftButton, Qt::ShiftModifier, at(to));
+    };
+    struct Case {
+        EF_Special_Styled *field;
+        QString text;
+        int from, to; // code points
+    };
+    const Case cases[] = {
+        {w->fldSource, css, 19, 25}, // ".card" and the smiley
+        {w->fldSearch, pattern, 6, 14},
+    };
+    for (const Case &c : cases) {
+        const std::string name = c.field->objectName().toStdString();
+        c.field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), c.field);
+        dragSelect(c.field, c.from, c.to);
+        ASSERT_EQ(c.field->SelStart(), c.from) << name;
+        ASSERT_EQ(c.field->SelLength(), c.to - c.from) << name;
+        const auto undoneAsBefore = [&](const char *step) {
+            EXPECT_EQ(c.field->Text(), c.text) << name << " " << step;
+            EXPECT_EQ(c.field->SelStart(), c.from) << name << " " << step;
+            EXPECT_EQ(c.field->SelLength(), c.to - c.from) << name << " " << step;
+        };
+        control(c.field, Qt::Key_X);
+        ASSERT_EQ(c.field->TextLength(), PositionMap::CodePointLength(c.text) - (c.to - c.from)) << name;
+        control(c.field, Qt::Key_Z);
+        undoneAsBefore("the first cut");
+        // The selection that Undo gave back, cut again, and then removed with Edit > Delete.
+        control(c.field, Qt::Key_X);
+        control(c.field, Qt::Key_Z);
+        undoneAsBefore("a cut after an undo");
+        MenuDispatch::EnableMenuItems();
+        QAction *del = MainMenuBar::Instance().Lookup("EditClear");
+        ASSERT_TRUE(del->isEnabled()) << name;
+        del->trigger();
+        ASSERT_EQ(c.field->TextLength(), PositionMap::CodePointLength(c.text) - (c.to - c.from)) << name;
+        control(c.field, Qt::Key_Z);
+        undoneAsBefore("Edit > Delete after an undo");
+    }
+}
+
 TEST_F(WndMainTest, StatusLineAndLabelsFollowTheAppearance)
 {
     const QPalette saved = QApplication::palette();
