@@ -188,6 +188,7 @@ M_ReplacementTranslation::Context ReplacementContext(const CopyAsCodeState &stat
     const M_PatternTranslation::Translation translation = SearchTranslation(state, language);
     M_ReplacementTranslation::Context context;
     context.groups = translation.groups;
+    context.reached = translation.reached;
     context.newlineIsCR = state.lineEndType == 2;
     context.names = translation.groupNames;
     return context;

@@ -36,8 +36,8 @@ M_PatternTranslation::Modes TranslationModes(const CopyAsCodeState &state);
 // The search pattern as copying takes it (CopySearchPattern), in the language's regex syntax.
 M_PatternTranslation::Translation SearchTranslation(const CopyAsCodeState &state,
                                                     M_PatternTranslation::Language language);
-// What the window's reading of its replacement depends on: the search pattern's groups and
-// names, the line end \n writes.
+// What the window's reading of its replacement depends on: the search pattern's groups, the
+// ones every match reaches, their names, the line end \n writes.
 M_ReplacementTranslation::Context ReplacementContext(const CopyAsCodeState &state,
                                                      M_PatternTranslation::Language language);
 // The replace pattern as copying takes it: a line break typed in it is the platform's line end.

@@ -31,6 +31,28 @@ QString xojoAssignment(const QString &head, const QString &value, bool multiLine
     return head + (multiLine ? QStringLiteral("_") + lineEnd : QString()) + value + lineEnd;
 }
 
+// The window's replacement as the language writes it for a Replace Pattern item (a string) or
+// the Code item (which may hold the language's per-match form).
+M_ReplacementTranslation::Written replacement(const CopyAsCodeState &state,
+                                              M_PatternTranslation::Language language,
+                                              M_ReplacementTranslation::Use use)
+{
+    using namespace M_ReplacementTranslation;
+    const QString text = M_CodeLiterals::CopyReplacePattern(state);
+    const Context context = M_CodeLiterals::ReplacementContext(state, language);
+    switch (language) {
+    case M_PatternTranslation::Language::JavaScript:
+        return ForJavaScript(text, context);
+    case M_PatternTranslation::Language::Perl:
+        return ForPerl(text, context);
+    case M_PatternTranslation::Language::PHP:
+        return ForPHP(text, context, use);
+    case M_PatternTranslation::Language::Ruby:
+        return ForRuby(text, context, use);
+    }
+    return {};
+}
+
 // A comment line for each limit, so the code says where it does not do what the window does.
 QString limitComment(const QStringList &limits, const QString &marker, const QString &lineEnd)
 {
@@ -120,8 +142,8 @@ QString CodeJavaScript(const CopyAsCodeState &state)
     out += lineEnd + QStringLiteral("var rx = new RegExp( searchPattern, ") +
            M_Escaping::DoubleQuoted(flags) + QStringLiteral(" ) ;");
     if (state.doReplace) {
-        out += lineEnd + QStringLiteral("var replacePattern = ") +
-               M_Escaping::DoubleQuoted(ReplacementJavaScript(state)) + QStringLiteral(" ;");
+        out += lineEnd + QStringLiteral("var replacePattern = ") + ReplacementJavaScript(state) +
+               QStringLiteral(" ;");
         out += lineEnd + QStringLiteral("var replacedText = sourceText.replace( rx, replacePattern ) ;");
     }
     return out;
@@ -156,33 +178,26 @@ QString CodeObjectiveC(const CopyAsCodeState &state)
 
 QString ReplacementJavaScript(const CopyAsCodeState &state)
 {
-    return M_ReplacementTranslation::ForJavaScript(
-               M_CodeLiterals::CopyReplacePattern(state),
-               M_CodeLiterals::ReplacementContext(state, M_PatternTranslation::Language::JavaScript))
-        .text;
+    const M_ReplacementTranslation::Written w =
+        replacement(state, M_PatternTranslation::Language::JavaScript, M_ReplacementTranslation::Use::String);
+    return w.perMatch ? w.text : M_Escaping::DoubleQuoted(w.text);
 }
 
 QString ReplacementPerl(const CopyAsCodeState &state)
 {
-    return M_ReplacementTranslation::ForPerl(
-               M_CodeLiterals::CopyReplacePattern(state),
-               M_CodeLiterals::ReplacementContext(state, M_PatternTranslation::Language::Perl))
+    return replacement(state, M_PatternTranslation::Language::Perl, M_ReplacementTranslation::Use::String)
         .text;
 }
 
 QString ReplacementPHP(const CopyAsCodeState &state)
 {
-    return M_ReplacementTranslation::ForPHP(
-               M_CodeLiterals::CopyReplacePattern(state),
-               M_CodeLiterals::ReplacementContext(state, M_PatternTranslation::Language::PHP))
+    return replacement(state, M_PatternTranslation::Language::PHP, M_ReplacementTranslation::Use::String)
         .text;
 }
 
 QString ReplacementRuby(const CopyAsCodeState &state)
 {
-    return M_ReplacementTranslation::ForRuby(
-               M_CodeLiterals::CopyReplacePattern(state),
-               M_CodeLiterals::ReplacementContext(state, M_PatternTranslation::Language::Ruby))
+    return replacement(state, M_PatternTranslation::Language::Ruby, M_ReplacementTranslation::Use::String)
         .text;
 }
 
@@ -193,27 +208,14 @@ QStringList SearchLimits(const CopyAsCodeState &state, M_PatternTranslation::Lan
 
 QStringList ReplaceLimits(const CopyAsCodeState &state, M_PatternTranslation::Language language)
 {
-    using namespace M_ReplacementTranslation;
-    const QString text = M_CodeLiterals::CopyReplacePattern(state);
-    const Context context = M_CodeLiterals::ReplacementContext(state, language);
-    switch (language) {
-    case M_PatternTranslation::Language::JavaScript:
-        return ForJavaScript(text, context).limits;
-    case M_PatternTranslation::Language::Perl:
-        return ForPerl(text, context).limits;
-    case M_PatternTranslation::Language::PHP:
-        return ForPHP(text, context).limits;
-    case M_PatternTranslation::Language::Ruby:
-        return ForRuby(text, context).limits;
-    }
-    return {};
+    return replacement(state, language, M_ReplacementTranslation::Use::String).limits;
 }
 
 QStringList CodeLimits(const CopyAsCodeState &state, M_PatternTranslation::Language language)
 {
     QStringList limits = SearchLimits(state, language);
     if (state.doReplace)
-        limits += ReplaceLimits(state, language);
+        limits += replacement(state, language, M_ReplacementTranslation::Use::Code).limits;
     return limits;
 }
 
@@ -235,10 +237,14 @@ QString CodePHP(const CopyAsCodeState &state)
     const QString pattern = M_CodeLiterals::SearchPatternPHP(state);
     const QString comment = limitComment(CodeLimits(state, M_PatternTranslation::Language::PHP),
                                          QStringLiteral("//"), state.platformLineEnd);
-    if (state.doReplace)
-        return comment + QStringLiteral("preg_replace( '") + pattern + QStringLiteral("', ") +
-               M_Escaping::SingleQuoted(ReplacementPHP(state)) +
+    if (state.doReplace) {
+        const M_ReplacementTranslation::Written w =
+            replacement(state, M_PatternTranslation::Language::PHP, M_ReplacementTranslation::Use::Code);
+        return comment +
+               (w.perMatch ? QStringLiteral("preg_replace_callback( '") : QStringLiteral("preg_replace( '")) +
+               pattern + QStringLiteral("', ") + (w.perMatch ? w.text : M_Escaping::SingleQuoted(w.text)) +
                QStringLiteral(", $sourceText, $limit, $count) ;");
+    }
     return comment + QStringLiteral("preg_match_all( '") + pattern +
            QStringLiteral("', $sourceText, $rxMatches) ;");
 }
@@ -250,8 +256,12 @@ QString CodeRuby(const CopyAsCodeState &state)
                                          QStringLiteral("#"), state.platformLineEnd);
     if (!state.doReplace)
         return comment + pattern;
+    const M_ReplacementTranslation::Written w =
+        replacement(state, M_PatternTranslation::Language::Ruby, M_ReplacementTranslation::Use::Code);
+    if (w.perMatch)
+        return comment + QStringLiteral("sourceText.gsub!( ") + pattern + QStringLiteral(" ) ") + w.text;
     return comment + QStringLiteral("sourceText.gsub!( ") + pattern + QStringLiteral(", ") +
-           M_Escaping::DoubleQuoted(ReplacementRuby(state)) + QStringLiteral(" )");
+           M_Escaping::DoubleQuoted(w.text) + QStringLiteral(" )");
 }
 
 QString CodeXojo(const CopyAsCodeState &state, const RegExDefaults &defaults)

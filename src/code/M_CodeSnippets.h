@@ -38,8 +38,10 @@ QString CodeRuby(const CopyAsCodeState &state);
 QString CodeXojo(const CopyAsCodeState &state, const RegExDefaults &defaults = {});
 QString CodeRegExMBS(const CopyAsCodeState &state, const RegExMBSDefaults &defaults = {});
 
-// The replacements as the snippets and the Replace Pattern items write them (the body of the
-// language's string literal).
+// The replacements as the Replace Pattern items write them: JavaScript's string literal (or,
+// where a \N is a group for some matches only, its function of the match), the others the body
+// of the language's string literal. The Code items of PHP and Ruby pass a callback or a block
+// there instead.
 QString ReplacementJavaScript(const CopyAsCodeState &state);
 QString ReplacementPerl(const CopyAsCodeState &state);
 QString ReplacementPHP(const CopyAsCodeState &state);

@@ -5,6 +5,7 @@
 #include <QChar>
 #include <QHash>
 #include <algorithm>
+#include <climits>
 #include <optional>
 #include <vector>
 
@@ -378,6 +379,8 @@ struct OpenGroup {
     int groupsBeforeAssertion = 0;
     // A lookaround that is the condition of the group below it.
     bool isCondition = false;
+    // A capturing group's number.
+    int number = 0;
     // What closes the group in the language.
     QString close = QStringLiteral(")");
     // Ruby: the case the group starts with, and the case spans opened in it (Ruby's (?i) takes
@@ -406,6 +409,7 @@ public:
         result.limits = limits;
         result.groupNames = numberToName;
         result.groups = totalGroups;
+        result.reached = reachedGroup;
         return result;
     }
 
@@ -457,6 +461,16 @@ private:
     std::vector<Emptiness> emptiness;
     bool zeroWidthNext = false;
     bool lazyCanTakeNothing = false;
+    // The highest group every match takes part in, read as the emptiness is: the alternative so
+    // far, before its last atom, and the least of the finished ones (none yet: INT_MAX).
+    struct Reach {
+        int sequence = 0, beforeLast = 0, alternatives = INT_MAX;
+        int least() const { return std::min(sequence, alternatives); }
+    };
+    std::vector<Reach> reach;
+    // (*ACCEPT) ends a match before the groups after it.
+    bool accepts = false;
+    int reachedGroup = 0;
 
     bool isJS() const { return lang == Language::JavaScript; }
     bool isPerl() const { return lang == Language::Perl; }
@@ -480,7 +494,8 @@ private:
         topCaseSpans = 0;
         written.clear();
         emptiness.assign(1, Emptiness{});
-        zeroWidthNext = lazyCanTakeNothing = false;
+        reach.assign(1, Reach{});
+        zeroWidthNext = lazyCanTakeNothing = accepts = false;
         directives();
         while (i < k)
             step();
@@ -498,6 +513,7 @@ private:
         }
         if (firstPass) {
             totalGroups = groupCount;
+            reachedGroup = accepts ? 0 : reach.front().least();
             firstPass = false;
         }
     }
@@ -565,11 +581,15 @@ private:
         atom(text);
     }
 
-    void followedBy(bool canBeEmpty)
+    // An atom that can take nothing or not, and the highest group every match of it takes part in.
+    void followedBy(bool canBeEmpty, int reached = 0)
     {
         Emptiness &e = emptiness.back();
         e.beforeLast = e.sequence;
         e.sequence = e.sequence && canBeEmpty;
+        Reach &r = reach.back();
+        r.beforeLast = r.sequence;
+        r.sequence = std::max(r.sequence, reached);
     }
 
     void cannot(const QString &what)
@@ -957,8 +977,10 @@ private:
         const bool minimumZero = basic == QLatin1String("*") || basic == QLatin1String("?") ||
                                  basic.startsWith(QLatin1String("{0")) ||
                                  basic.startsWith(QLatin1String("{,"));
-        if (minimumZero)
+        if (minimumZero) {
             emptiness.back().sequence = emptiness.back().beforeLast;
+            reach.back().sequence = reach.back().beforeLast;
+        }
         if (minimumZero && !possessive && lazy != scope.U)
             lazyCanTakeNothing = true;
         if (isPHP()) {
@@ -1897,6 +1919,7 @@ private:
         }
         stack.push_back(g);
         emptiness.push_back(Emptiness{});
+        reach.push_back(Reach{});
         put(open);
         atomStart = -1;
     }
@@ -1931,6 +1954,7 @@ private:
             break;
         }
         push(GroupKind::Capture, open);
+        stack.back().number = number;
     }
 
     // A name at "from" up to "end"; i after the terminator.
@@ -2135,6 +2159,7 @@ private:
             put(source(from, k));
             return;
         }
+        accepts = accepts || *name == QLatin1String("ACCEPT") || name->startsWith(QLatin1String("ACCEPT:"));
         if (isPHP() || isPerl()) {
             zeroWidth(source(from, i));
             return;
@@ -2238,8 +2263,20 @@ private:
         const Emptiness inside = emptiness.back();
         if (emptiness.size() > 1)
             emptiness.pop_back();
+        const Reach reachedInside = reach.back();
+        if (reach.size() > 1)
+            reach.pop_back();
+        // A lookaround's groups are not counted on; a condition without a second branch may take
+        // the empty one.
+        int reached = reachedInside.least();
+        if (g.kind == GroupKind::Lookaround || g.kind == GroupKind::Define ||
+            (g.kind == GroupKind::Condition && reachedInside.alternatives == INT_MAX))
+            reached = 0;
+        if (g.kind == GroupKind::Capture)
+            reached = std::max(reached, g.number);
         followedBy(g.kind == GroupKind::Lookaround || g.kind == GroupKind::Define || inside.sequence ||
-                   inside.anyAlternative);
+                       inside.anyAlternative,
+                   reached);
         if (g.isCondition && !stack.empty()) {
             OpenGroup &parent = stack.back();
             parent.awaitingAssertion = false;
@@ -2255,6 +2292,9 @@ private:
         Emptiness &e = emptiness.back();
         e.anyAlternative = e.anyAlternative || e.sequence;
         e.sequence = e.beforeLast = true;
+        Reach &r = reach.back();
+        r.alternatives = r.least();
+        r.sequence = r.beforeLast = 0;
         const bool reopen = caseSpans() > 0;
         closeCaseSpans();
         if (reopen) {

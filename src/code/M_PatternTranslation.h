@@ -42,6 +42,9 @@ struct Translation {
     // named ones, by number.
     int groups = 0;
     QHash<int, QString> groupNames;
+    // Every match takes part in this group or a later one, as far as the pattern shows (0 where
+    // it shows none): the window's replacement reads a \N up to it as a group for every match.
+    int reached = 0;
 };
 
 Translation Translate(const QString &pattern, Language language, const Modes &modes);

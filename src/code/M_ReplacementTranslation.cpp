@@ -1,6 +1,9 @@
 #include "code/M_ReplacementTranslation.h"
 
+#include "core/M_Escaping.h"
 #include "platform/Utf8.h"
+
+#include <algorithm>
 
 #include <functional>
 #include <optional>
@@ -90,6 +93,13 @@ public:
             pieces.push_back({Piece::Group, QString(), number});
     }
 
+    // A \N that a match may or may not reach. Never after a lone backslash: one pairs with the
+    // character after it, which is no digit.
+    void groupIfReached(int number, uint code)
+    {
+        pieces.push_back({Piece::GroupIfReached, Utf8::fromCodePoint(code), number});
+    }
+
     // The text around the match is copied as it is, also after a lone backslash.
     void around(Piece::Kind kind)
     {
@@ -110,6 +120,15 @@ public:
 private:
     bool lone = false;
 };
+
+// A string of the language cannot say what a \N is match by match; the Code item's call can.
+QString perMatchLimit(const QString &string, const QString &call)
+{
+    return string +
+           QStringLiteral(" has no \\N that is group N where the match took part in it or a later group "
+                          "and a character otherwise (the Code item does it with ") +
+           call + QStringLiteral(").");
+}
 
 void addLimit(QStringList &limits, const QString &sentence)
 {
@@ -167,8 +186,6 @@ std::vector<Piece> Read(const QString &replacement, const Context &context)
 {
     const QList<uint> c = replacement.toUcs4();
     const qsizetype k = c.size();
-    // The engine's count: the whole match and every group.
-    const int count = context.groups + 1;
     Reader r;
     qsizetype i = 0;
     while (i < k) {
@@ -219,11 +236,16 @@ std::vector<Piece> Read(const QString &replacement, const Context &context)
             qsizetype j = i + 1;
             while (j < k && j < i + 4 && isDigit(c[j]))
                 ++j;
+            // The engine's count is 1 + the highest group the match took part in.
             const int decimal = value(c, i + 1, j, 10);
-            if (j - i - 1 <= 2 && decimal < count)
+            const uint octal = uint(value(c, i + 1, j, 8)); // an 8 or a 9 counts as its value
+            const bool twoDigits = j - i - 1 <= 2;
+            if (twoDigits && decimal <= context.reached)
                 r.group(decimal);
+            else if (twoDigits && decimal <= context.groups)
+                r.groupIfReached(decimal, octal);
             else
-                r.character(uint(value(c, i + 1, j, 8))); // an 8 or a 9 counts as its value
+                r.character(octal);
             i = j;
         } else {
             r.notation(QStringLiteral("\\"));
@@ -248,18 +270,21 @@ namespace
 {
 
 // How a language writes each kind of piece: a text; a group (told whether a digit follows, which
-// would join its number), or nothing where it cannot; the text around the match, or nothing.
+// would join its number), or nothing where it cannot; the text around the match, or nothing; a
+// group a match may not reach, or none where the form cannot say it (then the group, and the
+// limit). The separator joins the pieces (PHP's callback joins expressions).
 struct Forms {
     std::function<QString(const QString &)> text;
     std::function<std::optional<QString>(int group, bool digitFollows)> group;
+    std::function<QString(const Piece &)> groupIfReached;
     std::optional<QString> before, after;
-    QString groupLimit, aroundLimit;
+    QString groupLimit, aroundLimit, reachedLimit;
+    QString separator;
 };
 
-Written write(const QString &replacement, const Context &context, const Forms &forms)
+Written write(const std::vector<Piece> &pieces, const Forms &forms)
 {
     Written w;
-    const std::vector<Piece> pieces = Read(replacement, context);
     for (size_t i = 0; i < pieces.size(); ++i) {
         const Piece &p = pieces[i];
         std::optional<QString> written;
@@ -272,6 +297,14 @@ Written write(const QString &replacement, const Context &context, const Forms &f
             if (!written)
                 addLimit(w.limits, forms.groupLimit);
             break;
+        case Piece::GroupIfReached:
+            if (forms.groupIfReached) {
+                written = forms.groupIfReached(p);
+            } else {
+                written = forms.group(p.group, startsWithDigit(pieces, i + 1));
+                addLimit(w.limits, forms.reachedLimit);
+            }
+            break;
         case Piece::Before:
         case Piece::After:
             written = p.kind == Piece::Before ? forms.before : forms.after;
@@ -279,18 +312,66 @@ Written write(const QString &replacement, const Context &context, const Forms &f
                 addLimit(w.limits, forms.aroundLimit);
             break;
         }
-        w.text += written.value_or(QString());
+        if (written) {
+            if (!w.text.isEmpty())
+                w.text += forms.separator;
+            w.text += *written;
+        }
     }
     return w;
+}
+
+bool readsByMatch(const std::vector<Piece> &pieces)
+{
+    return std::any_of(pieces.begin(), pieces.end(),
+                       [](const Piece &p) { return p.kind == Piece::GroupIfReached; });
+}
+
+QString codeOf(const Piece &p)
+{
+    return QString::number(p.text.toUcs4().value(0));
 }
 
 } // namespace
 
 // String.replace reads "$" before "$", "&", "`", "'", "<" and digits; every "$" of the text is
-// written "$$". A group is "$n", or "$0n" before a digit (it reads at most two).
+// written "$$". A group is "$n", or "$0n" before a digit (it reads at most two). A replacement
+// that reads a \N by the match is a function of the match's arguments (m[0] the match, then the
+// groups, undefined where they took no part, the offset and the text) returning a template
+// literal.
 Written ForJavaScript(const QString &replacement, const Context &context)
 {
+    const std::vector<Piece> pieces = Read(replacement, context);
     Forms forms;
+    if (readsByMatch(pieces)) {
+        const QString offset = QStringLiteral("m[") + QString::number(context.groups + 1) + QLatin1Char(']');
+        const QString subject = QStringLiteral("m[") + QString::number(context.groups + 2) + QLatin1Char(']');
+        forms.text = [](const QString &text) {
+            return doubleQuoted(text, false)
+                .replace(QLatin1Char('`'), QStringLiteral("\\`"))
+                .replace(QLatin1Char('$'), QStringLiteral("\\$"));
+        };
+        forms.group = [](int group, bool) -> std::optional<QString> {
+            if (group == 0)
+                return QStringLiteral("${m[0]}");
+            return QStringLiteral("${m[") + QString::number(group) + QStringLiteral("] ?? \"\"}");
+        };
+        forms.groupIfReached = [&context](const Piece &p) {
+            const QString n = QString::number(p.group);
+            return QStringLiteral("${m.slice( ") + n + QStringLiteral(", ") +
+                   QString::number(context.groups + 1) +
+                   QStringLiteral(" ).some( ( g ) => g !== undefined ) ? m[") + n +
+                   QStringLiteral("] ?? \"\" : \"") + doubleQuoted(p.text, false) + QStringLiteral("\"}");
+        };
+        forms.before =
+            QStringLiteral("${") + subject + QStringLiteral(".slice( 0, ") + offset + QStringLiteral(" )}");
+        forms.after = QStringLiteral("${") + subject + QStringLiteral(".slice( ") + offset +
+                      QStringLiteral(" + m[0].length )}");
+        Written w = write(pieces, forms);
+        w.text = QStringLiteral("( ...m ) => `") + w.text + QLatin1Char('`');
+        w.perMatch = true;
+        return w;
+    }
     forms.text = [](const QString &text) {
         return doubleQuoted(QString(text).replace(QStringLiteral("$"), QStringLiteral("$$")), false);
     };
@@ -305,11 +386,12 @@ Written ForJavaScript(const QString &replacement, const Context &context)
     forms.before = QStringLiteral("$`");
     forms.after = QStringLiteral("$'");
     forms.groupLimit = QStringLiteral("JavaScript's replace reads no group above 99.");
-    return write(replacement, context, forms);
+    return write(pieces, forms);
 }
 
 // s/// reads its replacement as a double-quoted string: "\", "$", "@" and the delimiter are
-// escaped, invisible characters written as escapes.
+// escaped, invisible characters written as escapes. A \N a match may not reach is an expression
+// of $#-, the last group the match took part in.
 Written ForPerl(const QString &replacement, const Context &context)
 {
     Forms forms;
@@ -342,17 +424,50 @@ Written ForPerl(const QString &replacement, const Context &context)
             return QStringLiteral("${\\ $") + QString::number(group) + QLatin1Char('}');
         return QLatin1Char('$') + QString::number(group);
     };
+    forms.groupIfReached = [](const Piece &p) {
+        const QString n = QString::number(p.group);
+        return QStringLiteral("${\\ ($#- >= ") + n + QStringLiteral(" ? $") + n + QStringLiteral(" : chr(") +
+               codeOf(p) + QStringLiteral("))}");
+    };
     forms.before = QStringLiteral("$`");
     // Before a letter, digit, "_" or ":", Perl reads "$'" as the old package separator.
     forms.after = QStringLiteral("${\\ $'}");
-    return write(replacement, context, forms);
+    return write(Read(replacement, context), forms);
 }
 
 // preg_replace reads "$n", "${n}" and "\n" (n to 99), and a backslash before "\" or "$" as that
-// character; a single-quoted string has no escapes but "\\" and "\'".
-Written ForPHP(const QString &replacement, const Context &context)
+// character; a single-quoted string has no escapes but "\\" and "\'". A replacement that reads a
+// \N by the match is, in the Code item, a callback for preg_replace_callback: $m holds every
+// group up to the last one the match took part in ("" for those between that took none).
+Written ForPHP(const QString &replacement, const Context &context, Use use)
 {
+    const std::vector<Piece> pieces = Read(replacement, context);
     Forms forms;
+    forms.aroundLimit =
+        QStringLiteral("PHP's preg_replace has no $` or $' (the text before or after the match).");
+    if (use == Use::Code && readsByMatch(pieces)) {
+        forms.text = [](const QString &text) {
+            return M_Escaping::SingleQuoted(QString(text)
+                                                .replace(QStringLiteral("\\"), QStringLiteral("\\\\"))
+                                                .replace(QStringLiteral("'"), QStringLiteral("\\'")));
+        };
+        forms.group = [](int group, bool) -> std::optional<QString> {
+            if (group == 0)
+                return QStringLiteral("$m[0]");
+            return QStringLiteral("( $m[") + QString::number(group) + QStringLiteral("] ?? '' )");
+        };
+        forms.groupIfReached = [](const Piece &p) {
+            const QString n = QString::number(p.group);
+            return QStringLiteral("( isset( $m[") + n + QStringLiteral("] ) ? $m[") + n +
+                   QStringLiteral("] : chr( ") + codeOf(p) + QStringLiteral(" ) )");
+        };
+        forms.separator = QStringLiteral(" . ");
+        Written w = write(pieces, forms);
+        w.text = QStringLiteral("function ( $m ) { return ") +
+                 (w.text.isEmpty() ? QStringLiteral("''") : w.text) + QStringLiteral(" ; }");
+        w.perMatch = true;
+        return w;
+    }
     forms.text = [](const QString &text) {
         QString out;
         for (const QChar c : text) {
@@ -370,9 +485,9 @@ Written ForPHP(const QString &replacement, const Context &context)
         return QLatin1Char('$') + QString::number(group);
     };
     forms.groupLimit = QStringLiteral("PHP's preg_replace reads no group above 99.");
-    forms.aroundLimit =
-        QStringLiteral("PHP's preg_replace has no $` or $' (the text before or after the match).");
-    Written w = write(replacement, context, forms);
+    forms.reachedLimit =
+        perMatchLimit(QStringLiteral("PHP's preg_replace"), QStringLiteral("preg_replace_callback"));
+    Written w = write(pieces, forms);
     w.text.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
     w.text.replace(QStringLiteral("'"), QStringLiteral("\\'"));
     return w;
@@ -380,10 +495,32 @@ Written ForPHP(const QString &replacement, const Context &context)
 
 // gsub reads "\\0" to "\\9", "\\k<name>", "\\`" and "\\'" in the string's value, and "\\\\" as a
 // backslash; Ruby's copy names every group of a pattern with named groups or more than nine
-// (M_PatternTranslation), so groups go by name there.
-Written ForRuby(const QString &replacement, const Context &context)
+// (M_PatternTranslation), so groups go by name there. A replacement that reads a \N by the match
+// is, in the Code item, a block for gsub: a string of the match $~ (its groups by number).
+Written ForRuby(const QString &replacement, const Context &context, Use use)
 {
+    const std::vector<Piece> pieces = Read(replacement, context);
     Forms forms;
+    if (use == Use::Code && readsByMatch(pieces)) {
+        forms.text = [](const QString &text) { return doubleQuoted(text, true); };
+        forms.group = [](int group, bool) -> std::optional<QString> {
+            if (group == 0)
+                return QStringLiteral("#{$&}");
+            return QStringLiteral("#{$~[") + QString::number(group) + QStringLiteral("]}");
+        };
+        forms.groupIfReached = [](const Piece &p) {
+            const QString n = QString::number(p.group);
+            return QStringLiteral("#{$~.captures.drop( ") + QString::number(p.group - 1) +
+                   QStringLiteral(" ).any? ? $~[") + n + QStringLiteral("] : \"") +
+                   doubleQuoted(p.text, true) + QStringLiteral("\"}");
+        };
+        forms.before = QStringLiteral("#{$`}");
+        forms.after = QStringLiteral("#{$'}");
+        Written w = write(pieces, forms);
+        w.text = QStringLiteral("{ \"") + w.text + QStringLiteral("\" }");
+        w.perMatch = true;
+        return w;
+    }
     forms.text = [](const QString &text) {
         return doubleQuoted(QString(text).replace(QStringLiteral("\\"), QStringLiteral("\\\\")), true);
     };
@@ -399,7 +536,8 @@ Written ForRuby(const QString &replacement, const Context &context)
     };
     forms.before = QStringLiteral("\\\\`");
     forms.after = QStringLiteral("\\\\'");
-    return write(replacement, context, forms);
+    forms.reachedLimit = perMatchLimit(QStringLiteral("Ruby's gsub string"), QStringLiteral("a block"));
+    return write(pieces, forms);
 }
 
 } // namespace M_ReplacementTranslation

@@ -500,6 +500,18 @@ const Row kReplaceTokenRows[] = {
     {.pattern = "(\\w+)\\t", .replace = QStringLiteral("$1\\n\\f\\e\\t\\r")},
     {.pattern = "(\\w+)\\t", .replace = QStringLiteral("$1\\n"), .lineEndType = 2, .sameOverCR = false},
     {.pattern = "\\d+", .replace = QStringLiteral("\"'#{x}@y$z\\u0041\\x{41}«$&»")},
+    // \N is a group where the match took part in it or a later group, else an octal code: the
+    // copies decide it match by match.
+    {.pattern = "(tcp)|(udp)", .replace = QStringLiteral("[\\2\\x30|\\1|\\9|$2]")},
+    {.pattern = "^[a-z]+(-[a-z]+)?", .replace = QStringLiteral("<\\1>")},
+    {.pattern = "^(\\d)(\\d)(\\d)(\\d)-(\\d)(\\d)-(\\d)(\\d) (\\d)(\\d):(\\d)\\d:\\d\\d (install)?",
+     .fixture = "dpkg.log",
+     .replace = QStringLiteral("\\12|\\11|\\10\\1")},
+    {.pattern = "(?<t>tcp)|(?<u>udp)(x)?", .replace = QStringLiteral("[\\2\\3]")},
+    {.pattern = "(remove)|(upgrade)",
+     .fixture = "dpkg.log",
+     .replace = QStringLiteral("<\\2$`>"),
+     .limits = {nullptr, nullptr, kAroundInPHP}},
 };
 
 // The script names and the general-category properties of the Unicode submenu, each as a

@@ -54,6 +54,10 @@ const Hostile kHostile[] = {
     {QStringLiteral("it's \"q\"\tx\r\ny"), QStringLiteral("$1 \\1 ${2} $& '\"\n")},
     {QStringLiteral("[$@]\\Q$x\\E(?{ print 'PWNED' })"), QString()},
     {QString::fromUtf8("\u00e9\xF0\x9F\x98\x80 \u2028"), QStringLiteral("\\")},
+    // A \N a match may not reach: the per-match forms (a function, an expression, a callback, a
+    // block) keep the text data too.
+    {QStringLiteral("(a)?/|(b)"),
+     QStringLiteral(R"(\2\"'`; ${\ print "PWNED"} @{[ print "PWNED" ]} #{puts 'PWNED'} ${x} $x\)")},
 };
 
 } // namespace
@@ -339,7 +343,8 @@ TEST(M_CodeSnippets, PHPCodeCompiles)
                                    M_CodeSnippets::CodePHP(s) + "\necho $r;\n",
                                ".php");
     ASSERT_TRUE(ran);
-    EXPECT_EQ(ran->out, "x<''>y CZ <'c'>");
+    // The match a/b takes part in no group: \1 is the character U+0001 there, as in the window.
+    EXPECT_EQ(ran->out, "x<'\x01'>y CZ <'c'>");
 }
 
 TEST(M_CodeSnippets, RubyCodeCompilesAndStaysData)
@@ -378,6 +383,9 @@ TEST(M_CodeSnippets, JavaScriptCodeRunsAndStaysData)
         const QString code = M_CodeSnippets::CodeJavaScript(stateWith(h.pattern, h.replace, true));
         const auto checked = runScript("node", {"--check"}, "'use strict';\n" + code + "\n", ".js");
         EXPECT_EQ(checked->exitCode, 0) << code.toStdString() << checked->err.toStdString();
+        const auto ran =
+            runScript("node", {}, "'use strict';\nvar sourceText = 'xa/by';\n" + code + "\n", ".js");
+        EXPECT_FALSE(ran->out.contains("PWNED")) << code.toStdString();
     }
 }
 

@@ -209,3 +209,47 @@ TEST(M_PatternTranslation, CaptureCountAndNames)
         M_PatternTranslation::Translate("(a)(?<x>b)(?P<y>c)(?'z'd)", kJS, Modes{}).groupNames;
     EXPECT_EQ(names, (QHash<int, QString>{{2, "x"}, {3, "y"}, {4, "z"}}));
 }
+
+// The highest group every match takes part in, which a replacement's \N up to it can count on:
+// as the pattern shows it, and never above what a match of the engine reaches.
+TEST(M_PatternTranslation, GroupEveryMatchReaches)
+{
+    struct Case {
+        QString pattern;
+        int reached;
+    };
+    const Case cases[] = {
+        {"(a)|(b)", 1},
+        {"(a)(b)?", 1},
+        {"(a)?(b)", 2},
+        {"(?:(a)|b)", 0},
+        {"(a)*b|(b)", 0},
+        {"(a){0,2}b", 0},
+        {"(a)+|(b){2}", 1},
+        {"(?:(a)(b)|(c))", 2},
+        {"(a|(b))c", 1},
+        {"(?|(a)|(b))", 1},
+        {"(?>(a)|(b))c?", 1},
+        {"(?i:(a))(b)?", 1},
+        {"x?(a)?+", 0},
+        {"(a)|", 0},
+        {"(?=(a))a", 0},
+        {"(?!(c))\\w", 0},
+        {"(a)(?(1)(b)|(c))", 2},
+        {"(?(?=a)(a))b", 0},
+        {"(?(DEFINE)(?<d>a))(?&d)b", 0},
+        {"(a)(*ACCEPT)(b)", 0},
+    };
+    const QString subject = QStringLiteral("ab abc b c aab bb ca");
+    for (const Case &c : cases) {
+        EXPECT_EQ(M_PatternTranslation::Translate(c.pattern, kPHP, Modes{}).reached, c.reached)
+            << c.pattern.toStdString();
+        RegExMBS engine(300);
+        engine.SetCompileOptionUTF8(true);
+        ASSERT_TRUE(engine.Compile(c.pattern)) << c.pattern.toStdString();
+        int matches = 0;
+        for (int count = engine.Execute(subject, 0); count > 0; count = engine.ExecuteNext(), ++matches)
+            EXPECT_GT(count, c.reached) << c.pattern.toStdString() << " at " << engine.Offset(0);
+        EXPECT_GT(matches, 0) << c.pattern.toStdString();
+    }
+}
