@@ -44,6 +44,18 @@ bool isDigit(char32_t c)
     return c >= '0' && c <= '9';
 }
 
+// Whether a quantifier as written (*, +, ?, {n}, {n,}, {n,m}) lets its atom repeat.
+bool repeatsMoreThanOnce(const QString &quantifier)
+{
+    if (quantifier == QLatin1String("*") || quantifier == QLatin1String("+"))
+        return true;
+    if (!quantifier.startsWith(QLatin1Char('{')))
+        return false;
+    const QStringList bounds = quantifier.mid(1, quantifier.size() - 2).split(QLatin1Char(','));
+    const QString &most = bounds.size() > 1 ? bounds.at(1) : bounds.at(0);
+    return most.isEmpty() || most.toInt() > 1;
+}
+
 bool isHex(char32_t c)
 {
     return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -387,6 +399,8 @@ struct OpenGroup {
     // the alternatives after it into its span, PCRE's only carries the mode on to them).
     bool startCase = false;
     int caseSpans = 0;
+    // Whether a part inside may be passed by: an alternative, an optional atom or a condition.
+    bool mayPassBy = false;
 };
 
 class Translator
@@ -470,6 +484,8 @@ private:
     std::vector<Reach> reach;
     // (*ACCEPT) ends a match before the groups after it.
     bool accepts = false;
+    // The atom just closed is a group with a capture inside that one repeat of it may pass by.
+    bool lastGroupMayPassCaptureBy = false;
     int reachedGroup = 0;
 
     bool isJS() const { return lang == Language::JavaScript; }
@@ -568,6 +584,7 @@ private:
 
     void atom(const QString &text)
     {
+        lastGroupMayPassCaptureBy = false;
         atomStart = out.size();
         put(text);
         followedBy(zeroWidthNext);
@@ -983,6 +1000,14 @@ private:
         }
         if (minimumZero && !possessive && lazy != scope.U)
             lazyCanTakeNothing = true;
+        if (minimumZero && !stack.empty())
+            stack.back().mayPassBy = true;
+        // JavaScript empties a repeated group's captures at each repeat; the window keeps what an
+        // earlier repeat took where a later one passes the capture by.
+        if (isJS() && lastGroupMayPassCaptureBy && repeatsMoreThanOnce(basic))
+            cannot(QStringLiteral("captures kept from an earlier repeat of a group (at each repeat it empties the "
+                                  "groups inside that the repeat passes by)"));
+        lastGroupMayPassCaptureBy = false;
         if (isPHP()) {
             put(basic + (lazy ? QStringLiteral("?") : possessive ? QStringLiteral("+") : QString()));
             return;
@@ -1918,6 +1943,7 @@ private:
             stack.back().groupsBeforeAssertion = groupCount;
         }
         stack.push_back(g);
+        lastGroupMayPassCaptureBy = false;
         emptiness.push_back(Emptiness{});
         reach.push_back(Reach{});
         put(open);
@@ -2277,6 +2303,11 @@ private:
         followedBy(g.kind == GroupKind::Lookaround || g.kind == GroupKind::Define || inside.sequence ||
                        inside.anyAlternative,
                    reached);
+        const bool passesBy = g.mayPassBy || g.kind == GroupKind::Condition;
+        const int capturesFrom = g.kind == GroupKind::Capture ? g.number : g.resetBase;
+        lastGroupMayPassCaptureBy = passesBy && groupCount > capturesFrom;
+        if (passesBy && !stack.empty())
+            stack.back().mayPassBy = true;
         if (g.isCondition && !stack.empty()) {
             OpenGroup &parent = stack.back();
             parent.awaitingAssertion = false;
@@ -2295,6 +2326,9 @@ private:
         Reach &r = reach.back();
         r.alternatives = r.least();
         r.sequence = r.beforeLast = 0;
+        lastGroupMayPassCaptureBy = false;
+        if (!stack.empty())
+            stack.back().mayPassBy = true;
         const bool reopen = caseSpans() > 0;
         closeCaseSpans();
         if (reopen) {

@@ -90,6 +90,7 @@ const char *const kConditionOnGroup = "conditions on a group";
 const char *const kOneByte = "one byte";
 const char *const kAroundInPHP = "before or after the match";
 const char *const kEmptyMatch = "after an empty match";
+const char *const kCaptureKept = "captures kept from an earlier repeat";
 
 // The real patterns of the round before: every language does what the window does.
 const Row kPatternRows[] = {
@@ -165,6 +166,11 @@ const Row kPatternRows[] = {
      .replace = QStringLiteral(R"-(«\1» "$1" 😀)-"),
      .rubyReadBackLimit = kReadBackWithQuotes,
      .name = "replace: quotes and characters beyond ASCII"},
+    {.pattern = R"-((?:(\d+)|/)+tcp)-",
+     .limits = {kCaptureKept},
+     .name = "a group's capture kept from an earlier repeat that a later one passes by"},
+    {.pattern = R"-((?:(\d+)/)+tcp|(?:(\w)\w|\w)?/)-",
+     .name = "captures a repeat always takes, or in a group repeated once"},
 };
 
 // A row for every entry of the Insert Into Search menu (the tag it inserts, in a small pattern),
