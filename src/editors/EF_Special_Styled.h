@@ -270,6 +270,8 @@ protected:
     void NoteSelectionMoved();
     // What a key does once the editor's own rules have passed it on.
     virtual void DefaultKeyAction(QKeyEvent *e);
+    // Whether a change of that many units goes in through the putter, the rest of the text with it.
+    bool PutsWhole(qsizetype length) const { return pPutsLarge(length); }
     // Whether a focus change reaches Qt's text control (its caret and its blinking).
     virtual bool FocusReachesTextControl(bool gotFocus);
     // Called before the text control's cursor is used for the selection: a field that lets it

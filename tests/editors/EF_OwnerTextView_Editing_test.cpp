@@ -192,10 +192,12 @@ TEST(EF_OwnerTextView_Editing, ARunOfEditsLeavesTheTextAndLinesOfTheDocument)
             case 7: {
                 const qsizetype from = somewhere();
                 view->SetSelectionU16(from, std::min(view->TextView().size(), from + pick(300)));
-                if (pick(2) == 0)
-                    typeUnits(view, QStringLiteral("z"));
+                const Qt::Key keys[] = {Qt::Key_Delete, Qt::Key_Backspace, Qt::Key_Return};
+                const qsizetype how = pick(5);
+                if (how < 3)
+                    w.key(keys[how], pick(4) == 0 ? ctrl : Qt::NoModifier);
                 else
-                    w.key(Qt::Key_Delete);
+                    typeUnits(view, QStringLiteral("z"));
                 what = "a selection replaced";
                 break;
             }
