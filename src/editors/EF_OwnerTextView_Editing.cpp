@@ -450,28 +450,40 @@ void EF_OwnerTextView::pOwnEditKey(QKeyEvent *e)
         e->accept();
         if (from == to && text.isEmpty() && !block)
             return;
-        // The document's cursor, left behind, moves with the text: the caret stays what is selected.
-        ++m->ownEditing;
-        const auto edited = qScopeGuard([this] { --m->ownEditing; });
-        QTextCursor edit(document());
-        edit.beginEditBlock();
-        // The formats at the caret, as the document's cursor there would give them.
-        edit.setPosition(int(at));
-        const QTextCharFormat format = edit.charFormat();
-        const QTextBlockFormat blockFormat = edit.blockFormat();
-        edit.setPosition(int(from));
-        edit.setPosition(int(to), QTextCursor::KeepAnchor);
-        if (from != to)
-            edit.removeSelectedText();
-        if (block)
-            edit.insertBlock(blockFormat, format);
-        else if (!text.isEmpty())
-            edit.insertText(text, format);
-        edit.endEditBlock();
-        // The caret after the edit; the document's cursor stays where the edit left it.
-        m->anchor = m->position = from + (block ? 1 : text.size());
-        pNoteDocumentCursor();
+        pOwnEdit(from, to, text, block);
     }
+    pAfterOwnEdit();
+}
+
+// Replaces from..to by the text (or a paragraph break) with a cursor of the field's own, in the
+// formats at the caret, as the document's cursor there would give them; the caret goes after it.
+// The document's cursor stays where the edit leaves it.
+void EF_OwnerTextView::pOwnEdit(qsizetype from, qsizetype to, const QString &text, bool block)
+{
+    // The document's cursor, left behind, moves with the text: the caret stays what is selected.
+    ++m->ownEditing;
+    const auto edited = qScopeGuard([this] { --m->ownEditing; });
+    QTextCursor edit(document());
+    edit.beginEditBlock();
+    edit.setPosition(int(m->position));
+    const QTextCharFormat format = edit.charFormat();
+    const QTextBlockFormat blockFormat = edit.blockFormat();
+    edit.setPosition(int(from));
+    edit.setPosition(int(to), QTextCursor::KeepAnchor);
+    if (from != to)
+        edit.removeSelectedText();
+    if (block)
+        edit.insertBlock(blockFormat, format);
+    else if (!text.isEmpty())
+        edit.insertText(text, format);
+    edit.endEditBlock();
+    m->anchor = m->position = edit.position();
+    pNoteDocumentCursor();
+}
+
+// The lines brought up to an edit, and the caret into view.
+void EF_OwnerTextView::pAfterOwnEdit()
+{
     pSyncOwnText();
     if (!m->own)
         return;
@@ -479,6 +491,19 @@ void EF_OwnerTextView::pOwnEditKey(QKeyEvent *e)
     m->barsDirty = true;
     pUpdateScrollBars();
     viewport()->update();
+}
+
+// A text put over the selection (a paste, Ctrl+Tab, an insertion) while the lines are laid out
+// here: setting the document's cursor there first, and after the edit, would make Qt analyse the
+// line twice. Not where the text control edits at its cursor anyway (a drop, the middle button).
+bool EF_OwnerTextView::ReplaceSelectionItself(const QString &text)
+{
+    pSyncOwnText();
+    if (!m->own || m->docFollowing > 0)
+        return false;
+    pOwnEdit(std::min(m->anchor, m->position), std::max(m->anchor, m->position), text, false);
+    pAfterOwnEdit();
+    return true;
 }
 
 // The middle button pastes the primary selection where it is released, as in the ordinary field.
