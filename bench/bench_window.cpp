@@ -50,7 +50,7 @@
 //              3 s after the open starts, while the line goes in (how long until that is served),
 //              then opened again, the longest pass once its text is in, and a click into the line
 // Every key goes as a keyboard sends it: each modifier pressed and released as a key of its own
-// around it, each event in a pass of its own.
+// around it, each event in a pass of its own, 50 ms apart (BENCH_KEY_GAP=ms: another gap).
 // Arguments: the runs per case (5 by default) and the cases (all but huge by default). Prints the
 // median of every figure over the runs, and one "RUN case longest" line per run, which a script
 // can gather across builds.
@@ -145,8 +145,9 @@ bool runUntil(const std::function<bool()> &done, int timeoutMs = 600000)
 
 // Keys as a keyboard sends them: each modifier pressed as a key of its own before the key and
 // released after it (the modifiers held before each event as its state, as X11 reports them), each
-// event delivered through the window system's path in a pass of its own, kKeyGapMs after the last.
-// gKeyEventsPending counts the events still to come.
+// event delivered through the window system's path in a pass of its own, keyGapMs() after the
+// last: 50 ms by default, a keystroke every 100 ms as in fast typing (BENCH_KEY_GAP=ms sets
+// another). gKeyEventsPending counts the events still to come.
 struct KeyboardEvent {
     QEvent::Type type;
     int key;
@@ -155,7 +156,13 @@ struct KeyboardEvent {
 };
 
 int gKeyEventsPending = 0;
-constexpr int kKeyGapMs = 30;
+
+int keyGapMs()
+{
+    static const int gap =
+        qEnvironmentVariableIsSet("BENCH_KEY_GAP") ? qEnvironmentVariableIntValue("BENCH_KEY_GAP") : 50;
+    return gap;
+}
 
 const std::pair<Qt::KeyboardModifier, int> kModifierKeys[] = {{Qt::ShiftModifier, Qt::Key_Shift},
                                                               {Qt::ControlModifier, Qt::Key_Control},
@@ -193,7 +200,7 @@ void sendKeyboardEvents(QWindow *window, const std::vector<KeyboardEvent> &event
     gKeyEventsPending += int(events.size());
     const QPointer<QWindow> target = window;
     for (size_t i = 0; i < events.size(); ++i) {
-        QTimer::singleShot(int(kKeyGapMs * i), qApp, [target, e = events[i]] {
+        QTimer::singleShot(keyGapMs() * int(i), qApp, [target, e = events[i]] {
             --gKeyEventsPending;
             if (target)
                 qt_handleKeyEvent(target, e.type, e.key, e.modifiers, e.text);
