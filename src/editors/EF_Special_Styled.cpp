@@ -321,6 +321,11 @@ quint64 EF_Special_Styled::TextRevision() const
     return d->mRevision;
 }
 
+qsizetype EF_Special_Styled::SpareReady() const
+{
+    return d->mText.SpareReady();
+}
+
 int EF_Special_Styled::UndoCount() const
 {
     return d->mHistory.UndoCount();
@@ -633,6 +638,8 @@ void EF_Special_Styled::SetSelText(const QString &text)
             pSetTextSilently(whole);
             SetSelectionU16(s.anchor, s.position);
         }
+        if (ReplaceSelectionItself(text))
+            return;
         DocumentCursorNeeded();
         QTextCursor c = textCursor();
         c.insertText(text);
@@ -1026,6 +1033,7 @@ void EF_Special_Styled::Event_GotFocus()
 {
     zHasFocus = true;
     gCaptionHolder = this;
+    d->mText.SetEditLikely(true);
     GotFocus();
 }
 
@@ -1038,6 +1046,8 @@ void EF_Special_Styled::Event_LostFocus()
     zHasFocus = false;
     if (gCaptionHolder == this)
         gCaptionHolder = nullptr;
+    // A long text's spare for the next edit costs a second text's memory.
+    d->mText.SetEditLikely(false);
     LostFocus();
 }
 

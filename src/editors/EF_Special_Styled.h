@@ -196,6 +196,9 @@ public:
     // Read-only views of the history, for the window and tests.
     int UndoCount() const;
     int RedoCount() const;
+    // Units of the spare buffer ready for the next edit of a long text (0: none), for tests and
+    // benchmarks: kept only while the field has the focus.
+    qsizetype SpareReady() const;
     static constexpr int kMaxUndoRecords = 51;
 
     // Every line ending (CR LF, CR, LF) replaced by lineEnding (M_TextUtils::ReplaceLineEndings).
@@ -278,11 +281,16 @@ protected:
     void NoteSelectionMoved();
     // What a key does once the editor's own rules have passed it on.
     virtual void DefaultKeyAction(QKeyEvent *e);
+    // Whether a change of that many units goes in through the putter, the rest of the text with it.
+    bool PutsWhole(qsizetype length) const { return pPutsLarge(length); }
     // Whether a focus change reaches Qt's text control (its caret and its blinking).
     virtual bool FocusReachesTextControl(bool gotFocus);
     // Called before the text control's cursor is used for the selection: a field that lets it
     // lag behind its own caret brings it there.
     virtual void DocumentCursorNeeded() {}
+    // SetSelText's edit, where a field makes it itself with the caret it keeps (true); false
+    // leaves it to the text control's cursor.
+    virtual bool ReplaceSelectionItself(const QString &) { return false; }
 
     bool event(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;

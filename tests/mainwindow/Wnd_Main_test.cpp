@@ -1792,3 +1792,49 @@ TEST_F(WndMainTest, TheSourceFieldLaysOutALongLineItselfAndTakesKeysInIt)
     EXPECT_EQ(longBlock().layout()->lineCount(), 0);
     EXPECT_TRUE(source->LaysOutOwnText());
 }
+
+// A run of Deletes where the caret stands still is a step each, in a source line the field lays
+// out itself as in a short one, wherever the caret stands and wherever the document's cursor was
+// left: each Undo brings back one character, and Redo takes it again.
+TEST_F(WndMainTest, ARunOfDeletesInTheSourceIsAStepEachInALongLineAsInAShortOne)
+{
+    struct Row {
+        const char *name;
+        int length;
+        int caret;
+    };
+    const Row rows[] = {
+        {"a short line", 700, 22},
+        {"a line of 70,000 characters", 70000, 22},
+        {"a line of 200,000 characters", 200000, 22},
+        {"deep in a line of 200,000 characters", 200000, 150002},
+    };
+    for (const Row &row : rows) {
+        TestWindow *w = open();
+        QString words;
+        while (words.size() < row.length)
+            words += QStringLiteral("word ");
+        w->fldSource->SetText(words);
+        w->fldSource->setFocus();
+        QTRY_VERIFY(w->fldSource->HasFocus());
+        auto *source = qobject_cast<EF_OwnerTextView *>(w->fldSource);
+        ASSERT_EQ(source->LaysOutOwnText(), row.length > 65536) << row.name;
+        source->Select(row.caret, 0);
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(source, Qt::Key_Delete);
+        ASSERT_TRUE(source->Text() == words.left(row.caret) + words.mid(row.caret + 5)) << row.name;
+        for (int i = 1; i <= 5; ++i) {
+            QTest::keyClick(source, Qt::Key_Z, Qt::ControlModifier);
+            ASSERT_TRUE(source->Text() == words.left(row.caret) + words.mid(row.caret + 5 - i))
+                << row.name << ", Undo " << i;
+            // The last brings back the text as it was set, with its caret.
+            if (i < 5) {
+                EXPECT_EQ(source->SelStart(), row.caret) << row.name << ", Undo " << i;
+            }
+        }
+        QTest::keyClick(source, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(source->Text() == words.left(row.caret) + words.mid(row.caret + 1)) << row.name;
+        w->SetIsDirty(false);
+        w->close();
+    }
+}
