@@ -9,8 +9,11 @@
 #include "platform/MenuDispatch.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QObject>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
 
 namespace BenchWindow
 {
@@ -23,6 +26,26 @@ inline void PrepareEnvironment(const QTemporaryDir &home)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toLocal8Bit());
+}
+
+// Runs the event loop itself (so every pass waits and wakes as in the program) until done()
+// holds, checked every 5 ms; false after the time-out.
+inline bool RunUntil(const std::function<bool()> &done, int timeoutMs = 600000)
+{
+    QEventLoop loop;
+    bool reached = false;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done()) {
+            reached = true;
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    poll.start();
+    loop.exec();
+    return reached;
 }
 
 // After the application object, for as long as windows are made.

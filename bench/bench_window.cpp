@@ -19,7 +19,10 @@
 //              opened, then Page Up pressed from its end to its start in the replaced text,
 //              Page Down back, and 300 presses of Up from the end and of Down from the start
 //   hex1m      a document whose source is one line of 1 MiB of hex digits opened; then the first
-//              click into the line, a key typed inside it, Backspace, Ctrl+Z, Ctrl+Shift+Z
+//              click into the line, and each a step: a letter, a capital letter, Backspace, Control
+//              alone, Delete, Shift alone, a letter, Alt alone, a letter, Ctrl+Z, Ctrl+Shift+Z, a
+//              double click on a word, Delete five times over it, Shift+Left, a letter over its
+//              selection, Page Down, Ctrl+V of a word (every key alone right after an edit)
 //   x3         a source of three lines of 100K `x` opened; then a click and a key in a line
 //   min17, marks1m one line of 1.7 MB of minified code (\w+), of 1 MiB of words with combining
 //              marks: opened, then the same steps as hex1m
@@ -46,6 +49,8 @@
 //   x50m, nul256 (only when named) one line of 50 MiB of `x`, 256 MiB of NULs: the window closed
 //              3 s after the open starts, while the line goes in (how long until that is served),
 //              then opened again, the longest pass once its text is in, and a click into the line
+// Every key goes as a keyboard sends it: each modifier pressed and released as a key of its own
+// around it, each event in a pass of its own, 50 ms apart (BENCH_KEY_GAP=ms: another gap).
 // Arguments: the runs per case (5 by default) and the cases (all but huge by default). Prints the
 // median of every figure over the runs, and one "RUN case longest" line per run, which a script
 // can gather across builds.
@@ -118,24 +123,78 @@ double nowMs()
     return clock.nsecsElapsed() / 1e6;
 }
 
-// Runs the event loop itself (so every pass waits and wakes as in the program) until done()
-// holds, checked every 5 ms; false after the time-out.
-bool runUntil(const std::function<bool()> &done, int timeoutMs = 600000)
+// Keys as a keyboard sends them: each modifier pressed as a key of its own before the key and
+// released after it (the modifiers held before each event as its state, as X11 reports them), each
+// event delivered through the window system's path in a pass of its own, keyGapMs() after the
+// last: 50 ms by default, a keystroke every 100 ms as in fast typing (BENCH_KEY_GAP=ms sets
+// another). gKeyEventsPending counts the events still to come.
+struct KeyboardEvent {
+    QEvent::Type type;
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    QString text;
+};
+
+int gKeyEventsPending = 0;
+
+int keyGapMs()
 {
-    QEventLoop loop;
-    bool reached = false;
-    QTimer poll;
-    poll.setInterval(5);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done()) {
-            reached = true;
-            loop.quit();
+    static const int gap =
+        qEnvironmentVariableIsSet("BENCH_KEY_GAP") ? qEnvironmentVariableIntValue("BENCH_KEY_GAP") : 50;
+    return gap;
+}
+
+const std::pair<Qt::KeyboardModifier, int> kModifierKeys[] = {{Qt::ShiftModifier, Qt::Key_Shift},
+                                                              {Qt::ControlModifier, Qt::Key_Control},
+                                                              {Qt::AltModifier, Qt::Key_Alt},
+                                                              {Qt::MetaModifier, Qt::Key_Meta}};
+
+// A key's events with its modifiers around it; a modifier key alone is its press and release.
+std::vector<KeyboardEvent> keyStroke(int key, Qt::KeyboardModifiers modifiers,
+                                     const QString &text = QString())
+{
+    std::vector<KeyboardEvent> events;
+    Qt::KeyboardModifiers held;
+    for (const auto &[flag, k] : kModifierKeys) {
+        if (modifiers & flag) {
+            events.push_back({QEvent::KeyPress, k, held, QString()});
+            held |= flag;
         }
-    });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    poll.start();
-    loop.exec();
-    return reached;
+    }
+    Qt::KeyboardModifiers own;
+    for (const auto &[flag, k] : kModifierKeys)
+        own |= k == key ? flag : Qt::KeyboardModifiers();
+    events.push_back({QEvent::KeyPress, key, held, text});
+    events.push_back({QEvent::KeyRelease, key, held | own, text});
+    for (auto it = std::rbegin(kModifierKeys); it != std::rend(kModifierKeys); ++it) {
+        if (modifiers & it->first) {
+            events.push_back({QEvent::KeyRelease, it->second, held, QString()});
+            held &= ~it->first;
+        }
+    }
+    return events;
+}
+
+void sendKeyboardEvents(QWindow *window, const std::vector<KeyboardEvent> &events)
+{
+    gKeyEventsPending += int(events.size());
+    const QPointer<QWindow> target = window;
+    for (size_t i = 0; i < events.size(); ++i) {
+        QTimer::singleShot(keyGapMs() * int(i), qApp, [target, e = events[i]] {
+            --gKeyEventsPending;
+            if (target)
+                qt_handleKeyEvent(target, e.type, e.key, e.modifiers, e.text);
+        });
+    }
+}
+
+// The events of a typed character: Shift held for a capital letter and the shifted symbols of a
+// US keyboard.
+std::vector<KeyboardEvent> typedCharacter(QChar c)
+{
+    const bool shifted = c.isUpper() || QStringLiteral("~!@#$%^&*()_+{}|:\"<>?").contains(c);
+    const int key = c == QLatin1Char('\\') ? int(Qt::Key_Backslash) : int(c.toUpper().unicode());
+    return keyStroke(key, shifted ? Qt::ShiftModifier : Qt::NoModifier, QString(c));
 }
 
 // The window's search is shown complete: results taken, list filled, colours applied. With no
@@ -157,7 +216,7 @@ void closeWindow(Wnd_Main *window)
         return;
     w->SetIsDirty(false);
     w->close(); // deletes itself
-    runUntil([&] { return !w; }, 5000);
+    BenchWindow::RunUntil([&] { return !w; }, 5000);
 }
 
 QSet<Wnd_Main *> openWindows()
@@ -243,7 +302,7 @@ Wnd_Main *openDocument(const char *name, PassMeter &meter, DocumentOpenQueue &qu
     queue.QueueDocumentForOpening(file);
     double textIn = 0;
     double longestLoading = 0;
-    const bool done = runUntil([&] {
+    const bool done = BenchWindow::RunUntil([&] {
         if (!w) {
             const QSet<Wnd_Main *> now = openWindows() - before;
             if (now.isEmpty())
@@ -273,36 +332,34 @@ Wnd_Main *openDocument(const char *name, PassMeter &meter, DocumentOpenQueue &qu
     f["matches"] = double(w->MatchList().size());
     f["peak"] = peakMiB(rssBefore);
     f["inkedPixels"] = inkedPixels(w->fldSource->viewport());
+    // What the window holds once what follows the open (a spare buffer made between events) is done.
+    const double idle = nowMs();
+    BenchWindow::RunUntil([&] { return nowMs() - idle > 500; });
+    f["resident"] = (statusKiB("VmRSS:") - rssBefore) / 1024.0;
     return w;
 }
 
-// Types the keys one at a time, each in a pass of its own 60 ms after the last, at the end of
-// the search field; waits until the search they start is shown complete.
+// Types the keys as a keyboard sends them at the end of the search field; waits until the search
+// they start is shown complete.
 void typeIntoSearch(const char *name, PassMeter &meter, Wnd_Main *w, const QString &keys, Figures &f)
 {
     w->activateWindow();
     w->fldSearch->setFocus();
     w->fldSearch->moveCursor(QTextCursor::End);
-    runUntil([&] { return QApplication::focusWidget() == w->fldSearch; }, 5000);
+    BenchWindow::RunUntil([&] { return QApplication::focusWidget() == w->fldSearch; }, 5000);
     resetPeakRss();
     const long rssBefore = statusKiB("VmRSS:");
     const int searches = w->SearchesStarted();
     meter.Start();
     const double started = nowMs();
-    int typed = 0;
-    for (int i = 0; i < keys.size(); ++i) {
-        QTimer::singleShot(60 * i, qApp, [&, c = keys.at(i)] {
-            int key = c.toUpper().unicode();
-            if (c == QLatin1Char('\\'))
-                key = Qt::Key_Backslash;
-            QWindow *window = w->windowHandle();
-            qt_handleKeyEvent(window, QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-            qt_handleKeyEvent(window, QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
-            ++typed;
-        });
+    std::vector<KeyboardEvent> events;
+    for (const QChar c : keys) {
+        const std::vector<KeyboardEvent> stroke = typedCharacter(c);
+        events.insert(events.end(), stroke.begin(), stroke.end());
     }
-    const bool done = runUntil(
-        [&] { return typed == keys.size() && w->SearchesStarted() > searches && searchComplete(w); });
+    sendKeyboardEvents(w->windowHandle(), events);
+    const bool done = BenchWindow::RunUntil(
+        [&] { return gKeyEventsPending == 0 && w->SearchesStarted() > searches && searchComplete(w); });
     noteLongest(f, meter, name);
     meter.Stop();
     if (!done || !w->fldSearch->Text().endsWith(keys)) {
@@ -322,28 +379,29 @@ void pressInReplaced(const char *name, PassMeter &meter, Wnd_Main *w, int key, b
 {
     EF_OwnerTextView *field = w->fldReplaced;
     QWindow *window = w->windowHandle();
-    const auto keyClick = [window](int k, Qt::KeyboardModifiers modifiers) {
-        qt_handleKeyEvent(window, QEvent::KeyPress, k, modifiers);
-        qt_handleKeyEvent(window, QEvent::KeyRelease, k, modifiers);
+    const auto keyClick = [window](int k) {
+        qt_handleKeyEvent(window, QEvent::KeyPress, k, Qt::NoModifier);
+        qt_handleKeyEvent(window, QEvent::KeyRelease, k, Qt::NoModifier);
     };
     w->activateWindow();
     field->setFocus();
-    runUntil([&] { return QApplication::focusWidget() == field; }, 5000);
-    keyClick(down ? Qt::Key_Home : Qt::Key_End, Qt::ControlModifier);
+    BenchWindow::RunUntil([&] { return QApplication::focusWidget() == field; }, 5000);
+    sendKeyboardEvents(window, keyStroke(down ? Qt::Key_Home : Qt::Key_End, Qt::ControlModifier));
+    BenchWindow::RunUntil([&] { return gKeyEventsPending == 0; });
     const int far = down ? field->TextLength() : 0;
     int presses = 0;
     bool over = false;
     meter.Start();
     std::function<void()> press = [&] {
         const int before = field->SelStart();
-        keyClick(key, Qt::NoModifier);
+        keyClick(key);
         ++presses;
         over = field->SelStart() == before || presses >= limit;
         if (!over)
             QTimer::singleShot(1, qApp, press);
     };
     QTimer::singleShot(1, qApp, press);
-    runUntil([&] { return over; });
+    BenchWindow::RunUntil([&] { return over; });
     f["longest"] = meter.LongestNow();
     meter.Stop();
     const bool stuck = presses < limit && std::abs(field->SelStart() - far) > 200;
@@ -353,6 +411,10 @@ void pressInReplaced(const char *name, PassMeter &meter, Wnd_Main *w, int key, b
     std::fflush(stdout);
 }
 
+// The time of the mouse events sent, in ms: one clock, so that two presses make a double click
+// only where they are sent as one.
+int gMouseTime = 1000;
+
 // Clicks the widget at point as the window system delivers a click: press and release in a pass
 // each.
 void clickAt(QWidget *widget, QPoint point, Qt::MouseButton button = Qt::LeftButton)
@@ -360,26 +422,44 @@ void clickAt(QWidget *widget, QPoint point, Qt::MouseButton button = Qt::LeftBut
     QWindow *window = widget->window()->windowHandle();
     const QPointF local = widget->mapTo(widget->window(), point);
     const QPointF global = widget->mapToGlobal(point);
-    static int timestamp = 1000;
     qt_handleMouseEvent(window, local, global, button, button, QEvent::MouseButtonPress, Qt::NoModifier,
-                        timestamp += 500);
+                        gMouseTime += 1000);
     QTimer::singleShot(30, qApp, [=] {
         qt_handleMouseEvent(window, local, global, Qt::NoButton, button, QEvent::MouseButtonRelease,
-                            Qt::NoModifier, timestamp += 30);
+                            Qt::NoModifier, gMouseTime += 30);
     });
 }
 
-// Runs fn as a user's step (a click, a key) and measures the passes from it on until done() holds
-// and then for 500 ms more, whatever follows from the step.
+// A double click at point: two presses and releases, each in a pass of its own 30 ms apart.
+void doubleClickAt(QWidget *widget, QPoint point)
+{
+    QWindow *window = widget->window()->windowHandle();
+    const QPointF local = widget->mapTo(widget->window(), point);
+    const QPointF global = widget->mapToGlobal(point);
+    gMouseTime += 1000;
+    for (int k = 0; k < 4; ++k) {
+        QTimer::singleShot(30 * k, qApp, [=] {
+            const bool pressed = k % 2 == 0;
+            qt_handleMouseEvent(window, local, global, pressed ? Qt::LeftButton : Qt::NoButton,
+                                Qt::LeftButton,
+                                pressed ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease,
+                                Qt::NoModifier, gMouseTime += 30);
+        });
+    }
+}
+
+// Runs fn as a user's step (a click, a key) and measures the passes from it on until its key
+// events are all delivered and done() holds, and then for 500 ms more, whatever follows from the
+// step.
 void measureStep(const char *name, PassMeter &meter, const std::function<void()> &fn,
                  const std::function<bool()> &done, Figures &f)
 {
     meter.Start();
     const double started = nowMs();
     fn();
-    const bool reached = runUntil(done, 120000);
+    const bool reached = BenchWindow::RunUntil([&] { return gKeyEventsPending == 0 && done(); }, 120000);
     const double settled = nowMs();
-    runUntil([&] { return nowMs() - settled > 500; });
+    BenchWindow::RunUntil([&] { return nowMs() - settled > 500; });
     noteLongest(f, meter, name);
     meter.Stop();
     if (!reached)
@@ -398,12 +478,10 @@ void clickIntoSource(const char *name, PassMeter &meter, Wnd_Main *w, bool expec
         [&] { return field->HasFocus() && searchComplete(w, expectMatches); }, f);
 }
 
-// Types one character key into the window's focus widget, as from the keyboard.
+// Types one character into the window's focus widget, as from the keyboard.
 void typeKey(QWidget *w, QChar c)
 {
-    QWindow *window = w->window()->windowHandle();
-    qt_handleKeyEvent(window, QEvent::KeyPress, c.toUpper().unicode(), Qt::NoModifier, QString(c));
-    qt_handleKeyEvent(window, QEvent::KeyRelease, c.toUpper().unicode(), Qt::NoModifier, QString(c));
+    sendKeyboardEvents(w->window()->windowHandle(), typedCharacter(c));
 }
 
 // A line of n hex digits.
@@ -442,17 +520,22 @@ QString longPattern(qsizetype n)
     return pattern;
 }
 
-// Presses a key with modifiers in the source field's window, through the window system's path.
-void pressKey(Wnd_Main *w, int key, Qt::KeyboardModifiers modifiers)
+// A key with modifiers as a keyboard gives it: a letter's text a control character with Ctrl, else
+// the letter itself (a capital one with Shift).
+std::vector<KeyboardEvent> keyWith(int key, Qt::KeyboardModifiers modifiers)
 {
-    QWindow *window = w->windowHandle();
-    // A letter's text: a control character with Ctrl, else the letter itself.
     QString text;
     if (key >= Qt::Key_A && key <= Qt::Key_Z)
         text = modifiers & Qt::ControlModifier ? QString(QChar(key - Qt::Key_A + 1))
+               : modifiers & Qt::ShiftModifier ? QString(QChar(key))
                                                : QString(QChar(key - Qt::Key_A + 'a'));
-    qt_handleKeyEvent(window, QEvent::KeyPress, key, modifiers, text);
-    qt_handleKeyEvent(window, QEvent::KeyRelease, key, modifiers, text);
+    return keyStroke(key, modifiers, text);
+}
+
+// Presses a key with modifiers in the window, as a keyboard does (above).
+void pressKey(Wnd_Main *w, int key, Qt::KeyboardModifiers modifiers)
+{
+    sendKeyboardEvents(w->windowHandle(), keyWith(key, modifiers));
 }
 
 // An edit by keys, and the size of the source's text once it has ended.
@@ -462,23 +545,22 @@ struct Edit {
     qsizetype size;
 };
 
-// Presses the keys, each in a pass of its own 60 ms after the last, and waits until the source
-// field holds a text of the expected size and the window is idle; the figure is the longest pass.
+// Presses the keys as a keyboard does, and waits until the source field holds a text of the
+// expected size and the window is idle; the figure is the longest pass.
 bool editByKeys(const char *name, PassMeter &meter, Wnd_Main *w,
                 const std::vector<std::pair<int, Qt::KeyboardModifiers>> &keys, qsizetype expectedSize,
                 Figures &f)
 {
     meter.Start();
-    int pressed = 0;
-    for (size_t i = 0; i < keys.size(); ++i) {
-        QTimer::singleShot(int(60 * i), qApp, [&, k = keys[i]] {
-            pressKey(w, k.first, k.second);
-            ++pressed;
-        });
+    std::vector<KeyboardEvent> events;
+    for (const auto &[key, modifiers] : keys) {
+        const std::vector<KeyboardEvent> stroke = keyWith(key, modifiers);
+        events.insert(events.end(), stroke.begin(), stroke.end());
     }
-    const bool done = runUntil(
+    sendKeyboardEvents(w->windowHandle(), events);
+    const bool done = BenchWindow::RunUntil(
         [&] {
-            return pressed == int(keys.size()) && w->fldSource->TextView().size() == expectedSize &&
+            return gKeyEventsPending == 0 && w->fldSource->TextView().size() == expectedSize &&
                    searchComplete(w, false);
         },
         120000);
@@ -496,10 +578,9 @@ bool editByKeys(const char *name, PassMeter &meter, Wnd_Main *w,
 // A mouse event at point of the widget, as the window system delivers one.
 void mouseAt(QWidget *widget, QPoint point, QEvent::Type type, Qt::MouseButtons state)
 {
-    static int timestamp = 100000;
     qt_handleMouseEvent(widget->window()->windowHandle(), widget->mapTo(widget->window(), point),
                         widget->mapToGlobal(point), state, Qt::LeftButton, type, Qt::NoModifier,
-                        timestamp += 100);
+                        gMouseTime += 100);
 }
 
 // Keeps a drag's object (and so its data) past the end of the drag, which posts its deletion: the
@@ -518,7 +599,11 @@ void dragWithinSource(PassMeter &meter, Wnd_Main *w, qsizetype size, Figures &f)
     EF_Searchable *field = w->fldSource;
     QWidget *viewport = field->viewport();
     pressKey(w, Qt::Key_A, Qt::ControlModifier);
-    runUntil([&] { return field->TextView().size() == size && searchComplete(w, false); }, 120000);
+    BenchWindow::RunUntil(
+        [&] {
+            return gKeyEventsPending == 0 && field->TextView().size() == size && searchComplete(w, false);
+        },
+        120000);
     QTextCursor at = field->textCursor();
     at.setPosition(10);
     const QPoint from = field->cursorRect(at).center();
@@ -614,7 +699,7 @@ bool selectionCase(const QString &name, int runs, PassMeter &meter, DocumentOpen
                 continue;
             w->activateWindow();
             w->fldSource->setFocus();
-            runUntil([&] { return QApplication::focusWidget() == w->fldSource; }, 5000);
+            BenchWindow::RunUntil([&] { return QApplication::focusWidget() == w->fldSource; }, 5000);
             dragWithinSource(meter, w, size, f);
             closeWindow(w);
             results.push_back(f);
@@ -652,7 +737,7 @@ bool copyPasteCase(const QString &name, int runs, PassMeter &meter, DocumentOpen
             continue;
         w->activateWindow();
         w->fldSource->setFocus();
-        runUntil([&] { return QApplication::focusWidget() == w->fldSource; }, 5000);
+        BenchWindow::RunUntil([&] { return QApplication::focusWidget() == w->fldSource; }, 5000);
         clipboard->clear();
         if (name == QLatin1String("copy10")) {
             editByKeys("copy", meter, w, {{Qt::Key_A, ctrl}, {Qt::Key_C, ctrl}}, size, f);
@@ -703,55 +788,125 @@ const std::vector<std::pair<std::string, std::string>> kOpenLines = {
     {"complete", "search shown complete after, ms"},
     {"matches", "matches"},
     {"inkedPixels", "pixels of text in the source field"},
-    {"peak", "peak memory over the start, MB"}};
+    {"peak", "peak memory over the start, MB"},
+    {"resident", "resident memory over the start, idle after the open, MB"}};
 
 // A document whose source is one long line, opened through the open queue; then the first click
-// into the line, a key typed where the click put the caret, Backspace, Ctrl+Z and Ctrl+Shift+Z.
+// into the line and the keys and gestures a user makes there, each a step of its own until the
+// window is idle, every key as a keyboard sends it. Each key alone (Shift of a capital letter,
+// Control of Ctrl+Z, a bare modifier) comes right after an edit, where the layout of the line
+// changed: a letter, a capital letter, Backspace, Control alone, Delete, Shift alone, a letter,
+// Alt alone, a letter, Ctrl+Z, Ctrl+Shift+Z, a double click on a word and Delete five times over
+// it, Shift+Left and a letter over its selection, Page Down, and Ctrl+V of a word.
 void openClickAndType(const char *name, const char *title, PassMeter &meter, DocumentOpenQueue &queue,
-                      const QString &file, const PattwickDocument &document, bool expectMatches, int runs)
+                      const QString &file, const PattwickDocument &document, bool expectMatches, int runs,
+                      int goal)
 {
     const std::string base(name);
-    std::vector<Figures> opens, clicks, keys, backspaces, undos, redos;
+    std::vector<Figures> opens, clicks;
+    std::map<std::string, std::vector<Figures>> steps;
     for (int i = 0; i < runs; ++i) {
-        Figures opened, clicked, typed, erased, undone, redone;
+        Figures opened, clicked;
         Wnd_Main *w =
             openDocument((base + "-open").c_str(), meter, queue, file, document, expectMatches, opened);
         if (!w)
             continue;
         opens.push_back(opened);
+        const long rssOpened = statusKiB("VmRSS:");
         clickIntoSource((base + "-click").c_str(), meter, w, expectMatches, clicked);
+        // The field has the focus: a long text's spare buffer for the next edit is made meanwhile.
+        clicked["resident"] = opened["resident"] + (statusKiB("VmRSS:") - rssOpened) / 1024.0;
         clicks.push_back(clicked);
         EF_Searchable *field = w->fldSource;
-        const qsizetype before = field->TextView().size();
-        const auto sized = [&](qsizetype n) {
-            return [&, n] { return field->TextView().size() == n && searchComplete(w, expectMatches); };
+        QWidget *viewport = field->viewport();
+        const int line = field->fontMetrics().height();
+        const auto step = [&](const std::string &what, const std::function<void()> &fn,
+                              const std::function<bool()> &done) {
+            Figures f;
+            measureStep((base + "-" + what).c_str(), meter, fn,
+                        [&] { return done() && searchComplete(w, expectMatches); }, f);
+            steps[what].push_back(f);
         };
-        measureStep((base + "-key").c_str(), meter, [&] { typeKey(field, QLatin1Char('a')); },
-                    sized(before + 1), typed);
-        keys.push_back(typed);
-        measureStep((base + "-backspace").c_str(), meter,
-                    [&] { pressKey(w, Qt::Key_Backspace, Qt::NoModifier); }, sized(before), erased);
-        backspaces.push_back(erased);
-        measureStep((base + "-undo").c_str(), meter, [&] { pressKey(w, Qt::Key_Z, Qt::ControlModifier); },
-                    sized(before + 1), undone);
-        undos.push_back(undone);
-        measureStep((base + "-redo").c_str(), meter,
-                    [&] { pressKey(w, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }, sized(before),
-                    redone);
-        redos.push_back(redone);
+        const auto size = [&] { return field->TextView().size(); };
+        const auto sized = [&](qsizetype n) { return [&, n] { return size() == n; }; };
+        const auto shorter = [&] { return [&, n = size()] { return size() < n; }; };
+        const auto changed = [&] {
+            return [&, r = field->TextRevision()] { return field->TextRevision() != r; };
+        };
+        const auto always = [] { return true; };
+        const auto press = [&](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            return [&, key, modifiers] { pressKey(w, key, modifiers); };
+        };
+        const qsizetype n = size();
+        step(
+            "key", [&] { typeKey(field, QLatin1Char('a')); }, sized(n + 1));
+        step(
+            "capital", [&] { typeKey(field, QLatin1Char('B')); }, sized(n + 2));
+        step("backspace", press(Qt::Key_Backspace), sized(n + 1));
+        step("ctrl", press(Qt::Key_Control), always);
+        step("delete", press(Qt::Key_Delete), shorter());
+        step("shift", press(Qt::Key_Shift), always);
+        step(
+            "key2", [&] { typeKey(field, QLatin1Char('c')); }, changed());
+        step("alt", press(Qt::Key_Alt), always);
+        // Alt alone may leave the menu bar in keyboard mode: Escape gives the field the keys back.
+        if (QApplication::focusWidget() != field) {
+            pressKey(w, Qt::Key_Escape, Qt::NoModifier);
+            BenchWindow::RunUntil([&] { return gKeyEventsPending == 0 && QApplication::focusWidget() == field; }, 5000);
+        }
+        step(
+            "key3", [&] { typeKey(field, QLatin1Char('d')); }, changed());
+        step("undo", press(Qt::Key_Z, Qt::ControlModifier), changed());
+        step("redo", press(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier), changed());
+        step(
+            "dblclick", [&] { doubleClickAt(viewport, QPoint(viewport->width() / 2 + 7, line * 9 / 2)); },
+            [&] { return field->SelLength() > 0; });
+        step(
+            "delete5",
+            [&] {
+                std::vector<KeyboardEvent> events;
+                for (int k = 0; k < 5; ++k) {
+                    const std::vector<KeyboardEvent> stroke = keyStroke(Qt::Key_Delete, Qt::NoModifier);
+                    events.insert(events.end(), stroke.begin(), stroke.end());
+                }
+                sendKeyboardEvents(w->windowHandle(), events);
+            },
+            shorter());
+        step("shiftleft", press(Qt::Key_Left, Qt::ShiftModifier), [&] { return field->SelLength() == 1; });
+        step(
+            "typeover", [&] { typeKey(field, QLatin1Char('e')); }, changed());
+        step("pagedown", press(Qt::Key_PageDown), always);
+        QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+        step("paste", press(Qt::Key_V, Qt::ControlModifier), sized(size() + 6));
         closeWindow(w);
     }
     printMedians(title, opens, kOpenLines);
+    const std::string limit = " (goal <= " + std::to_string(goal) + ")";
     printMedians("  the first click into the line", clicks,
-                 {{"longest", "longest pass from the click on, ms (goal <= 50)"}});
-    printMedians("  a key typed inside the line", keys,
-                 {{"longest", "longest pass from the key on, ms (goal <= 50)"}});
-    printMedians("  Backspace after it", backspaces,
-                 {{"longest", "longest pass from the key on, ms (goal <= 50)"}});
-    printMedians("  Ctrl+Z after that", undos,
-                 {{"longest", "longest pass from the key on, ms (goal <= 50)"}});
-    printMedians("  Ctrl+Shift+Z after that", redos,
-                 {{"longest", "longest pass from the key on, ms (goal <= 50)"}});
+                 {{"longest", "longest pass from the click on, ms" + limit},
+                  {"resident", "resident memory over the start after it, MB"}});
+    const std::pair<const char *, const char *> labels[] = {
+        {"key", "a letter typed inside the line"},
+        {"capital", "a capital letter (Shift pressed after the edit)"},
+        {"backspace", "Backspace"},
+        {"ctrl", "Control alone after the edit"},
+        {"delete", "Delete"},
+        {"shift", "Shift alone after the edit"},
+        {"key2", "a letter"},
+        {"alt", "Alt alone after the edit"},
+        {"key3", "a letter"},
+        {"undo", "Ctrl+Z after the letter"},
+        {"redo", "Ctrl+Shift+Z"},
+        {"dblclick", "a double click on a word"},
+        {"delete5", "Delete five times over the double-clicked word"},
+        {"shiftleft", "Shift+Left"},
+        {"typeover", "a letter over its selection"},
+        {"pagedown", "Page Down"},
+        {"paste", "Ctrl+V of a word"},
+    };
+    for (const auto &[key, label] : labels)
+        printMedians((std::string("  ") + label).c_str(), steps[key],
+                     {{"longest", "longest pass from it on, ms" + limit}});
 }
 
 // A document whose source is one long line, opened, clicked into; then, each a step until the
@@ -852,7 +1007,7 @@ int main(int argc, char **argv)
                 continue;
             w->activateWindow();
             w->fldSource->setFocus();
-            runUntil([&] { return QApplication::focusWidget() == w->fldSource; }, 5000);
+            BenchWindow::RunUntil([&] { return QApplication::focusWidget() == w->fldSource; }, 5000);
             for (const Edit &edit : edits) {
                 if (!editByKeys(edit.name, meter, w, edit.keys, edit.size, f))
                     break;
@@ -914,7 +1069,7 @@ int main(int argc, char **argv)
         } else if (name == QLatin1String("hex1m")) {
             const PattwickDocument document = documentWith(QString(), hexLine(1024 * 1024));
             openClickAndType("hex1m", "Opening a document whose source is one line of 1 MiB of hex digits",
-                             meter, queue, save(document, "hex1m"), document, false, runs);
+                             meter, queue, save(document, "hex1m"), document, false, runs, 30);
         } else if (name == QLatin1String("x3")) {
             const QString source = QString(100000, QLatin1Char('x')) + QLatin1Char('\n') +
                                    QString(100000, QLatin1Char('x')) + QLatin1Char('\n') +
@@ -952,7 +1107,7 @@ int main(int argc, char **argv)
                 ten ? "min10" : "min50",
                 ten ? "Opening a document whose source is one line of 10 MB of minified code (\\w+)"
                     : "Opening a document whose source is one line of 50 MB of minified code (\\w+)",
-                meter, queue, save(document, ten ? "min10" : "min50"), document, true, runs);
+                meter, queue, save(document, ten ? "min10" : "min50"), document, true, runs, ten ? 50 : 100);
         } else if (name == QLatin1String("min17") || name == QLatin1String("marks1m")) {
             const bool code = name == QLatin1String("min17");
             const PattwickDocument document =
@@ -962,7 +1117,7 @@ int main(int argc, char **argv)
                 code ? "min17" : "marks1m",
                 code ? "Opening a document whose source is one line of 1.7 MB of minified code (\\w+)"
                      : "Opening a document whose source is one line of 1 MiB of words with combining marks",
-                meter, queue, save(document, code ? "min17" : "marks1m"), document, code, runs);
+                meter, queue, save(document, code ? "min17" : "marks1m"), document, code, runs, 30);
         } else if (name == QLatin1String("gestures")) {
             // The moves and selections of the goals on each of the three long lines.
             const PattwickDocument min17 = documentWith(QStringLiteral("\\w+"), minifiedLine(1700 * 1024));
@@ -1040,7 +1195,7 @@ int main(int argc, char **argv)
                     w->close();
                 }
             });
-            runUntil([&] { return asked > 0 && !w; });
+            BenchWindow::RunUntil([&] { return asked > 0 && !w; });
             served = true;
             watchdog.join();
             std::printf("RUN %s close asked %.0f ms after the open, served %.1f ms later\n",
@@ -1092,7 +1247,8 @@ int main(int argc, char **argv)
                 Wnd_Main *w = openDocument("replaced200-open", meter, queue, file, document, true, opened);
                 if (!w)
                     continue;
-                runUntil([&] { return w->fldReplaced->TextLength() == w->fldSource->TextLength(); });
+                BenchWindow::RunUntil(
+                    [&] { return w->fldReplaced->TextLength() == w->fldSource->TextLength(); });
                 for (const Walk &walk : walks) {
                     Figures f;
                     pressInReplaced(walk.name, meter, w, walk.key, walk.down, walk.limit, f);

@@ -105,11 +105,12 @@ App::App(int &argc, char **argv) : QApplication(argc, argv)
     connect(this, &QGuiApplication::lastWindowClosed, this, [this] {
         if (!zAllowAutoQuit)
             return;
-        // The closing window leaves the list once its close has gone through.
+        // The closing window leaves the list once its close has gone through. A window an open
+        // closed (to make way, or on its failure) is no reason to quit: the open brings one.
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (zAllowAutoQuit && WindowRegistry::WindowCount() == 0)
+                if (zAllowAutoQuit && WindowRegistry::WindowCount() == 0 && !IsOpeningDocuments())
                     Quit();
             },
             Qt::QueuedConnection);
@@ -257,6 +258,15 @@ void App::TakeHandedOver(const QStringList &files)
     pStartReactivateTimer();
 }
 
+SingleInstance::Answer App::HandOverAnswer() const
+{
+    if (zClosed)
+        return SingleInstance::Answer::Refuse;
+    if (zQuitting || !M_AppState::gAppOpened)
+        return SingleInstance::Answer::Wait;
+    return SingleInstance::Answer::Take;
+}
+
 void App::Event_Deactivate()
 {
     zIsActive = false;
@@ -373,6 +383,9 @@ bool App::Quit()
                 return false;
         }
     }
+    // Taken before the quit began (a later start was told so): they open, and the program stays.
+    if (pDocumentsTaken())
+        return false;
     Event_Close();
     ExitEventLoop(0);
     return true;
@@ -380,14 +393,15 @@ bool App::Quit()
 
 bool App::IsOpeningDocuments() const
 {
-    if (zWindowsOpening > 0)
-        return true;
-    if (mOpenQueue.Timer() && !mOpenQueue.Queue().isEmpty())
-        return true;
-    if (M_Documents::IsWaiting())
+    if (zWindowsOpening > 0 || pDocumentsTaken() || M_Documents::IsOpening())
         return true;
     // An activation with no document window open brings a new one shortly.
     return mReactivateTimer && mReactivateTimer->isActive() && M_WindowList::OpenMainWindows().isEmpty();
+}
+
+bool App::pDocumentsTaken() const
+{
+    return (mOpenQueue.Timer() && !mOpenQueue.Queue().isEmpty()) || M_Documents::IsWaiting();
 }
 
 void App::ExitEventLoop(int code)
@@ -650,9 +664,10 @@ bool App::_WindowTileWindows_Action()
     QPointer<Wnd_Character_Chart> chart = Wnd_Character_Chart::Existing();
     if (showing && chart)
         chart->hide();
-    M_WindowList::CascadeWindows();
-    if (showing && chart)
-        WindowRegistry::BringToFront(chart);
+    M_WindowList::CascadeWindows([showing, chart] {
+        if (showing && chart)
+            WindowRegistry::BringToFront(chart);
+    });
     return true;
 }
 

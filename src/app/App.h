@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/SingleInstance.h"
 #include "documents/DocumentOpenQueue.h"
 
 #include <QApplication>
@@ -83,6 +84,10 @@ public:
     // desktop's; none brings the front window forward and, as an activation does, a new window
     // when no document window is open.
     void TakeHandedOver(const QStringList &files);
+    // Whether a later start's documents are taken now: not while quitting (the start waits: a
+    // quit that goes through ends this program and the start runs on its own, a cancelled one
+    // takes them) nor before the application is opened; refused once it has closed.
+    SingleInstance::Answer HandOverAnswer() const;
     // The application is the active one.
     bool Frontmost() const { return zIsActive; }
 
@@ -90,12 +95,15 @@ public:
     // Refused while a modal dialog is in front; otherwise every window is asked to close, front to
     // back (a document with changes asks to be saved) and one that stays open stops the quit.
     // When all have closed: Close, then the event loop ends. True when the application quits.
+    // Documents already taken for opening (queued, or waiting for a window's reading) stop it
+    // too, once the windows have closed: they open.
     bool Quit();
     // Quit as soon as the last window has closed (set by the start-up routine).
     void SetAllowAutoQuit(bool allow) { zAllowAutoQuit = allow; }
     bool AllowAutoQuit() const { return zAllowAutoQuit; }
-    // Documents wait in the open queue (or for a window's reading) or a window is being opened:
-    // no time to quit for want of windows.
+    // Documents wait in the open queue (or for a window's reading), one is being opened (its
+    // failure message may be up) or a window is being opened: no time to quit for want of
+    // windows.
     bool IsOpeningDocuments() const;
     // Ends the event loop with the code, through the exit handler; tests install their own.
     static void ExitEventLoop(int code);
@@ -153,6 +161,8 @@ private:
     friend void M_AppLifecycle::Startup();
 
     void pDoEnableMenuItems();
+    // Documents wait in the open queue or for a window's reading.
+    bool pDocumentsTaken() const;
     void pStartReactivateTimer();
     QString pGetOpenFolderItem(const QString &prompt);
     void pShowPreferences();

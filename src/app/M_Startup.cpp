@@ -32,11 +32,14 @@ int Main(int &argc, char **argv)
         documents.append(QFileInfo(document).absoluteFilePath());
     SingleInstance instance;
     const auto start = instance.HandOverOrListen(
-        documents, [&app](const QStringList &files) { app->TakeHandedOver(files); });
+        documents, [&app](const QStringList &files) { app->TakeHandedOver(files); },
+        [&app] { return app->HandOverAnswer(); });
     if (start == SingleInstance::Start::HandedOver)
         return 0;
     Launch(*app, documents);
     const int code = app->exec();
+    // Starts still waiting for this program's answer go on on their own.
+    instance.Close();
     // The loop may have ended without the application's own quit.
     UnhandledException::Guard([&] { app->Event_Close(); });
     return code;

@@ -13,7 +13,8 @@ namespace M_Startup
 // its connections to the layers below, then the event loop, which begins with Launch. A failure
 // before the loop is reported and ends the program with code 1. When the program already runs
 // for this user and display, the documents go to it instead and this start ends with code 0
-// (SingleInstance).
+// (SingleInstance; the application says whether it takes them now, HandOverAnswer). Starts still
+// waiting for an answer when the loop has ended go on on their own.
 int Main(int &argc, char **argv);
 
 // A file-size limit (ulimit -f) kills a process by default when a write passes it, and every

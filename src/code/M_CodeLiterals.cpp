@@ -5,6 +5,8 @@
 #include "core/M_Escaping.h"
 #include "core/M_TextUtils.h"
 
+#include <array>
+
 namespace M_CodeLiterals
 {
 
@@ -142,16 +144,79 @@ QString SearchPattern4D(const CopyAsCodeState &state)
                             QLatin1Char('"'));
 }
 
+M_PatternTranslation::Modes TranslationModes(const CopyAsCodeState &state)
+{
+    M_PatternTranslation::Modes modes;
+    modes.caseless = !state.option(CopyOption::CaseSensitive);
+    modes.dotAll = state.option(CopyOption::DotMatchAll);
+    modes.multiline = !state.option(CopyOption::TreatTargetAsOneLine);
+    modes.ungreedy = !state.option(CopyOption::Greedy);
+    return modes;
+}
+
+M_PatternTranslation::Translation SearchTranslation(const CopyAsCodeState &state,
+                                                    M_PatternTranslation::Language language)
+{
+    // A command reads the translation several times (the code, its limits, the replacement's
+    // groups): the last one of each language is kept.
+    struct Last {
+        QString pattern;
+        M_PatternTranslation::Modes modes;
+        M_PatternTranslation::Translation translation;
+        bool valid = false;
+    };
+    thread_local std::array<Last, 4> last;
+    const QString pattern = CopySearchPattern(state);
+    const M_PatternTranslation::Modes modes = TranslationModes(state);
+    Last &kept = last[size_t(language)];
+    const auto same = [](const M_PatternTranslation::Modes &a, const M_PatternTranslation::Modes &b) {
+        return a.caseless == b.caseless && a.dotAll == b.dotAll && a.multiline == b.multiline &&
+               a.ungreedy == b.ungreedy;
+    };
+    if (!kept.valid || kept.pattern != pattern || !same(kept.modes, modes)) {
+        kept.translation = M_PatternTranslation::Translate(pattern, language, modes);
+        kept.pattern = pattern;
+        kept.modes = modes;
+        kept.valid = true;
+    }
+    return kept.translation;
+}
+
+M_ReplacementTranslation::Context ReplacementContext(const CopyAsCodeState &state,
+                                                     M_PatternTranslation::Language language)
+{
+    const M_PatternTranslation::Translation translation = SearchTranslation(state, language);
+    M_ReplacementTranslation::Context context;
+    context.groups = translation.groups;
+    context.reached = translation.reached;
+    context.newlineIsCR = state.lineEndType == 2;
+    context.names = translation.groupNames;
+    return context;
+}
+
+QString CopyReplacePattern(const CopyAsCodeState &state)
+{
+    return M_TextUtils::ReplaceLineEndings(state.replacePattern, state.platformLineEnd);
+}
+
+QString SearchPatternJavaScript(const CopyAsCodeState &state)
+{
+    const M_PatternTranslation::Translation translation =
+        SearchTranslation(state, M_PatternTranslation::Language::JavaScript);
+    return M_Escaping::DoubleQuoted(
+        M_CodeQuoting::Search::FixStringForJavaScript(translation.pattern, state.platformLineEnd));
+}
+
+// The window's modes are built into the translated pattern; no option group.
 QString SearchPatternPerl(const CopyAsCodeState &state)
 {
-    const QString text =
-        M_CodeQuoting::PerlGuardPattern(M_CodeQuoting::Base::FixStringForPerl(CopySearchPattern(state)));
-    return InsertOptionsIntoSearchPattern(state, text, true, false);
+    const QString pattern = SearchTranslation(state, M_PatternTranslation::Language::Perl).pattern;
+    return M_CodeQuoting::PerlGuardPattern(M_CodeQuoting::Base::FixStringForPerl(pattern));
 }
 
 QString SearchPatternPHP(const CopyAsCodeState &state)
 {
-    const QString pattern = CopySearchPattern(state);
+    const QString pattern = SearchTranslation(state, M_PatternTranslation::Language::PHP).pattern;
     const QString delimiter = M_CodeQuoting::Search::PHPDelimiter(pattern);
     const QString text =
         InsertOptionsIntoSearchPattern(state, M_CodeQuoting::Search::FixStringForPHP(pattern), true, true);
@@ -159,13 +224,10 @@ QString SearchPatternPHP(const CopyAsCodeState &state)
     return delimiter + text + delimiter + QLatin1Char('u');
 }
 
-// Ruby's "m" is dot-matches-newline and its anchors always match at line ends, so the group only
-// carries the case letter; dot-matches-newline comes with the rewritten pattern.
 QString SearchPatternRuby(const CopyAsCodeState &state)
 {
-    const QString text = M_CodeQuoting::Search::FixStringForRuby(CopySearchPatternDotMatchAll(state));
-    return QLatin1Char('/') + InsertOptionsIntoSearchPattern(state, text, false, false, false) +
-           QLatin1Char('/');
+    const QString pattern = SearchTranslation(state, M_PatternTranslation::Language::Ruby).pattern;
+    return QLatin1Char('/') + M_CodeQuoting::Search::FixStringForRuby(pattern) + QLatin1Char('/');
 }
 
 QString SearchPatternXojo(const CopyAsCodeState &state)

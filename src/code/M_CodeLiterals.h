@@ -1,6 +1,8 @@
 #pragma once
 
 #include "code/CopyAsCodeState.h"
+#include "code/M_PatternTranslation.h"
+#include "code/M_ReplacementTranslation.h"
 
 #include <QString>
 #include <QStringList>
@@ -29,11 +31,25 @@ QString InsertOptionsIntoSearchPattern(const CopyAsCodeState &state, const QStri
 // The continuation joiner of long AppleScript lines: '" & ', U+00AC, CR, tab, '"'.
 QString AppleScriptJoiner();
 
+// The window's options as the pattern translations read them.
+M_PatternTranslation::Modes TranslationModes(const CopyAsCodeState &state);
+// The search pattern as copying takes it (CopySearchPattern), in the language's regex syntax.
+M_PatternTranslation::Translation SearchTranslation(const CopyAsCodeState &state,
+                                                    M_PatternTranslation::Language language);
+// What the window's reading of its replacement depends on: the search pattern's groups, the
+// ones every match reaches, their names, the line end \n writes.
+M_ReplacementTranslation::Context ReplacementContext(const CopyAsCodeState &state,
+                                                     M_PatternTranslation::Language language);
+// The replace pattern as copying takes it: a line break typed in it is the platform's line end.
+QString CopyReplacePattern(const CopyAsCodeState &state);
+
 QString SearchPatternAppleScript(const CopyAsCodeState &state);
 QString ReplacePatternAppleScript(const CopyAsCodeState &state);
 QString SearchPatternObjectiveC(const CopyAsCodeState &state);
 QString ReplacePatternObjectiveC(const CopyAsCodeState &state);
 QString SearchPattern4D(const CopyAsCodeState &state);
+// The JavaScript search pattern as a double-quoted string literal.
+QString SearchPatternJavaScript(const CopyAsCodeState &state);
 QString SearchPatternPerl(const CopyAsCodeState &state);
 QString SearchPatternPHP(const CopyAsCodeState &state);
 QString SearchPatternRuby(const CopyAsCodeState &state);

@@ -2,6 +2,7 @@
 
 #include "code/M_CodeLiterals.h"
 #include "code/M_CodeQuoting.h"
+#include "code/M_ReplacementTranslation.h"
 #include "core/M_Escaping.h"
 
 #include <QStringList>
@@ -28,6 +29,37 @@ QString boolText(bool value)
 QString xojoAssignment(const QString &head, const QString &value, bool multiLine, const QString &lineEnd)
 {
     return head + (multiLine ? QStringLiteral("_") + lineEnd : QString()) + value + lineEnd;
+}
+
+// The window's replacement as the language writes it for a Replace Pattern item (a string) or
+// the Code item (which may hold the language's per-match form).
+M_ReplacementTranslation::Written replacement(const CopyAsCodeState &state,
+                                              M_PatternTranslation::Language language,
+                                              M_ReplacementTranslation::Use use)
+{
+    using namespace M_ReplacementTranslation;
+    const QString text = M_CodeLiterals::CopyReplacePattern(state);
+    const Context context = M_CodeLiterals::ReplacementContext(state, language);
+    switch (language) {
+    case M_PatternTranslation::Language::JavaScript:
+        return ForJavaScript(text, context);
+    case M_PatternTranslation::Language::Perl:
+        return ForPerl(text, context);
+    case M_PatternTranslation::Language::PHP:
+        return ForPHP(text, context, use);
+    case M_PatternTranslation::Language::Ruby:
+        return ForRuby(text, context, use);
+    }
+    return {};
+}
+
+// A comment line for each limit, so the code says where it does not do what the window does.
+QString limitComment(const QStringList &limits, const QString &marker, const QString &lineEnd)
+{
+    QString out;
+    for (const QString &limit : limits)
+        out += marker + QStringLiteral(" Not as in the window: ") + limit + lineEnd;
+    return out;
 }
 
 } // namespace
@@ -93,23 +125,24 @@ QString CodeAppleScript(const CopyAsCodeState &state)
 QString CodeJavaScript(const CopyAsCodeState &state)
 {
     const QString lineEnd = state.platformLineEnd;
+    const M_PatternTranslation::Translation translation =
+        M_CodeLiterals::SearchTranslation(state, M_PatternTranslation::Language::JavaScript);
     QString flags = QStringLiteral("g");
-    if (!state.option(CopyOption::CaseSensitive))
+    if (translation.caseInsensitiveFlag)
         flags += QLatin1Char('i');
     if (!state.option(CopyOption::TreatTargetAsOneLine))
         flags += QLatin1Char('m');
-    const QString pattern = M_CodeLiterals::CopySearchPatternDotMatchAll(state);
-    // Characters, not UTF-16 units, as the window counts them, wherever the pattern allows it.
-    if (M_CodeQuoting::Search::JavaScriptTakesUnicodeFlag(M_CodeQuoting::Search::JavaScriptPattern(pattern)))
+    // Characters, not UTF-16 units, as the window counts them.
+    if (translation.unicodeFlag)
         flags += QLatin1Char('u');
-    const QString search = M_CodeQuoting::Search::FixStringForJavaScript(pattern, lineEnd);
-    QString out =
-        QStringLiteral("var searchPattern = ") + M_Escaping::DoubleQuoted(search) + QStringLiteral(" ;");
+    const QString search = M_CodeQuoting::Search::FixStringForJavaScript(translation.pattern, lineEnd);
+    QString out = limitComment(CodeLimits(state, M_PatternTranslation::Language::JavaScript),
+                               QStringLiteral("//"), lineEnd);
+    out += QStringLiteral("var searchPattern = ") + M_Escaping::DoubleQuoted(search) + QStringLiteral(" ;");
     out += lineEnd + QStringLiteral("var rx = new RegExp( searchPattern, ") +
            M_Escaping::DoubleQuoted(flags) + QStringLiteral(" ) ;");
     if (state.doReplace) {
-        const QString replace = M_CodeQuoting::Replace::FixStringForJavaScript(state.replacePattern);
-        out += lineEnd + QStringLiteral("var replacePattern = ") + M_Escaping::DoubleQuoted(replace) +
+        out += lineEnd + QStringLiteral("var replacePattern = ") + ReplacementJavaScript(state) +
                QStringLiteral(" ;");
         out += lineEnd + QStringLiteral("var replacedText = sourceText.replace( rx, replacePattern ) ;");
     }
@@ -143,28 +176,58 @@ QString CodeObjectiveC(const CopyAsCodeState &state)
     return out + QStringLiteral("}") + lf;
 }
 
+QString ReplacementJavaScript(const CopyAsCodeState &state)
+{
+    const M_ReplacementTranslation::Written w =
+        replacement(state, M_PatternTranslation::Language::JavaScript, M_ReplacementTranslation::Use::String);
+    return w.perMatch ? w.text : M_Escaping::DoubleQuoted(w.text);
+}
+
 QString ReplacementPerl(const CopyAsCodeState &state)
 {
-    return M_CodeQuoting::PerlGuardReplacement(M_CodeQuoting::Base::FixStringForPerl(state.replacePattern));
+    return replacement(state, M_PatternTranslation::Language::Perl, M_ReplacementTranslation::Use::String)
+        .text;
 }
 
 QString ReplacementPHP(const CopyAsCodeState &state)
 {
-    return M_CodeQuoting::Replace::FixStringForPHP(state.replacePattern);
+    return replacement(state, M_PatternTranslation::Language::PHP, M_ReplacementTranslation::Use::String)
+        .text;
 }
 
 QString ReplacementRuby(const CopyAsCodeState &state)
 {
-    return M_CodeQuoting::Replace::FixStringForRuby(state.replacePattern);
+    return replacement(state, M_PatternTranslation::Language::Ruby, M_ReplacementTranslation::Use::String)
+        .text;
+}
+
+QStringList SearchLimits(const CopyAsCodeState &state, M_PatternTranslation::Language language)
+{
+    return M_CodeLiterals::SearchTranslation(state, language).limits;
+}
+
+QStringList ReplaceLimits(const CopyAsCodeState &state, M_PatternTranslation::Language language)
+{
+    return replacement(state, language, M_ReplacementTranslation::Use::String).limits;
+}
+
+QStringList CodeLimits(const CopyAsCodeState &state, M_PatternTranslation::Language language)
+{
+    QStringList limits = SearchLimits(state, language);
+    if (state.doReplace)
+        limits += replacement(state, language, M_ReplacementTranslation::Use::Code).limits;
+    return limits;
 }
 
 QString CodePerl(const CopyAsCodeState &state)
 {
     const QString pattern = M_CodeLiterals::SearchPatternPerl(state);
+    const QString comment = limitComment(CodeLimits(state, M_PatternTranslation::Language::Perl),
+                                         QStringLiteral("#"), state.platformLineEnd);
     if (state.doReplace)
-        return QStringLiteral("s/") + pattern + QLatin1Char('/') + ReplacementPerl(state) +
+        return comment + QStringLiteral("s/") + pattern + QLatin1Char('/') + ReplacementPerl(state) +
                QStringLiteral("/g");
-    return QLatin1Char('/') + pattern + QStringLiteral("/g");
+    return comment + QLatin1Char('/') + pattern + QStringLiteral("/g");
 }
 
 // No "A" or "D" modifiers: they mean anchored and dollar-end-only in PHP, not the window's
@@ -172,20 +235,33 @@ QString CodePerl(const CopyAsCodeState &state)
 QString CodePHP(const CopyAsCodeState &state)
 {
     const QString pattern = M_CodeLiterals::SearchPatternPHP(state);
-    if (state.doReplace)
-        return QStringLiteral("preg_replace( '") + pattern + QStringLiteral("', ") +
-               M_Escaping::SingleQuoted(ReplacementPHP(state)) +
+    const QString comment = limitComment(CodeLimits(state, M_PatternTranslation::Language::PHP),
+                                         QStringLiteral("//"), state.platformLineEnd);
+    if (state.doReplace) {
+        const M_ReplacementTranslation::Written w =
+            replacement(state, M_PatternTranslation::Language::PHP, M_ReplacementTranslation::Use::Code);
+        return comment +
+               (w.perMatch ? QStringLiteral("preg_replace_callback( '") : QStringLiteral("preg_replace( '")) +
+               pattern + QStringLiteral("', ") + (w.perMatch ? w.text : M_Escaping::SingleQuoted(w.text)) +
                QStringLiteral(", $sourceText, $limit, $count) ;");
-    return QStringLiteral("preg_match_all( '") + pattern + QStringLiteral("', $sourceText, $rxMatches) ;");
+    }
+    return comment + QStringLiteral("preg_match_all( '") + pattern +
+           QStringLiteral("', $sourceText, $rxMatches) ;");
 }
 
 QString CodeRuby(const CopyAsCodeState &state)
 {
     const QString pattern = M_CodeLiterals::SearchPatternRuby(state);
+    const QString comment = limitComment(CodeLimits(state, M_PatternTranslation::Language::Ruby),
+                                         QStringLiteral("#"), state.platformLineEnd);
     if (!state.doReplace)
-        return pattern;
-    return QStringLiteral("sourceText.gsub!( ") + pattern + QStringLiteral(", ") +
-           M_Escaping::DoubleQuoted(ReplacementRuby(state)) + QStringLiteral(" )");
+        return comment + pattern;
+    const M_ReplacementTranslation::Written w =
+        replacement(state, M_PatternTranslation::Language::Ruby, M_ReplacementTranslation::Use::Code);
+    if (w.perMatch)
+        return comment + QStringLiteral("sourceText.gsub!( ") + pattern + QStringLiteral(" ) ") + w.text;
+    return comment + QStringLiteral("sourceText.gsub!( ") + pattern + QStringLiteral(", ") +
+           M_Escaping::DoubleQuoted(w.text) + QStringLiteral(" )");
 }
 
 QString CodeXojo(const CopyAsCodeState &state, const RegExDefaults &defaults)

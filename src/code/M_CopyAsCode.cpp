@@ -45,16 +45,8 @@ const QList<std::pair<QString, Producer>> &commands()
         {QStringLiteral("CopyAsAppleScriptSearchPattern"), SearchPatternAppleScript},
         {QStringLiteral("CopyAsAppleScriptReplacePattern"), ReplacePatternAppleScript},
         {QStringLiteral("CopyAsAppleScriptCode"), CodeAppleScript},
-        {QStringLiteral("CopyAsJavaScriptSearchPattern"),
-         [](const CopyAsCodeState &s) {
-             return M_Escaping::DoubleQuoted(M_CodeQuoting::Search::FixStringForJavaScript(
-                 CopySearchPatternDotMatchAll(s), s.platformLineEnd));
-         }},
-        {QStringLiteral("CopyAsJavaScriptReplacePattern"),
-         [](const CopyAsCodeState &s) {
-             return M_Escaping::DoubleQuoted(
-                 M_CodeQuoting::Replace::FixStringForJavaScript(s.replacePattern));
-         }},
+        {QStringLiteral("CopyAsJavaScriptSearchPattern"), SearchPatternJavaScript},
+        {QStringLiteral("CopyAsJavaScriptReplacePattern"), ReplacementJavaScript},
         {QStringLiteral("CopyAsJavaScriptCode"), CodeJavaScript},
         {QStringLiteral("CopyAsObjectiveCSearchPattern"), SearchPatternObjectiveC},
         {QStringLiteral("CopyAsObjectiveCReplacePattern"), ReplacePatternObjectiveC},
@@ -94,6 +86,41 @@ std::optional<QString> TextFor(const QString &commandName, const CopyAsCodeState
             return command.second(state);
     }
     return std::nullopt;
+}
+
+QStringList LimitsFor(const QString &commandName, const CopyAsCodeState &state)
+{
+    using M_PatternTranslation::Language;
+    struct Item {
+        const char *name;
+        Language language;
+        QStringList (*limits)(const CopyAsCodeState &, Language);
+    };
+    static const Item items[] = {
+        {"CopyAsJavaScriptSearchPattern", Language::JavaScript, M_CodeSnippets::SearchLimits},
+        {"CopyAsJavaScriptReplacePattern", Language::JavaScript, M_CodeSnippets::ReplaceLimits},
+        {"CopyAsJavaScriptCode", Language::JavaScript, M_CodeSnippets::CodeLimits},
+        {"CopyAsPerlSearchPattern", Language::Perl, M_CodeSnippets::SearchLimits},
+        {"CopyAsPerlReplacePattern", Language::Perl, M_CodeSnippets::ReplaceLimits},
+        {"CopyAsPerlCode", Language::Perl, M_CodeSnippets::CodeLimits},
+        {"CopyAsPHPSearchPattern", Language::PHP, M_CodeSnippets::SearchLimits},
+        {"CopyAsPHPReplacePattern", Language::PHP, M_CodeSnippets::ReplaceLimits},
+        {"CopyAsPHPCode", Language::PHP, M_CodeSnippets::CodeLimits},
+        {"CopyAsRubySearchPattern", Language::Ruby, M_CodeSnippets::SearchLimits},
+        {"CopyAsRubyReplacePattern", Language::Ruby, M_CodeSnippets::ReplaceLimits},
+        {"CopyAsRubyCode", Language::Ruby, M_CodeSnippets::CodeLimits},
+    };
+    for (const Item &item : items) {
+        if (QLatin1String(item.name).compare(commandName, Qt::CaseInsensitive) == 0)
+            return item.limits(state, item.language);
+    }
+    return {};
+}
+
+QString LimitsMessage()
+{
+    return QStringLiteral("The code is copied, but where its language cannot do what the pattern asks, "
+                          "it finds or replaces something else than the window:");
 }
 
 QString EscapedForDoubleQuote(const QString &text)

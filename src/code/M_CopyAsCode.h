@@ -20,6 +20,12 @@ QStringList CommandNames();
 // Names are matched without regard to case.
 std::optional<QString> TextFor(const QString &commandName, const CopyAsCodeState &state);
 
+// What the language of a command cannot do of the window's patterns, one sentence each; empty
+// where the copied text does what the window does (and for the commands of other targets).
+QStringList LimitsFor(const QString &commandName, const CopyAsCodeState &state);
+// The headline of the message that tells the user of those limits after copying.
+QString LimitsMessage();
+
 // The escaped forms: invisible characters as pattern escapes (a space as \s), then backslashes
 // doubled, then the one kind of quote escaped.
 QString EscapedForDoubleQuote(const QString &text);

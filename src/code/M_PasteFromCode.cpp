@@ -4,6 +4,7 @@
 #include "code/Obj_RBEvaluator.h"
 #include "core/M_TextUtils.h"
 #include "engine/M_RegExUtils.h"
+#include "platform/Utf8.h"
 
 namespace M_PasteFromCode
 {
@@ -96,6 +97,101 @@ QString unicodeEscapesAsPCRE(const QString &pattern)
     return out;
 }
 
+// The property escapes the copies write in a language's terms (\p{Script=Greek}, \p{sc:Greek},
+// \p{LC}), as PCRE names them (\p{Greek}, \p{L&}).
+QString propertiesAsPCRE(const QString &pattern)
+{
+    if (!pattern.contains(QStringLiteral("\\p{")) && !pattern.contains(QStringLiteral("\\P{")))
+        return pattern;
+    static const QStringList prefixes = {QStringLiteral("Script="), QStringLiteral("Script:"),
+                                         QStringLiteral("sc="), QStringLiteral("sc:")};
+    QString out;
+    out.reserve(pattern.size());
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
+        if (c != kBackslash || i + 1 >= pattern.size()) {
+            out += c;
+            continue;
+        }
+        const QChar n = pattern.at(i + 1);
+        if ((n == QLatin1Char('p') || n == QLatin1Char('P')) && i + 2 < pattern.size() &&
+            pattern.at(i + 2) == QLatin1Char('{')) {
+            const qsizetype close = pattern.indexOf(QLatin1Char('}'), i + 3);
+            if (close > 0) {
+                QString name = pattern.mid(i + 3, close - i - 3);
+                const bool negated = name.startsWith(QLatin1Char('^'));
+                if (negated)
+                    name.remove(0, 1);
+                for (const QString &prefix : prefixes) {
+                    if (name.startsWith(prefix)) {
+                        name.remove(0, prefix.size());
+                        break;
+                    }
+                }
+                if (name == QLatin1String("LC"))
+                    name = QStringLiteral("L&");
+                out += QStringLiteral("\\") + n + QLatin1Char('{') +
+                       (negated ? QStringLiteral("^") : QString()) + name + QLatin1Char('}');
+                i = close;
+                continue;
+            }
+        }
+        out += c;
+        out += pattern.at(++i);
+    }
+    return out;
+}
+
+// Ruby's \k<n>, a group by its number, as PCRE's \g{n}.
+QString numberedReferencesAsPCRE(const QString &pattern)
+{
+    if (!pattern.contains(QStringLiteral("\\k<")))
+        return pattern;
+    QString out;
+    out.reserve(pattern.size());
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        if (pattern.at(i) != kBackslash || i + 1 >= pattern.size()) {
+            out += pattern.at(i);
+            continue;
+        }
+        if (pattern.at(i + 1) == QLatin1Char('k') && i + 2 < pattern.size() &&
+            pattern.at(i + 2) == QLatin1Char('<')) {
+            const qsizetype close = pattern.indexOf(QLatin1Char('>'), i + 3);
+            bool number = close > i + 3;
+            for (qsizetype d = i + 3; number && d < close; ++d)
+                number = pattern.at(d).isDigit() || (d == i + 3 && pattern.at(d) == QLatin1Char('-'));
+            if (number) {
+                out += QStringLiteral("\\g{") + pattern.mid(i + 3, close - i - 3) + QLatin1Char('}');
+                i = close;
+                continue;
+            }
+        }
+        out += pattern.at(i);
+        out += pattern.at(++i);
+    }
+    return out;
+}
+
+// The ASCII and Unicode letters of Ruby's option groups ("a", "d", "u"), which PCRE has not, out of
+// the group at the pattern's start that the Ruby copy writes.
+QString withoutRubyCharacterSetOptions(const QString &pattern)
+{
+    if (!pattern.startsWith(QStringLiteral("(?")))
+        return pattern;
+    qsizetype end = 2;
+    QString letters;
+    while (end < pattern.size() && pattern.at(end).isLetter())
+        letters += pattern.at(end++);
+    if (end >= pattern.size() || pattern.at(end) != QLatin1Char(')') || letters.isEmpty())
+        return pattern;
+    QString kept = letters;
+    kept.remove(QLatin1Char('a')).remove(QLatin1Char('d')).remove(QLatin1Char('u'));
+    if (kept == letters)
+        return pattern;
+    return (kept.isEmpty() ? QString() : QStringLiteral("(?") + kept + QLatin1Char(')')) +
+           pattern.mid(end + 1);
+}
+
 // A text that begins and ends with the same delimiter loses both.
 QString withoutDelimiters(const QString &text, const QString &delimiters)
 {
@@ -129,6 +225,12 @@ QString FromJavaScript(const QString &clipboard)
             case 't':
                 out += QLatin1Char('\t');
                 break;
+            case 'b':
+                out += QChar(0x08);
+                break;
+            case 0x2028:
+            case 0x2029:
+                break; // a continued line
             case 'f':
                 out += QLatin1Char('\f');
                 break;
@@ -156,8 +258,22 @@ QString FromJavaScript(const QString &clipboard)
                 out += QChar(char16_t(value));
                 break;
             }
-            case 'x':
             case 'u':
+                if (i < text.size() && text.at(i) == QLatin1Char('{')) {
+                    // \u{H...}: any number of hexadecimal digits up to U+10FFFF.
+                    const qsizetype close = text.indexOf(QLatin1Char('}'), i + 1);
+                    bool ok = close > i + 1;
+                    const uint code = ok ? text.mid(i + 1, close - i - 1).toUInt(&ok, 16) : 0;
+                    if (ok && code <= 0x10FFFF) {
+                        out += Utf8::fromCodePoint(code);
+                        i = close + 1;
+                    } else {
+                        out += n;
+                    }
+                    break;
+                }
+                [[fallthrough]];
+            case 'x':
                 if (const auto decoded = hexCharacter(text, i, n == QLatin1Char('x') ? 2 : 4)) {
                     out += *decoded;
                     i += n == QLatin1Char('x') ? 2 : 4;
@@ -174,7 +290,7 @@ QString FromJavaScript(const QString &clipboard)
             out += c;
         ++i;
     }
-    return withLineFeeds(unicodeEscapesAsPCRE(out));
+    return withLineFeeds(propertiesAsPCRE(unicodeEscapesAsPCRE(out)));
 }
 
 QString FromObjectiveC(const QString &clipboard)
@@ -219,12 +335,14 @@ QString FromPHPSearch(const QString &text)
     const bool modifier = text.size() >= 3 && text.back() == QLatin1Char('u') &&
                           (text.front() == QLatin1Char('/') || text.front() == QLatin1Char('|')) &&
                           text.at(text.size() - 2) == text.front();
-    return FromPHP(withoutDelimiters(modifier ? text.chopped(1) : text, QStringLiteral("/|")));
+    return propertiesAsPCRE(
+        FromPHP(withoutDelimiters(modifier ? text.chopped(1) : text, QStringLiteral("/|"))));
 }
 
 QString FromRubySearch(const QString &text)
 {
-    return withLineFeeds(unicodeEscapesAsPCRE(withoutDelimiters(text, QStringLiteral("/"))));
+    return withLineFeeds(numberedReferencesAsPCRE(propertiesAsPCRE(
+        unicodeEscapesAsPCRE(withoutRubyCharacterSetOptions(withoutDelimiters(text, QStringLiteral("/")))))));
 }
 
 QString FromRubyReplace(const QString &text)

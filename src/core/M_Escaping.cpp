@@ -1,7 +1,6 @@
 #include "core/M_Escaping.h"
 
 #include "core/M_TextUtils.h"
-#include "core/Obj_CharacterDB.h"
 #include "platform/GuiThread.h"
 #include "platform/PositionMap.h"
 #include "platform/RegExMBS.h"
@@ -183,20 +182,34 @@ QString EscapeCharacters(const QString &text, const QString &characters, const Q
 {
     if (text.isEmpty())
         return text;
-    const qint64 escapeCode = escape.isEmpty() ? -1 : escape.toUcs4().value(0, 0);
-    Obj_CharacterDB cursor(text);
-    cursor.MoveFirst();
+    const QStringView escapeCharacter =
+        escape.isEmpty() ? QStringView() : QStringView(escape).left(escape.at(0).isHighSurrogate() ? 2 : 1);
+    // One walk over the code points, each looked at in place: a pattern can be long.
+    const QStringView view(text);
+    const auto lengthAt = [&view](qsizetype i) {
+        return i + 1 < view.size() && view.at(i).isHighSurrogate() && view.at(i + 1).isLowSurrogate() ? 2 : 1;
+    };
     QString out;
-    while (!cursor.IsEOF()) {
-        if (M_TextUtils::IsIn(cursor.ThisChar(), characters)) {
-            out += escape + cursor.ThisChar();
-            cursor.MoveNext();
-        } else if (cursor.ThisCharAsc() == escapeCode) {
-            out += escape + cursor.NextChar();
-            cursor.MoveTo(cursor.Index() + 2);
+    out.reserve(text.size() + text.size() / 8 + 1);
+    for (qsizetype i = 0; i < view.size();) {
+        const qsizetype length = lengthAt(i);
+        const QStringView character = view.mid(i, length);
+        if (characters.contains(character, Qt::CaseInsensitive)) {
+            out += escape;
+            out += character;
+            i += length;
+        } else if (!escapeCharacter.isEmpty() && character == escapeCharacter) {
+            // The escape and the character after it, both as they are.
+            out += escape;
+            i += length;
+            if (i < view.size()) {
+                const qsizetype next = lengthAt(i);
+                out += view.mid(i, next);
+                i += next;
+            }
         } else {
-            out += cursor.ThisChar();
-            cursor.MoveNext();
+            out += character;
+            i += length;
         }
     }
     return out;

@@ -13,6 +13,9 @@ void DocumentOpenQueue::QueueDocumentForOpening(const QString &file)
 {
     if (file.isEmpty())
         return;
+    const QString what = M_Documents::CanonicalPath(file);
+    if (mQueued.contains(what))
+        return;
     if (!mTimer) {
         mTimer = new QTimer(this);
         mTimer->setObjectName(QStringLiteral("OpenQueueTimer"));
@@ -21,6 +24,8 @@ void DocumentOpenQueue::QueueDocumentForOpening(const QString &file)
         connect(mTimer, &QTimer::timeout, this, &DocumentOpenQueue::OpenQueueTimerAction);
     }
     mQueue.append(file);
+    mKeys.append(what);
+    mQueued.insert(what);
     mTimer->start();
 }
 
@@ -38,6 +43,7 @@ void DocumentOpenQueue::OpenQueueTimerAction()
         return;
     }
     const QString file = mQueue.takeLast();
+    mQueued.remove(mKeys.takeLast());
     try {
         M_Documents::OpenDocument(file, false);
     } catch (...) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 class QTimer;
@@ -19,7 +20,9 @@ public:
     explicit DocumentOpenQueue(QObject *parent = nullptr);
     ~DocumentOpenQueue() override;
 
-    // Appends the file and arms the timer; "" is ignored. The timer is made on the first file.
+    // Appends the file and arms the timer; "" is ignored, and so is a file already waiting here
+    // (by what it is, M_Documents::CanonicalPath): one request is enough. The timer is made on
+    // the first file.
     void QueueDocumentForOpening(const QString &file);
     // One tick: nothing while a modal dialog is up; otherwise the last file is taken off the
     // queue and opened (M_Documents::OpenDocument, which reports a file that cannot be read);
@@ -34,5 +37,7 @@ public:
 
 private:
     QStringList mQueue;
+    QStringList mKeys;     // what each file is, as it was queued
+    QSet<QString> mQueued; // the same, for the look-up
     QTimer *mTimer = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "documents/DocumentWriter.h"
 #include "documents/FT_Documents.h"
 #include "documents/M_RegularFile.h"
+#include "platform/BusyCursor.h"
 #include "platform/DialogSeams.h"
 #include "platform/OffThread.h"
 #include "platform/RuntimeException.h"
@@ -78,10 +79,13 @@ QString OpenInWindow(DocumentWindow &window, const QString &file, bool openModif
             read = DocumentReader::Read(
                 M_RegularFile::ReadAll(file, M_RegularFile::kMaxDocumentBytes, QStringLiteral("a document")));
         };
-        if (QFileInfo(file).size() < M_RegularFile::kOffThreadBytes)
+        if (QFileInfo(file).size() < M_RegularFile::kOffThreadBytes) {
             readFile();
-        else
+        } else {
+            // The window serves its input meanwhile: the cursor says the program is at work.
+            const BusyCursor busy(Qt::BusyCursor);
             OffThread::Run(readFile, widget);
+        }
     } catch (const std::exception &e) {
         if (closed())
             return QString();
@@ -117,15 +121,17 @@ int Save(DocumentWindow &window, const QString &file)
     if (target.isEmpty())
         return SaveAs(window);
     try {
+        const BusyCursor busy;
         DocumentWriter::Save(window.ToDocument(), target);
     } catch (const DocumentWriter::TooLargeException &error) {
         // Another place would not help. Nothing was written; the window keeps its changes.
         showSaveRefused(window.DocumentWidget(), error.Message());
         return 2;
     } catch (const IOException &error) {
-        // Not written (the old file is whole): the window stays bound to what it was, and the user
-        // picks another place.
+        // Not written (the old file is whole): the window stays bound to what it was; the user is
+        // told why (the message names the file and the system's reason) and picks another place.
         qWarning().noquote() << error.Message();
+        showSaveRefused(window.DocumentWidget(), error.Message());
         return SaveAs(window);
     }
     window.SetDocumentFolderItem(target);

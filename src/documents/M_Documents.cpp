@@ -53,8 +53,7 @@ void showOpenFailure(const QString &file, const QString &reason)
     DialogSeams::ExecMessageBox(box);
 }
 
-// Said on standard error too: a file named on the command line that opens no window would
-// otherwise leave no trace when no box is shown.
+// Said on standard error too, for a start from a terminal.
 void reportNotOpened(const QString &file, const QString &reason)
 {
     const QString line = QStringLiteral("Could not open the document ") +
@@ -107,14 +106,17 @@ bool isReading(DocumentWindow *window)
 
 struct Choice {
     DocumentWindow *reuse = nullptr;
+    QString reusePath; // the reused window's own path to the file
     DocumentWindow *replace = nullptr;
 };
 
-// Front to back: the window with this path, else the untitled unchanged one furthest back (not
-// one that is reading a file in: the file would be lost).
+// Front to back: the window with this file (by what it is: through links and "..", as each
+// window names it), else the untitled unchanged one furthest back (not one that is reading a
+// file in: the file would be lost).
 Choice choose(const QString &path)
 {
     Choice choice;
+    const QString file = CanonicalPath(path);
     for (QWidget *widget : WindowRegistry::Windows()) {
         auto *window = dynamic_cast<DocumentWindow *>(widget);
         if (!window)
@@ -122,8 +124,9 @@ Choice choose(const QString &path)
         QString own = readingInto().value(widget);
         if (own.isEmpty())
             own = window->DocumentFolderItem();
-        if (!own.isEmpty() && QFileInfo(own).absoluteFilePath() == path) {
+        if (!own.isEmpty() && CanonicalPath(own) == file) {
             choice.reuse = window;
+            choice.reusePath = QFileInfo(own).absoluteFilePath();
             choice.replace = nullptr;
             break;
         }
@@ -133,10 +136,29 @@ Choice choose(const QString &path)
     return choice;
 }
 
+bool anyDocumentWindow()
+{
+    for (QWidget *widget : WindowRegistry::Windows())
+        if (dynamic_cast<DocumentWindow *>(widget))
+            return true;
+    return false;
+}
+
+// Opens under way (their failure message may be up).
+int &opening()
+{
+    static int count = 0;
+    return count;
+}
+
 void waitTick();
 
 void wait(const QString &path, bool openModified, bool asTemplate)
 {
+    // One request for a document is enough.
+    for (const Waiting &other : std::as_const(waiting()))
+        if (other.asTemplate == asTemplate && CanonicalPath(other.file) == CanonicalPath(path))
+            return;
     if (!waitTimer()) {
         waitTimer() = new QTimer(QCoreApplication::instance());
         waitTimer()->setObjectName(QStringLiteral("OpenWaitTimer"));
@@ -197,6 +219,18 @@ bool IsWaiting()
     return !waiting().isEmpty();
 }
 
+bool IsOpening()
+{
+    return opening() > 0;
+}
+
+QString CanonicalPath(const QString &file)
+{
+    const QFileInfo info(file);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
 void Shutdown()
 {
     waiting().clear();
@@ -210,21 +244,37 @@ void Shutdown()
 namespace
 {
 
+// Said on standard error and in the open failure message. The program never ends for want of a
+// window because an open failed: with no document window left, an empty one, as at a start.
+void notOpened(const QString &path, const QString &reason)
+{
+    reportNotOpened(path, reason);
+    showOpenFailure(path, reason);
+    if (!anyDocumentWindow() && factory())
+        factory()();
+}
+
 Opened open(const QString &file, bool openModified, bool asTemplate)
 {
     if (file.isEmpty())
         return {};
+    ++opening();
+    const auto opened = qScopeGuard([] { --opening(); });
     const QString path = QFileInfo(file).absoluteFilePath();
     if (!QFileInfo::exists(file)) {
-        reportNotOpened(path, QStringLiteral("File does not exist."));
+        notOpened(path, QStringLiteral("File does not exist."));
         return {};
     }
 
-    const auto [reuse, replace] = choose(path);
+    const Choice choice = choose(path);
+    DocumentWindow *const reuse = choice.reuse;
+    DocumentWindow *const replace = choice.replace;
     if (reuse && isReading(reuse)) {
-        wait(path, openModified, asTemplate);
+        wait(choice.reusePath, openModified, asTemplate);
         return {};
     }
+    // A reused window reads its own file again (and asks in its name).
+    const QString target = reuse ? choice.reusePath : path;
     DocumentWindow *window = reuse;
     if (!window) {
         if (!factory())
@@ -235,9 +285,9 @@ Opened open(const QString &file, bool openModified, bool asTemplate)
     }
     const QPointer<QWidget> widget = window->DocumentWidget();
     bool loaded = false;
-    readingInto().insert(widget, path);
+    readingInto().insert(widget, target);
     const auto read = qScopeGuard([key = widget.data()] { readingInto().remove(key); });
-    const QString reason = M_DocumentFile::OpenInWindow(*window, path, openModified, &loaded);
+    const QString reason = M_DocumentFile::OpenInWindow(*window, target, openModified, &loaded);
     if (reason.isEmpty()) {
         if (!widget || !widget->isVisible()) // closed while the file was read
             return {};
@@ -248,8 +298,7 @@ Opened open(const QString &file, bool openModified, bool asTemplate)
         window->SetIsDirty(false);
         widget->close();
     }
-    reportNotOpened(path, reason);
-    showOpenFailure(path, reason);
+    notOpened(target, reason);
     return {};
 }
 

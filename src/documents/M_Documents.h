@@ -15,15 +15,16 @@ using WindowFactory = std::function<DocumentWindow *()>;
 // files as templates.
 void Init(WindowFactory factory);
 
-// Opens the file in the document window that shows that path already, or is reading it in
-// (which asks whether to reload it), or else in a new window, which takes the place of the
-// untitled unchanged window furthest back (not one reading a file in). Paths are compared
-// exactly. A document that cannot be read closes its new window and shows "Could not open the
-// document ..." with the reason. Returns the window that shows the document, or nullptr (also
-// for a missing file, which shows no box). Each file not opened is named on standard error with
-// the reason. While the window that shows the file is reading a large file into itself, the
-// open waits (nullptr now): it is tried again every 100 ms until the reading has ended, and not
-// while a modal dialog is in front.
+// Opens the file in the document window that shows that file already, or is reading it in
+// (which reads it again from its own path, asking whether to reload it), or else in a new window,
+// which takes the place of the untitled unchanged window furthest back (not one reading a file
+// in). Files are compared by what they are (CanonicalPath). A document that cannot be read (or is
+// missing) closes its new window and shows "Could not open the document ..." with the reason;
+// when no document window is left after it, an empty one opens. Returns the window that shows
+// the document, or nullptr. Each file not opened is named on standard error with the reason.
+// While the window that shows the file is reading a large file into itself, the open waits
+// (nullptr now; one wait per file): it is tried again every 100 ms until the reading has ended,
+// and not while a modal dialog is in front.
 DocumentWindow *OpenDocument(const QString &file, bool openModified);
 // Opens the file as above, marked as changed unless the settings keep templates clean, and
 // leaves its window untitled. A window that showed the file as its own document and kept it
@@ -31,6 +32,10 @@ DocumentWindow *OpenDocument(const QString &file, bool openModified);
 DocumentWindow *OpenDocumentAsTemplate(const QString &file);
 // Opens are waiting for a window's reading to end.
 bool IsWaiting();
+// An open is under way (reading, asking, or showing its failure).
+bool IsOpening();
+// The file a path names, links and ".." resolved; a missing one by its absolute path.
+QString CanonicalPath(const QString &file);
 // The application's close: what waits is dropped.
 void Shutdown();
 

@@ -75,6 +75,7 @@ void ColorizerRunner::start()
 {
     if (!mEditor)
         return;
+    plainInsertedText();
     const QString text = editorText(mEditor);
     mTextMayHaveChanged = false;
     if (mColorizer && text == mRunText)
@@ -96,9 +97,7 @@ void ColorizerRunner::clear()
     mActive = false;
     mColors.clear();
     mColors.shrink_to_fit();
-    mStaleEmphasis.insert(mStaleEmphasis.end(), mEmphasis.begin(), mEmphasis.end());
-    mEmphasis.clear();
-    dropStaleEmphasis();
+    dropEmphasis();
     if (mEditor)
         mEditor->viewport()->update();
 }
@@ -151,6 +150,7 @@ void ColorizerRunner::slice(bool rethrow, double budget)
 {
     if (!mColorizer || !mEditor)
         return;
+    plainInsertedText();
     if (mTextMayHaveChanged) {
         mTextMayHaveChanged = false;
         const QString now = editorText(mEditor);
@@ -207,32 +207,9 @@ void ColorizerRunner::endSlice()
     for (const auto &pair : mColorizer->takeBracePairs())
         mPendingEmphasis.push_back({pair.open, pair.close});
     if (!mPendingEmphasis.empty()) {
-        std::vector<QTextCursor> shown;
-        const int length = std::max(0, mEditor->document()->characterCount() - 1);
-        for (const auto &[open, close] : mPendingEmphasis) {
-            for (const qsizetype pos : {open, close}) {
-                const int from = std::min(mPositions.ToUtf16(int(pos)), length);
-                const int to = std::min(mPositions.ToUtf16(int(pos + 1)), length);
-                if (from >= to)
-                    continue;
-                QTextCursor cursor(mEditor->document());
-                cursor.setPosition(from);
-                cursor.setPosition(to, QTextCursor::KeepAnchor);
-                // Already shown by an earlier run: keep it, nothing to change.
-                const auto stale =
-                    std::find_if(mStaleEmphasis.begin(), mStaleEmphasis.end(), [&](const QTextCursor &c) {
-                        return c.selectionStart() == from && c.selectionEnd() == to;
-                    });
-                if (stale != mStaleEmphasis.end())
-                    mStaleEmphasis.erase(stale);
-                else
-                    shown.push_back(cursor);
-                mEmphasis.push_back(cursor);
-            }
-        }
-        setEmphasis(shown, true);
         const auto pairs = std::move(mPendingEmphasis);
         mPendingEmphasis.clear();
+        emphasize(pairs);
         for (const auto &[open, close] : pairs)
             emit bracesEmphasized(open, close);
     }
@@ -258,6 +235,19 @@ void ColorizerRunner::publishResults()
 void ColorizerRunner::onContentsChange(int position, int removed, int added)
 {
     mTextMayHaveChanged = true;
+    if (!mApplying && added > 0 && mEditor && (!mEmphasis.empty() || !mStaleEmphasis.empty())) {
+        // Also a format change of others (removed == added): making it plain is harmless.
+        const int end = std::max(0, mEditor->document()->characterCount() - 1);
+        QTextCursor inserted(mEditor->document());
+        inserted.setPosition(std::min(position, end));
+        inserted.setPosition(std::min(position + added, end), QTextCursor::KeepAnchor);
+        if (inserted.hasSelection()) {
+            mInserted.push_back(inserted);
+            // Before the next paint also where no run follows the change.
+            if (mInserted.size() == 1)
+                QMetaObject::invokeMethod(this, &ColorizerRunner::plainInsertedText, Qt::QueuedConnection);
+        }
+    }
     if (!mActive || !mEditor)
         return;
     const size_t size = size_t(mEditor->document()->characterCount());
@@ -310,6 +300,93 @@ void ColorizerRunner::dropStaleEmphasis()
     std::vector<QTextCursor> stale;
     stale.swap(mStaleEmphasis);
     setEmphasis(stale, false);
+}
+
+void ColorizerRunner::emphasize(const std::vector<std::pair<qsizetype, qsizetype>> &pairs)
+{
+    if (!mEditor)
+        return;
+    std::vector<QTextCursor> shown;
+    const int length = std::max(0, mEditor->document()->characterCount() - 1);
+    // Positions are the run's; outside a run they are the editor's current text.
+    const PositionMap current = mColorizer ? PositionMap() : PositionMap(editorText(mEditor));
+    const PositionMap &map = mColorizer ? mPositions : current;
+    for (const auto &[open, close] : pairs) {
+        for (const qsizetype pos : {open, close}) {
+            const int from = std::min(map.ToUtf16(int(pos)), length);
+            const int to = std::min(map.ToUtf16(int(pos + 1)), length);
+            if (from >= to)
+                continue;
+            QTextCursor cursor(mEditor->document());
+            cursor.setPosition(from);
+            cursor.setPosition(to, QTextCursor::KeepAnchor);
+            // Stays on its character: text typed just after it does not join the selection.
+            cursor.setKeepPositionOnInsert(true);
+            // Already shown by an earlier run: keep it, nothing to change.
+            const auto stale =
+                std::find_if(mStaleEmphasis.begin(), mStaleEmphasis.end(), [&](const QTextCursor &c) {
+                    return c.selectionStart() == from && c.selectionEnd() == to;
+                });
+            if (stale != mStaleEmphasis.end())
+                mStaleEmphasis.erase(stale);
+            else
+                shown.push_back(cursor);
+            mEmphasis.push_back(cursor);
+        }
+    }
+    setEmphasis(shown, true);
+}
+
+void ColorizerRunner::showEmphasis(qsizetype openPos, qsizetype closePos)
+{
+    plainInsertedText();
+    emphasize({{openPos, closePos}});
+}
+
+void ColorizerRunner::dropEmphasis()
+{
+    plainInsertedText();
+    mStaleEmphasis.insert(mStaleEmphasis.end(), mEmphasis.begin(), mEmphasis.end());
+    mEmphasis.clear();
+    dropStaleEmphasis();
+}
+
+void ColorizerRunner::plainInsertedText()
+{
+    if (mInserted.empty() || !mEditor)
+        return;
+    std::vector<QTextCursor> inserted;
+    inserted.swap(mInserted);
+    // The characters shown emphasised now keep it.
+    std::vector<std::pair<int, int>> kept;
+    for (const auto *list : {&mEmphasis, &mStaleEmphasis})
+        for (const QTextCursor &c : *list)
+            if (c.hasSelection())
+                kept.push_back({c.selectionStart(), c.selectionEnd()});
+    std::sort(kept.begin(), kept.end());
+    std::vector<QTextCursor> plain;
+    for (const QTextCursor &range : inserted) {
+        int from = range.selectionStart();
+        const int to = range.selectionEnd();
+        for (const auto &[a, b] : kept) {
+            if (b <= from || a >= to)
+                continue;
+            if (a > from) {
+                QTextCursor part(mEditor->document());
+                part.setPosition(from);
+                part.setPosition(a, QTextCursor::KeepAnchor);
+                plain.push_back(part);
+            }
+            from = std::max(from, b);
+        }
+        if (from < to) {
+            QTextCursor part(mEditor->document());
+            part.setPosition(from);
+            part.setPosition(to, QTextCursor::KeepAnchor);
+            plain.push_back(part);
+        }
+    }
+    setEmphasis(plain, false);
 }
 
 // ---- Drawing ------------------------------------------------------------------------------------

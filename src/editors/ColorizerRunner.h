@@ -74,6 +74,10 @@ public:
     // reaches it emphasises the pair and emits bracesEmphasized.
     void setClosingBracePos(qsizetype pos) { mClosingBracePos = pos; }
     qsizetype closingBracePos() const { return mClosingBracePos; }
+    // Shows the two characters (code points) bold and underlined until the emphasis is dropped.
+    void showEmphasis(qsizetype openPos, qsizetype closePos);
+    // Makes every emphasised character plain again, wherever edits have moved it.
+    void dropEmphasis();
     // Replaces the measure of group names (default: the application font's advance width). Widths
     // are kept from run to run, until the measure is replaced or the fonts change.
     void setTextMeasure(PatternColorizer::TextMeasure measure);
@@ -124,6 +128,10 @@ private:
     // Emphasis: shows or removes bold and underline on the characters of the cursors.
     void setEmphasis(const std::vector<QTextCursor> &cursors, bool on);
     void dropStaleEmphasis();
+    void emphasize(const std::vector<std::pair<qsizetype, qsizetype>> &pairs);
+    // Typed text takes the format of its neighbour, an emphasised bracket's too: what came in
+    // while a pair is shown is made plain, but for the emphasised characters themselves.
+    void plainInsertedText();
     // Draws the visible text in the kept colours; false leaves the event to the editor.
     bool paintViewport(QPaintEvent *event);
 
@@ -156,6 +164,8 @@ private:
     std::vector<QTextCursor> mEmphasis;
     std::vector<QTextCursor> mStaleEmphasis;
     std::vector<std::pair<qsizetype, qsizetype>> mPendingEmphasis;
+    // Text inserted while some emphasis was shown, not yet made plain.
+    std::vector<QTextCursor> mInserted;
 
     PatternColorizer::Results mResults;
     QString mLastError;

@@ -9,11 +9,13 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QRawFont>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -263,18 +265,35 @@ void LinePainter::paint(const QTextBlock &block, int lineIndex, const QPointF &o
     // The glyphs, one run of equal colour at a time, and the owner's underlines below them.
     const QFontMetricsF metrics(editor->font());
     const auto draw = [&](QGlyphRun run) {
-        QPointF at = offset;
-        if ((run.underline() || run.overline() || run.strikeOut()) && !run.positions().isEmpty()) {
-            // Qt draws a run's lines from the point it is drawn at, not from its first glyph:
-            // move the glyphs to start there.
-            QList<QPointF> positions = run.positions();
-            const qreal firstX = positions.first().x();
-            for (QPointF &position : positions)
-                position.rx() -= firstX;
-            run.setPositions(positions);
-            at.rx() += firstX;
+        // The run's own lines are drawn here: QPainter maps their place through the painter's
+        // transform twice, which puts them off the glyphs in a widget inside a window.
+        const QGlyphRun::GlyphRunFlags lines =
+            run.flags() & (QGlyphRun::Underline | QGlyphRun::Overline | QGlyphRun::StrikeOut);
+        run.setFlags(run.flags() & ~lines);
+        painter.drawGlyphRun(offset, run);
+        const QList<QPointF> positions = run.positions();
+        if (!lines || positions.isEmpty())
+            return;
+        const QRawFont font = run.rawFont();
+        const QList<QPointF> advances = font.advancesForGlyphIndexes(run.glyphIndexes());
+        qreal left = positions.first().x();
+        qreal right = left;
+        for (qsizetype g = 0; g < positions.size(); ++g) {
+            const qreal x = positions[g].x();
+            left = std::min(left, x);
+            right = std::max(right, x + (g < advances.size() ? advances[g].x() : 0));
         }
-        painter.drawGlyphRun(at, run);
+        const qreal baseline = offset.y() + positions.first().y();
+        const qreal thickness = std::max<qreal>(1, font.lineThickness());
+        const auto stroke = [&](qreal y) {
+            painter.fillRect(QRectF(offset.x() + left, y, right - left, thickness), painter.pen().color());
+        };
+        if (lines & QGlyphRun::Underline)
+            stroke(baseline + std::ceil(font.underlinePosition()));
+        if (lines & QGlyphRun::Overline)
+            stroke(baseline - font.ascent());
+        if (lines & QGlyphRun::StrikeOut)
+            stroke(baseline - std::round(font.ascent() / 3));
     };
     const auto underline = [&](int k, int end, QRgb color) {
         const qreal y = lineRect.top() + blockLine.ascent() + metrics.underlinePos();

@@ -555,6 +555,8 @@ EF_Special_Styled::Selection16 EF_OwnerTextView::SelectionU16() const
 {
     if (IsDrawing())
         return {m->anchor, m->position};
+    if (m->own && m->ownEditing > 0)
+        return {m->anchor, m->position};
     // The caret, where the document's cursor was left behind it and not moved since.
     if (m->own && m->docBehind) {
         const QTextCursor cursor = textCursor();

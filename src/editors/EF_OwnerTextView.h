@@ -77,6 +77,7 @@ protected:
     void DefaultKeyAction(QKeyEvent *e) override;
     bool FocusReachesTextControl(bool gotFocus) override;
     void DocumentCursorNeeded() override;
+    bool ReplaceSelectionItself(const QString &text) override;
     void EnableMenuItems() override;
 
     void paintEvent(QPaintEvent *e) override;
@@ -173,6 +174,8 @@ private:
     void pAsQtScrolls(const std::function<void()> &f);
     void pFocusTextControl(bool focused);
     void pOwnEditKey(QKeyEvent *e);
+    void pOwnEdit(qsizetype from, qsizetype to, const QString &text, bool block);
+    void pAfterOwnEdit();
     bool pOwnMouseRelease(QMouseEvent *e);
     bool pOwnDragMove(QDragMoveEvent *e);
 

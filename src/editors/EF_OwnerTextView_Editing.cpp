@@ -58,6 +58,22 @@ void indexParagraphs(std::vector<qsizetype> &starts, OwnerTextViewParts::TextCha
     changes.Start(text.size());
 }
 
+// Whether the text control would type the key's text (its test of acceptable input).
+bool typesItsText(const QKeyEvent *e)
+{
+    const QString text = e->text();
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.at(0);
+    if (c.category() == QChar::Other_Format)
+        return true;
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    if (mods == Qt::ControlModifier || mods == (Qt::ControlModifier | Qt::ShiftModifier))
+        return false;
+    return c.isPrint() || c == QLatin1Char('\t') || c.category() == QChar::Other_PrivateUse ||
+           (c.isHighSurrogate() && text.size() > 1 && text.at(1).isLowSurrogate());
+}
+
 } // namespace
 
 // ---- The field's own text, laid out here --------------------------------------------------------
@@ -370,84 +386,104 @@ void EF_OwnerTextView::pAsQtScrolls(const std::function<void()> &f)
     f();
 }
 
-// A key that edits goes to the document at the caret, made here with a cursor of the field's own
-// inside an edit block: Qt would find what a deletion takes from the character attributes of the
-// whole line, and its cursor would work out its x on the line (both a pass over all of it). Only
-// the caret's own place changes, so an undo run goes on as in the ordinary field. What this does
-// not know (a selection, overwriting, other keys) goes to the text control.
+// A key that edits goes to the document at the caret, or over the selection, made here with a
+// cursor of the field's own inside an edit block: Qt would find what a deletion takes from the
+// character attributes of the whole line, and its cursor would work out its x on the line (both a
+// pass over all of it). Only the caret's own place changes, so an undo run goes on as in the
+// ordinary field. What this does not know (overwriting, other keys, a selection the putter takes)
+// goes to the text control; a modifier, lock or function key alone goes nowhere, as the text
+// control ignores it.
 void EF_OwnerTextView::pOwnEditKey(QKeyEvent *e)
 {
     using K = QKeySequence;
     const qsizetype at = m->position;
-    qsizetype from = at;
-    qsizetype to = at;
+    const bool selected = m->anchor != m->position;
+    qsizetype from = std::min(m->anchor, m->position);
+    qsizetype to = std::max(m->anchor, m->position);
     QString text;
     bool block = false;
-    bool ours = m->anchor == m->position && !overwriteMode();
+    bool ours = !overwriteMode() && !(selected && PutsWhole(to - from));
     const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
     if (!ours) {
     } else if (e->key() == Qt::Key_Backspace && !(mods & ~Qt::ShiftModifier)) {
         // One code unit, as the control's Backspace takes (a combining mark alone), a surrogate
-        // pair whole.
-        const QStringView view = TextView();
-        from =
-            at - (at >= 2 && view.at(at - 1).isLowSurrogate() && view.at(at - 2).isHighSurrogate() ? 2 : 1);
-        if (at == 0) {
-            e->accept();
-            return;
+        // pair whole; a selection whole.
+        if (!selected) {
+            const QStringView view = TextView();
+            from = at -
+                   (at >= 2 && view.at(at - 1).isLowSurrogate() && view.at(at - 2).isHighSurrogate() ? 2 : 1);
+            if (at == 0) {
+                e->accept();
+                return;
+            }
         }
     } else if (e->matches(K::Delete)) {
-        to = pCharacterStep(at, true);
+        if (!selected)
+            to = pCharacterStep(at, true);
     } else if (e->matches(K::DeleteEndOfWord)) {
-        to = pWordStep(at, true);
+        if (!selected)
+            to = pWordStep(at, true);
     } else if (e->matches(K::DeleteStartOfWord)) {
-        from = pWordStep(at, false);
+        if (!selected)
+            from = pWordStep(at, false);
     } else if (e->matches(K::InsertParagraphSeparator)) {
         block = true;
-    } else if (!e->text().isEmpty() && mods != Qt::ControlModifier &&
-               mods != (Qt::ControlModifier | Qt::ShiftModifier) &&
-               (e->text().at(0).isPrint() || e->text().at(0) == QLatin1Char('\t') ||
-                e->text().at(0).category() == QChar::Other_Format ||
-                e->text().at(0).category() == QChar::Other_PrivateUse ||
-                (e->text().at(0).isHighSurrogate() && e->text().size() > 1 &&
-                 e->text().at(1).isLowSurrogate()))) {
+    } else if (typesItsText(e)) {
         text = e->text();
     } else {
         ours = false;
     }
     if (!ours) {
-        // A modifier, a lock or a function key alone does nothing at the text control's cursor.
         const int k = e->key();
         const bool inert = (k >= Qt::Key_Shift && k <= Qt::Key_ScrollLock) ||
                            (k >= Qt::Key_F1 && k <= Qt::Key_F35) || k == Qt::Key_Super_L ||
                            k == Qt::Key_Super_R || k == Qt::Key_Hyper_L || k == Qt::Key_Hyper_R ||
                            k == Qt::Key_AltGr || k == Qt::Key_Escape;
-        if (!inert)
-            DocumentCursorNeeded();
+        if (inert && !typesItsText(e)) {
+            // The text control would work out its cursor's place on the line, and then ignore it.
+            e->ignore();
+            return;
+        }
+        DocumentCursorNeeded();
         pAsQtScrolls([&] { EF_Searchable::DefaultKeyAction(e); });
     } else {
         e->accept();
         if (from == to && text.isEmpty() && !block)
             return;
-        QTextCursor edit(document());
-        edit.beginEditBlock();
-        // The formats at the caret, as the document's cursor there would give them.
-        edit.setPosition(int(at));
-        const QTextCharFormat format = edit.charFormat();
-        const QTextBlockFormat blockFormat = edit.blockFormat();
-        edit.setPosition(int(from));
-        edit.setPosition(int(to), QTextCursor::KeepAnchor);
-        if (from != to)
-            edit.removeSelectedText();
-        if (block)
-            edit.insertBlock(blockFormat, format);
-        else if (!text.isEmpty())
-            edit.insertText(text, format);
-        edit.endEditBlock();
-        // The caret after the edit; the document's cursor stays where the edit left it.
-        m->anchor = m->position = from + (block ? 1 : text.size());
-        pNoteDocumentCursor();
+        pOwnEdit(from, to, text, block);
     }
+    pAfterOwnEdit();
+}
+
+// Replaces from..to by the text (or a paragraph break) with a cursor of the field's own, in the
+// formats at the caret, as the document's cursor there would give them; the caret goes after it.
+// The document's cursor stays where the edit leaves it.
+void EF_OwnerTextView::pOwnEdit(qsizetype from, qsizetype to, const QString &text, bool block)
+{
+    // The document's cursor, left behind, moves with the text: the caret stays what is selected.
+    ++m->ownEditing;
+    const auto edited = qScopeGuard([this] { --m->ownEditing; });
+    QTextCursor edit(document());
+    edit.beginEditBlock();
+    edit.setPosition(int(m->position));
+    const QTextCharFormat format = edit.charFormat();
+    const QTextBlockFormat blockFormat = edit.blockFormat();
+    edit.setPosition(int(from));
+    edit.setPosition(int(to), QTextCursor::KeepAnchor);
+    if (from != to)
+        edit.removeSelectedText();
+    if (block)
+        edit.insertBlock(blockFormat, format);
+    else if (!text.isEmpty())
+        edit.insertText(text, format);
+    edit.endEditBlock();
+    m->anchor = m->position = edit.position();
+    pNoteDocumentCursor();
+}
+
+// The lines brought up to an edit, and the caret into view.
+void EF_OwnerTextView::pAfterOwnEdit()
+{
     pSyncOwnText();
     if (!m->own)
         return;
@@ -455,6 +491,19 @@ void EF_OwnerTextView::pOwnEditKey(QKeyEvent *e)
     m->barsDirty = true;
     pUpdateScrollBars();
     viewport()->update();
+}
+
+// A text put over the selection (a paste, Ctrl+Tab, an insertion) while the lines are laid out
+// here: setting the document's cursor there first, and after the edit, would make Qt analyse the
+// line twice. Not where the text control edits at its cursor anyway (a drop, the middle button).
+bool EF_OwnerTextView::ReplaceSelectionItself(const QString &text)
+{
+    pSyncOwnText();
+    if (!m->own || m->docFollowing > 0)
+        return false;
+    pOwnEdit(std::min(m->anchor, m->position), std::max(m->anchor, m->position), text, false);
+    pAfterOwnEdit();
+    return true;
 }
 
 // The middle button pastes the primary selection where it is released, as in the ordinary field.
@@ -506,8 +555,8 @@ bool EF_OwnerTextView::pOwnDragMove(QDragMoveEvent *e)
     return true;
 }
 
-// As the text control drops: the text at the point, and a text moved within the field taken
-// from where it was.
+// As the field drops: the text at the point, and a text moved within the field taken from where
+// it was; the paste follows the edit block, once the field's text holds the removal.
 void EF_OwnerTextView::dropEvent(QDropEvent *e)
 {
     pSyncOwnText();
@@ -526,14 +575,15 @@ void EF_OwnerTextView::dropEvent(QDropEvent *e)
     const auto followed = qScopeGuard([this] { --m->docFollowing; });
     pAsQtScrolls([&] {
         InChange([&] {
+            SaveUndoRecord(true);
             QTextCursor insertion(document());
             insertion.setPosition(int(at));
             insertion.beginEditBlock();
             if (e->dropAction() == Qt::MoveAction && within)
                 textCursor().removeSelectedText();
             setTextCursor(insertion);
-            insertFromMimeData(e->mimeData());
             insertion.endEditBlock();
+            Paste(e->mimeData()->text());
         });
     });
     e->acceptProposedAction();

@@ -214,4 +214,7 @@ struct EF_OwnerTextView::State {
     // While the text control edits at its cursor (a drop, a paste by the middle button), the
     // cursor follows every selection set.
     int docFollowing = 0;
+    // While the field edits its document itself: the document's cursor, left behind, moves with
+    // the text, and the selection is still the caret's.
+    int ownEditing = 0;
 };

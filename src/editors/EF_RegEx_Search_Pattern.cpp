@@ -6,7 +6,6 @@
 #include "editors/ColorizerRunner.h"
 #include "editors/RegExTokenList_HVN.h"
 
-#include <QTextCharFormat>
 #include <QTimer>
 
 namespace
@@ -220,13 +219,8 @@ void EF_RegEx_Search_Pattern::ParsePattern(const QString &pattern, QStringList &
 void EF_RegEx_Search_Pattern::pBoldBraces(int openingIndex, int closingIndex)
 {
     mOpeningBracePos = openingIndex;
-    QTextCharFormat emphasis;
-    emphasis.setFontWeight(QFont::Bold);
-    emphasis.setFontUnderline(true);
-    BeginStyling();
-    ApplyCharFormat(closingIndex, 1, emphasis);
-    ApplyCharFormat(openingIndex, 1, emphasis);
-    EndStyling();
+    // The runner keeps track of the two characters, so edits before the unbolding cannot lose them.
+    mColorizer->showEmphasis(openingIndex, closingIndex);
 }
 
 void EF_RegEx_Search_Pattern::pDoUnboldTimerAction(QTimer *timer)
@@ -237,16 +231,8 @@ void EF_RegEx_Search_Pattern::pDoUnboldTimerAction(QTimer *timer)
             timer->start();
         return;
     }
-    const int length = TextLength();
-    QTextCharFormat plain;
-    plain.setFontWeight(font().weight());
-    plain.setFontUnderline(font().underline());
-    BeginStyling();
-    if (mOpeningBracePos < length)
-        ApplyCharFormat(mOpeningBracePos, 1, plain);
-    if (mClosingBracePos < length)
-        ApplyCharFormat(mClosingBracePos, 1, plain);
-    EndStyling();
+    // The brackets wherever edits have moved them, not the characters now at their old places.
+    mColorizer->dropEmphasis();
     mClosingBracePos = 0;
     mOpeningBracePos = 0;
     mColorizer->setClosingBracePos(-1);

@@ -94,13 +94,18 @@ void EF_Searchable::DoFind()
     const QString previous = M_FindOptions::gFindText;
     if (TextLength() == 0)
         return;
+    // The hit is selected as the closed dialog returns, before the field has its focus back: it
+    // is the user's selection in the field all the same, as Find Again's is.
+    const bool hadFocus = HasFocus();
     for (;;) {
         if (!EditorDialogs::ShowFindDialog()) {
             M_FindOptions::gFindText = previous;
             return;
         }
         try {
-            if (DoFindAgain(M_FindOptions::gStartAtTop ? 1 : 0) == 0)
+            int hit = 0;
+            WithFocusBack(hadFocus, [&] { hit = DoFindAgain(M_FindOptions::gStartAtTop ? 1 : 0); });
+            if (hit == 0)
                 QApplication::beep();
             return;
         } catch (const RegExSearchPatternException &error) {
@@ -142,6 +147,9 @@ int EF_Searchable::pDoFindAgainRegEx(int start)
     RegExMBS engine(0);
     engine.SetCompileOptionUTF8(true);
     engine.SetCompileOptionCaseLess(!M_FindOptions::gCaseSensitive);
+    // The fields break their lines with CR (the replaced text may keep CR LF pairs): a dot
+    // stops there, as in the window's own search.
+    engine.SetCompileOptionNewLineAnyCRLF(true);
     // This runs on the GUI thread: a pathological pattern must end at a limit, not overflow
     // the stack or hold the program.
     const FindLimits limits = gFindLimitsSource ? gFindLimitsSource() : FindLimits();

@@ -37,6 +37,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <optional>
+#include <utility>
 
 namespace
 {
@@ -123,6 +125,9 @@ struct EF_Special_Styled::Private final : UndoHistory::Subject {
     qsizetype mPutterMinLength = 0;
     int mMouseMoveDepth = 0;
     int mDragsStarted = 0; // the text control's drags, each begun by a move
+    // While Qt's drop runs, the dropped text waits here for the paste that follows it.
+    std::optional<QString> mDropped;
+    bool mInDrop = false;
 };
 
 EF_Special_Styled::EF_Special_Styled(QWidget *parent)
@@ -167,6 +172,10 @@ void EF_Special_Styled::pRegisterMenuHandlers()
                {"EditSelectAll", &EF_Special_Styled::_EditSelectAll_Action},
                {"EditToggleInvisibles", &EF_Special_Styled::_EditToggleInvisibles_Action},
                {"EditUndoer", &EF_Special_Styled::_EditUndoer_Action}});
+    // Cut and Delete are the text control's own, after the step saved before them.
+    MenuDispatch::AddMenuHandler(this, QStringLiteral("EditCut"), [this] { return CutLargeSelection(true); });
+    MenuDispatch::AddMenuHandler(this, QStringLiteral("EditClear"),
+                                 [this] { return CutLargeSelection(false); });
 }
 
 // ---- Text, selection and the document ---------------------------------------------------------
@@ -310,6 +319,11 @@ void EF_Special_Styled::pKeepOwnText()
 quint64 EF_Special_Styled::TextRevision() const
 {
     return d->mRevision;
+}
+
+qsizetype EF_Special_Styled::SpareReady() const
+{
+    return d->mText.SpareReady();
 }
 
 int EF_Special_Styled::UndoCount() const
@@ -624,6 +638,8 @@ void EF_Special_Styled::SetSelText(const QString &text)
             pSetTextSilently(whole);
             SetSelectionU16(s.anchor, s.position);
         }
+        if (ReplaceSelectionItself(text))
+            return;
         DocumentCursorNeeded();
         QTextCursor c = textCursor();
         c.insertText(text);
@@ -868,6 +884,10 @@ bool EF_Special_Styled::CutLargeSelection(bool toClipboard)
     const Selection16 s = SelectionU16();
     const qsizetype from = std::min(s.anchor, s.position);
     const qsizetype to = std::max(s.anchor, s.position);
+    // As Paste does: the text before the cut is a step of its own, with its selection (after an
+    // Undo it is no record of the history yet).
+    if (!ReadOnly() && from != to)
+        SaveUndoRecord(true);
     if (ReadOnly() || !pPutsLarge(to - from)) {
         // The text control's own Cut or Delete follows.
         DocumentCursorNeeded();
@@ -1013,6 +1033,7 @@ void EF_Special_Styled::Event_GotFocus()
 {
     zHasFocus = true;
     gCaptionHolder = this;
+    d->mText.SetEditLikely(true);
     GotFocus();
 }
 
@@ -1025,7 +1046,21 @@ void EF_Special_Styled::Event_LostFocus()
     zHasFocus = false;
     if (gCaptionHolder == this)
         gCaptionHolder = nullptr;
+    // A long text's spare for the next edit costs a second text's memory.
+    d->mText.SetEditLikely(false);
     LostFocus();
+}
+
+void EF_Special_Styled::WithFocusBack(bool had, const std::function<void()> &f)
+{
+    if (!had || zHasFocus) {
+        f();
+        return;
+    }
+    zHasFocus = true;
+    // Unless it has come back meanwhile, the focus-in still to come raises GotFocus as usual.
+    const auto restore = qScopeGuard([this] { zHasFocus = QApplication::focusWidget() == this; });
+    f();
 }
 
 int EF_Special_Styled::CodeOf(const QString &key)
@@ -1373,6 +1408,16 @@ void EF_Special_Styled::LoadTextWithLF(const QString &text)
     SetText(text);
 }
 
+void EF_Special_Styled::LoadTextAtStart(const QString &text)
+{
+    InChange([&] {
+        LoadTextWithLF(text);
+        Select(0, 0);
+        SetScrollPositionX(0);
+        ScrollSelectionIntoView();
+    });
+}
+
 void EF_Special_Styled::Paste()
 {
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
@@ -1600,7 +1645,20 @@ void EF_Special_Styled::mouseReleaseEvent(QMouseEvent *e)
 
 void EF_Special_Styled::dropEvent(QDropEvent *e)
 {
-    InChange([&] { QPlainTextEdit::dropEvent(e); });
+    // Qt inserts a drop inside an edit block of the document, which holds back the change the
+    // field's own text follows: pasted there, the text would be placed by the text before the
+    // drop (the caret before the dropped text). The paste runs once the block is closed; one
+    // undo step, saved before, takes back the drop with a move's removal.
+    InChange([&] {
+        if (!ReadOnly() && canInsertFromMimeData(e->mimeData()))
+            SaveUndoRecord(true);
+        {
+            const QScopedValueRollback dropping(d->mInDrop, true);
+            QPlainTextEdit::dropEvent(e);
+        }
+        if (const std::optional<QString> text = std::exchange(d->mDropped, std::nullopt))
+            Paste(*text);
+    });
 }
 
 bool EF_Special_Styled::canInsertFromMimeData(const QMimeData *source) const
@@ -1627,6 +1685,10 @@ void EF_Special_Styled::insertFromMimeData(const QMimeData *source)
 {
     if (!source || !source->hasText() || ReadOnly())
         return;
+    if (d->mInDrop) {
+        d->mDropped = source->text();
+        return;
+    }
     SaveUndoRecord(true);
     Paste(source->text());
 }

@@ -104,9 +104,10 @@ public:
     // paste's text comes spliced, written only as far as it is read.
     using TextPutter = std::function<void(SplicedText text, std::function<void(bool complete)> done)>;
     void SetTextPutter(qsizetype minLength, TextPutter putter);
-    // Cuts (or deletes) a selection of at least the putter's length: its text to the clipboard as
-    // plain text, the rest put in through the putter. False leaves it to the text control. Keys
-    // typed over such a selection go the same way.
+    // Edit > Cut (or Delete): saves the text with its selection as an undo step, then cuts a
+    // selection of at least the putter's length: its text to the clipboard as plain text, the rest
+    // put in through the putter. False leaves the cut to the text control. Keys typed over such a
+    // selection go the same way.
     bool CutLargeSelection(bool toClipboard = true);
 
     // --- Switches ----------------------------------------------------------------------------
@@ -158,6 +159,10 @@ public:
     // Every line ending (CR LF, CR, LF) becomes lineEnding.
     virtual void ConvertLineEndingsTo(const QString &lineEnding);
     virtual void LoadTextWithLF(const QString &text);
+    // LoadTextWithLF, then the caret before the first character and the first line in view, as
+    // one change: the new text's undo step holds that selection and view, not the end where the
+    // text control leaves its cursor.
+    void LoadTextAtStart(const QString &text);
     // Pastes the clipboard's text (nothing when it holds none).
     virtual void Paste();
     // Replaces the selection by text with normalised line ends, in the plain look; raises
@@ -191,6 +196,9 @@ public:
     // Read-only views of the history, for the window and tests.
     int UndoCount() const;
     int RedoCount() const;
+    // Units of the spare buffer ready for the next edit of a long text (0: none), for tests and
+    // benchmarks: kept only while the field has the focus.
+    qsizetype SpareReady() const;
     static constexpr int kMaxUndoRecords = 51;
 
     // Every line ending (CR LF, CR, LF) replaced by lineEnding (M_TextUtils::ReplaceLineEndings).
@@ -246,6 +254,9 @@ protected:
         }
         pEndChange();
     }
+    // Runs f as the field with the focus when had is true: a modal dialog it opened has closed,
+    // and the window system gives the focus back only after f, once the event loop runs again.
+    void WithFocusBack(bool had, const std::function<void()> &f);
     // Raises the held-back events now, even inside a change.
     void pFlushChanges();
     // The edit-menu item of that name in the menu bar; nullptr when there is none.
@@ -270,11 +281,16 @@ protected:
     void NoteSelectionMoved();
     // What a key does once the editor's own rules have passed it on.
     virtual void DefaultKeyAction(QKeyEvent *e);
+    // Whether a change of that many units goes in through the putter, the rest of the text with it.
+    bool PutsWhole(qsizetype length) const { return pPutsLarge(length); }
     // Whether a focus change reaches Qt's text control (its caret and its blinking).
     virtual bool FocusReachesTextControl(bool gotFocus);
     // Called before the text control's cursor is used for the selection: a field that lets it
     // lag behind its own caret brings it there.
     virtual void DocumentCursorNeeded() {}
+    // SetSelText's edit, where a field makes it itself with the caret it keeps (true); false
+    // leaves it to the text control's cursor.
+    virtual bool ReplaceSelectionItself(const QString &) { return false; }
 
     bool event(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;

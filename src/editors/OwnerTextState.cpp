@@ -1,10 +1,10 @@
 #include "editors/OwnerTextState.h"
 
 #include "core/M_TextFieldUtils.h"
-#include "platform/SliceScheduler.h"
 
-#include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace
 {
@@ -20,8 +20,19 @@ bool drawnReadsAsCr(QStringView text, qsizetype i)
 
 } // namespace
 
-OwnerTextState::OwnerTextState() = default;
-OwnerTextState::~OwnerTextState() = default;
+struct OwnerTextState::Toucher {
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    // Units of the spare whose memory is touched, counted from its start.
+    std::atomic<qsizetype> touched{0};
+};
+
+OwnerTextState::OwnerTextState() : mToucher(std::make_unique<Toucher>()) {}
+
+OwnerTextState::~OwnerTextState()
+{
+    pStopTouching();
+}
 
 bool OwnerTextState::IsLineBreak(QChar ch)
 {
@@ -82,6 +93,7 @@ void OwnerTextState::Replace(qsizetype at, qsizetype n, QStringView inserted)
     }
     // QString::replace would copy the whole text to detach it and then move its tail again.
     const qsizetype size = mOwn.size() - n + inserted.size();
+    pStopTouching();
     QString next;
     // A spare not all touched yet still saves what is.
     if (mSpare.size() >= size && mSpare.isDetached()) {
@@ -91,7 +103,7 @@ void OwnerTextState::Replace(qsizetype at, qsizetype n, QStringView inserted)
         next = QString(size, Qt::Uninitialized);
     }
     mSpare = QString();
-    mSpareTouched = 0;
+    mToucher->touched = 0;
     QChar *out = next.data();
     const QChar *in = mOwn.constData();
     std::copy(in, in + at, out);
@@ -103,45 +115,63 @@ void OwnerTextState::Replace(qsizetype at, qsizetype n, QStringView inserted)
 
 qsizetype OwnerTextState::SpareReady() const
 {
-    return mSpareTouched > 0 && mSpareTouched == mSpare.size() && mSpare.isDetached() ? mSpare.size() : 0;
+    return !mSpare.isEmpty() && mToucher->touched.load(std::memory_order_acquire) == mSpare.size() &&
+                   mSpare.isDetached()
+               ? mSpare.size()
+               : 0;
 }
 
-// A spare for a text of `units`, with room for what a few keys add.
+void OwnerTextState::SetEditLikely(bool likely)
+{
+    mEditLikely = likely;
+    // The text the next edit copies: the field's own, or the owner's once all of it is in.
+    qsizetype units = 0;
+    if (mMode == Mode::Own)
+        units = mOwn.size();
+    else if (mMode == Mode::InDocument && mLength == mOwner.size())
+        units = mLength;
+    pPrepareSpare(units);
+}
+
+// A spare for a text of `units`, with room for what a few keys add, while an edit is likely; its
+// memory touched on a thread of its own, a page at a time, until it is all touched or the spare
+// is wanted.
 void OwnerTextState::pPrepareSpare(qsizetype units)
 {
-    if (units <= kSpareAbove) {
+    if (units <= kSpareAbove || !mEditLikely) {
+        pStopTouching();
         mSpare = QString();
-        mSpareTouched = 0;
-        if (mSpareTimer)
-            mSpareTimer->stop();
+        mToucher->touched = 0;
         return;
     }
     if (mSpare.size() < units || !mSpare.isDetached()) {
+        pStopTouching();
         mSpare = QString(units + (qsizetype(1) << 16), Qt::Uninitialized);
-        mSpareTouched = 0;
+        mToucher->touched = 0;
     }
-    if (!mSpareTimer) {
-        mSpareTimer = std::make_unique<QTimer>();
-        mSpareTimer->setSingleShot(true);
-        mSpareTimer->setInterval(1);
-        SliceScheduler::Connect(mSpareTimer.get(), mSpareTimer.get(), [this] { pTouchSpare(); });
-    }
-    if (mSpareTouched < mSpare.size())
-        mSpareTimer->start();
+    const qsizetype from = mToucher->touched.load();
+    if (from >= mSpare.size() || mToucher->thread.joinable())
+        return;
+    QChar *data = mSpare.data();
+    const qsizetype end = mSpare.size();
+    Toucher *toucher = mToucher.get();
+    toucher->thread = std::thread([toucher, data, from, end] {
+        constexpr qsizetype kPage = 2048; // units in a page of memory
+        qsizetype i = from;
+        for (; i < end && !toucher->stop.load(std::memory_order_relaxed); i += kPage)
+            data[i] = QChar();
+        toucher->touched.store(std::min(i, end), std::memory_order_release);
+    });
 }
 
-// A slice of the spare's memory touched: a few milliseconds of page faults.
-void OwnerTextState::pTouchSpare()
+// The toucher's thread stopped (at once: it looks at the flag at every page).
+void OwnerTextState::pStopTouching()
 {
-    constexpr qsizetype kSlice = qsizetype(1) << 21; // units
-    constexpr qsizetype kPage = 2048;                // units in a page of memory
-    QChar *data = mSpare.data();
-    const qsizetype end = std::min(mSpare.size(), mSpareTouched + kSlice);
-    for (qsizetype i = mSpareTouched; i < end; i += kPage)
-        data[i] = QChar();
-    mSpareTouched = end;
-    if (mSpareTouched < mSpare.size())
-        mSpareTimer->start();
+    if (!mToucher->thread.joinable())
+        return;
+    mToucher->stop = true;
+    mToucher->thread.join();
+    mToucher->stop = false;
 }
 
 void OwnerTextState::StartOwner(const QString &text, bool drawn, qsizetype in)

@@ -4,8 +4,6 @@
 #include <QStringView>
 #include <memory>
 
-class QTimer;
-
 // Where the text of a field lives: a text of its own (kept in step with its document), or a text
 // its owner keeps, read without a copy, either put into the document piece by piece or drawn by
 // the field itself. In every state the field's positions are those of View().
@@ -38,13 +36,16 @@ public:
     // alone, else (shared with a snapshot or a search) made anew in one pass, into the spare
     // buffer where one is ready.
     void Replace(qsizetype at, qsizetype n, QStringView inserted);
-    // A text longer than this gets a spare buffer for its next edit, its memory touched in slices
-    // between events: the copy an edit makes then goes into memory that is there already, where
-    // the first touch of fresh memory costs several times the copy (for tens of megabytes, the
-    // most of a key's pass).
+    // A text longer than this gets a spare buffer for its next edit, its memory touched off the
+    // GUI thread: the copy an edit makes then goes into memory that is there already, where the
+    // first touch of fresh memory costs several times the copy (for tens of megabytes, the most of
+    // a key's pass).
     static constexpr qsizetype kSpareAbove = qsizetype(1) << 22;
     // Units a spare buffer holds, ready (0: none).
     qsizetype SpareReady() const;
+    // Whether an edit is likely (the field has the keyboard focus; not at first): a spare is kept
+    // only then, made for the text there is once it becomes so and dropped once it is not.
+    void SetEditLikely(bool likely);
 
     // Starts reading the owner's text (shared), its first `in` units in (none by default); the
     // field's own is dropped.
@@ -80,9 +81,13 @@ private:
 
     void pIn(qsizetype from);
     void pPrepareSpare(qsizetype units);
-    void pTouchSpare();
+    void pStopTouching();
 
     QString mSpare;
-    qsizetype mSpareTouched = 0; // units of mSpare whose memory is touched
-    std::unique_ptr<QTimer> mSpareTimer;
+    bool mEditLikely = false;
+    // The spare's memory is touched on a thread of its own (the first touch of fresh memory costs
+    // several times the copy): nothing else reads or frees the spare until that thread has
+    // stopped.
+    struct Toucher;
+    std::unique_ptr<Toucher> mToucher;
 };

@@ -10,6 +10,7 @@
 #include "export/Obj_FileMakerProXMLRecord.h"
 #include "export/Obj_FileMakerProXMLWriter.h"
 #include "menus/MainMenuBar.h"
+#include "platform/BusyCursor.h"
 #include "platform/DialogSeams.h"
 #include "platform/RuntimeException.h"
 
@@ -113,6 +114,8 @@ bool runFileExport(const Source &source, const FT_Export::FileType &type,
             M_Dialogs::ShowMessage(QStringLiteral("Can't delete the existing file."), QStringLiteral("OK"));
             return;
         }
+        // Gone before a message about a failure shows.
+        const BusyCursor busy;
         write(chosen);
     });
 }
@@ -157,6 +160,7 @@ bool ExportToFMPXML(const Source &source)
 bool ExportToClipboard(const Source &source)
 {
     return guarded([&] {
+        const BusyCursor busy;
         // Built in full first, so a failure leaves the clipboard as it was.
         const QString text = ClipboardText(source.Matches);
         QGuiApplication::clipboard()->setText(text);

@@ -22,6 +22,8 @@ struct Source {
     const MatchListView &Matches;
     // The search pattern's group names (entry 0 for the whole match); asked once per export.
     std::function<QStringList()> GroupNames;
+    // The replace layout with the matches' replacements: the exports write a Replacement column
+    // only then. False after a replace that failed, whose matches are listed without them.
     std::function<bool()> IsReplaceMode;
     // The window's remembered export name, without extension, shared by the three file exports.
     QString &ExportFileName;

@@ -28,7 +28,7 @@ constexpr qsizetype kMaxRows = 1048576;
 constexpr qsizetype kMaxCellLength = 32767;
 
 // Writes the workbook to the file, replacing an old one only once the new one is complete.
-// isReplaceMode is asked once, after the last match row. Throws WorksheetLimitException before
+// isReplaceMode is asked once, before the rows are written. Throws WorksheetLimitException before
 // anything is written when the list or a cell does not fit, IOException when the writer or the
 // file fails.
 void Write(const MatchListView &matches, const QStringList &groupNames,

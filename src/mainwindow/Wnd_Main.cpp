@@ -50,6 +50,7 @@
 #include "menus/M_WindowMenuEnabling.h"
 #include "menus/MainMenuBar.h"
 #include "platform/Appearance.h"
+#include "platform/BusyCursor.h"
 #include "platform/Clock.h"
 #include "platform/DialogSeams.h"
 #include "platform/IdleTimers.h"
@@ -62,6 +63,7 @@
 #include "platform/WindowRegistry.h"
 #include "widgets/AKCore.h"
 #include "widgets/AKTask.h"
+#include "widgets/Lbl_LeftToRight.h"
 #include "widgets/Lbl_ThreadSafeLabel.h"
 #include "widgets/bevelButtonReplacement.h"
 
@@ -134,7 +136,7 @@ bool readsAlike(QStringView held, QStringView text)
 
 QLabel *newLabel(QWidget *window, const QString &text)
 {
-    auto *label = new QLabel(text, window);
+    auto *label = new Lbl_LeftToRight(text, window);
     label->setFont(smallSystemFont());
     label->setAutoFillBackground(true);
     return label;
@@ -142,7 +144,8 @@ QLabel *newLabel(QWidget *window, const QString &text)
 
 QLabel *newStatsLabel(QWidget *window, const QString &text, const QString &helpTag)
 {
-    auto *label = new QLabel(text, window);
+    // Left to right whatever character the line begins with.
+    auto *label = new Lbl_LeftToRight(text, window);
     label->setFont(Pref_Pattwick::ApplicableFont(QStringLiteral("Lucida Console"), 10));
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label->setAutoFillBackground(true);
@@ -1469,6 +1472,10 @@ void Wnd_Main::pSetReplacedText(const QString &exact, bool highlight)
     zReplacedText = exact;
     mReplacedHighlighter->Clear();
     mHighlightReplacedWhenFilled = highlight;
+    // The caret the new text puts at its start is the window's, not a place the user chose: while
+    // the field has the focus it would otherwise select the source's start.
+    fldReplaced->SetDisableSelChange(true);
+    const auto enable = qScopeGuard([this] { fldReplaced->SetDisableSelChange(false); });
     mReplacedFill->Start(zReplacedText);
 }
 
@@ -1546,6 +1553,7 @@ bool Wnd_Main::_FileSaveReplacedTextAs_Action()
             return true;
         }
         zReplacedTextFileName = path;
+        const BusyCursor busy;
         AtomicFileWriter::Save(path, M_TextUtils::ToPlatformLineBreaks(zReplacedText).toUtf8());
     } catch (const RuntimeException &e) {
         qWarning("Saving the replaced text failed: %s", e.what());
@@ -1839,10 +1847,23 @@ void Wnd_Main::pRegisterCopyAndExportHandlers()
 
 bool Wnd_Main::pCopyAsCodeAction(const QString &itemName)
 {
-    const std::optional<QString> text = M_CopyAsCode::TextFor(itemName, pCopyAsCodeState());
+    const CopyAsCodeState state = pCopyAsCodeState();
+    const std::optional<QString> text = M_CopyAsCode::TextFor(itemName, state);
     if (!text)
         return false;
     pCopyToClipboard(*text);
+    // Copied all the same; where the language cannot do what the window does, the user is told.
+    const QStringList limits = M_CopyAsCode::LimitsFor(itemName, state);
+    if (!limits.isEmpty()) {
+        QMessageBox box(this);
+        box.setWindowModality(Qt::WindowModal);
+        box.setIcon(QMessageBox::Warning);
+        box.setWindowTitle(QStringLiteral("Pattwick"));
+        box.setText(M_CopyAsCode::LimitsMessage());
+        box.setInformativeText(limits.join(QLatin1Char('\n')));
+        box.setStandardButtons(QMessageBox::Ok);
+        DialogSeams::ExecMessageBox(box);
+    }
     return true;
 }
 
@@ -1885,13 +1906,14 @@ void Wnd_Main::pAdjustCopyAsMenuEnabled(QAction *menu) const
 
 namespace
 {
-// The window's part of an export: its match list, group names, mode and remembered name.
+// The window's part of an export: its match list, group names, whether the matches carry
+// replacements, and the remembered name.
 template <class Export>
 bool runExport(Wnd_Main *window, const RegExMatchList &list, QString &fileName, Export exportTo)
 {
     const MatchListViewOf matches(list);
     return exportTo({matches, [window] { return window->fldSearch->GroupNames(); },
-                     [window] { return window->IsReplaceMode(); }, fileName, window});
+                     [window] { return window->MatchesHoldReplacements(); }, fileName, window});
 }
 } // namespace
 
@@ -2106,7 +2128,8 @@ void Wnd_Main::PutSourceText(const QString &text)
     // whole, at once), so the text is never looked through here.
     if (text.size() < kSlicedSourceLength) {
         pEndSourceFill();
-        fldSource->LoadTextWithLF(text);
+        // The caret and the view at the start within the change: the text's undo step holds them.
+        fldSource->LoadTextAtStart(text);
         return;
     }
     // As a change made at once: the same text changes nothing ...
@@ -2463,6 +2486,9 @@ void Wnd_Main::pFinishPopulating(const QString &label, int scrollPosition)
         lbMatchList->SetScrollPosition(
             M_MatchRows::RestoredScrollPosition(scrollPosition, again.row, again.anchor));
         zLastMatchScrollPosition = lbMatchList->ScrollPosition();
+        // The row's selection wrote the result line; a replace that failed keeps its error there.
+        if (!mReplaceFailedText.isEmpty())
+            pUpdateStatusField(mReplaceFailedText, true, true);
     }
     zPopulateListBoxLoopCount = 0;
     tmrPopulateListBox->stop();

@@ -135,6 +135,9 @@ public:
     bool JustOpened() const { return zJustOpenedFlag; }
     void SetJustOpened(bool on) override { zJustOpenedFlag = on; }
     bool IsReplaceMode() const { return zMode == 1; }
+    // Whether the listed matches carry their replacements: in the replace layout, unless the
+    // replace failed at the bound of the replaced text (its matches are listed without them).
+    bool MatchesHoldReplacements() const { return IsReplaceMode() && mReplaceFailedText.isEmpty(); }
     // The document's file ("" while untitled); writing it sets the title.
     QString DocumentFolderItem() const override;
     void SetDocumentFolderItem(const QString &file) override;

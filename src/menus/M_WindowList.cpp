@@ -13,7 +13,10 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <functional>
 
 namespace M_WindowList
 {
@@ -31,6 +34,83 @@ QPointer<QWidget> &lastActive()
     static QPointer<QWidget> window;
     return window;
 }
+
+// Back-most first: each window to its place and to the front in turn.
+void placeInCascade(const QList<QPointer<QWidget>> &windows)
+{
+    int i = 0;
+    for (const QPointer<QWidget> &window : windows) {
+        if (!window)
+            continue;
+        window->setGeometry(5 + 10 * i, 45 + 20 * i, window->width(), window->height());
+        WindowRegistry::BringToFront(window);
+        ++i;
+    }
+}
+
+// A minimized window comes back when the window system maps it again, and a window manager raises
+// and activates it then, after any raise made meanwhile: the restored window would end in front.
+// So the cascade waits until the window system has shown every restored window (or a second has
+// passed), then places and raises the windows from the event loop.
+class CascadeAfterRestore : public QObject
+{
+public:
+    CascadeAfterRestore(QList<QPointer<QWidget>> windows, const QList<QWindow *> &restored,
+                        std::function<void()> done)
+        : mWindows(std::move(windows)), mDone(std::move(done))
+    {
+        for (QWindow *window : restored) {
+            mWaiting.append(window);
+            window->installEventFilter(this);
+        }
+        mLimit.setSingleShot(true);
+        connect(&mLimit, &QTimer::timeout, this, &CascadeAfterRestore::place);
+        mLimit.start(1000);
+        check();
+    }
+
+    static QPointer<CascadeAfterRestore> &pending()
+    {
+        static QPointer<CascadeAfterRestore> cascade;
+        return cascade;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose)
+            QMetaObject::invokeMethod(this, &CascadeAfterRestore::check, Qt::QueuedConnection);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void check()
+    {
+        mWaiting.removeIf([](const QPointer<QWindow> &w) { return !w || w->isExposed(); });
+        // A turn of the event loop after the last exposure: the window system's own reaction to
+        // the restore is handled before the cascade's raises.
+        if (mWaiting.isEmpty())
+            QMetaObject::invokeMethod(this, &CascadeAfterRestore::place, Qt::QueuedConnection);
+    }
+
+    void place()
+    {
+        if (mPlaced)
+            return;
+        mPlaced = true;
+        mLimit.stop();
+        deleteLater();
+        placeInCascade(mWindows);
+        if (mDone)
+            mDone();
+    }
+
+    QList<QPointer<QWidget>> mWindows;
+    QList<QPointer<QWindow>> mWaiting;
+    std::function<void()> mDone;
+    QTimer mLimit;
+    bool mPlaced = false;
+};
 
 // What one entry of the Window menu shows.
 struct Entry {
@@ -191,22 +271,31 @@ void CloseAllWindows(QWidget *except)
             window->close();
 }
 
-void CascadeWindows()
+void CascadeWindows(const std::function<void()> &done)
 {
+    // A later cascade replaces one still waiting for its restored windows.
+    delete CascadeAfterRestore::pending().data();
     const QList<QWidget *> windows = WindowRegistry::Windows();
     QList<QPointer<QWidget>> visible;
+    QList<QWindow *> restored;
     for (qsizetype i = windows.size() - 1; i >= 0; --i) {
-        if (windows[i]->isVisible())
-            visible.append(windows[i]);
-    }
-    int i = 0;
-    for (const QPointer<QWidget> &window : std::as_const(visible)) {
-        if (!window)
+        QWidget *window = windows[i];
+        if (!window->isVisible())
             continue;
-        window->setGeometry(5 + 10 * i, 45 + 20 * i, window->width(), window->height());
-        WindowRegistry::BringToFront(window);
-        ++i;
+        visible.append(window);
+        if (window->isMinimized()) {
+            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+            if (window->windowHandle())
+                restored.append(window->windowHandle());
+        }
     }
+    if (restored.isEmpty()) {
+        placeInCascade(visible);
+        if (done)
+            done();
+        return;
+    }
+    CascadeAfterRestore::pending() = new CascadeAfterRestore(visible, restored, done);
 }
 
 QList<Screen> Screens()

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QRect>
 #include <QtGlobal>
+#include <functional>
 
 class QScreen;
 class QWidget;
@@ -40,8 +41,10 @@ void BasicWindowClosing(QWidget *closing);
 // a window that refuses stays open. Closes started meanwhile start no close-all of their own.
 void CloseAllWindows(QWidget *except);
 // Puts the visible windows in a cascade from the back-most one (at 5, 45) forward, 10 right and 20
-// down each, bringing each to the front in turn: the stacking order stays. Sizes stay.
-void CascadeWindows();
+// down each, bringing each to the front in turn: the stacking order stays. Sizes stay. Minimized
+// windows are restored first; then the windows are placed once the window system shows them
+// again (from the event loop, within about a second), else at once. done runs after the placing.
+void CascadeWindows(const std::function<void()> &done = {});
 
 // --- Screens --------------------------------------------------------------------------------------
 // All coordinates are Qt's logical ones, the screens' as well as the windows'. Every edge counts as

@@ -256,8 +256,35 @@ RegExMBS::~RegExMBS()
     freePattern();
 }
 
+void RegExMBS::freeCode(OtherCode &code)
+{
+    if (code.extra) {
+        if (code.extraFromStudy)
+            pcre_free_study(code.extra);
+        else
+            delete code.extra;
+    }
+    if (code.code)
+        pcre_free(code.code);
+    code = {};
+}
+
+pcre_extra *RegExMBS::extraOf(OtherCode &code)
+{
+    if (!code.extra) {
+        code.extra = new pcre_extra{};
+        code.extraFromStudy = false;
+    }
+    constexpr unsigned long kLimit = PCRE_EXTRA_MATCH_LIMIT_RECURSION;
+    code.extra->flags = (code.extra->flags & ~(kLimit | PCRE_EXTRA_CALLOUT_DATA)) | (mExtra->flags & kLimit);
+    code.extra->match_limit_recursion = mExtra->match_limit_recursion;
+    return code.extra;
+}
+
 void RegExMBS::freePattern()
 {
+    freeCode(mOwnCode);
+    freeCode(mCutCode);
     if (mExtra) {
         if (mExtraFromStudy)
             pcre_free_study(mExtra);
@@ -329,17 +356,16 @@ bool RegExMBS::compileBytes(const QByteArray &pattern, int byteOffset, bool know
             };
             QByteArray run = text;
             mTraits = RegExStepBudget::Inspect(run, mCode);
-            if (mTraits.retriesInPlace) {
-                // A skip whose mark no (*MARK) sets makes the engine try a position again and again.
-                const QByteArray fewer =
-                    RegExStepBudget::WithoutSkipsToNoMark(run, (compileOptions & PCRE_EXTENDED) != 0);
+            unsigned long compiled = 0;
+            pcre_fullinfo(mCode, nullptr, PCRE_INFO_OPTIONS, &compiled);
+            const bool extended = (compileOptions & PCRE_EXTENDED) != 0;
+            // A skip whose mark no (*MARK) sets makes the engine's loop try a position again and
+            // again; anchored, the engine tries no position again (the skip ends the search there).
+            if (mTraits.retriesInPlace && (compiled & PCRE_ANCHORED) == 0) {
+                const QByteArray fewer = RegExStepBudget::WithoutSkipsToNoMark(run, extended);
                 if (real_pcre *reduced = fewer.isEmpty() ? nullptr : compileQuietly(fewer)) {
-                    int groups = 0;
-                    pcre_fullinfo(reduced, nullptr, PCRE_INFO_CAPTURECOUNT, &groups);
-                    int ours = 0;
-                    pcre_fullinfo(mCode, nullptr, PCRE_INFO_CAPTURECOUNT, &ours);
-                    if (groups == ours) {
-                        pcre_free(mCode);
+                    if (RegExStepBudget::StartsAlike(mCode, reduced)) {
+                        mOwnCode.code = mCode;
                         mCode = reduced;
                         run = fewer;
                         mTraits = RegExStepBudget::Inspect(run, mCode);
@@ -350,20 +376,26 @@ bool RegExMBS::compileBytes(const QByteArray &pattern, int byteOffset, bool know
             }
             if (mTraits.cutsUnreliable) {
                 // A repeat of \C that needs bytes hides where an attempt reaches a cut subject's end.
-                const QByteArray apart =
-                    RegExStepBudget::WithSingleBytesApart(run, (compileOptions & PCRE_EXTENDED) != 0);
+                const QByteArray apart = RegExStepBudget::WithSingleBytesApart(run, extended);
                 if (real_pcre *rewritten = apart.isEmpty() ? nullptr : compileQuietly(apart)) {
-                    pcre_free(mCode);
-                    mCode = rewritten;
-                    run = apart;
-                    mTraits = RegExStepBudget::Inspect(run, mCode);
+                    if (RegExStepBudget::StartsAlike(mCode, rewritten)) {
+                        mCutCode.code = rewritten;
+                        mTraits = RegExStepBudget::Inspect(apart, rewritten);
+                    } else {
+                        pcre_free(rewritten);
+                    }
                 }
             }
             if (mTraits.splittable) {
                 mCounting = Counting::Pieces;
             } else if (real_pcre *counted = compileQuietly(RegExStepBudget::WithCalloutAtStart(run))) {
+                // Counted at its start, it runs over the whole subject only.
                 pcre_free(mCode);
                 mCode = counted;
+                if (mCutCode.code) {
+                    freeCode(mCutCode);
+                    mTraits.cutsUnreliable = true;
+                }
                 mCounting = Counting::AtStart;
             } else {
                 // Not even room for that: the budget is kept between executions of the engine.
@@ -414,6 +446,19 @@ bool RegExMBS::Study()
     if (extra) {
         mExtra = extra;
         mExtraFromStudy = true;
+    }
+    // The codes beside it are studied alike (the same start bytes; the engine checked them).
+    for (OtherCode *other : {&mOwnCode, &mCutCode}) {
+        if (!other->code)
+            continue;
+        if (other->extra && !other->extraFromStudy) {
+            delete other->extra;
+            other->extra = nullptr;
+        }
+        if (!other->extra) {
+            other->extra = pcre_study(other->code, 0, &message);
+            other->extraFromStudy = other->extra != nullptr;
+        }
     }
     return true;
 }
@@ -507,7 +552,10 @@ int RegExMBS::exec(int start, int extraOptions)
         int options = (mExecuteOptions | extraOptions) & ~PCRE_NO_UTF8_CHECK;
         if (mSubjectValidated)
             options |= PCRE_NO_UTF8_CHECK;
-        if (Q_UNLIKELY(mCounting == Counting::Pieces || mCounting == Counting::ShareLimit) && mStepBudget)
+        // Counted at its start, a stand-in still leaves a run anchored by its caller to the search.
+        if (Q_UNLIKELY(mCounting == Counting::Pieces || mCounting == Counting::ShareLimit ||
+                       (mOwnCode.code && (options & PCRE_ANCHORED) != 0)) &&
+            mStepBudget)
             rc = execUncounted(start, options);
         else
             rc = pcre_exec(mCode, mExtra, mSubject.constData(), static_cast<int>(mSubject.size()), start,
@@ -535,6 +583,14 @@ int RegExMBS::execUncounted(int start, int options)
     RegExStepBudget::Execution execution;
     execution.code = mCode;
     execution.extra = mExtra;
+    if (mOwnCode.code) {
+        execution.ownCode = mOwnCode.code;
+        execution.ownExtra = extraOf(mOwnCode);
+    }
+    if (mCutCode.code) {
+        execution.cutCode = mCutCode.code;
+        execution.cutExtra = extraOf(mCutCode);
+    }
     execution.subject = &mSubject;
     execution.ovector = mOvector.data();
     execution.vectorSize = mExecVectorSize;

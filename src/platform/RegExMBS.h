@@ -195,8 +195,9 @@ public:
     // attempt needs it, as RegExStepBudget bounds it), after its first attempt and any attempt that
     // reaches the end of a piece had the whole backtracking limit alone; where no attempt hangs on
     // another (no \G, (*COMMIT), (*SKIP)) the attempts then run alone, each with what it needs.
-    // Skips to a mark that no (*MARK) sets are dropped from such a pattern, and repeats of \C are
-    // written as single bytes and a repeat from none, where that surely changes no match.
+    // Skips to a mark that no (*MARK) sets are dropped from such a pattern where the engine's loop
+    // runs it (a run anchored by its caller runs the pattern as it is), and a cut subject is run
+    // with repeats of \C as single bytes and a repeat from none, where that surely changes no match.
     // 0 steps: no budget.
     void SetStepBudget(quint64 steps, double microseconds = 0);
     quint64 StepsTaken() const;
@@ -407,7 +408,20 @@ private:
     // Sizes the offset vector and sets the limits in the extra block, once per pattern or change.
     void prepareExecution();
 
+    // A stand-in of the compiled pattern for some runs without counting points, or the pattern's
+    // own code beside a stand-in (see RegExStepBudget::Execution).
+    struct OtherCode {
+        real_pcre *code = nullptr;
+        pcre_extra *extra = nullptr;
+        bool extraFromStudy = false;
+    };
+    static void freeCode(OtherCode &code);
+    // The extra block of such a code, with the recursion limit of the pattern's.
+    pcre_extra *extraOf(OtherCode &code);
+
     real_pcre *mCode = nullptr;
+    OtherCode mOwnCode;          // where mCode drops skips to a missing mark
+    OtherCode mCutCode;          // where a cut subject is run with repeats of \C apart
     int mCaptureCount = 0;       // of the compiled pattern
     bool mCrlfIsLineEnd = false; // CR LF is one line end for the compiled pattern
     bool mHasCrOrLf = false;     // the pattern names CR or LF itself

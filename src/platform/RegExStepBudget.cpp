@@ -421,10 +421,18 @@ qsizetype classEnd(const QByteArray &pattern, qsizetype open)
 // in UTF-8 mode reports no partial match where the bytes such a repeat needs reach the end (it
 // answers "no match"), where a single \C and a repeat's optional bytes do. `needed` tells whether
 // there was one. False where it cannot be told: with the extended option, whose spaces and
-// comments may stand between \C and its repeat.
-bool singleBytesApart(const QByteArray &pattern, bool extended, QByteArray &out, bool &needed)
+// comments may stand between \C and its repeat. `keptWhole` tells whether the pattern may hold a
+// group that PCRE keeps whole on backtracking with captures in it or around a repeat (an atomic
+// group, a group repeated possessively, a group with a reference to itself, a repeated call):
+// PCRE 8.39 tells where backtracking leaves such a group by the length of the code inside it,
+// which the rewrite changes (so `((?:ß*\C{2})\n\1|$(*THEN)){2}` and the same with `\C\C` find
+// different matches). Backreferences and calls count whatever they refer to; text in a quote or
+// a class taken for one only keeps the rewrite out.
+bool singleBytesApart(const QByteArray &pattern, bool extended, QByteArray &out, bool &needed,
+                      bool &keptWhole)
 {
     needed = false;
+    keptWhole = false;
     out.clear();
     if (extended)
         return false;
@@ -438,6 +446,22 @@ bool singleBytesApart(const QByteArray &pattern, bool extended, QByteArray &out,
             value = 10 * value + (pattern.at(end) - '0');
         return end > i ? value : -1;
     };
+    // Where a quantifier that begins at i ends, or i where none begins there.
+    const auto quantifierEnd = [&](qsizetype i) {
+        if (at(i) == '?' || at(i) == '*' || at(i) == '+')
+            return i + 1;
+        if (at(i) != '{')
+            return i;
+        qsizetype end = i + 1;
+        while (isDigit(at(end)))
+            ++end;
+        if (end == i + 1)
+            return i;
+        if (at(end) == ',')
+            for (++end; isDigit(at(end));)
+                ++end;
+        return at(end) == '}' ? end + 1 : i;
+    };
     out.reserve(n);
     qsizetype i = 0;
     while (i < n) {
@@ -448,6 +472,15 @@ bool singleBytesApart(const QByteArray &pattern, bool extended, QByteArray &out,
                  j < n && (QChar::isLetter(uchar(pattern.at(j))) || pattern.at(j) == '-'); ++j)
                 if (pattern.at(j) == 'x')
                     return false;
+            const char k = at(i + 2);
+            // An atomic group, a call (recursion included) or a backreference by name.
+            if (k == '>' || k == 'R' || k == '&' || k == '+' || isDigit(k) ||
+                (k == '-' && isDigit(at(i + 3))) || (k == 'P' && (at(i + 3) == '=' || at(i + 3) == '>')))
+                keptWhole = true;
+        } else if (c == ')') {
+            const qsizetype end = quantifierEnd(i + 1);
+            if (end > i + 1 && at(end) == '+')
+                keptWhole = true;
         }
         if (c == '\\' && at(i + 1) == 'Q') {
             const qsizetype end = pattern.indexOf("\\E", i + 2);
@@ -487,7 +520,10 @@ bool singleBytesApart(const QByteArray &pattern, bool extended, QByteArray &out,
                 continue;
             }
         } else if (c == '\\') {
-            next = std::min(n, i + (at(i + 1) == 'c' ? 3 : 2));
+            const char e = at(i + 1);
+            if ((e >= '1' && e <= '9') || e == 'g' || e == 'k')
+                keptWhole = true; // a backreference or a call
+            next = std::min(n, i + (e == 'c' ? 3 : 2));
         } else if (c == '[') {
             next = classEnd(pattern, i);
         } else if (c == '(' && at(i + 1) == '?' && at(i + 2) == '#') {
@@ -498,6 +534,15 @@ bool singleBytesApart(const QByteArray &pattern, bool extended, QByteArray &out,
         i = next;
     }
     return true;
+}
+
+// Whether the pattern may hold a group that PCRE keeps whole on backtracking (see singleBytesApart).
+bool keepsGroupsWhole(const QByteArray &pattern)
+{
+    QByteArray apart;
+    bool needed = false;
+    bool keptWhole = false;
+    return !singleBytesApart(pattern, false, apart, needed, keptWhole) || keptWhole;
 }
 
 // Work one uncounted run may do between two looks at the clock (backtracking steps, about 50 ms),
@@ -515,8 +560,39 @@ constexpr double kOverrun = 16;
 QByteArray RegExStepBudget::WithSingleBytesApart(const QByteArray &pattern, bool extended)
 {
     bool needed = false;
+    bool keptWhole = false;
     QByteArray apart;
-    return singleBytesApart(pattern, extended, apart, needed) && needed ? apart : QByteArray();
+    return singleBytesApart(pattern, extended, apart, needed, keptWhole) && needed && !keptWhole
+               ? apart
+               : QByteArray();
+}
+
+bool RegExStepBudget::StartsAlike(real_pcre *pattern, real_pcre *standIn)
+{
+    for (const int what :
+         {PCRE_INFO_OPTIONS, PCRE_INFO_CAPTURECOUNT, PCRE_INFO_BACKREFMAX, PCRE_INFO_FIRSTCHARACTERFLAGS,
+          PCRE_INFO_FIRSTCHARACTER, PCRE_INFO_REQUIREDCHARFLAGS, PCRE_INFO_REQUIREDCHAR, PCRE_INFO_HASCRORLF,
+          PCRE_INFO_JCHANGED, PCRE_INFO_MAXLOOKBEHIND, PCRE_INFO_MATCH_EMPTY, PCRE_INFO_OKPARTIAL,
+          PCRE_INFO_NAMECOUNT}) {
+        unsigned long ours = 0, its = 0; // wide enough for every item asked
+        if (pcre_fullinfo(pattern, nullptr, what, &ours) != 0 ||
+            pcre_fullinfo(standIn, nullptr, what, &its) != 0 || ours != its)
+            return false;
+    }
+    // The study's start bytes (its least length differs where a repeat of \C was counted, and is
+    // not looked at in a run over a cut subject).
+    const char *message = nullptr;
+    pcre_extra *ours = pcre_study(pattern, 0, &message);
+    pcre_extra *its = pcre_study(standIn, 0, &message);
+    const unsigned char *ourTable = nullptr;
+    const unsigned char *itsTable = nullptr;
+    pcre_fullinfo(pattern, ours, PCRE_INFO_FIRSTTABLE, &ourTable);
+    pcre_fullinfo(standIn, its, PCRE_INFO_FIRSTTABLE, &itsTable);
+    const bool alike = (ourTable == nullptr) == (itsTable == nullptr) &&
+                       (ourTable == nullptr || memcmp(ourTable, itsTable, 32) == 0);
+    pcre_free_study(ours);
+    pcre_free_study(its);
+    return alike;
 }
 
 // The pattern with a callout in front of it, after its opening settings.
@@ -535,7 +611,9 @@ RegExStepBudget::Traits RegExStepBudget::Inspect(const QByteArray &pattern, real
     pcre_fullinfo(code, nullptr, PCRE_INFO_OPTIONS, &compiled);
     QByteArray apart;
     bool repeatsNeedingBytes = false;
-    const bool told = singleBytesApart(pattern, (compiled & PCRE_EXTENDED) != 0, apart, repeatsNeedingBytes);
+    bool keptWhole = false;
+    const bool told =
+        singleBytesApart(pattern, (compiled & PCRE_EXTENDED) != 0, apart, repeatsNeedingBytes, keptWhole);
     traits.cutsUnreliable = mayReadSingleBytes(body) && (repeatsNeedingBytes || !told);
     traits.retriesInPlace = body.contains("(*SKIP:");
     traits.splittable = loopCanBeSplit(pattern, code) && !traits.cutsUnreliable;
@@ -638,7 +716,12 @@ QByteArray RegExStepBudget::WithoutSkipsToNoMark(const QByteArray &pattern, bool
         out.append(pattern.constData() + i, next - i);
         i = next;
     }
-    return (inside > 0) != (outside > 0) ? out : QByteArray();
+    if ((inside > 0) == (outside > 0))
+        return {};
+    // (*PRUNE) is shorter than the skip, which moves the code after it (see singleBytesApart).
+    if (inside > 0 && keepsGroupsWhole(pattern))
+        return {};
+    return out;
 }
 
 int RegExStepBudget::Search(const Execution &execution, int start, int options)
@@ -651,10 +734,16 @@ int RegExStepBudget::Search(const Execution &execution, int start, int options)
     const quint64 own = e.matchLimit;
     // Work one run may do between two looks at the clock, at most.
     const quint64 work = std::max<quint64>(kRunWork, own);
-    e.extra->flags |= PCRE_EXTRA_MATCH_LIMIT;
+    const bool anchoredByCaller = (options & PCRE_ANCHORED) != 0 && e.ownCode;
+    real_pcre *const loopCode = anchoredByCaller ? e.ownCode : e.code;
+    pcre_extra *const loopExtra = anchoredByCaller ? e.ownExtra : e.extra;
     const auto run = [&](int from, int end, int runOptions, quint64 limit) {
-        e.extra->match_limit = static_cast<unsigned long>(limit);
-        return pcre_exec(e.code, e.extra, subject, end, from, runOptions, e.ovector, e.vectorSize);
+        const bool cut = (runOptions & PCRE_PARTIAL_HARD) != 0 && e.cutCode;
+        pcre_extra *const extra = cut ? e.cutExtra : loopExtra;
+        extra->flags |= PCRE_EXTRA_MATCH_LIMIT;
+        extra->match_limit = static_cast<unsigned long>(limit);
+        return pcre_exec(cut ? e.cutCode : loopCode, extra, subject, end, from, runOptions, e.ovector,
+                         e.vectorSize);
     };
     // The backtracking limit of each start position where `total` is shared out among `tried`. A
     // (*SKIP:NAME) whose mark is not found makes the engine try the position again with the limit

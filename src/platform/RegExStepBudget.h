@@ -51,15 +51,29 @@ struct RegExStepBudget {
     // engine ignores by trying the start position again; empty where none can go for sure.
     static QByteArray WithoutSkipsToNoMark(const QByteArray &pattern, bool extended);
     // The pattern with each repeat of \C that needs bytes written as that many single \C and a
-    // repeat from none (the same matches; a cut subject then tells where they reach its end);
-    // empty where there is none or the extended option may stand.
+    // repeat from none (the same matches; a cut subject then tells where they reach its end), for
+    // the runs over a cut subject; empty where there is none, where the extended option may stand,
+    // or where the pattern may hold a group that PCRE keeps whole on backtracking (there PCRE 8.39
+    // answers by the length of the code, which the rewrite changes).
     static QByteArray WithSingleBytesApart(const QByteArray &pattern, bool extended);
+    // Whether the engine tells the same of a stand-in of a compiled pattern as of the pattern: its
+    // options, groups, first and last code units, and the study's start bytes.
+    static bool StartsAlike(real_pcre *pattern, real_pcre *standIn);
 
     // One execution of such a pattern from start, with the limits it may have: what one pcre_exec
     // over the whole subject answers, found by runs that each stay within a share of the budget.
     struct Execution {
         real_pcre *code = nullptr;
         pcre_extra *extra = nullptr; // its backtracking limit is set by the search
+        // Where code is a stand-in that drops skips to a missing mark, the pattern's own code: only
+        // the engine's loop tries a position again without them, so a run anchored by its caller
+        // runs this.
+        real_pcre *ownCode = nullptr;
+        pcre_extra *ownExtra = nullptr;
+        // Where code has repeats of \C that need bytes, a stand-in with them apart, for the runs
+        // over a cut subject (which take no least length from the study).
+        real_pcre *cutCode = nullptr;
+        pcre_extra *cutExtra = nullptr;
         const QByteArray *subject = nullptr;
         int *ovector = nullptr;
         int vectorSize = 0;

@@ -2,6 +2,7 @@
 #include "app/App.h"
 #include "app/M_AppState.h"
 #include "app/ShellFixture.h"
+#include "app/StartupFixtures.h"
 #include "app/Tmr_PostStartup.h"
 #include "app/Tmr_Quit_After_Last_Window.h"
 #include "app/Tmr_Reactivate_App.h"
@@ -131,11 +132,17 @@ TEST_F(TimersTest, BeforeTheApplicationIsOpenedTheTimerOnlyWaits)
     EXPECT_EQ(app->ReactivateTimer(), before) << "no timer before the application is opened";
     app->Event_NewDocument();
     EXPECT_TRUE(MainWindows().isEmpty()) << "no window either";
-    // A document is queued all the same (a file that is gone: it opens nothing).
-    app->OpenDocument(QStringLiteral("/nonexistent/early \U0001F600.pattwick"));
-    EXPECT_EQ(app->OpenQueue().Queue(),
-              QStringList{QStringLiteral("/nonexistent/early \U0001F600.pattwick")});
-    QTRY_VERIFY(app->OpenQueue().Queue().isEmpty());
+    // A document is queued all the same (a file that is gone: it opens nothing but its message,
+    // and the empty window a failed open leaves where no window is).
+    {
+        AnsweredInTheBoxLoop boxes;
+        app->OpenDocument(QStringLiteral("/nonexistent/early \U0001F600.pattwick"));
+        EXPECT_EQ(app->OpenQueue().Queue(),
+                  QStringList{QStringLiteral("/nonexistent/early \U0001F600.pattwick")});
+        QTRY_VERIFY(app->OpenQueue().Queue().isEmpty());
+        EXPECT_EQ(boxes.shown.size(), 1);
+        ShellFixture::CloseMainWindows();
+    }
 
     Tmr_Reactivate_App waiting;
     waiting.Event_Action();
@@ -220,12 +227,16 @@ TEST_F(TimersTest, TheQuitCheckWaitsForVisibleWindowsQueuedDocumentsAndWindowsTo
     ASSERT_EQ(MainWindows().size(), 1);
     MainWindows().first()->hide();
 
-    // A document waits in the open queue (a file that is gone: it opens nothing).
-    app->OpenDocument(QStringLiteral("/nonexistent/gone \U0001F600.pattwick"));
-    EXPECT_TRUE(app->IsOpeningDocuments());
-    check.Event_Action();
-    EXPECT_FALSE(sExitCode.has_value());
-    QTRY_VERIFY(app->OpenQueue().Queue().isEmpty());
+    // A document waits in the open queue (a file that is gone: it opens nothing but its message).
+    {
+        AnsweredInTheBoxLoop boxes;
+        app->OpenDocument(QStringLiteral("/nonexistent/gone \U0001F600.pattwick"));
+        EXPECT_TRUE(app->IsOpeningDocuments());
+        check.Event_Action();
+        EXPECT_FALSE(sExitCode.has_value());
+        QTRY_VERIFY(app->OpenQueue().Queue().isEmpty());
+        EXPECT_EQ(boxes.shown.size(), 1);
+    }
 
     // Only hidden windows are left: the application quits, after closing them.
     check.Event_Action();

@@ -438,6 +438,66 @@ TEST_F(CommandsTest, TileWindowsCascadesTheDocumentWindowsAndLeavesTheChartInFro
     EXPECT_EQ(WindowRegistry::FrontWindow(), front);
 }
 
+namespace
+{
+// What a window manager does when it maps a minimized window again: it raises and activates it,
+// after whatever the program asked for meanwhile (the offscreen platform has no window manager).
+class RaisesWhenRestored : public QObject
+{
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowStateChange &&
+            (static_cast<QWindowStateChangeEvent *>(event)->oldState() & Qt::WindowMinimized)) {
+            auto *window = static_cast<QWidget *>(watched);
+            if (!window->isMinimized())
+                QTimer::singleShot(0, window, [window] { WindowRegistry::BringToFront(window); });
+        }
+        return false;
+    }
+};
+} // namespace
+
+TEST_F(CommandsTest, TileWindowsRestoresAMinimizedWindowInItsPlaceOfTheStack)
+{
+    Wnd_Main *back = newWindow();
+    Wnd_Main *minimized = newWindow();
+    Wnd_Main *front = newWindow();
+    QPointer<Wnd_Character_Chart> chart = Wnd_Character_Chart::ShowChart();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(chart));
+    RaisesWhenRestored windowManager;
+    minimized->installEventFilter(&windowManager);
+
+    // Ctrl+M in one document, then work in another.
+    WindowRegistry::BringToFront(minimized);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(minimized));
+    QTest::keyPress(minimized->fldSearch, Qt::Key_Control);
+    QTest::keyClick(minimized->fldSearch, Qt::Key_M, Qt::ControlModifier);
+    QTest::keyRelease(minimized->fldSearch, Qt::Key_Control);
+    ASSERT_TRUE(minimized->isMinimized());
+    WindowRegistry::BringToFront(front);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(front));
+    front->fldSearch->setFocus();
+    typeText(front->fldSearch, "a");
+    WindowRegistry::BringToFront(chart);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(chart));
+
+    EXPECT_TRUE(MenuDispatch::Dispatch("WindowTileWindows"));
+    QTRY_COMPARE(front->geometry().topLeft(), QPoint(25, 85));
+    EXPECT_EQ(back->geometry().topLeft(), QPoint(5, 45));
+    EXPECT_EQ(minimized->geometry().topLeft(), QPoint(15, 65));
+    EXPECT_FALSE(minimized->isMinimized());
+    EXPECT_TRUE(minimized->isVisible());
+    // Whatever the window manager did on the restore is behind the cascade: the order stays.
+    drainEvents();
+    const QList<QWidget *> order = WindowRegistry::Windows();
+    EXPECT_EQ(order.indexOf(chart), 0) << "the chart sits out the cascade, in front";
+    EXPECT_EQ(order.indexOf(front), 1);
+    EXPECT_EQ(order.indexOf(minimized), 2);
+    EXPECT_EQ(order.indexOf(back), 3);
+    QTRY_COMPARE(QApplication::activeWindow(), chart.data());
+}
+
 TEST_F(CommandsTest, TheChartAndTheAboutWindowOpenFromTheMenusWithoutAnyWindow)
 {
     EXPECT_TRUE(MenuDispatch::Dispatch("WindowCharacterChart"));

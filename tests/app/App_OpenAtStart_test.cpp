@@ -2,6 +2,7 @@
 #include "app/App.h"
 #include "app/M_AppState.h"
 #include "app/M_Startup.h"
+#include "app/StartupFixtures.h"
 #include "documents/DocumentWriter.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
 #include "mainwindow/Wnd_Main.h"
@@ -54,8 +55,8 @@ private:
 
 } // namespace
 
-// A path that names no file opens no window, as the queue drops it, and is named on standard
-// error with the reason.
+// A path that names no file opens no window: its message says so with the reason, as standard
+// error does.
 TEST(AppOpenAtStart, BothDocumentsOfTheCommandLineOpenAndNoEmptyWindow)
 {
     App::SetExitHandler([](int) { ADD_FAILURE() << "the application quit"; });
@@ -72,6 +73,7 @@ TEST(AppOpenAtStart, BothDocumentsOfTheCommandLineOpenAndNoEmptyWindow)
     app.ConnectSubsystems();
     M_Startup::RegisterAppMenuHandlers(app);
     StandardErrorCapture standardError;
+    AnsweredInTheBoxLoop boxes;
     M_Startup::Launch(app, {QStringLiteral("first.pattwick"), QStringLiteral("nosuch \U0001F600.pattwick"),
                             folder.filePath(QStringLiteral("second \U0001F600.pattwick"))});
 
@@ -88,6 +90,9 @@ TEST(AppOpenAtStart, BothDocumentsOfTheCommandLineOpenAndNoEmptyWindow)
                                          folder.filePath(QStringLiteral("nosuch \U0001F600.pattwick")) +
                                          QStringLiteral("\": File does not exist.\n")),
               1);
+    EXPECT_EQ(boxes.shown, QStringList{QStringLiteral("Could not open the document \"") +
+                                       folder.filePath(QStringLiteral("nosuch \U0001F600.pattwick")) +
+                                       QStringLiteral("\".\nFile does not exist.")});
     const auto opened = windows();
     ASSERT_EQ(opened.size(), 2) << "no empty window besides them";
     ASSERT_TRUE(opened.contains(QStringLiteral("first.pattwick")));

@@ -48,6 +48,16 @@ inline QList<Wnd_Main *> MainWindows()
     return list;
 }
 
+// The visible ones bound to the file.
+inline QList<Wnd_Main *> WindowsShowing(const QString &file)
+{
+    QList<Wnd_Main *> list;
+    for (Wnd_Main *window : MainWindows())
+        if (window->isVisible() && window->DocumentFolderItem() == file)
+            list << window;
+    return list;
+}
+
 // Closes them without questions.
 inline void CloseMainWindows()
 {

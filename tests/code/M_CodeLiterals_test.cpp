@@ -80,8 +80,11 @@ TEST(M_CodeLiterals, WorkedExamples)
         EXPECT_EQ(M_CodeLiterals::SearchPattern4D(s),
                   "\"(?mi-s)a(b)c\"+Char(Carriage return)+Char(Line feed)+\\" + lineEnd + "\"d\\\"e\"")
             << le;
-        EXPECT_EQ(M_CodeLiterals::SearchPatternPerl(s), "(?mi-s)a(b)c" + lineEnd + "d\"e") << le;
-        EXPECT_EQ(M_CodeLiterals::SearchPatternPHP(s), "|(?mi-Us)a(b)c" + lineEnd + "d\"e|u") << le;
+        // Perl gets the line break as an escape, PHP as it stands.
+        EXPECT_EQ(M_CodeLiterals::SearchPatternPerl(s),
+                  "(?aai)a(b)c" + QString(lineEnd).replace("\r", "\\r").replace("\n", "\\n") + "d\"e")
+            << le;
+        EXPECT_EQ(M_CodeLiterals::SearchPatternPHP(s), "|(*ANYCRLF)(?mi-Us)a(b)c" + lineEnd + "d\"e|u") << le;
         EXPECT_EQ(M_CodeLiterals::SearchPatternXojo(s),
                   "\"(?mi-Us)a(b)c\" + EndOfLine + _" + lineEnd + "\"d\"\"e\"")
             << le;
@@ -90,29 +93,30 @@ TEST(M_CodeLiterals, WorkedExamples)
             << le;
         EXPECT_EQ(M_CodeLiterals::SearchPatternAppleScript(s), "\"a(b)c" + lineEnd + "d\\\"e\"") << le;
     }
-    // Ruby takes the field's own line ends and carries only the case letter.
-    EXPECT_EQ(M_CodeLiterals::SearchPatternRuby(stateWith("a(b)c\rd\"e")), "/(?i)a(b)c\rd\"e/");
+    // Ruby takes the platform's line ends, as Perl does.
+    EXPECT_EQ(M_CodeLiterals::SearchPatternRuby(stateWith("a(b)c\rd\"e")), "/(?ai)a(b)c\\nd\"e/");
 
     const CopyAsCodeState slash = stateWith("a/b|c");
-    EXPECT_EQ(M_CodeLiterals::SearchPatternPerl(slash), R"((?mi-s)a\/b|c)");
-    EXPECT_EQ(M_CodeLiterals::SearchPatternPHP(slash), R"(/(?mi-Us)a\\/b|c/u)");
-    EXPECT_EQ(M_CodeLiterals::SearchPatternRuby(slash), R"(/(?i)a\/b|c/)");
-    EXPECT_EQ(M_CodeLiterals::SearchPatternPHP(stateWith("a/b")), "|(?mi-Us)a/b|u");
+    EXPECT_EQ(M_CodeLiterals::SearchPatternPerl(slash), R"((?aai)a\/b|c)");
+    EXPECT_EQ(M_CodeLiterals::SearchPatternPHP(slash), R"(/(*ANYCRLF)(?mi-Us)a\\/b|c/u)");
+    EXPECT_EQ(M_CodeLiterals::SearchPatternRuby(slash), R"(/(?ai)a\/b|c/)");
+    EXPECT_EQ(M_CodeLiterals::SearchPatternPHP(stateWith("a/b")), "|(*ANYCRLF)(?mi-Us)a/b|u");
     EXPECT_EQ(M_CodeLiterals::SearchPattern4D(stateWith("(?-i)abc")), "\"(?m-is)abc\"");
     EXPECT_EQ(M_CodeLiterals::SearchPattern4D(stateWith("(*UCP)\\w+")), "\"(*UCP)(?mi-s)\\\\w+\"");
 }
 
-// Ruby's "m" is dot-matches-newline: the window's line options never reach Ruby as "m".
-TEST(M_CodeLiterals, RubyGroupHasNoM)
+// Ruby's anchors match at every line and its "m" is dot-matches-newline: the window's line options
+// reach Ruby as the anchors and the dot written out, never as "m".
+TEST(M_CodeLiterals, RubyAnchorsAndDotWrittenOut)
 {
     CopyAsCodeState s = stateWith("^a.b$");
-    EXPECT_EQ(M_CodeLiterals::SearchPatternRuby(s), "/(?i)^a.b$/");
+    EXPECT_EQ(M_CodeLiterals::SearchPatternRuby(s),
+              R"(/(?ai)(?:\A|(?<=[\n\r])(?!(?<=\r)\n)(?!\z))a[^\n\r]b(?=[\n\r]|\z)(?!(?<=\r)\n)/)");
     s.setOption(CopyOption::CaseSensitive, true);
     s.setOption(CopyOption::TreatTargetAsOneLine, true);
-    EXPECT_EQ(M_CodeLiterals::SearchPatternRuby(s), "/(?-i)^a.b$/");
+    EXPECT_EQ(M_CodeLiterals::SearchPatternRuby(s), R"(/(?a)\Aa[^\n\r]b(?=\r?\n?\z)(?!(?<=\r)\n)/)");
     s.setOption(CopyOption::DotMatchAll, true);
-    s.dotMatchAllPattern = QStringLiteral("^a[\\s\\S]b$");
-    EXPECT_EQ(M_CodeLiterals::SearchPatternRuby(s), "/(?-i)^a[\\s\\S]b$/");
+    EXPECT_EQ(M_CodeLiterals::SearchPatternRuby(s), R"(/(?a)\Aa[\s\S]b(?=\r?\n?\z)(?!(?<=\r)\n)/)");
 }
 
 TEST(M_CodeLiterals, EmptyPatterns)

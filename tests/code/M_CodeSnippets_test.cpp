@@ -54,6 +54,10 @@ const Hostile kHostile[] = {
     {QStringLiteral("it's \"q\"\tx\r\ny"), QStringLiteral("$1 \\1 ${2} $& '\"\n")},
     {QStringLiteral("[$@]\\Q$x\\E(?{ print 'PWNED' })"), QString()},
     {QString::fromUtf8("\u00e9\xF0\x9F\x98\x80 \u2028"), QStringLiteral("\\")},
+    // A \N a match may not reach: the per-match forms (a function, an expression, a callback, a
+    // block) keep the text data too.
+    {QStringLiteral("(a)?/|(b)"),
+     QStringLiteral(R"(\2\"'`; ${\ print "PWNED"} @{[ print "PWNED" ]} #{puts 'PWNED'} ${x} $x\)")},
 };
 
 } // namespace
@@ -166,26 +170,30 @@ TEST(M_CodeSnippets, ObjectiveC)
 
 TEST(M_CodeSnippets, PerlPHPRuby)
 {
-    CopyAsCodeState s = stateWith("a/b");
-    EXPECT_EQ(M_CodeSnippets::CodePerl(s), R"(/(?mi-s)a\/b/g)");
-    EXPECT_EQ(M_CodeSnippets::CodePHP(s), "preg_match_all( '|(?mi-Us)a/b|u', $sourceText, $rxMatches) ;");
-    EXPECT_EQ(M_CodeSnippets::CodeRuby(s), R"(/(?i)a\/b/)");
+    CopyAsCodeState s = stateWith("(a)/b");
+    EXPECT_EQ(M_CodeSnippets::CodePerl(s), R"(/(?aai)(a)\/b/g)");
+    EXPECT_EQ(M_CodeSnippets::CodePHP(s),
+              "preg_match_all( '|(*ANYCRLF)(?mi-Us)(a)/b|u', $sourceText, $rxMatches) ;");
+    EXPECT_EQ(M_CodeSnippets::CodeRuby(s), R"(/(?ai)(a)\/b/)");
     s.doReplace = true;
-    EXPECT_EQ(M_CodeSnippets::CodePerl(s), R"(s/(?mi-s)a\/b//g)");
+    EXPECT_EQ(M_CodeSnippets::CodePerl(s), R"(s/(?aai)(a)\/b//g)");
     EXPECT_EQ(M_CodeSnippets::CodePHP(s),
-              "preg_replace( '|(?mi-Us)a/b|u', '', $sourceText, $limit, $count) ;");
-    EXPECT_EQ(M_CodeSnippets::CodeRuby(s), R"(sourceText.gsub!( /(?i)a\/b/, "" ))");
-    s.replacePattern = QStringLiteral(R"(it's "$1" \1)");
+              "preg_replace( '|(*ANYCRLF)(?mi-Us)(a)/b|u', '', $sourceText, $limit, $count) ;");
+    EXPECT_EQ(M_CodeSnippets::CodeRuby(s), R"(sourceText.gsub!( /(?ai)(a)\/b/, "" ))");
+    s.replacePattern = QStringLiteral(R"(it's "$1" \1 $1x\$1)");
     EXPECT_EQ(M_CodeSnippets::CodePHP(s),
-              R"(preg_replace( '|(?mi-Us)a/b|u', 'it\'s "$1" \\1', $sourceText, $limit, $count) ;)");
-    EXPECT_EQ(M_CodeSnippets::CodeRuby(s), R"(sourceText.gsub!( /(?i)a\/b/, "it's \"\\1\" \\1" ))");
-    EXPECT_EQ(M_CodeSnippets::CodePerl(s), R"(s/(?mi-s)a\/b/it's "$1" \1/g)");
+              R"(preg_replace( '|(*ANYCRLF)(?mi-Us)(a)/b|u', 'it\'s "$1" $1 $1x\\\\1', )"
+              R"($sourceText, $limit, $count) ;)");
+    EXPECT_EQ(M_CodeSnippets::CodeRuby(s),
+              R"(sourceText.gsub!( /(?ai)(a)\/b/, "it's \"\\1\" \\1 \\1x\\\\1" ))");
+    EXPECT_EQ(M_CodeSnippets::CodePerl(s), R"(s/(?aai)(a)\/b/it's "${1}" ${1} ${1}x\\1/g)");
     // String Begin/End Is Line Begin/End add no PHP modifiers: "A" and "D" mean something else.
     for (const bool begin : {false, true}) {
         for (const bool end : {false, true}) {
             s.setOption(CopyOption::StringBeginIsLineBegin, begin);
             s.setOption(CopyOption::StringEndIsLineEnd, end);
-            EXPECT_TRUE(M_CodeSnippets::CodePHP(s).startsWith("preg_replace( '|(?mi-Us)a/b|u', '"))
+            EXPECT_TRUE(
+                M_CodeSnippets::CodePHP(s).startsWith("preg_replace( '|(*ANYCRLF)(?mi-Us)(a)/b|u', '"))
                 << begin << end;
         }
     }
@@ -335,7 +343,8 @@ TEST(M_CodeSnippets, PHPCodeCompiles)
                                    M_CodeSnippets::CodePHP(s) + "\necho $r;\n",
                                ".php");
     ASSERT_TRUE(ran);
-    EXPECT_EQ(ran->out, "x<''>y CZ <'c'>");
+    // The match a/b takes part in no group: \1 is the character U+0001 there, as in the window.
+    EXPECT_EQ(ran->out, "x<'\x01'>y CZ <'c'>");
 }
 
 TEST(M_CodeSnippets, RubyCodeCompilesAndStaysData)
@@ -374,6 +383,9 @@ TEST(M_CodeSnippets, JavaScriptCodeRunsAndStaysData)
         const QString code = M_CodeSnippets::CodeJavaScript(stateWith(h.pattern, h.replace, true));
         const auto checked = runScript("node", {"--check"}, "'use strict';\n" + code + "\n", ".js");
         EXPECT_EQ(checked->exitCode, 0) << code.toStdString() << checked->err.toStdString();
+        const auto ran =
+            runScript("node", {}, "'use strict';\nvar sourceText = 'xa/by';\n" + code + "\n", ".js");
+        EXPECT_FALSE(ran->out.contains("PWNED")) << code.toStdString();
     }
 }
 

@@ -45,10 +45,12 @@ TEST(M_CopyAsCode, RawAndEscapedForms)
         {"CopyAsReplacePatternRaw", "p q\n\\1"},
         {"CopyAsReplacePatternEscapedDoubleQuote", R"(p\\sq\\n\\1)"},
         {"CopyAsReplacePatternEscapedSingleQuote", R"(p\\sq\\n\\1)"},
-        {"CopyAsJavaScriptReplacePattern", R"("p q\n$1")"},
-        {"CopyAsPerlReplacePattern", "p q\n\\1"},
-        {"CopyAsPHPReplacePattern", "p q\n\\\\1"},
-        {"CopyAsRubyReplacePattern", "\"p q\n\\\\1\""},
+        // The pattern has no group: \1 is the character 1; a line break typed in the replacement is
+        // the platform's.
+        {"CopyAsJavaScriptReplacePattern", R"("p q\r\n\x01")"},
+        {"CopyAsPerlReplacePattern", R"(p q\r\n\x{01})"},
+        {"CopyAsPHPReplacePattern", "p q\r\n" + QString(QChar(1))},
+        {"CopyAsRubyReplacePattern", R"("p q\r\n\x01")"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(M_CopyAsCode::TextFor(c.name, s), c.expected) << c.name;
@@ -64,8 +66,8 @@ TEST(M_CopyAsCode, RawAndEscapedForms)
     EXPECT_EQ(M_CopyAsCode::TextFor("CopyAsObjectiveCReplacePattern", s), "@\"\"");
 }
 
-// Alt leaves the comments out of every search command; JavaScript and Ruby copy the
-// dot-matches-newline form while that option is on.
+// Alt leaves the comments out of every search command; the translations write the dot as what
+// it matches while Dot Matches Newline is on.
 TEST(M_CopyAsCode, SourcesOfTheSearchCommands)
 {
     CopyAsCodeState s;
@@ -75,13 +77,14 @@ TEST(M_CopyAsCode, SourcesOfTheSearchCommands)
     s.dotMatchAllPatternWithoutComments = QStringLiteral("a[\\s\\S]b");
     s.setOption(CopyOption::DotMatchAll, true);
     EXPECT_EQ(M_CopyAsCode::TextFor("CopyAsSearchPatternRaw", s), "a.b(?#c)");
-    EXPECT_EQ(M_CopyAsCode::TextFor("CopyAsJavaScriptSearchPattern", s), R"x("a[\\s\\S]b(?#c)")x");
-    EXPECT_EQ(M_CopyAsCode::TextFor("CopyAsRubySearchPattern", s), R"(/(?i)a[\s\S]b(?#c)/)");
+    EXPECT_EQ(M_CopyAsCode::TextFor("CopyAsJavaScriptSearchPattern", s), R"x("a[\\s\\S]b")x");
+    EXPECT_EQ(M_CopyAsCode::TextFor("CopyAsRubySearchPattern", s), R"(/(?ai)a[\s\S]b/)");
+    EXPECT_EQ(M_CopyAsCode::TextFor("CopyAsPHPSearchPattern", s), R"(|(*ANYCRLF)(?msi-U)a.b(?#c)|u)");
     s.alt = true;
     EXPECT_EQ(M_CopyAsCode::TextFor("CopyAsSearchPatternRaw", s), "a.b");
-    EXPECT_EQ(M_CopyAsCode::TextFor("CopyAsPerlSearchPattern", s), "(?msi)a.b");
+    EXPECT_EQ(M_CopyAsCode::TextFor("CopyAsPerlSearchPattern", s), "(?aai)a[\\s\\S]b");
     EXPECT_EQ(M_CopyAsCode::TextFor("CopyAsJavaScriptSearchPattern", s), R"("a[\\s\\S]b")");
-    EXPECT_EQ(M_CopyAsCode::TextFor("CopyAsRubyCode", s), R"(/(?i)a[\s\S]b/)");
+    EXPECT_EQ(M_CopyAsCode::TextFor("CopyAsRubyCode", s), R"(/(?ai)a[\s\S]b/)");
 }
 
 // Copy the search pattern as Xojo code, paste it from Xojo: the pattern comes back with its
@@ -118,7 +121,7 @@ TEST(M_CopyAsCode, JavaScriptRoundTrip)
 {
     const QString patterns[] = {
         QStringLiteral(R"("name": ")"),
-        "a b\tc \"q\" \\d+ [\\w -]+ \u00e9" + kSmiley,
+        "a b\tc \"q\" \\d+ [\\w ]+ \u00e9" + kSmiley,
         QStringLiteral("line one\nline two\n"),
         QString(QChar(1)) + QChar(0) + QChar(0x1B) + QChar(0x2028) + QChar(0x7F),
     };
@@ -126,4 +129,25 @@ TEST(M_CopyAsCode, JavaScriptRoundTrip)
         const QString code = *M_CopyAsCode::TextFor("CopyAsJavaScriptSearchPattern", stateWith(pattern));
         EXPECT_EQ(M_PasteFromCode::FromJavaScript(code), pattern) << code.toStdString();
     }
+}
+
+// The search items tell of the pattern's limits, the replace items of the replacement's, the Code
+// items of both (the replacement in replace mode only); other targets' items of none.
+TEST(M_CopyAsCode, LimitsOfEachItem)
+{
+    CopyAsCodeState s = stateWith("a++", "$`", true);
+    const QString possessive = "JavaScript has no possessive quantifiers (*+, ++, ?+, {n,m}+).";
+    const QString around = "PHP's preg_replace has no $` or $' (the text before or after the match).";
+    EXPECT_EQ(M_CopyAsCode::LimitsFor("CopyAsJavaScriptSearchPattern", s), QStringList{possessive});
+    EXPECT_EQ(M_CopyAsCode::LimitsFor("CopyAsJavaScriptReplacePattern", s), QStringList{});
+    EXPECT_EQ(M_CopyAsCode::LimitsFor("copyasjavascriptcode", s), QStringList{possessive});
+    EXPECT_EQ(M_CopyAsCode::LimitsFor("CopyAsPHPSearchPattern", s), QStringList{});
+    EXPECT_EQ(M_CopyAsCode::LimitsFor("CopyAsPHPReplacePattern", s), QStringList{around});
+    EXPECT_EQ(M_CopyAsCode::LimitsFor("CopyAsPHPCode", s), QStringList{around});
+    EXPECT_EQ(M_CopyAsCode::TextFor("CopyAsPHPCode", s)->section('\n', 0, 0),
+              "// Not as in the window: " + around);
+    s.doReplace = false;
+    EXPECT_EQ(M_CopyAsCode::LimitsFor("CopyAsPHPCode", s), QStringList{});
+    for (const char *other : {"CopyAsXojoCode", "CopyAsObjectiveCCode", "CopyAsSearchPatternRaw", "EditCopy"})
+        EXPECT_EQ(M_CopyAsCode::LimitsFor(other, s), QStringList{}) << other;
 }

@@ -63,6 +63,41 @@ TEST(M_PasteFromCode, JavaScriptCharacterEscapes)
           });
 }
 
+// Every string escape JavaScript reads: \u{H...} by any number of digits, \b a backspace, a
+// backslash before a line or paragraph separator a continued line; \u{} and \u{110000} are no
+// escape and give the letter.
+TEST(M_PasteFromCode, JavaScriptStringEscapes)
+{
+    check(M_PasteFromCode::FromJavaScript, "JavaScript",
+          {
+              {R"("a\u{1F600}b\u00F6")", "a" + kSmiley + "b\u00f6"},
+              {R"("\u{41}\u{0000e9}\u{10FFFF}")", "A\u00e9" + QString::fromUcs4(U"\U0010FFFF")},
+              {R"("\u{}\u{110000}\u{12")", "u{}u{110000}u{12"},
+              {R"("a\bb\v")", QStringLiteral("a") + QChar(8) + "b\v"},
+              {"\"a\\" + QString(QChar(0x2028)) + "b\\" + QChar(0x2029) + "c\"", "abc"},
+          });
+}
+
+// The copies' own property names (JavaScript's Script=, PHP's sc:, Ruby's LC), Ruby's ASCII and
+// Unicode modifiers and its groups by number come back as PCRE writes them.
+TEST(M_PasteFromCode, TheCopiesTermsComeBack)
+{
+    check(M_PasteFromCode::FromJavaScript, "JavaScript",
+          {
+              {R"("\\p{Script=Greek}\\P{Script=Han}[\\p{LC}]\\p{Lu}")", R"(\p{Greek}\P{Han}[\p{L&}]\p{Lu})"},
+              {R"("\\\\p{Script=Greek}")", R"(\\p{Script=Greek})"},
+          });
+    check(M_PasteFromCode::FromPHPSearch, "search PHP",
+          {{R"(|(*ANYCRLF)\\p{sc:Greek}\\P{^sc:Latin}|u)", R"((*ANYCRLF)\p{Greek}\P{^Latin})"}});
+    check(M_PasteFromCode::FromRubySearch, "search Ruby",
+          {
+              {R"(/(?ai)a/)", "(?i)a"},
+              {R"(/(?a)a\p{LC}/)", R"(a\p{L&})"},
+              {R"(/(?i)a/)", "(?i)a"},
+              {R"(/(a)\k<1>\k<n>\\k<2>/)", R"((a)\g{1}\k<n>\\k<2>)"},
+          });
+}
+
 TEST(M_PasteFromCode, ObjectiveC)
 {
     check(M_PasteFromCode::FromObjectiveC, "Objective-C",

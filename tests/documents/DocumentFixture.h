@@ -24,6 +24,24 @@
 #include <atomic>
 #include <gtest/gtest.h>
 
+// While it lives, a file read off the GUI thread waits before it is read until released (or
+// asked to stop; at most 30 s).
+struct HeldUntilReleased {
+    std::atomic<bool> released = false;
+    HeldUntilReleased()
+    {
+        OffThread::SetBeforeWorkForTests([this] {
+            const QDeadlineTimer deadline(30000);
+            while (!released && !QThread::currentThread()->isInterruptionRequested() &&
+                   !deadline.hasExpired())
+                QThread::msleep(1);
+        });
+    }
+    ~HeldUntilReleased() { OffThread::SetBeforeWorkForTests({}); }
+    HeldUntilReleased(const HeldUntilReleased &) = delete;
+    HeldUntilReleased &operator=(const HeldUntilReleased &) = delete;
+};
+
 // Document windows as the application makes them, message boxes and file dialogs answered and
 // recorded, and a folder for the files of one test.
 class DocumentFixture : public ::testing::Test

@@ -6,6 +6,7 @@
 #include "menus/MNU_TemplateItem.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QTimer>
 #include <sys/stat.h>
 
@@ -92,19 +93,26 @@ TEST_F(OpenQueueTest, NothingOpensWhileAModalDialogIsUp)
 
 TEST_F(OpenQueueTest, TheSameFileAgainReusesItsWindowAndAsksFirst)
 {
+    // One request for a file that waits here already is enough, however it is named: the same
+    // file three hundred times on a command line asks nothing.
     const QString a = document("A");
-    queue.QueueDocumentForOpening(a);
-    queue.QueueDocumentForOpening(a);
+    ASSERT_TRUE(QFile::link(a, path("link.pattwick")));
+    ASSERT_TRUE(QDir().mkdir(path("sub")));
+    for (int i = 0; i < 300; ++i)
+        queue.QueueDocumentForOpening(i % 2 ? a : path("sub/../link.pattwick"));
+    EXPECT_EQ(queue.Queue(), QStringList{path("sub/../link.pattwick")});
     queue.OpenQueueTimerAction();
     ASSERT_EQ(mainWindows().size(), 1);
     Wnd_Main *w = mainWindows().constFirst();
     w->fldSearch->SetText("edited");
 
     answerBoxesWith("No");
+    queue.QueueDocumentForOpening(a);
     queue.OpenQueueTimerAction();
     EXPECT_EQ(mainWindows(), QList<Wnd_Main *>({w}));
     ASSERT_EQ(boxes.size(), 1);
-    EXPECT_EQ(boxes[0].text, "Really reload from \"" + a + "\"?");
+    // The window asks in the name it knows its file by.
+    EXPECT_EQ(boxes[0].text, "Really reload from \"" + path("link.pattwick") + "\"?");
     EXPECT_EQ(w->fldSearch->Text(), "edited");
 
     // File > Reload goes through the application's request, which the application points at
@@ -131,18 +139,22 @@ TEST_F(OpenQueueTest, AFileThatCannotBeOpenedIsReportedAndTheQueueGoesOn)
     for (int tick = 0; tick < 5; ++tick)
         queue.OpenQueueTimerAction();
 
+    // Good in place of the empty window the first failure left where none was.
     EXPECT_EQ(shownPatterns(), QStringList({"Good"}));
-    ASSERT_EQ(boxes.size(), 3); // the missing file is dropped without a word
+    ASSERT_EQ(boxes.size(), 4);
     EXPECT_EQ(boxes[0].text, "Could not open the document \"" + bad + "\".");
     EXPECT_TRUE(boxes[0].explanation.startsWith("Line 1: ")) << boxes[0].explanation.toStdString();
     EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
     EXPECT_EQ(boxes[0].title, QString());
     EXPECT_EQ(boxes[0].buttons, QStringList({"OK"}));
-    EXPECT_EQ(boxes[1].text, "Could not open the document \"" + notADocument + "\".");
-    EXPECT_TRUE(boxes[1].explanation.startsWith("Line 1: ")) << boxes[1].explanation.toStdString();
+    // A missing file is said too: from the desktop or a later start, nothing else would be.
+    EXPECT_EQ(boxes[1].text, "Could not open the document \"" + path("gone.pattwick") + "\".");
+    EXPECT_EQ(boxes[1].explanation, "File does not exist.");
+    EXPECT_EQ(boxes[2].text, "Could not open the document \"" + notADocument + "\".");
+    EXPECT_TRUE(boxes[2].explanation.startsWith("Line 1: ")) << boxes[2].explanation.toStdString();
     // A pipe is never opened for reading: it would wait for a writer for ever.
-    EXPECT_EQ(boxes[2].text, "Could not open the document \"" + pipe + "\".");
-    EXPECT_EQ(boxes[2].explanation, "This is not a regular file.");
+    EXPECT_EQ(boxes[3].text, "Could not open the document \"" + pipe + "\".");
+    EXPECT_EQ(boxes[3].explanation, "This is not a regular file.");
     EXPECT_TRUE(queue.Queue().isEmpty());
 }
 
@@ -179,7 +191,7 @@ TEST_F(OpenQueueTest, AnUntitledUnchangedWindowMakesWay)
     EXPECT_EQ(shownPatterns(), QStringList({"A", "", "typed"}));
 }
 
-TEST_F(OpenQueueTest, PathsAreComparedExactly)
+TEST_F(OpenQueueTest, PathsDifferingInLetterCaseNameTwoFiles)
 {
     const QString lower = document("a");
     const QString upper = document("A");

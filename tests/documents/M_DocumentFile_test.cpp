@@ -15,9 +15,11 @@
 #include "platform/MenuDispatch.h"
 #include "platform/PositionMap.h"
 #include "platform/WindowName.h"
+#include "support/WidgetTestSupport.h"
 
 #include <QAction>
 #include <QClipboard>
+#include <QCursor>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
@@ -29,6 +31,7 @@
 #include <QThread>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 
 namespace
 {
@@ -64,6 +67,7 @@ public:
     QString file;
     bool dirty = true;
     PattwickDocument document;
+    std::function<void()> gathering; // while the document is gathered for a save
 
     QWidget *DocumentWidget() override { return &widget; }
     QString DocumentFolderItem() const override { return file; }
@@ -71,7 +75,12 @@ public:
     bool IsDirty() const override { return dirty; }
     void SetIsDirty(bool d) override { dirty = d; }
     void SetJustOpened(bool) override {}
-    PattwickDocument ToDocument() const override { return document; }
+    PattwickDocument ToDocument() const override
+    {
+        if (gathering)
+            gathering();
+        return document;
+    }
     void FromDocument(const PattwickDocument &, bool) override {}
     QString OpenDocument(const QString &, bool) override { return QString(); }
     EF_Searchable *SourceField() const override { return nullptr; }
@@ -198,13 +207,113 @@ TEST_F(DocumentFileTest, AFileThatCannotBeWrittenKeepsItsContentAndIsNotBound)
     EXPECT_EQ(readFile(old), "the old document");
     EXPECT_EQ(w->DocumentFolderItem(), QString());
     EXPECT_TRUE(w->IsDirty());
-    EXPECT_TRUE(boxes.isEmpty());
+    ASSERT_EQ(boxes.size(), 1) << "why, before the dialog comes again";
+    EXPECT_EQ(boxes[0].text, "Could not save the document.");
+    EXPECT_TRUE(boxes[0].explanation.contains(QDir::toNativeSeparators(old)))
+        << boxes[0].explanation.toStdString();
 
     // Another place the second time: bound to that one.
     chosenFiles = {old, path("Elsewhere.pattwick")};
     EXPECT_EQ(w->SaveAs(), 0);
     EXPECT_EQ(w->DocumentFolderItem(), path("Elsewhere.pattwick"));
     EXPECT_EQ(readFile(old), "the old document");
+}
+
+namespace
+{
+// A folder in which nothing can be created or replaced while it lives, also for root (whom the
+// permissions do not stop): without write permission, else with the immutable flag.
+class LockedFolder
+{
+public:
+    explicit LockedFolder(const QString &path) : mPath(path)
+    {
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                        QFile::ReadOther | QFile::ExeOther);
+        QFile probe(QDir(path).filePath(".probe"));
+        if (!probe.open(QIODevice::WriteOnly)) {
+            mReason = QString::fromLocal8Bit(std::strerror(EACCES));
+            return;
+        }
+        probe.close();
+        probe.remove();
+        unlockPermissions();
+        mImmutable = std::make_unique<FileFixtures::Immutable>(path);
+        if (mImmutable->active())
+            mReason = QString::fromLocal8Bit(std::strerror(EPERM));
+    }
+    ~LockedFolder()
+    {
+        mImmutable.reset();
+        unlockPermissions();
+    }
+    // The system's reason a write there fails; empty when the folder could not be locked.
+    QString reason() const { return mReason; }
+
+private:
+    void unlockPermissions()
+    {
+        QFile::setPermissions(mPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QString mPath;
+    QString mReason;
+    std::unique_ptr<FileFixtures::Immutable> mImmutable;
+};
+} // namespace
+
+TEST_F(DocumentFileTest, SavingIntoAReadOnlyFolderSaysWhyThenOffersTheDialog)
+{
+    QTemporaryDir folder;
+    const QString file = QDir(folder.path()).filePath("Kept.pattwick");
+    Wnd_Main *w = newWindow();
+    w->fldSearch->setFocus();
+    QTRY_VERIFY(w->fldSearch->hasFocus());
+    typeText(w->fldSearch, "saved " + kSmiley);
+    ASSERT_EQ(w->Save(file), 0);
+    const QByteArray saved = readFile(file);
+    typeText(w->fldSearch, " changed");
+    ASSERT_TRUE(w->IsDirty());
+
+    LockedFolder locked(folder.path());
+    if (locked.reason().isEmpty())
+        GTEST_SKIP() << "this user can write into any folder and the file system has no immutable flag";
+    // The dialog comes after the box, which names the file and the system's reason.
+    QList<int> boxesBeforeDialog;
+    QStringList answers = {QString(), path("Elsewhere.pattwick")};
+    DialogSeams::SetFileDialogResponder([&](const DialogSeams::FileDialogRequest &request) {
+        boxesBeforeDialog << int(boxes.size());
+        EXPECT_EQ(request.caption, "Save this document as:");
+        return answers.takeFirst();
+    });
+    const auto save = [w] {
+        QTest::keyPress(w->fldSearch, Qt::Key_Control);
+        QTest::keyClick(w->fldSearch, Qt::Key_S, Qt::ControlModifier);
+        QTest::keyRelease(w->fldSearch, Qt::Key_Control);
+    };
+
+    save(); // the dialog cancelled
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxesBeforeDialog, QList<int>{1});
+    EXPECT_EQ(boxes[0].text, "Could not save the document.");
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(boxes[0].buttons, QStringList{"OK"});
+    const std::string explanation = boxes[0].explanation.toStdString();
+    EXPECT_TRUE(boxes[0].explanation.contains(QDir::toNativeSeparators(file))) << explanation;
+    EXPECT_TRUE(boxes[0].explanation.contains(locked.reason())) << explanation;
+    EXPECT_EQ(readFile(file), saved) << "the old file byte for byte";
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"Kept.pattwick"});
+    EXPECT_EQ(w->DocumentFolderItem(), file);
+    EXPECT_TRUE(w->IsDirty());
+
+    save(); // told again, then another place
+    EXPECT_EQ(boxesBeforeDialog, QList<int>({1, 2}));
+    EXPECT_EQ(w->DocumentFolderItem(), path("Elsewhere.pattwick"));
+    EXPECT_FALSE(w->IsDirty());
+    EXPECT_EQ(DocumentReader::Read(readFile(path("Elsewhere.pattwick"))).Document->Search,
+              "saved " + kSmiley + " changed");
+    EXPECT_EQ(readFile(file), saved);
 }
 
 TEST_F(DocumentFileTest, AFullDiskKeepsTheSavedDocumentAndAsksForAnotherPlace)
@@ -245,6 +354,29 @@ TEST_F(DocumentFileTest, ADocumentTooLargeToOpenAgainIsNotWrittenAndTheUserIsTol
     EXPECT_FALSE(QFileInfo::exists(path("Elsewhere.pattwick")));
     EXPECT_EQ(window.file, file);
     EXPECT_TRUE(window.dirty);
+}
+
+TEST_F(DocumentFileTest, AWritingSaveShowsTheBusyCursorButNotOverItsMessage)
+{
+    const QString plain = writeFile("plain", "plain");
+    OversizedWindow window;
+    window.document.Search = "saved " + kSmiley;
+    QList<const QCursor *> whileGathered, atMessage;
+    window.gathering = [&] { whileGathered << QGuiApplication::overrideCursor(); };
+    DialogSeams::SetMessageBoxResponder([&](QMessageBox &box) -> QAbstractButton * {
+        atMessage << QGuiApplication::overrideCursor();
+        return box.buttons().value(0);
+    });
+
+    // Into a file that cannot be created (its parent is a plain file), then elsewhere.
+    chosenFiles = {path("Saved.pattwick")};
+    EXPECT_EQ(M_DocumentFile::Save(window, plain + "/Doc.pattwick"), 0);
+    EXPECT_EQ(window.file, path("Saved.pattwick"));
+    ASSERT_EQ(whileGathered.size(), 2);
+    for (const QCursor *cursor : whileGathered)
+        EXPECT_TRUE(cursor && cursor->shape() == Qt::WaitCursor);
+    EXPECT_EQ(atMessage, QList<const QCursor *>{nullptr});
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(DocumentFileTest, OpeningTheShownFileAsksBeforeItReloads)

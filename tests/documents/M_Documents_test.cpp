@@ -16,22 +16,6 @@ const QString kSmiley = QString::fromUcs4(U"\U0001F600");
 class DocumentsTest : public DocumentFixture
 {
 protected:
-    // While it lives, a file read off the GUI thread waits before it is read until released (or
-    // asked to stop; at most 30 s).
-    struct HeldUntilReleased {
-        std::atomic<bool> released = false;
-        HeldUntilReleased()
-        {
-            OffThread::SetBeforeWorkForTests([this] {
-                const QDeadlineTimer deadline(30000);
-                while (!released && !QThread::currentThread()->isInterruptionRequested() &&
-                       !deadline.hasExpired())
-                    QThread::msleep(1);
-            });
-        }
-        ~HeldUntilReleased() { OffThread::SetBeforeWorkForTests({}); }
-    };
-
     QString saveDocument(const QString &name, const QString &search)
     {
         PattwickDocument document;
@@ -91,7 +75,8 @@ TEST_F(DocumentsTest, AnOpenWaitsUntilTheWindowOfItsDocumentHasReadALargeSource)
 // A window still reading a large document for its first open shows that document already: a
 // second open of it (a double click twice) waits and asks on that window, and an open of another
 // document meanwhile does not take the reading window's place. The reading window used to be
-// closed by the other open, and the second open made a window of its own.
+// closed by the other open, and the second open made a window of its own. Further opens of it
+// meanwhile (through a link too) add nothing to the one that waits: one question.
 TEST_F(DocumentsTest, AWindowReadingALargeDocumentShowsItAlready)
 {
     PattwickDocument large;
@@ -109,7 +94,10 @@ TEST_F(DocumentsTest, AWindowReadingALargeDocumentShowsItAlready)
         held.released = true;
         otherWindow = asMain(M_Documents::OpenDocument(other, false));
         againMeanwhile = M_Documents::OpenDocument(file, false);
+        M_Documents::OpenDocument(file, false);
+        M_Documents::OpenDocument(path("link.pattwick"), false);
     });
+    ASSERT_TRUE(QFile::link(file, path("link.pattwick")));
     Wnd_Main *w = asMain(M_Documents::OpenDocument(file, false));
     ASSERT_NE(w, nullptr);
     ASSERT_NE(otherWindow, nullptr);

@@ -1,6 +1,8 @@
 #include "DocumentFixture.h"
 
 #include "core/M_Encoding.h"
+#include "dialogs/CC_DialogButtons.h"
+#include "dialogs/Wnd_PasteSpecial.h"
 #include "documents/DocumentReader.h"
 #include "documents/DocumentWriter.h"
 #include "documents/M_SourceText.h"
@@ -9,6 +11,7 @@
 #include "editors/EF_Searchable.h"
 #include "platform/PositionMap.h"
 #include "support/WidgetTestSupport.h"
+#include "widgets/Btn_Platform_Pushbutton.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -17,6 +20,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTimer>
 #include <QUrl>
 #include <functional>
@@ -615,6 +619,118 @@ TEST_F(SourceTextTest, UndoAfterALoadGivesBackWhatWasTypedBeforeIt)
             ASSERT_TRUE(filled(w));
             EXPECT_TRUE(w->fldSource->Text() == text);
         }
+        w->SetIsDirty(false);
+        w->close();
+    }
+}
+
+TEST_F(SourceTextTest, TheFirstUndoAfterATextPutInWholeShowsItsStart)
+{
+    // A log of the size of a system's package log, put in at once (below the sliced length).
+    const auto log = [](const QString &word) {
+        QString text;
+        for (int line = 0; text.size() < Wnd_Main::kSlicedSourceLength - 40000; ++line)
+            text += QStringLiteral("2025-06-24 14:%1:25 status %2 libc-bin:amd64 2.36-9+deb12u10%3\n")
+                        .arg(line % 60, 2, 10, QLatin1Char('0'))
+                        .arg(word, line == 2 ? kSmiley : QString());
+        return text;
+    };
+    const QString first = writeFile("dpkg.log", log("installed").toUtf8());
+    const QString dropped = writeFile("dropped.log", log("unpacked").toUtf8());
+    PattwickDocument document;
+    document.Source = log("half-configured");
+    const QString opened = path("log.pattwick");
+    DocumentWriter::Save(document, opened);
+    const auto control = [](Wnd_Main *w, Qt::Key key, Qt::KeyboardModifiers more = {}) {
+        QTest::keyPress(w->fldSource, Qt::Key_Control);
+        if (more & Qt::ShiftModifier)
+            QTest::keyPress(w->fldSource, Qt::Key_Shift, Qt::ControlModifier);
+        QTest::keyClick(w->fldSource, key, Qt::ControlModifier | more);
+        if (more & Qt::ShiftModifier)
+            QTest::keyRelease(w->fldSource, Qt::Key_Shift, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyRelease(w->fldSource, Qt::Key_Control, Qt::ControlModifier);
+    };
+    // A click into line 4 and an x typed there.
+    const auto typeInLine4 = [](Wnd_Main *w) {
+        QTextCursor at(w->fldSource->document()->findBlockByNumber(3));
+        at.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 11);
+        QTest::mouseClick(w->fldSource->viewport(), Qt::LeftButton, {},
+                          w->fldSource->cursorRect(at).center() + QPoint(2, 0));
+        QTest::keyClick(w->fldSource, Qt::Key_X);
+    };
+    // File > Load Source into a new window.
+    const auto loaded = [&] {
+        Wnd_Main *w = newWindow();
+        focusSource(w);
+        loadSourceCommand(w, first);
+        return w;
+    };
+    struct Case {
+        const char *name;
+        std::function<Wnd_Main *()> put;
+        std::function<void(Wnd_Main *)> edit;
+    };
+    const Case cases[] = {
+        {"Load Source",
+         loaded,
+         typeInLine4},
+        {"File > Open of a document",
+         [&] {
+             auto *w = dynamic_cast<Wnd_Main *>(M_Documents::OpenDocument(opened, false));
+             focusSource(w);
+             return w;
+         },
+         typeInLine4},
+        {"a dropped file",
+         [&] {
+             Wnd_Main *w = newWindow();
+             focusSource(w);
+             drop(w->fldSource, files({dropped}).get());
+             return w;
+         },
+         typeInLine4},
+        {"Paste Special",
+         loaded,
+         [&](Wnd_Main *w) {
+             QGuiApplication::clipboard()->setText("pasted");
+             QTimer::singleShot(0, [] {
+                 QTest::mouseClick(Wnd_PasteSpecial::Current()->CC_DialogButtons1->btnAccept(),
+                                   Qt::LeftButton);
+             });
+             control(w, Qt::Key_V, Qt::ShiftModifier);
+             // As the window system does, the window has the focus back after the dialog.
+             focusSource(w);
+         }},
+        {"Reload Source",
+         loaded,
+         [&](Wnd_Main *w) {
+             writeFile("dpkg.log", log("triggers-pending").toUtf8());
+             control(w, Qt::Key_R);
+         }},
+    };
+    for (const Case &c : cases) {
+        Wnd_Main *w = c.put();
+        ASSERT_TRUE(w) << c.name;
+        QTRY_VERIFY(w->fldSource->TextLength() > 400000);
+        const QString put = w->fldSource->Text();
+        c.edit(w);
+        const QString edited = w->fldSource->Text();
+        ASSERT_NE(edited, put) << c.name;
+        const int start = w->fldSource->SelStart();
+        const int length = w->fldSource->SelLength();
+
+        // The text as it was put in: the caret before its first character, its first line shown.
+        control(w, Qt::Key_Z);
+        EXPECT_TRUE(w->fldSource->Text() == put) << c.name;
+        EXPECT_EQ(w->fldSource->SelStart(), 0) << c.name;
+        EXPECT_EQ(w->fldSource->SelLength(), 0) << c.name;
+        EXPECT_EQ(w->fldSource->verticalScrollBar()->value(), 0) << c.name;
+        // Redo: the edit, its selection in view.
+        control(w, Qt::Key_Z, Qt::ShiftModifier);
+        EXPECT_TRUE(w->fldSource->Text() == edited) << c.name;
+        EXPECT_EQ(w->fldSource->SelStart(), start) << c.name;
+        EXPECT_EQ(w->fldSource->SelLength(), length) << c.name;
+        EXPECT_TRUE(w->fldSource->viewport()->rect().contains(w->fldSource->cursorRect().center())) << c.name;
         w->SetIsDirty(false);
         w->close();
     }

@@ -178,6 +178,15 @@ Gesture key(const char *name, Qt::Key k, Qt::KeyboardModifiers modifiers = {})
     return {name, [k, modifiers](Pair &, EF_Special_Styled *w) { QTest::keyClick(w, k, modifiers); }};
 }
 
+// A modifier, lock or function key pressed and released alone, as a keyboard sends it.
+Gesture keyAlone(const char *name, Qt::Key k)
+{
+    return {name, [k](Pair &, EF_Special_Styled *w) {
+                QTest::keyPress(w, k);
+                QTest::keyRelease(w, k);
+            }};
+}
+
 Gesture click(const char *name, QPoint at, Qt::KeyboardModifiers modifiers = {})
 {
     return {name, [at, modifiers](Pair &, EF_Special_Styled *w) {
@@ -738,6 +747,47 @@ std::vector<Gesture> editingTable()
                 }},
         click("a click before Shift+Return", {110, 70}),
         key("Shift+Return", Qt::Key_Return, Qt::ShiftModifier),
+        // A key alone after an edit, the view scrolled away from the caret: nothing moves.
+        typed("a letter typed before scrolling away", "q"),
+        wheel("wheel down from the caret", 2),
+        keyAlone("Shift alone", Qt::Key_Shift),
+        keyAlone("Control alone", Qt::Key_Control),
+        keyAlone("Alt alone", Qt::Key_Alt),
+        keyAlone("Caps Lock alone", Qt::Key_CapsLock),
+        keyAlone("F5 alone", Qt::Key_F5),
+        keyAlone("Escape", Qt::Key_Escape),
+        wheel("wheel back up", -2),
+        // Edits over a selection, and their undo.
+        doubleClick("a double click on a word", {70, 30}),
+        key("Delete over the double-clicked word", Qt::Key_Delete),
+        key("Delete after it", Qt::Key_Delete),
+        doubleClick("a double click on another word", {110, 50}),
+        key("Backspace over it", Qt::Key_Backspace),
+        doubleClick("a double click once more", {60, 70}),
+        typed("a letter over it", "W"),
+        key("Shift+Left", Qt::Key_Left, Qt::ShiftModifier),
+        key("Shift+Left again", Qt::Key_Left, Qt::ShiftModifier),
+        typed("a letter over the two", "v"),
+        key("Shift+Down", Qt::Key_Down, Qt::ShiftModifier),
+        key("Return over the selection", Qt::Key_Return),
+        key("Shift+Right", Qt::Key_Right, Qt::ShiftModifier),
+        key("Shift+Right again", Qt::Key_Right, Qt::ShiftModifier),
+        key("Ctrl+Delete over the selection", Qt::Key_Delete, ctrl),
+        key("Shift+Up", Qt::Key_Up, Qt::ShiftModifier),
+        key("Ctrl+Backspace over the selection", Qt::Key_Backspace, ctrl),
+        key("Ctrl+Z after the edits over selections", Qt::Key_Z, ctrl),
+        key("Ctrl+Z again after them", Qt::Key_Z, ctrl),
+        key("Ctrl+Shift+Z after them", Qt::Key_Z, ctrl | Qt::ShiftModifier),
+        key("Shift+End before a paste", Qt::Key_End, Qt::ShiftModifier),
+        Gesture{"a paste over the selection",
+                [](Pair &, EF_Special_Styled *w) {
+                    QGuiApplication::clipboard()->setText(QStringLiteral("pasted over"));
+                    QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier);
+                }},
+        key("Ctrl+Z after the paste", Qt::Key_Z, ctrl),
+        key("Ctrl+Shift+Z after the paste", Qt::Key_Z, ctrl | Qt::ShiftModifier),
+        key("Ctrl+Z once more", Qt::Key_Z, ctrl),
+        key("Ctrl+Z and once more", Qt::Key_Z, ctrl),
     };
 }
 
@@ -790,6 +840,11 @@ TEST(EF_OwnerTextView_Differential, OnALongLineTheFieldLeavesWhatTheOrdinaryFiel
         key("Backspace", Qt::Key_Backspace),
         key("Delete", Qt::Key_Delete),
         key("Ctrl+Delete", Qt::Key_Delete, ctrl),
+        key("Shift+Left", Qt::Key_Left, shift),
+        Gesture{"typed over it",
+                [](Pair &, EF_Special_Styled *w) { QTest::keyClicks(w, QStringLiteral("K")); }},
+        doubleClick("a double click elsewhere", {160, 20}),
+        key("Delete over its word", Qt::Key_Delete),
         clickAndDrag("double click and drag down", {70, 60}, {120, 100}, false),
         click("click further down", {150, 100}),
         click("Shift+click", {90, 40}, shift),
@@ -859,6 +914,13 @@ TEST(EF_OwnerTextView_Differential, DeepInALongLineTheViewStaysWhereTheOrdinaryF
         onTopLine("the caret before a word", 12),
         repeat("a run of five Deletes", Qt::Key_Delete, 5),
         key("Ctrl+Z after the Deletes", Qt::Key_Z, ctrl),
+        // The document's cursor brought further along the line, the caret before it.
+        onTopLine("the caret further along the top line", 40),
+        key("Ctrl+Tab there", Qt::Key_Tab, ctrl),
+        onTopLine("the caret before a word, before the document's cursor", 12),
+        repeat("five Deletes before it", Qt::Key_Delete, 5),
+        key("Ctrl+Z after those", Qt::Key_Z, ctrl),
+        key("Ctrl+Z after those again", Qt::Key_Z, ctrl),
         convert("Convert Line Endings", "\r\n"),
         convert("Convert Line Endings back", "\r"),
         key("Ctrl+Z after converting", Qt::Key_Z, ctrl),
@@ -962,6 +1024,15 @@ TEST(EF_OwnerTextView_Differential, EditingKeysInALongLineOfAnyCharacters)
         key("Ctrl+Delete", Qt::Key_Delete, ctrl),
         Gesture{"typed", [](Pair &, EF_Special_Styled *w) { QTest::keyClicks(w, QStringLiteral("ab")); }},
         key("Ctrl+Z", Qt::Key_Z, ctrl),
+        key("Shift+Left", Qt::Key_Left, Qt::ShiftModifier),
+        key("Shift+Left again", Qt::Key_Left, Qt::ShiftModifier),
+        Gesture{"typed over the selection",
+                [](Pair &, EF_Special_Styled *w) { QTest::keyClicks(w, QStringLiteral("c")); }},
+        key("Shift+Right", Qt::Key_Right, Qt::ShiftModifier),
+        key("Backspace over the selection", Qt::Key_Backspace),
+        key("Shift+Right again", Qt::Key_Right, Qt::ShiftModifier),
+        key("Delete over the selection", Qt::Key_Delete),
+        key("Ctrl+Z after them", Qt::Key_Z, ctrl),
     };
     for (const Row &row : rows) {
         Pair pair("before\r" + row.line + "\rafter", LongLines::kViewLaidOutWhole);

@@ -4,12 +4,15 @@
 #include "editors/EF_OwnerTextView.h"
 #include "editors/EF_OwnerTextView_State.h"
 #include "editors/LongLines.h"
+#include "editors/OwnerTextState.h"
 #include "support/TestSupport.h"
 #include "support/WidgetTestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLayout>
+#include <QMenu>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -192,10 +195,12 @@ TEST(EF_OwnerTextView_Editing, ARunOfEditsLeavesTheTextAndLinesOfTheDocument)
             case 7: {
                 const qsizetype from = somewhere();
                 view->SetSelectionU16(from, std::min(view->TextView().size(), from + pick(300)));
-                if (pick(2) == 0)
-                    typeUnits(view, QStringLiteral("z"));
+                const Qt::Key keys[] = {Qt::Key_Delete, Qt::Key_Backspace, Qt::Key_Return};
+                const qsizetype how = pick(5);
+                if (how < 3)
+                    w.key(keys[how], pick(4) == 0 ? ctrl : Qt::NoModifier);
                 else
-                    w.key(Qt::Key_Delete);
+                    typeUnits(view, QStringLiteral("z"));
                 what = "a selection replaced";
                 break;
             }
@@ -224,4 +229,52 @@ TEST(EF_OwnerTextView_Editing, ARunOfEditsLeavesTheTextAndLinesOfTheDocument)
             }
         }
     }
+}
+
+// A text over OwnerTextState::kSpareAbove keeps a spare buffer for its next edit only while the
+// field has the focus (a second text's memory): none before, one made ready between events once
+// the field has it and after each edit, none once another field or window takes it; a popup (a
+// context menu) keeps it.
+TEST(EF_OwnerTextView_Editing, ALongTextKeepsASpareForTheNextEditOnlyWhileTheFieldHasTheFocus)
+{
+    QApplication::setCursorFlashTime(0);
+    EditorWindow<ViewProbe> w;
+    ViewProbe *view = w.editor;
+    auto *other = new EF_Special_Styled(&w.window);
+    w.window.layout()->addWidget(other);
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    view->SetLaysOutLinesLongerThan(LongLines::kViewLaidOutWhole);
+    const QString text(OwnerTextState::kSpareAbove + 1000, QLatin1Char('x'));
+    view->SetText(text);
+    QApplication::processEvents();
+    ASSERT_TRUE(view->LaysOutOwnText());
+    view->Select(10, 0);
+    w.key(Qt::Key_A); // the key reaches the field without its focus, as a test's key can
+    EXPECT_EQ(view->SpareReady(), 0) << "without the focus";
+    view->setFocus();
+    QTRY_VERIFY(view->SpareReady() > text.size());
+    w.key(Qt::Key_B);
+    ASSERT_EQ(view->Text().mid(10, 2), "ab");
+    QTRY_VERIFY(view->SpareReady() > text.size());
+    // A context menu's popup takes the focus and gives it back.
+    QMenu popup;
+    popup.addAction(QStringLiteral("an item"));
+    popup.popup(view->mapToGlobal(QPoint(10, 10)));
+    QTRY_VERIFY(popup.isVisible());
+    EXPECT_GT(view->SpareReady(), text.size()) << "under a popup";
+    popup.close();
+    w.refocus();
+    EXPECT_GT(view->SpareReady(), text.size()) << "after the popup";
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    EXPECT_EQ(view->SpareReady(), 0) << "once another field has the focus";
+    view->setFocus();
+    QTRY_VERIFY(view->SpareReady() > text.size());
+    // Another window.
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    QTRY_VERIFY(!w.window.isActiveWindow());
+    EXPECT_EQ(view->SpareReady(), 0) << "once another window is active";
 }

@@ -9,8 +9,10 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace
@@ -136,6 +138,122 @@ TEST(EF_RegEx_Search_Pattern, ATypedClosingBracketIsEmphasisedWithItsPartnerForA
         EXPECT_EQ(field.OpeningBracePos(), 0) << label;
         EXPECT_FALSE(field.UnboldTimer()->isActive()) << label;
     }
+}
+
+TEST(EF_RegEx_Search_Pattern, TextTypedWhileAPairIsEmphasisedTakesThePatternsOwnLook)
+{
+    // Typed characters take the format of the one before them (at a line's start, the one after).
+    // What the keys give must look as if the pair had been plain all along: the same text, undo
+    // steps and changes, and the same picture once the emphasis is gone.
+    using Field = EditorWindow<EF_RegEx_Search_Pattern>;
+    struct Case {
+        const char *label;
+        QString typed; // ends with the closing bracket
+        std::function<void(Field &)> then;
+        QString text;
+        QString whileShown;
+    };
+    const auto keys = [](std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> list) {
+        return [list](Field &f) {
+            for (const auto &[key, modifiers] : list) {
+                if (modifiers & Qt::ControlModifier)
+                    QTest::keyPress(f.editor, Qt::Key_Control);
+                QTest::keyClick(f.editor, key, modifiers);
+                if (modifiers & Qt::ControlModifier)
+                    QTest::keyRelease(f.editor, Qt::Key_Control);
+            }
+        };
+    };
+    const auto then = [](std::function<void(Field &)> first, QString text) {
+        return [first, text](Field &f) {
+            if (first)
+                first(f);
+            typeText(f.editor, text);
+        };
+    };
+    const Case cases[] = {
+        {"Home, then typed before the pair", "[ab]", then(keys({{Qt::Key_Home, Qt::NoModifier}}), "qq"),
+         "qq[ab]", "......"},
+        {"Select All, then typed over it", "(a)", then(keys({{Qt::Key_A, Qt::ControlModifier}}), "hello"),
+         "hello", "....."},
+        {"typed right after the pair", kEmoji + "(a)", then(nullptr, "b" + kEmoji), kEmoji + "(a)b" + kEmoji,
+         ".E.E.."},
+        {"typed between the brackets", "(" + kEmoji + ")", then(keys({{Qt::Key_Left, Qt::NoModifier}}), "z"),
+         "(" + kEmoji + "z)", "...."},
+    };
+    for (const auto &c : cases) {
+        Field shown;   // the keys typed while the pair is emphasised
+        Field settled; // the same keys typed once the emphasis is gone
+        for (Field *f : {&shown, &settled}) {
+            useLargeFont(*f->editor);
+            f->editor->setCursorWidth(0); // a blinking caret would differ between the pictures
+            f->editor->UnboldTimer()->setInterval(std::chrono::hours(1));
+            f->refocus();
+            typeText(f->editor, c.typed);
+            QTRY_VERIFY(f->editor->ColorizationIsFinished());
+            ASSERT_TRUE(emphasisCodes(*f->editor).contains('E')) << c.label;
+        }
+        fire(settled.editor->UnboldTimer());
+        ASSERT_FALSE(emphasisCodes(*settled.editor).contains('E')) << c.label;
+        QSignalSpy shownChanges(shown.editor, &EF_Special_Styled::textChange);
+        QSignalSpy settledChanges(settled.editor, &EF_Special_Styled::textChange);
+        for (Field *f : {&shown, &settled}) {
+            f->refocus();
+            c.then(*f);
+            QTRY_VERIFY(f->editor->ColorizationIsFinished());
+        }
+        ASSERT_EQ(shown.editor->Text(), c.text) << c.label;
+        EXPECT_EQ(emphasisCodes(*shown.editor), c.whileShown) << c.label;
+        EXPECT_EQ(shownChanges.count(), settledChanges.count()) << c.label;
+        EXPECT_EQ(shown.editor->UndoCount(), settled.editor->UndoCount()) << c.label;
+        EXPECT_EQ(shown.editor->document()->isModified(), settled.editor->document()->isModified())
+            << c.label;
+
+        if (shown.editor->UnboldTimer()->isActive())
+            fire(shown.editor->UnboldTimer());
+        EXPECT_EQ(emphasisCodes(*shown.editor), QString(c.whileShown.size(), '.')) << c.label;
+        EXPECT_EQ(shown.editor->viewport()->grab().toImage(), settled.editor->viewport()->grab().toImage())
+            << c.label << ": the typed text looks as the pattern's colours make it";
+    }
+}
+
+TEST(EF_RegEx_Search_Pattern, TheEmphasisedPairIsUnderlinedInItsWindow)
+{
+    // The field drawn as part of its window, as the screen shows it, not on its own.
+    EditorWindow<EF_RegEx_Search_Pattern> w;
+    useLargeFont(*w.editor);
+    w.editor->UnboldTimer()->setInterval(std::chrono::hours(1));
+    w.refocus();
+    typeText(w.editor, "x(ab)");
+    QTRY_VERIFY(w.editor->ColorizationIsFinished());
+    ASSERT_EQ(emphasisCodes(*w.editor), ".E..E");
+
+    // Under character k: a row of the line's descent inked across most of the character's width.
+    const auto underlined = [&w](const QImage &picture, int k) {
+        QTextCursor at(w.editor->document());
+        at.setPosition(k);
+        const QRect left = w.editor->cursorRect(at);
+        at.setPosition(k + 1);
+        const QRect right = w.editor->cursorRect(at);
+        const QTextLine line = w.editor->document()->begin().layout()->lineAt(0);
+        const QPoint origin = w.editor->viewport()->mapTo(&w.window, QPoint(0, 0));
+        const int baseline = left.top() + int(line.ascent());
+        const QRgb paper = picture.pixel(origin + QPoint(w.editor->viewport()->width() - 2, 2));
+        for (int y = baseline + 1; y < left.top() + int(line.height()); ++y) {
+            int inked = 0;
+            for (int x = left.left() + 2; x < right.left() - 2; ++x)
+                inked += picture.pixel(origin + QPoint(x, y)) != paper;
+            if (inked * 10 >= (right.left() - left.left() - 4) * 8)
+                return true;
+        }
+        return false;
+    };
+    const QImage picture = w.window.grab().toImage();
+    EXPECT_TRUE(underlined(picture, 1)) << "(";
+    EXPECT_TRUE(underlined(picture, 4)) << ")";
+    EXPECT_FALSE(underlined(picture, 2)) << "a";
+    fire(w.editor->UnboldTimer());
+    EXPECT_FALSE(underlined(w.window.grab().toImage(), 1)) << "( once plain";
 }
 
 TEST(EF_RegEx_Search_Pattern, TheEmphasisEndsSafelyAfterTheTextWasShortened)

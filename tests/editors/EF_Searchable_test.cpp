@@ -397,3 +397,31 @@ TEST(EF_Searchable, AFindWithAPatternAtTheSizeLimitFindsWhatTheEngineFinds)
         EXPECT_FALSE(w.editor->FindStoppedAtLimit()) << c.what;
     }
 }
+
+// The fields break their lines with CR: a regular expression's dot must stop there as it does
+// in the window's own search, so a Find of o.* selects the rest of one line, not everything
+// down to the end of the text.
+TEST(EF_Searchable, ARegularExpressionFindKeepsToTheLinesOfTheText)
+{
+    SearchWindow w(QStringLiteral("one") + kSmiley + QStringLiteral("\rtwo\rxone"));
+    setOptions(QString(), false, false, false);
+    answerFindDialog([](Wnd_Find *dialog) {
+        typeInto(dialog, QStringLiteral("o.*"));
+        QTest::mouseClick(dialog->cbUseRegEx, Qt::LeftButton);
+        QTest::keyClick(dialog->fldFind, Qt::Key_Return);
+    });
+    QTest::keyClick(w.editor, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(M_FindOptions::gUseRegEx);
+    EXPECT_EQ(w.editor->SelText(), QStringLiteral("one") + kSmiley);
+
+    const struct {
+        int start;
+        QString text;
+    } next[] = {{7, QStringLiteral("o")}, {10, QStringLiteral("one")}};
+    for (const auto &hit : next) {
+        w.refocus();
+        QTest::keyClick(w.editor, Qt::Key_G, Qt::ControlModifier);
+        EXPECT_EQ(w.editor->SelStart(), hit.start);
+        EXPECT_EQ(w.editor->SelText(), hit.text);
+    }
+}

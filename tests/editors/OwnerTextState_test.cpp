@@ -146,12 +146,14 @@ TEST(OwnerTextState, AnEditLeavesASharedTextAsItWas)
     }
 }
 
-// A long text gets a spare buffer once all of it is in, made ready between events, and its
-// first edit (which copies the owner's text) and each edit of a shared text go into the spare.
-TEST(OwnerTextState, TheEditOfALongSharedTextGoesIntoASpareMadeReadyBetweenEvents)
+// A long text gets a spare buffer once all of it is in, its memory touched off the calling
+// thread, and its first edit (which copies the owner's text) and each edit of a shared text go
+// into the spare.
+TEST(OwnerTextState, TheEditOfALongSharedTextGoesIntoASpareMadeReadyAside)
 {
     const QString owner(OwnerTextState::kSpareAbove + 10, QLatin1Char('x'));
     OwnerTextState state;
+    state.SetEditLikely(true);
     state.StartOwner(owner, false);
     state.BeginAppend(owner.size());
     ASSERT_TRUE(state.TakeDocumentGrowth(owner.size()));
@@ -164,18 +166,53 @@ TEST(OwnerTextState, TheEditOfALongSharedTextGoesIntoASpareMadeReadyBetweenEvent
     EXPECT_EQ(state.Own().left(6), "xxxabx");
     // The spare's room is kept: a few more keys fit it.
     EXPECT_GT(state.Own().capacity(), state.Own().size());
-    // Shared again (a snapshot): the next edit waits for a new spare or makes a text of its own.
+    // Shared again (a snapshot): the next edit, made at once, takes the new spare as far as it is
+    // touched.
     const QString snapshot = state.Own();
-    EXPECT_EQ(state.SpareReady(), 0);
-    QTRY_VERIFY(state.SpareReady() > snapshot.size());
     state.Replace(0, 3, QString());
     EXPECT_EQ(snapshot.left(6), "xxxabx");
     EXPECT_EQ(state.Own().left(3), "abx");
     EXPECT_GT(state.Own().capacity(), state.Own().size());
+    const QString again = state.Own();
+    QTRY_VERIFY(state.SpareReady() > again.size());
+    state.Replace(0, 1, QStringLiteral("A"));
+    EXPECT_EQ(again.left(3), "abx");
+    EXPECT_EQ(state.Own().left(3), "Abx");
     // A short text needs none.
     state.Own() = QStringLiteral("short");
     const QString shortShared = state.Own();
     state.Replace(0, 1, QStringLiteral("S"));
     EXPECT_EQ(state.SpareReady(), 0);
     EXPECT_EQ(state.Own(), "Short");
+}
+
+// The spare costs a second text's memory: it is kept only while an edit is likely (the field has
+// the focus), made for the text there is once one is, and dropped at once when none is.
+TEST(OwnerTextState, ASpareIsKeptOnlyWhileAnEditIsLikely)
+{
+    const QString owner(OwnerTextState::kSpareAbove + 10, QLatin1Char('x'));
+    OwnerTextState state;
+    state.StartOwner(owner, false);
+    state.BeginAppend(owner.size());
+    ASSERT_TRUE(state.TakeDocumentGrowth(owner.size()));
+    state.EndAppend();
+    EXPECT_EQ(state.SpareReady(), 0) << "all in, no edit likely";
+    state.SetEditLikely(true);
+    QTRY_VERIFY(state.SpareReady() > owner.size());
+    state.SetEditLikely(false);
+    EXPECT_EQ(state.SpareReady(), 0) << "no edit likely any more";
+    // An edit meanwhile makes a text of its own and no spare.
+    state.KeepAsOwn();
+    state.Replace(0, 1, QStringLiteral("y"));
+    EXPECT_EQ(state.Own().left(2), "yx");
+    EXPECT_EQ(state.SpareReady(), 0);
+    // The field's own text once an edit is likely again.
+    const QString shared = state.Own();
+    state.SetEditLikely(true);
+    QTRY_VERIFY(state.SpareReady() > shared.size());
+    // Dropped, and made again, while its memory is being touched; destroyed so too.
+    state.SetEditLikely(false);
+    state.SetEditLikely(true);
+    state.SetEditLikely(false);
+    state.SetEditLikely(true);
 }

@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QCursor>
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -226,6 +227,76 @@ TEST(M_MatchListExport, ExistingFileIsReplacedAndFoldersAreRefused)
     }
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 3)
         << "no temporary files left";
+}
+
+namespace
+{
+// The window's list, noting the cursor the application shows each time an export reads it.
+class CursorWatchingView : public MatchListView
+{
+public:
+    explicit CursorWatchingView(const MatchListView &list) : mList(list) {}
+    mutable QList<int> shapes; // -1: no override cursor
+
+    qsizetype Count() const override { return note(), mList.Count(); }
+    int SubExpressionCount(qsizetype entry) const override { return mList.SubExpressionCount(entry); }
+    QString SubExpressionString(qsizetype entry, int index) const override
+    {
+        return note(), mList.SubExpressionString(entry, index);
+    }
+    QString ReplacementString(qsizetype entry) const override { return mList.ReplacementString(entry); }
+
+private:
+    void note() const
+    {
+        const QCursor *cursor = QGuiApplication::overrideCursor();
+        shapes << (cursor ? int(cursor->shape()) : -1);
+    }
+    const MatchListView &mList;
+};
+} // namespace
+
+TEST(M_MatchListExport, TheBusyCursorShowsWhileAnExportWritesAndNotOverItsMessages)
+{
+    QTemporaryDir folder;
+    writeFile(folder.filePath("plain"), "plain");
+    struct Export {
+        const char *name;
+        ExportFunction run;
+        QString extension; // empty for the clipboard
+    };
+    QList<Export> exports;
+    for (const FileExport &e : kFileExports)
+        exports.append({e.name, e.run, e.type.Extension});
+    exports.append({"clipboard", M_MatchListExport::ExportToClipboard, QString()});
+    for (const Export &e : exports) {
+        FakeWindow window;
+        window.list.add({"a" + kEmoji, "b"}, "r").add({"c"});
+        CursorWatchingView view(window.list.view);
+        const M_MatchListExport::Source source{view, [&] { return window.groupNames; },
+                                               [&] { return window.replaceMode; }, window.exportName,
+                                               nullptr};
+        Seams seams;
+        seams.answer = folder.filePath(QStringLiteral("out") + e.extension);
+        EXPECT_TRUE(e.run(source)) << e.name;
+        EXPECT_TRUE(seams.messages.isEmpty()) << e.name;
+        ASSERT_FALSE(view.shapes.isEmpty()) << e.name;
+        EXPECT_EQ(view.shapes, QList<int>(view.shapes.size(), int(Qt::WaitCursor))) << e.name;
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << e.name << ": put back";
+
+        if (e.extension.isEmpty())
+            continue;
+        // A file that cannot be created (its parent is a plain file): the message without it.
+        QList<const QCursor *> atMessage;
+        DialogSeams::SetMessageBoxResponder([&](QMessageBox &box) -> QAbstractButton * {
+            atMessage << QGuiApplication::overrideCursor();
+            return box.buttons().value(0);
+        });
+        seams.answer = folder.filePath("plain/out" + e.extension);
+        EXPECT_TRUE(e.run(source)) << e.name;
+        EXPECT_EQ(atMessage, QList<const QCursor *>{nullptr}) << e.name;
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << e.name;
+    }
 }
 
 TEST(M_MatchListExport, FileThatCannotBeCreatedShowsTheErrorAndReturnsTrue)

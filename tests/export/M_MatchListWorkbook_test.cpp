@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -60,7 +61,7 @@ QString decoded(const QString &text)
 }
 
 // A workbook read back: every cell of the first sheet as "A1" -> text, and whatever is not a
-// plain shared-string cell.
+// plain text cell (a shared string, or one held in the cell itself).
 struct Sheet {
     bool ok = false;
     QMap<QString, QString> cells;
@@ -80,19 +81,20 @@ struct Sheet {
         for (int i = 0; found && found->nodesetval && i < found->nodesetval->nodeNr; ++i) {
             xmlNode *cell = found->nodesetval->nodeTab[i];
             const QString ref = attribute(cell, "r");
+            const QString type = attribute(cell, "t");
             QString value;
             for (xmlNode *child = cell->children; child; child = child->next) {
                 const QString name = QString::fromUtf8(reinterpret_cast<const char *>(child->name));
                 xmlChar *content = xmlNodeGetContent(child);
-                if (name == "v")
+                if ((name == "v" && type == "s") || (name == "is" && type == "inlineStr"))
                     value = QString::fromUtf8(reinterpret_cast<const char *>(content));
                 else
                     oddities << ref + ":" + name;
                 xmlFree(content);
             }
-            if (attribute(cell, "t") != "s")
-                oddities << ref + ":t=" + attribute(cell, "t");
-            cells.insert(ref, decoded(shared.value(value.toInt())));
+            if (type != "s" && type != "inlineStr")
+                oddities << ref + ":t=" + type;
+            cells.insert(ref, decoded(type == "s" ? shared.value(value.toInt()) : value));
         }
         xmlXPathFreeObject(found);
         xmlXPathFreeContext(context);
@@ -241,15 +243,17 @@ TEST(M_MatchListWorkbook, WhatDoesNotFitAWorksheetIsRefusedWithAClearMessage)
     };
     const Case cases[] = {
         {"match", [](FakeList &l) { l.add({"a"}).add({kEmoji.repeated(16384)}); },
-         "The text of match 2 has 32,768 characters; a worksheet cell holds at most 32,767."},
+         "The text of match 2 takes 32,768 places in its worksheet cell, which holds at most 32,767 (a line "
+         "break and a character beyond U+FFFF take two)."},
         {"group",
          [](FakeList &l) {
              l.add({"a", QString(40000, 'g')});
          },
-         "The text of group 1 of match 1 has 40,000 characters; a worksheet cell holds at most 32,767."},
+         "The text of group 1 of match 1 takes 40,000 places in its worksheet cell, which holds at most "
+         "32,767 (a line break and a character beyond U+FFFF take two)."},
         {"escaped line breaks count", [](FakeList &l) { l.add({"a"}, QString(16384, '\n')); },
-         "The text of the replacement of match 1 has 32,768 characters; a worksheet cell holds at most "
-         "32,767."},
+         "The text of the replacement of match 1 takes 32,768 places in its worksheet cell, which holds at "
+         "most 32,767 (a line break and a character beyond U+FFFF take two)."},
     };
     for (const Case &c : cases) {
         FakeWindow window;
@@ -280,4 +284,60 @@ TEST(M_MatchListWorkbook, WhatDoesNotFitAWorksheetIsRefusedWithAClearMessage)
                                    "1,048,575 below its header row.");
     }
     EXPECT_EQ(readFile(file), "old");
+}
+
+// The reader most scripts use reads the cells as written: texts in cells of their own, and (where
+// a text holds the escape of an underscore, which it takes back only there) from the table of
+// shared texts.
+TEST(M_MatchListWorkbook, OpenpyxlReadsTheCellsAsWritten)
+{
+    const QString python = QStringLiteral("/usr/bin/python3");
+    const QString script = QStringLiteral(
+        "import sys, openpyxl\n"
+        "ws = openpyxl.load_workbook(sys.argv[1], read_only=True).worksheets[0]\n"
+        "for row in ws.iter_rows():\n"
+        "    for c in row:\n"
+        "        if c.value is not None:\n"
+        "            print(c.coordinate, type(c.value).__name__, c.value.encode('utf-8').hex())\n");
+    QProcess probe;
+    probe.start(python, {"-c", "import openpyxl"});
+    if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "no /usr/bin/python3 with openpyxl (Debian: python3-openpyxl)";
+
+    QTemporaryDir folder;
+    const QStringList texts = {
+        "plain", " spaces at both ends ", "tab\there", "=1+1", "0042", kEmoji + "ש", "a&b<c>\"d'", "]]>",
+        "a\r\nb"};
+    for (const QString &underscore : {QString(), QStringLiteral(" _x0041_")}) {
+        FakeWindow window;
+        window.groupNames = {"", "'name'"};
+        window.replaceMode = true;
+        for (const QString &text : texts)
+            window.list.add({text, text + underscore}, underscore + text);
+        const QString file = folder.filePath("w.xlsx");
+        M_MatchListWorkbook::Write(
+            window.list.view, window.groupNames, [] { return true; }, file);
+
+        QProcess read;
+        read.start(python, {"-c", script, file});
+        ASSERT_TRUE(read.waitForFinished(60000));
+        ASSERT_EQ(read.exitCode(), 0) << read.readAllStandardError().toStdString();
+        Cells got;
+        for (const QByteArray &line : read.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() == 3) {
+                EXPECT_EQ(parts[1], "str") << parts[0].toStdString();
+                got.insert(QString::fromLatin1(parts[0]), QString::fromUtf8(QByteArray::fromHex(parts[2])));
+            }
+        }
+        Cells expected{{"A1", "Match"}, {"B1", "$1 'name'"}, {"C1", "Replacement"}};
+        for (int i = 0; i < texts.size(); ++i) {
+            const QString text = QString(texts[i]).replace("\r", "\\r").replace("\n", "\\n");
+            const QString row = QString::number(i + 2);
+            expected.insert("A" + row, text);
+            expected.insert("B" + row, text + underscore);
+            expected.insert("C" + row, underscore + text);
+        }
+        EXPECT_EQ(got, expected) << "with \"" << underscore.toStdString() << "\"";
+    }
 }

@@ -14,8 +14,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QMimeData>
 #include <QPointer>
 #include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -315,6 +317,54 @@ TEST_F(WndMainInsertTest, TheReplaceButtonOffersThePressedWindowsGroups)
     EXPECT_EQ(b->fldReplace->SelLength(), 0);
     undo(b->fldReplace);
     EXPECT_EQ(b->fldReplace->Text(), "<$1>");
+}
+
+// A character dragged in from the character chart, dropped where the pattern ends; the next entry
+// goes after it, as after a typed one.
+TEST_F(WndMainInsertTest, AnEntryChosenAfterADroppedCharacterGoesAfterIt)
+{
+    Wnd_Main *w = replaced("(a)", "a");
+    struct Case {
+        EF_Special_Styled *field;
+        QString tag;
+        std::function<void(QAction *)> choose;
+    };
+    const Case cases[] = {
+        {w->fldSearch, "\\d", [w](QAction *entry) { w->bbInsertSearchMenu_MenuAction(entry); }},
+        {w->fldReplace, "$&", [w](QAction *entry) { w->bbInsertReplaceMenu_MenuAction(entry); }},
+    };
+    for (const Case &c : cases) {
+        EF_Special_Styled *field = c.field;
+        const std::string label = field->objectName().toStdString();
+        field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        field->SetText(kSmiley + "$2");
+        field->Select(3, 0);
+        QTextCursor end = field->textCursor();
+        end.movePosition(QTextCursor::End);
+        const QPoint at = field->cursorRect(end).center() + QPoint(20, 0);
+        QMimeData data;
+        data.setText(QStringLiteral("-"));
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field->viewport(), &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field->viewport(), &move);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field->viewport(), &drop);
+        QApplication::processEvents();
+        EXPECT_EQ(field->Text(), kSmiley + "$2-") << label;
+        EXPECT_EQ(field->SelStart(), 4) << label;
+        EXPECT_EQ(field->SelLength(), 0) << label;
+
+        QMenu *tree = field == w->fldSearch ? M_InsertMenus::gInsertIntoSearchMenu
+                                            : M_InsertMenus::gInsertIntoReplaceMenu;
+        c.choose(entryWithTag(tree, c.tag));
+        EXPECT_EQ(field->Text(), kSmiley + "$2-" + c.tag) << label;
+        undo(field);
+        EXPECT_EQ(field->Text(), kSmiley + "$2-") << label;
+        undo(field);
+        EXPECT_EQ(field->Text(), kSmiley + "$2") << label;
+    }
 }
 
 // Key events are sent as Qt's offscreen platform delivers them: Ctrl+Space carries the text " ".

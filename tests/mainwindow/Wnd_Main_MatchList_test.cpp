@@ -2,6 +2,8 @@
 #include "app/M_AppState.h"
 #include "core/M_FindOptions.h"
 #include "core/Pref_Pattwick.h"
+#include "dialogs/CC_DialogButtons.h"
+#include "dialogs/Wnd_Find.h"
 #include "editors/EF_OwnerTextView.h"
 #include "editors/EF_RegEx_Replace_Pattern.h"
 #include "editors/EF_RegEx_Search_Pattern.h"
@@ -17,11 +19,13 @@
 #include "platform/PositionMap.h"
 #include "platform/RuntimeException.h"
 #include "support/TestSupport.h"
+#include "widgets/Btn_Platform_Pushbutton.h"
 #include "widgets/Lbl_ThreadSafeLabel.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
@@ -149,6 +153,36 @@ protected:
         const QPoint at = list->visualRect(list->model()->index(row, 1)).center();
         QTest::mouseMove(list->viewport(), at);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    }
+    // A key with Control, the modifier pressed and released as a key of its own.
+    static void controlKey(QWidget *widget, Qt::Key key)
+    {
+        QTest::keyPress(widget, Qt::Key_Control);
+        QTest::keyClick(widget, key, Qt::ControlModifier);
+        QTest::keyRelease(widget, Qt::Key_Control, Qt::ControlModifier);
+    }
+    // Edit > Find by its key, the dialog answered with text and its Find button.
+    static void findWithTheDialog(QWidget *field, const QString &text)
+    {
+        QTimer::singleShot(0, [text] {
+            Wnd_Find *dialog = Wnd_Find::Shared();
+            ASSERT_TRUE(dialog && dialog->isVisible());
+            QTest::keyClicks(dialog->fldFind, text);
+            QTest::mouseClick(dialog->CC_DialogButtons1->btnAccept(), Qt::LeftButton);
+        });
+        controlKey(field, Qt::Key_F);
+    }
+    // A click just after the caret's place before the character at column of the first line (a
+    // field the window has scrolled: the user scrolls it to its top first).
+    static void clickAt(EF_Special_Styled *field, int column)
+    {
+        field->verticalScrollBar()->setValue(0);
+        const QFontMetricsF metrics(field->font());
+        const qreal margin = field->document()->documentMargin();
+        const QString line = field->Text().section(QLatin1Char('\r'), 0, 0);
+        const QPointF at(margin + metrics.horizontalAdvance(line.left(column)) + 2,
+                         margin + metrics.height() / 2);
+        QTest::mouseClick(field->viewport(), Qt::LeftButton, {}, at.toPoint());
     }
     template <class Line> static QString numbered(int count, Line line)
     {
@@ -449,6 +483,101 @@ TEST_F(MatchListTest, SelectionsFollowEachOtherBetweenSourceListAndReplacedText)
         QTest::keyClick(w->fldReplaced, page);
         EXPECT_EQ(w->fldReplaced->SelStart(), 3) << page;
     }
+}
+
+TEST_F(MatchListTest, ANewSearchWhileTheReplacedTextHasTheFocusLeavesTheSourceSelectionAlone)
+{
+    TestWindow *w = open();
+    toReplaceMode(w, "<$0>");
+    // smiley0 a1 22..3 space4 b5 3336..8 → smiley0 a1 <22>2..5 space6 b7 <333>8..12
+    search(w, kSmiley + "a22 b333", "\\d+");
+    ASSERT_EQ(w->fldReplaced->Text(), kSmiley + "a<22> b<333>");
+
+    // A click into the second replacement: its match in the source and its row.
+    clickAt(w->fldReplaced, 10);
+    QTRY_VERIFY(w->fldReplaced->HasFocus());
+    ASSERT_EQ(w->fldSource->SelStart(), 6);
+    ASSERT_EQ(w->fldSource->SelLength(), 3);
+    ASSERT_EQ(w->lbMatchList->ListIndex(), 1);
+
+    // An option chosen from the Options button searches again; the replaced text that comes
+    // back is the window's, not a place the user chose in it.
+    QTimer::singleShot(0, [] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        for (QAction *a : menu->actions()) {
+            if (a->objectName() == "mnuRegExOptions3")
+                menu->setActiveAction(a);
+        }
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::mouseClick(w->btnOptions, Qt::LeftButton, {}, QPoint(5, 5));
+    // The offscreen platform hands the focus back to no one after a popup: as the window system
+    // does, the window is made active again.
+    w->activateWindow();
+    QTRY_VERIFY(w->fldReplaced->HasFocus());
+    QTRY_COMPARE(w->Dispatch(), Wnd_Main::DispatchMode::Search);
+    settle(w); // the dispatch timer's search
+    ASSERT_EQ(w->fldReplaced->Text(), kSmiley + "a<22> b<333>");
+    EXPECT_EQ(w->fldSource->SelStart(), 6);
+    EXPECT_EQ(w->fldSource->SelLength(), 3);
+    EXPECT_EQ(w->lbMatchList->ListIndex(), 1);
+    QTRY_VERIFY2(w->fldStatus->text().contains("Start: 7, Length: 3"), qPrintable(w->fldStatus->text()));
+}
+
+TEST_F(MatchListTest, FindThroughTheDialogCarriesItsHitToTheOtherText)
+{
+    TestWindow *w = open();
+    toReplaceMode(w, "$1($3, $2)");
+    // Calls of two arguments, as in a C file; the replacement swaps them (the same length), the
+    // replaced text of match 3 reads gzopen(mode, path).
+    const QString source = "buf = calloc(n, m); // " + kSmiley + "\nvoid myfree(q, p)\n{\n    free(p);\n}\n" +
+                           "gz = gzopen(path, mode);\nmyfree(q, buf);\n";
+    search(w, source, "\\b(\\w+)\\((\\w+), (\\w+)\\)");
+    ASSERT_EQ(w->MatchList().size(), 4u);
+    const PositionMap positions(source);
+    const auto at = [&](const QString &what, int from = 0) {
+        return positions.ToCodePoint(int(source.indexOf(what, from)));
+    };
+    M_FindOptions::gUseRegEx = false;
+    M_FindOptions::gCaseSensitive = false;
+    M_FindOptions::gWrapAround = true;
+    M_FindOptions::gStartAtTop = false;
+    M_FindOptions::gFindText.clear();
+
+    // From the source: the hit, its row, and in the replaced text its match's replacement.
+    clickAt(w->fldSource, 1);
+    QTRY_VERIFY(w->fldSource->HasFocus());
+    ASSERT_EQ(w->fldReplaced->SelStart(), 1);
+    findWithTheDialog(w->fldSource, "myfree(q");
+    EXPECT_EQ(w->fldSource->SelStart(), at("myfree(q"));
+    EXPECT_EQ(w->fldSource->SelLength(), 8);
+    EXPECT_EQ(w->lbMatchList->ListIndex(), 1);
+    EXPECT_EQ(w->fldReplaced->SelStart(), at("myfree(q"));
+    EXPECT_EQ(w->fldReplaced->SelLength(), 12);
+    // The focus back in the source (the offscreen platform hands it back to no one after a
+    // dialog: as the window system does, the window is made active again); Find Again carries
+    // its hit alike.
+    w->activateWindow();
+    QTRY_VERIFY(w->fldSource->HasFocus());
+    controlKey(w->fldSource, Qt::Key_G);
+    EXPECT_EQ(w->fldSource->SelStart(), at("myfree(q", at("gz")));
+    EXPECT_EQ(w->lbMatchList->ListIndex(), 3);
+    EXPECT_EQ(w->fldReplaced->SelStart(), at("myfree(q", at("gz")));
+    EXPECT_EQ(w->fldReplaced->SelLength(), 14);
+
+    // From the replaced text: its hit selects the match in the source and the list.
+    clickAt(w->fldReplaced, 1);
+    QTRY_VERIFY(w->fldReplaced->HasFocus());
+    ASSERT_EQ(w->fldSource->SelStart(), 1);
+    findWithTheDialog(w->fldReplaced, "gzopen(mode");
+    EXPECT_EQ(w->fldReplaced->SelStart(), at("gzopen"));
+    EXPECT_EQ(w->fldReplaced->SelLength(), 11);
+    EXPECT_EQ(w->fldSource->SelStart(), at("gzopen"));
+    EXPECT_EQ(w->fldSource->SelLength(), 18);
+    EXPECT_EQ(w->lbMatchList->ListIndex(), 2);
+    w->activateWindow();
+    QTRY_VERIFY(w->fldReplaced->HasFocus());
 }
 
 TEST_F(MatchListTest, TheReplacedTextHoldsItsCrLfPairsAsTwoCharacters)

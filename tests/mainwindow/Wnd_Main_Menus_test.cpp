@@ -26,7 +26,9 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -384,6 +386,40 @@ TEST_F(WndMainMenusTest, CopyPatternAsThroughTheMenuBar)
         EXPECT_TRUE(code.contains(QString::fromLatin1(line))) << line << "\n" << code.toStdString();
     choose(w, {"EditMenu", "EditCopyPatternAs", "CopyAsReplaceSubmenu", "CopyAsReplacePatternRaw"});
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "<\\1>");
+}
+
+// A pattern the chosen language cannot express: the code is copied all the same, with a comment
+// naming the limit, and a message says so; where the language can, nothing is said.
+TEST_F(WndMainMenusTest, CopyPatternAsTellsWhatTheLanguageCannotDo)
+{
+    QStringList told;
+    DialogSeams::SetMessageBoxResponder([&told](QMessageBox &box) -> QAbstractButton * {
+        EXPECT_EQ(box.windowTitle(), "Pattwick");
+        told << box.text() + "\n" + box.informativeText();
+        return box.button(QMessageBox::Ok);
+    });
+    const auto reset = qScopeGuard([] { DialogSeams::SetMessageBoxResponder({}); });
+    Wnd_Main *w = open();
+    w->fldSearch->SetText("\\d++/tcp\\h");
+    QTRY_VERIFY(w->fldSearch->ColorizationIsFinished());
+
+    choose(w, {"EditMenu", "EditCopyPatternAs", "CopyAsJavaScriptSubmenu", "CopyAsJavaScriptCode"});
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains("JavaScript has no possessive quantifiers")) << told[0].toStdString();
+    const QString code = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(code.startsWith("// Not as in the window: JavaScript has no possessive quantifiers"))
+        << code.toStdString();
+    EXPECT_TRUE(code.contains(R"(\\/tcp[\\t\x20\\xA0)")) << code.toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), w->fldSearch);
+
+    choose(w, {"EditMenu", "EditCopyPatternAs", "CopyAsJavaScriptSubmenu", "CopyAsJavaScriptSearchPattern"});
+    EXPECT_EQ(told.size(), 2);
+
+    // Perl reads possessive quantifiers: copied without a word.
+    choose(w, {"EditMenu", "EditCopyPatternAs", "CopyAsPerlSubmenu", "CopyAsPerlCode"});
+    EXPECT_EQ(told.size(), 2);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(R"(/(?aai)\d++\/tcp[)"))
+        << QGuiApplication::clipboard()->text().toStdString();
 }
 
 TEST_F(WndMainMenusTest, CopyPatternAsInThePatternFieldsContextMenus)

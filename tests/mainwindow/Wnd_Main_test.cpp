@@ -1,6 +1,7 @@
 #include "core/FileFixtures.h"
 #include "core/M_FindOptions.h"
 #include "core/M_HelpTags.h"
+#include "core/M_Zip.h"
 #include "core/Pref_Pattwick.h"
 #include "documents/PattwickDocument.h"
 #include "editors/EF_OwnerTextView.h"
@@ -9,6 +10,7 @@
 #include "editors/EF_Searchable.h"
 #include "engine/RegExMBS_HVN.h"
 #include "engine/Thd_Matcher.h"
+#include "export/ExportFixtures.h"
 #include "mainwindow/Btn_ModeElement.h"
 #include "mainwindow/LB_Special.h"
 #include "mainwindow/M_MainWindowLayout.h"
@@ -33,6 +35,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -601,6 +604,79 @@ TEST_F(WndMainTest, CutAndDeleteNeedASelectionLikeCopy)
             w->fldSource->Select(4, c.selLength);
         for (const char *item : {"EditCut", "EditCopy", "EditClear"})
             EXPECT_EQ(shown(item), c.enabled) << c.focus->objectName().toStdString() << " " << item;
+    }
+}
+
+TEST_F(WndMainTest, UndoAfterACutOrDeleteGivesBackTheTextBeforeItWithItsSelection)
+{
+    TestWindow *w = open();
+    // A stylesheet read by File > Load Source, and a pattern typed into the search field.
+    QTemporaryDir dir;
+    const QString css = ".btn{color:#0d6efd}.card" + kSmiley + "{color:#6610f2}.nav{}";
+    const QString file = dir.filePath("style.css");
+    FileFixtures::writeFile(file, css.toUtf8());
+    DialogSeams::SetFileDialogResponder([&](const DialogSeams::FileDialogRequest &) { return file; });
+    const auto noSeam = qScopeGuard([] { DialogSeams::SetFileDialogResponder({}); });
+    ASSERT_TRUE(MenuDispatch::DispatchFrom(w, "FileLoadSource"));
+    QTRY_COMPARE(w->fldSource->Text(), css);
+    w->fldSearch->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), w->fldSearch);
+    QTest::keyClicks(w->fldSearch, "color:#(?<hex>");
+    QTest::keyClicks(w->fldSearch, "[0-9a-f]+)");
+    const QString pattern = w->fldSearch->Text();
+
+    // Control pressed as its own key, as the keyboard sends it.
+    const auto control = [](QWidget *field, Qt::Key key) {
+        QTest::keyPress(field, Qt::Key_Control);
+        QTest::keyClick(field, key, Qt::ControlModifier);
+        QTest::keyRelease(field, Qt::Key_Control, Qt::ControlModifier);
+    };
+    // A click at one character and a Shift+click at another.
+    const auto dragSelect = [](EF_Special_Styled *field, int from, int to) {
+        const auto at = [field](int codePoint) {
+            QTextCursor c(field->document());
+            c.setPosition(PositionMap::ToUtf16(field->Text(), codePoint));
+            return field->cursorRect(c).center() + QPoint(1, 0);
+        };
+        QTest::mouseClick(field->viewport(), Qt::LeftButton, {}, at(from));
+        QTest::mouseClick(field->viewport(), Qt::LeftButton, Qt::ShiftModifier, at(to));
+    };
+    struct Case {
+        EF_Special_Styled *field;
+        QString text;
+        int from, to; // code points
+    };
+    const Case cases[] = {
+        {w->fldSource, css, 19, 25}, // ".card" and the smiley
+        {w->fldSearch, pattern, 6, 14},
+    };
+    for (const Case &c : cases) {
+        const std::string name = c.field->objectName().toStdString();
+        c.field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), c.field);
+        dragSelect(c.field, c.from, c.to);
+        ASSERT_EQ(c.field->SelStart(), c.from) << name;
+        ASSERT_EQ(c.field->SelLength(), c.to - c.from) << name;
+        const auto undoneAsBefore = [&](const char *step) {
+            EXPECT_EQ(c.field->Text(), c.text) << name << " " << step;
+            EXPECT_EQ(c.field->SelStart(), c.from) << name << " " << step;
+            EXPECT_EQ(c.field->SelLength(), c.to - c.from) << name << " " << step;
+        };
+        control(c.field, Qt::Key_X);
+        ASSERT_EQ(c.field->TextLength(), PositionMap::CodePointLength(c.text) - (c.to - c.from)) << name;
+        control(c.field, Qt::Key_Z);
+        undoneAsBefore("the first cut");
+        // The selection that Undo gave back, cut again, and then removed with Edit > Delete.
+        control(c.field, Qt::Key_X);
+        control(c.field, Qt::Key_Z);
+        undoneAsBefore("a cut after an undo");
+        MenuDispatch::EnableMenuItems();
+        QAction *del = MainMenuBar::Instance().Lookup("EditClear");
+        ASSERT_TRUE(del->isEnabled()) << name;
+        del->trigger();
+        ASSERT_EQ(c.field->TextLength(), PositionMap::CodePointLength(c.text) - (c.to - c.from)) << name;
+        control(c.field, Qt::Key_Z);
+        undoneAsBefore("Edit > Delete after an undo");
     }
 }
 
@@ -1326,6 +1402,95 @@ TEST_F(WndMainTest, AReplaceBeyondTheLimitIsAnErrorInRedAndTheMatchesStayListed)
     }
 }
 
+TEST_F(WndMainTest, AFailedReplaceKeepsItsErrorWhenTheRowIsSelectedAgainAndExportsNoReplacement)
+{
+    TestWindow *w = open();
+    toReplaceMode(w);
+    QTemporaryDir dir;
+    // 1,000 lines of 100 characters, 100,000 matches of "a". A replace that fits: at its end the
+    // loaded source's caret at 0 selects match 1.
+    const QString source = dir.filePath("lines.txt");
+    FileFixtures::writeFile(source, (QByteArray(100, 'a') + '\n').repeated(1000));
+    w->fldSearch->SetText("a");
+    w->fldReplace->SetText("b");
+    QStringList chosen{source};
+    DialogSeams::SetFileDialogResponder([&](const DialogSeams::FileDialogRequest &) {
+        return chosen.isEmpty() ? QString() : chosen.takeFirst();
+    });
+    const auto noSeam = qScopeGuard([] { DialogSeams::SetFileDialogResponder({}); });
+    ASSERT_TRUE(MenuDispatch::DispatchFrom(w, "FileLoadSource"));
+    QTRY_VERIFY_WITH_TIMEOUT(w->SearchesStarted() == 1 && w->Dispatch() == Wnd_Main::DispatchMode::Idle,
+                             30000);
+    waitForTheResults(w);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->tmrUpdateReplacedHighlighting->isActive(), 30000);
+    ASSERT_EQ(w->fldReplaced->TextLength(), 101000);
+    ASSERT_EQ(w->lbMatchList->ListIndex(), 0);
+
+    // Replacements of 200 characters pass the bound of the replaced text. The list is filled
+    // again by a search without the replacement, and match 1 is selected again.
+    w->fldReplace->SetText(QString(200, QLatin1Char('b')));
+    QTRY_VERIFY_WITH_TIMEOUT(w->SearchesStarted() == 3 && w->Dispatch() == Wnd_Main::DispatchMode::Idle,
+                             30000);
+    waitForTheResults(w);
+    ASSERT_EQ(w->lbMatchList->ListCount(), 100000);
+    EXPECT_EQ(w->lbMatchList->ListIndex(), 0);
+    EXPECT_EQ(status(w), "Error during replace: Replacement is too large");
+    EXPECT_EQ(w->fldStatus->TextColor(), QColor(255, 0, 0));
+    EXPECT_EQ(w->fldReplaced->Text(), "");
+
+    // The exports leave the replacement out, as in the search layout: the records hold none.
+    struct Export {
+        const char *item;
+        const char *name;
+    };
+    for (const Export e : {Export{"ExportMatchListToExcel", "matches.xlsx"},
+                           Export{"ExportMatchListToFMPXML", "matches.xml"}}) {
+        chosen = {dir.filePath(e.name)};
+        ASSERT_TRUE(MenuDispatch::DispatchFrom(w, e.item)) << e.item;
+    }
+    const QString unpacked = dir.filePath("unpacked");
+    ASSERT_TRUE(QDir().mkpath(unpacked));
+    ASSERT_TRUE(M_Zip::ExtractArchive(dir.filePath("matches.xlsx"), unpacked))
+        << M_Zip::lastError().toStdString();
+    const ExportFixtures::DocPtr sheet =
+        ExportFixtures::parseXml(FileFixtures::readFile(unpacked + "/xl/worksheets/sheet1.xml"));
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(ExportFixtures::xpath(sheet.get(), "//s:sheetData/s:row/s:c").size(), 100001);
+    EXPECT_TRUE(ExportFixtures::xpath(sheet.get(), "//s:c[not(starts-with(@r, 'A'))]/@r").isEmpty());
+    // The texts of every cell, held in the cells or in the shared table.
+    QStringList texts = ExportFixtures::xpath(sheet.get(), "//s:c/s:is");
+    if (QFile::exists(unpacked + "/xl/sharedStrings.xml")) {
+        const ExportFixtures::DocPtr strings =
+            ExportFixtures::parseXml(FileFixtures::readFile(unpacked + "/xl/sharedStrings.xml"));
+        ASSERT_TRUE(strings);
+        texts += ExportFixtures::xpath(strings.get(), "/s:sst/s:si");
+    }
+    texts.removeDuplicates();
+    texts.sort();
+    EXPECT_EQ(texts, QStringList({"Match", "a"}));
+    const ExportFixtures::DocPtr xml =
+        ExportFixtures::parseXml(FileFixtures::readFile(dir.filePath("matches.xml")));
+    ASSERT_TRUE(xml);
+    EXPECT_EQ(ExportFixtures::xpath(xml.get(), "//f:FIELD/@NAME"), QStringList{"Match"});
+    EXPECT_EQ(ExportFixtures::xpath(xml.get(), "//f:ROW").size(), 100000);
+    EXPECT_EQ(ExportFixtures::xpath(xml.get(), "//f:ROW/f:COL").size(), 100000);
+
+    // A replace that fits again exports its replacements.
+    w->fldReplace->SetText("c");
+    QTRY_VERIFY_WITH_TIMEOUT(w->SearchesStarted() == 4 && w->Dispatch() == Wnd_Main::DispatchMode::Idle,
+                             30000);
+    waitForTheResults(w);
+    ASSERT_EQ(w->fldReplaced->TextLength(), 101000);
+    chosen = {dir.filePath("matches.xml")};
+    ASSERT_TRUE(MenuDispatch::DispatchFrom(w, "ExportMatchListToFMPXML"));
+    const ExportFixtures::DocPtr replaced =
+        ExportFixtures::parseXml(FileFixtures::readFile(dir.filePath("matches.xml")));
+    ASSERT_TRUE(replaced);
+    EXPECT_EQ(ExportFixtures::xpath(replaced.get(), "//f:FIELD/@NAME"),
+              QStringList({"Match", "Replacement"}));
+    EXPECT_EQ(ExportFixtures::xpath(replaced.get(), "//f:ROW[100000]/f:COL/f:DATA"), QStringList({"a", "c"}));
+}
+
 TEST_F(WndMainTest, StoredLimitsAreRepairedAndSetOnTheEngine)
 {
     TestWindow *w = open();
@@ -1626,4 +1791,50 @@ TEST_F(WndMainTest, TheSourceFieldLaysOutALongLineItselfAndTakesKeysInIt)
     EXPECT_EQ(source->TextLength(), length - selected);
     EXPECT_EQ(longBlock().layout()->lineCount(), 0);
     EXPECT_TRUE(source->LaysOutOwnText());
+}
+
+// A run of Deletes where the caret stands still is a step each, in a source line the field lays
+// out itself as in a short one, wherever the caret stands and wherever the document's cursor was
+// left: each Undo brings back one character, and Redo takes it again.
+TEST_F(WndMainTest, ARunOfDeletesInTheSourceIsAStepEachInALongLineAsInAShortOne)
+{
+    struct Row {
+        const char *name;
+        int length;
+        int caret;
+    };
+    const Row rows[] = {
+        {"a short line", 700, 22},
+        {"a line of 70,000 characters", 70000, 22},
+        {"a line of 200,000 characters", 200000, 22},
+        {"deep in a line of 200,000 characters", 200000, 150002},
+    };
+    for (const Row &row : rows) {
+        TestWindow *w = open();
+        QString words;
+        while (words.size() < row.length)
+            words += QStringLiteral("word ");
+        w->fldSource->SetText(words);
+        w->fldSource->setFocus();
+        QTRY_VERIFY(w->fldSource->HasFocus());
+        auto *source = qobject_cast<EF_OwnerTextView *>(w->fldSource);
+        ASSERT_EQ(source->LaysOutOwnText(), row.length > 65536) << row.name;
+        source->Select(row.caret, 0);
+        for (int i = 0; i < 5; ++i)
+            QTest::keyClick(source, Qt::Key_Delete);
+        ASSERT_TRUE(source->Text() == words.left(row.caret) + words.mid(row.caret + 5)) << row.name;
+        for (int i = 1; i <= 5; ++i) {
+            QTest::keyClick(source, Qt::Key_Z, Qt::ControlModifier);
+            ASSERT_TRUE(source->Text() == words.left(row.caret) + words.mid(row.caret + 5 - i))
+                << row.name << ", Undo " << i;
+            // The last brings back the text as it was set, with its caret.
+            if (i < 5) {
+                EXPECT_EQ(source->SelStart(), row.caret) << row.name << ", Undo " << i;
+            }
+        }
+        QTest::keyClick(source, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(source->Text() == words.left(row.caret) + words.mid(row.caret + 1)) << row.name;
+        w->SetIsDirty(false);
+        w->close();
+    }
 }

@@ -6,16 +6,19 @@
 
 #include <QRandomGenerator>
 #include <QStringList>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <iostream>
 #include <limits>
 #include <pcre.h>
+#include <vector>
 
 namespace
 {
 
 constexpr unsigned long kMatchLimit = 1000000; // Find's backtracking limit on the GUI thread
 constexpr quint64 kFindSteps = 20000000;       // and its step budget
+constexpr size_t kMostInLoop = 400;            // entries of a global loop compared
 
 // The outcome of one search: the match's byte offsets, or the engine's code.
 struct Outcome {
@@ -66,8 +69,67 @@ public:
                                  start, PCRE_NO_UTF8_CHECK | (notEol ? PCRE_NOTEOL : 0), ovector, 300);
         return rc >= 0 ? Outcome{1, ovector[0], ovector[1]} : Outcome{rc};
     }
+    // PCRE's own global loop from 0: after an empty match, a non-empty match at the same place
+    // (anchored), else one character on (a CR LF line end as one). The last entry is the error
+    // that ended it, if any; at most `most` entries.
+    std::vector<Outcome> all(const QByteArray &subject, size_t most = kMostInLoop)
+    {
+        unsigned long options = 0;
+        pcre_fullinfo(mCode, nullptr, PCRE_INFO_OPTIONS, &options);
+        const unsigned long newline = options & (PCRE_NEWLINE_CR | PCRE_NEWLINE_LF | PCRE_NEWLINE_ANY);
+        const bool crlfIsOneStep = newline == PCRE_NEWLINE_CRLF || newline == PCRE_NEWLINE_ANY ||
+                                   newline == PCRE_NEWLINE_ANYCRLF ||
+                                   (newline == 0 && RegExMBS::ConfigNewLine() == 13 * 256 + 10);
+        const int length = int(subject.size());
+        std::vector<Outcome> found;
+        int start = 0;
+        int retry = 0; // the options of the retry after an empty match
+        while (found.size() < most) {
+            if (characterStart(subject, start) != start) {
+                found.push_back({PCRE_ERROR_BADUTF8_OFFSET}); // after \C, as the checking engine answers
+                break;
+            }
+            int ovector[300];
+            const int rc = pcre_exec(mCode, mStudy ? mStudy : &mLimits, subject.constData(), length, start,
+                                     PCRE_NO_UTF8_CHECK | retry, ovector, 300);
+            int end = start;
+            if (rc >= 0) {
+                found.push_back({1, ovector[0], ovector[1]});
+                retry = ovector[0] == ovector[1] ? PCRE_NOTEMPTY_ATSTART | PCRE_ANCHORED : 0;
+                if (ovector[0] < ovector[1]) {
+                    start = ovector[1];
+                    continue;
+                }
+                end = std::max(ovector[0], ovector[1]); // \K in a lookahead: past the match's end
+                if (end >= length)
+                    break;
+                if (retry) {
+                    start = end;
+                    continue;
+                }
+            } else if (rc != PCRE_ERROR_NOMATCH || !retry) {
+                if (rc != PCRE_ERROR_NOMATCH)
+                    found.push_back({rc});
+                break;
+            }
+            retry = 0;
+            start = end + 1;
+            if (crlfIsOneStep && subject.at(end) == '\r' && start < length && subject.at(start) == '\n')
+                ++start;
+            else
+                start = characterStart(subject, start);
+        }
+        return found;
+    }
 
 private:
+    static int characterStart(const QByteArray &utf8, int at)
+    {
+        while (at < utf8.size() && (static_cast<unsigned char>(utf8.at(at)) & 0xC0) == 0x80)
+            ++at;
+        return at;
+    }
+
     pcre *mCode = nullptr;
     pcre_extra *mStudy = nullptr;
     pcre_extra mLimits{};
@@ -96,7 +158,25 @@ public:
         const int rc = mEngine.ExecuteMemory(subject, start, true);
         return rc >= 0 ? Outcome{1, mEngine.Offset(0), mEngine.Offset(1)} : Outcome{rc};
     }
+    // The loop of ExecuteNext from 0 with one budget, as PlainEngine::all.
+    std::vector<Outcome> all(const QByteArray &subject, size_t most = kMostInLoop)
+    {
+        mEngine.SetStepBudget(kFindSteps);
+        mEngine.SetExecuteOptionNotEOL(false);
+        std::vector<Outcome> found;
+        for (int rc = mEngine.ExecuteMemory(subject, 0, true); found.size() < most;
+             rc = mEngine.ExecuteNext()) {
+            if (rc < 0) {
+                if (rc != PCRE_ERROR_NOMATCH)
+                    found.push_back({rc});
+                break;
+            }
+            found.push_back({1, mEngine.Offset(0), mEngine.Offset(1)});
+        }
+        return found;
+    }
     bool budgetExhausted() const { return mEngine.StepBudgetExhausted(); }
+    quint64 stepsTaken() const { return mEngine.StepsTaken(); }
 
 private:
     RegExMBS mEngine;
@@ -173,9 +253,9 @@ private:
             "a",   "b",   "c",     "x",    "B",   "\xC3\x9F", "\xE1\xBA\x9E", "\xF0\x9F\x98\x80", ".",
             "\\w", "\\s", "[a-c]", "[^a]", "\\R", "\\x{DF}",  "\\C",          "\\C{2}",           "\\C{3,}"};
         static const char *const zeroWidth[] = {
-            "(?=a)",   "(?!b)", "(?<=a)",       "(?<!c)",  "^",         "$",        "\\b",       "\\G",
-            "\\Z",     "\\K",   "(?=\xC3\x9F)", "(?i)",    "(?s)",      "(?m)",     "(*COMMIT)", "(*PRUNE)",
-            "(*SKIP)", "(*F)",  "(*ACCEPT)",    "(*THEN)", "(*MARK:m)", "(*SKIP:m)"};
+            "(?=a)",   "(?!b)", "(?<=a)",       "(?<!c)",  "^",         "$",         "\\b",       "\\G",
+            "\\Z",     "\\K",   "(?=\xC3\x9F)", "(?i)",    "(?s)",      "(?m)",      "(*COMMIT)", "(*PRUNE)",
+            "(*SKIP)", "(*F)",  "(*ACCEPT)",    "(*THEN)", "(*MARK:m)", "(*SKIP:m)", "\\1"};
         static const char *const repeats[] = {"", "", "", "?", "*", "+", "{0,2}", "*?", "++"};
         QByteArray out;
         for (int n = 1 + mRandom.bounded(4); n > 0; --n) {
@@ -185,7 +265,7 @@ private:
             } else if (kind < 8) {
                 out += pick(zeroWidth);
             } else if (depth < 2) {
-                static const char *const opens[] = {"(?:", "(", "(?>", "(?=", "(?!"};
+                static const char *const opens[] = {"(?:", "(", "(?>", "(?=", "(?!", "(?|"};
                 out +=
                     QByteArray(pick(opens)) + alternation(depth + 1) + ')' + (kind == 9 ? pick(repeats) : "");
             }
@@ -243,7 +323,7 @@ QByteArray words(int bytes)
 // The steps the search takes where the pattern is counted at every item: the pattern without its
 // padding, which no subject here can match. Counting stops past `most`.
 quint64 countedSteps(const QByteArray &padded, bool caseless, const QByteArray &subject, int start,
-                     bool notEol, quint64 most = std::numeric_limits<quint64>::max() / 2)
+                     bool notEol, quint64 most = std::numeric_limits<quint64>::max() / 2, bool loop = false)
 {
     const qsizetype pad = padded.indexOf("qqq");
     qsizetype padEnd = pad;
@@ -259,7 +339,9 @@ quint64 countedSteps(const QByteArray &padded, bool caseless, const QByteArray &
     engine.SetStepBudget(most);
     EXPECT_TRUE(engine.Compile(QString::fromUtf8(pattern)) && engine.Study()) << pattern.toStdString();
     engine.SetExecuteOptionNotEOL(notEol);
-    engine.ExecuteMemory(subject, start, true);
+    int rc = engine.ExecuteMemory(subject, start, true);
+    for (size_t calls = 1; loop && rc >= 0 && calls < kMostInLoop; ++calls) // as FindEngine::all
+        rc = engine.ExecuteNext();
     return engine.StepsTaken();
 }
 
@@ -306,6 +388,7 @@ TEST(RegExMBS_SizeLimit, FindsWhatOnePlainExecutionFinds)
         QByteArray subject;
         bool found;          // by plain pcre_exec
         bool notEol = false; // the end of the subject is no line end
+        int start = 0;
     };
     const Case cases[] = {
         {"a leading (*COMMIT) ends the whole search", atSizeLimit("(*COMMIT)a+b", true), true, "aac ab",
@@ -357,12 +440,53 @@ TEST(RegExMBS_SizeLimit, FindsWhatOnePlainExecutionFinds)
          false, QByteArray(50000, 'y') + "a" + QByteArray(5000, 'b') + "de", true},
         {"\\K (one run), one attempt far longer", atSizeLimit("(?:y|a(?:b|c)*?d)\\Ke", false), false,
          QByteArray(50000, 'y') + "a" + QByteArray(5000, 'b') + "de", true},
+        // \C{2} and \C\C answer alike only where no group is kept whole (PCRE 8.39 tells where
+        // backtracking leaves such a group by the length of the code inside it) and the study
+        // gives both the same start rules and least length.
+        {"\\C{2} in a group that refers to itself",
+         atSizeLimit("(?m)((?|\xC3\x9F*\\C{2})\\n++\\1|\\p{L}*?(?=$)$(*THEN)){2}(?!(\\r)*?\\H{2})", false),
+         false,
+         "0I0SSK\xF0\x9F\x98\x80"
+         "b\xE1\xBA\x9E\n\t\nKxa\vB\n\xC3\x9F\r\n1",
+         true, false, 14},
+        {"\\C{2} before a caseless reference to it", atSizeLimit("(\\C{2})\\1", true), true, "\xC5\xBFs",
+         false},
+        // A skip to a missing mark ends an anchored search, where the loop would try the position
+        // again without it.
+        {"a skip to a missing mark, anchored", atSizeLimit("\\Aa(*SKIP:m)b|\\Aac", false, false), false, "ac",
+         false},
     };
     for (const Case &c : cases) {
         ASSERT_FALSE(c.pattern.isEmpty()) << c.what;
-        const Outcome plain = PlainEngine(c.pattern, c.caseless).find(c.subject, 0, c.notEol);
+        const Outcome plain = PlainEngine(c.pattern, c.caseless).find(c.subject, c.start, c.notEol);
         EXPECT_EQ(plain.rc == 1, c.found) << c.what << ": " << plain;
-        EXPECT_EQ(FindEngine(c.pattern, c.caseless).find(c.subject, 0, c.notEol), plain) << c.what;
+        EXPECT_EQ(FindEngine(c.pattern, c.caseless).find(c.subject, c.start, c.notEol), plain) << c.what;
+    }
+}
+
+// The global loop (ExecuteNext): after an empty match it runs anchored at the same place, where a
+// skip to a missing mark ends the attempt instead of trying the position again without it.
+TEST(RegExMBS_SizeLimit, LoopFindsWhatPcresOwnLoopFinds)
+{
+    struct Case {
+        const char *what;
+        QByteArray pattern;
+        QByteArray subject;
+        size_t matches; // of PCRE's own loop
+    };
+    const Case cases[] = {
+        {"a skip to a missing mark before an empty match", atSizeLimit("(*SKIP:m)|[^a]?", false), "a0c1", 5},
+        {"a skip to a missing mark, empty or not", atSizeLimit("x(*SKIP:m)y|(*SKIP:m)|b", false), "abxxyb",
+         6},
+        {"\\C{2} in a group that refers to itself",
+         atSizeLimit("(?m)((?|\xC3\x9F*\\C{2})\\n++\\1|\\p{L}*?(?=$)$(*THEN)){2}(?!(\\r)*?\\H{2})", false),
+         "b\xE1\xBA\x9E\n\t\nKxa\vB\n\xC3\x9F\r\n1", 2},
+    };
+    for (const Case &c : cases) {
+        ASSERT_FALSE(c.pattern.isEmpty()) << c.what;
+        const std::vector<Outcome> plain = PlainEngine(c.pattern, false).all(c.subject);
+        EXPECT_EQ(plain.size(), c.matches) << c.what;
+        EXPECT_EQ(FindEngine(c.pattern, false).all(c.subject), plain) << c.what;
     }
 }
 
@@ -370,15 +494,20 @@ TEST(RegExMBS_SizeLimit, FindsWhatOnePlainExecutionFinds)
 // and over long ones (the pieces a long subject is run in), from the start and from the middle.
 TEST(RegExMBS_SizeLimit, RandomPatternsFindWhatOnePlainExecutionFinds)
 {
-    // SIZE_LIMIT_SEED runs another fixed draw, for a wider search by hand.
+    // SIZE_LIMIT_SEED runs another fixed draw, SIZE_LIMIT_DRAWS more patterns, for a wider search by hand.
     const quint32 seed = quint32(qEnvironmentVariableIntValue("SIZE_LIMIT_SEED"));
+    const int draws = qEnvironmentVariableIsSet("SIZE_LIMIT_DRAWS")
+                          ? qEnvironmentVariableIntValue("SIZE_LIMIT_DRAWS")
+                          : 400;
     PatternMaker maker(20261219 + seed);
     QRandomGenerator random(54 + seed);
     int compared = 0;
     int comparedInOneRun = 0;
+    int comparedLoops = 0;
+    int loopsStoppedWithinBudget = 0;
     int stoppedWithinBudget = 0;
     int pastTheBudget = 0;
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < draws; ++i) {
         const bool caseless = random.bounded(2) == 0;
         const QByteArray pattern = atSizeLimit(maker.pattern(), caseless, random.bounded(3) != 0);
         if (pattern.isEmpty())
@@ -404,7 +533,7 @@ TEST(RegExMBS_SizeLimit, RandomPatternsFindWhatOnePlainExecutionFinds)
                     // Skips the engine surely ignores are replaced before the run, and the retries
                     // with them: then the Find gives what the pattern without them gives.
                     const QByteArray replaced = RegExStepBudget::WithoutSkipsToNoMark(pattern, false);
-                    if (!replaced.isEmpty() && found.rc != -8) {
+                    if (!replaced.isEmpty() && !(found.rc == -8 && findEngine.budgetExhausted())) {
                         EXPECT_EQ(found, PlainEngine(replaced, caseless).find(subject, start, notEol))
                             << what;
                         continue;
@@ -427,7 +556,8 @@ TEST(RegExMBS_SizeLimit, RandomPatternsFindWhatOnePlainExecutionFinds)
                             << subject.size() << " bytes";
                         ++stoppedWithinBudget;
                         std::cout << "stopped within the budget in one run that cannot be split, " << needed
-                                  << " steps where counted at every item: " << what << "\n";
+                                  << " steps where counted at every item (" << findEngine.stepsTaken()
+                                  << " taken, " << subject.size() << " bytes): " << what << "\n";
                     }
                     continue;
                 }
@@ -435,10 +565,41 @@ TEST(RegExMBS_SizeLimit, RandomPatternsFindWhatOnePlainExecutionFinds)
                     << what << " caseless " << caseless << " not at the end " << notEol << " from " << start
                     << " over " << subject.left(60).toStdString() << " (" << subject.size() << " bytes)";
             }
+            // The global loop over the shorter subjects, with one budget.
+            if (pieces > 40)
+                continue;
+            const std::string what = pattern.left(pattern.indexOf("qqq")).toStdString();
+            ++comparedLoops;
+            if (retriesInPlace &&
+                countedSteps(pattern, caseless, subject, 0, false, 2 * kFindSteps, true) > 2 * kFindSteps) {
+                ++pastTheBudget;
+                continue;
+            }
+            const std::vector<Outcome> plain = plainEngine.all(subject);
+            const std::vector<Outcome> found = findEngine.all(subject);
+            if (!found.empty() && found.back().rc == -8 && findEngine.budgetExhausted() && found != plain) {
+                // A stop: what came before it is what the plain loop found first.
+                EXPECT_TRUE(found.size() <= plain.size() &&
+                            std::equal(found.begin(), found.end() - 1, plain.begin()))
+                    << "the loop before its stop: " << what;
+                const quint64 needed = countedSteps(pattern, caseless, subject, 0, false,
+                                                    std::numeric_limits<quint64>::max() / 2, true);
+                if (needed <= kFindSteps) {
+                    EXPECT_TRUE(attemptsHangTogether(pattern))
+                        << "the loop stopped within the budget, " << needed << " steps: " << what;
+                    ++loopsStoppedWithinBudget;
+                    std::cout << "a loop stopped within the budget in one run that cannot be split, "
+                              << needed << " steps where counted at every item: " << what << "\n";
+                }
+                continue;
+            }
+            EXPECT_EQ(found, plain) << "the loop of " << what << " caseless " << caseless << " over "
+                                    << subject.toStdString();
         }
     }
-    std::cout << compared << " comparisons, " << comparedInOneRun << " in one run, " << stoppedWithinBudget
-              << " stopped within the budget (a run that cannot be split), " << pastTheBudget
+    std::cout << compared << " comparisons, " << comparedInOneRun << " in one run, " << comparedLoops
+              << " loops; stopped within the budget (a run that cannot be split): " << stoppedWithinBudget
+              << " searches, " << loopsStoppedWithinBudget << " loops; " << pastTheBudget
               << " past the budget\n";
     EXPECT_GT(compared, 1000);
 }

@@ -30,9 +30,41 @@ TEST(RegExStepBudget, ReplacesOnlySkipsThatSurelyAreIgnored)
         {"a(*SKIP:m)+", ""},
         {"(?x)a(*SKIP:m) # c", ""}, // comments of the extended option are not followed
         {"a(*SKIP)b", ""},
+        // (*PRUNE) is shorter than the skip: not where a group may be kept whole.
+        {"(?>(a)(?!b(*SKIP:m)))c", ""},
     };
     for (const Case &c : cases)
         EXPECT_EQ(RegExStepBudget::WithoutSkipsToNoMark(c.pattern, false), QByteArray(c.expected))
             << c.pattern;
     EXPECT_EQ(RegExStepBudget::WithoutSkipsToNoMark("a(*SKIP:m)b", true), QByteArray());
+}
+
+// Repeats of \C that need bytes are written apart for the runs over a cut subject, only where
+// PCRE 8.39 surely answers alike: not where a group may be kept whole on backtracking, whose
+// handling there hangs on the length of the code inside it.
+TEST(RegExStepBudget, WritesRepeatsOfSingleBytesApartOnlyWhereNoGroupIsKeptWhole)
+{
+    struct Case {
+        const char *pattern;
+        const char *expected; // empty: no rewrite
+    };
+    const Case cases[] = {
+        {"a\\C{2}b\\C{3,}?c\\C+", "a\\C\\Cb\\C\\C\\C\\C*?c\\C\\C*"},
+        {"(a)\\C{2,4}+(?:b)*", "(a)\\C\\C\\C{0,2}+(?:b)*"},
+        {"[\\1]\\Q\\1(?>\\E\\C{2}", "[\\1]\\Q\\1(?>\\E\\C\\C"}, // a class and a quote
+        {"\\C\\C*", ""},                                        // none that needs bytes
+        {"(?>a(b))\\C{2}", ""},                                 // an atomic group
+        {"(?:ab){2}+\\C{2}", ""},                               // a group repeated possessively
+        {"(a\\1|b)\\C{2}", ""},                                 // backreferences and calls
+        {"(?<n>a)\\k<n>\\C{2}", ""},
+        {"(?P<n>a)(?P=n)\\C{2}", ""},
+        {"(a)\\g{-1}\\C{2}", ""},
+        {"(a\\C{2})(?1)", ""},
+        {"(?R)?\\C{2}", ""},
+        {"(?x)\\C {2}", ""}, // the extended option
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(RegExStepBudget::WithSingleBytesApart(c.pattern, false), QByteArray(c.expected))
+            << c.pattern;
+    EXPECT_EQ(RegExStepBudget::WithSingleBytesApart("a\\C{2}", true), QByteArray());
 }

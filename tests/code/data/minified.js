@@ -1,2 +1,2 @@
 (function(e,t){"use strict";var n="[\\x20\\t\\r\\n\\f]",r=/^(?:\s*(<[\w\W]+>)[^>]*|#([\w-]+))$/,i="[^\0-\\x7f]",o='data-'+"x",a={"class":"className","for":"htmlFor"},s="\"quoted\" text",u='it\'s',l=e.document;function c(e){return e.replace(/\//g,"\\/").split(" ")}var f="0123456789abcdef",p={name:"Über",title:"Ærø"};t.x=function(t){return"<div class=\""+t+"\">"+n+"</div>"};if(l){l.title="ready"}})(window,{});
-var d={a:"\u00e9t\u00e9",b:"caf\xe9",c:"tab\there",d:"back\\slash",e:'single "double" inside',f:"\ud83d\ude00"};
+var d={a:"\u00e9t\u00e9",b:"caf\xe9",c:"tab\there",d:"back\\slash",e:'single "double" inside',f:"\ud83d\ude00",g:"a\u{1F600}b\u00F6",h:"\x41\b\v\0"};
