@@ -261,6 +261,108 @@ TEST(Thd_Matcher, RecordsEqualThoseMadeFromTheEngineOneMatchAtATime)
     EXPECT_GT(records, 20000u); // many batches, of every kind of match
 }
 
+// The replacements the matcher makes from the offsets it kept (a recipe of the template's
+// translation, or one replacement shared), against the engine's own: the translation applied to
+// the current match (ReplaceSelection) and ReplaceAll over each part, with every record's
+// positions against the engine's counting. The templates take every form the translation reads:
+// $0..$99, $&, \1..\99, escapes, literal and multibyte text, lone backslashes, the text around.
+TEST(Thd_Matcher, ReplacementsFromKeptOffsetsEqualTheEnginesOwn)
+{
+    QString words;
+    for (int i = 0; i < 150; ++i) {
+        words += QStringLiteral("w%1 ab ").arg(i * 7919 % 1000);
+        if (i % 7 == 0)
+            words += QStringLiteral("\u00e9t\u00e9 \u20ac5 ");
+        if (i % 11 == 0)
+            words += QStringLiteral("\U0001F600x\r\n");
+        if (i == 70)
+            words += QString(300, QLatin1Char('b')) + QStringLiteral("\u00e9 "); // past the look-ahead
+    }
+    const QString texts[] = {words, QStringLiteral("ab\u00e9") + kMarker + QStringLiteral("\U0001F600b c9") +
+                                        kMarker + QStringLiteral("\u00e9\u00e9") + kMarker};
+    const QString patterns[] = {
+        QStringLiteral("(\\w+)\\s+(\\w+)"),
+        QStringLiteral("(a)|(b)|(\u00e9)|(\\w)"), // groups that take no part, counts that vary
+        QStringLiteral("(?<first>\\w)(?<rest>\\w*)"),
+        QStringLiteral("(x*)"), // empty matches
+        QStringLiteral("(\\w)\\K(\\w)"),
+        QStringLiteral("(\\w)(?=(\\w)\\K)"), // a match ending before its start
+        QStringLiteral("(?<=(\\w))(\\W)"),   // a group before its match
+        QStringLiteral("(?=(\\C\\C))(.)"),   // a group cutting a character
+        QStringLiteral("([^\\W\\d])(\\d)?"),
+        QStringLiteral("\\w"),
+    };
+    const QString templates[] = {
+        QStringLiteral("$2 $1"),
+        QStringLiteral("[$0|$&]"),
+        QStringLiteral("$1$2$3$4$5$6$7$8$9"),
+        QStringLiteral("\\1-\\2\\n\\f\\\\"),
+        QStringLiteral("<\\x41\\cA\\101\\0\\09>"),
+        QStringLiteral("\u00e9$1\u20ac\U0001F600"),
+        QStringLiteral("$10$99\\99"),
+        QStringLiteral("\\$1\\\\$2\\"),
+        QStringLiteral("x"),
+        QString(),
+        QStringLiteral("$1$1$"),
+        QStringLiteral("[$`|$']"),
+    };
+    const QByteArray marker = kMarker.toUtf8();
+    size_t records = 0;
+    for (const QString &text : texts) {
+        for (const QString &pattern : patterns) {
+            for (const QString &tmpl : templates) {
+                const auto matcher = search(pattern, text, true, tmpl);
+                const std::string name = pattern.toStdString() + " -> " + tmpl.toStdString() + " over " +
+                                         text.left(12).toStdString();
+                ASSERT_EQ(matcher->ErrorCode(), 0) << name;
+                RegExMatchList made = matcher->MatchList();
+
+                RegExMBS_HVN re(300);
+                ASSERT_TRUE(re.Compile(pattern) && re.Study()) << name;
+                const QByteArray utf8 = text.toUtf8();
+                QString replaced;
+                size_t i = 0;
+                qsizetype from = 0;
+                int offset = 0;
+                for (;;) {
+                    const qsizetype at = utf8.indexOf(marker, from);
+                    const QByteArray part = utf8.mid(from, (at < 0 ? utf8.size() : at) - from);
+                    for (int rc = re.ExecuteMemory(part, 0, true); rc > 0; rc = re.ExecuteNext(), ++i) {
+                        ASSERT_LT(i, made.size()) << name;
+                        const RegExMatch_MBS &m = made[i];
+                        const std::string which = name + " #" + std::to_string(i);
+                        const int start = re.OffsetCharacters(0) + offset;
+                        ASSERT_EQ(m.StartPos, start) << which;
+                        EXPECT_EQ(m.EndPos, qMax(start, re.OffsetCharacters(1) + offset)) << which;
+                        ASSERT_EQ(m.SubExpressionCount(), re.Count()) << which;
+                        for (int g = 1; g < re.Count(); ++g) {
+                            int startB, endB, startC, endC;
+                            re.SubstringOffsets(g, startB, endB, startC, endC);
+                            EXPECT_EQ(m.SubExpressionStartB(g), startB) << which << " group " << g;
+                            EXPECT_EQ(m.SubExpressionStart(g), startC < 0 ? -1 : startC + offset)
+                                << which << " group " << g;
+                        }
+                        const QString replacement = re.ReplaceSelection(tmpl);
+                        EXPECT_EQ(m.ReplacementString(), replacement) << which;
+                        EXPECT_EQ(m.ReplacementStringLen(), replacement.toUcs4().size()) << which;
+                    }
+                    replaced += re.ReplaceAll(QString::fromUtf8(part), tmpl);
+                    ASSERT_EQ(re.Lasterror(), 0) << name;
+                    if (at < 0)
+                        break;
+                    offset += int(QString::fromUtf8(part).toUcs4().size()) + kMarker.size();
+                    replaced += kMarker;
+                    from = at + marker.size();
+                }
+                EXPECT_EQ(made.size(), i) << name;
+                EXPECT_EQ(made.ReplacedText(), replaced) << name;
+                records += made.size();
+            }
+        }
+    }
+    EXPECT_GT(records, 50000u); // many batches, of every kind of match
+}
+
 TEST(Thd_Matcher, EmptyInputsSearchNothing)
 {
     for (const auto &[pattern, source] : {std::pair<QString, QString>{"(", ""}, {"", "abc"}}) {
