@@ -104,9 +104,49 @@ KeptChunks &keptChunks()
 // kept where it happens and trims nothing: small searches come and go without a thread each.
 constexpr size_t kGiveBackOnThread = size_t(16) << 20;
 
+// A huge page of the system's (transparent huge pages, where it has them), in which a large
+// store's chunks are cut.
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// A huge page cut into chunks of bytes: the first is answered, the others kept (the caller holds
+// no lock). One fault clears and maps a huge page where MAP_POPULATE takes one a 4 KiB page: on
+// the virtual machines measured here a fifth of the time for the tens of megabytes a large search
+// fills. Null where the system maps no such room; without huge pages it is mapped as any chunk.
+void *takeFromHugePage(KeptChunks &kept, size_t bytes)
+{
+    // Aligned to its size: mapped with room for that, the rest unmapped.
+    void *area = mmap(nullptr, 2 * kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED)
+        return nullptr;
+    const auto at = reinterpret_cast<uintptr_t>(area);
+    const uintptr_t aligned = (at + kHugePage - 1) & ~(kHugePage - 1);
+    if (aligned > at)
+        munmap(area, aligned - at);
+    if (const uintptr_t tail = at + 2 * kHugePage - (aligned + kHugePage); tail > 0)
+        munmap(reinterpret_cast<void *>(aligned + kHugePage), tail);
+    char *const page = reinterpret_cast<char *>(aligned);
+    madvise(page, kHugePage, MADV_HUGEPAGE);
+    if (madvise(page, kHugePage, MADV_POPULATE_WRITE) != 0) {
+        munmap(page, kHugePage);
+        return nullptr;
+    }
+    kept.mapped.fetch_add(kHugePage, std::memory_order_relaxed);
+    std::lock_guard lock(kept.mutex);
+    const bool keep = kept.keeping && kept.lists.load(std::memory_order_relaxed) > 0;
+    for (size_t from = kHugePage - bytes; from > 0; from -= bytes) {
+        if (!keep) {
+            munmap(page + from, bytes); // no list to keep them for
+            continue;
+        }
+        kept.chunks.emplace_back(page + from, bytes);
+        kept.bytes += bytes;
+    }
+    return page;
+}
+
 } // namespace
 
-void *ChunkPool::Take(size_t bytes)
+void *ChunkPool::Take(size_t bytes, bool large)
 {
     KeptChunks &kept = keptChunks();
     {
@@ -121,6 +161,9 @@ void *ChunkPool::Take(size_t bytes)
             }
         }
     }
+    if (large && bytes < kHugePage && kHugePage % bytes == 0)
+        if (void *chunk = takeFromHugePage(kept, bytes))
+            return chunk;
     // Mapped with its pages: a fault per page costs more than the entries written to it.
     void *chunk =
         mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);

@@ -27,8 +27,9 @@ namespace ChunkPool
 {
 constexpr size_t kKeptBytes = size_t(128) << 20;
 // A chunk of that many bytes, page-aligned, its pages mapped: a kept one or a new mapping. Throws
-// std::bad_alloc when the system has no memory for it.
-void *Take(size_t bytes);
+// std::bad_alloc when the system has no memory for it. Large: for a store that has filled a chunk
+// already, cut from a huge page of the system's where bytes divides one (the other parts kept).
+void *Take(size_t bytes, bool large = false);
 // Keeps the chunk while some list lives and the pool has room; else gives it back.
 void Give(void *chunk, size_t bytes);
 // Bytes kept now.
@@ -134,7 +135,7 @@ private:
     {
         if (mSize / ChunkSize == mChunks.size()) {
             mChunks.reserve(mChunks.size() + 1); // nothing to leak when the vector cannot grow
-            mChunks.emplace_back(static_cast<T *>(ChunkPool::Take(kChunkBytes)));
+            mChunks.emplace_back(static_cast<T *>(ChunkPool::Take(kChunkBytes, !mChunks.empty())));
         }
         place();
     }

@@ -272,6 +272,21 @@ TEST(RegExMatch_MBS, AnEndedListsMemoryServesTheNextListWhileAListLives)
     }
     EXPECT_EQ(ChunkPool::KeptBytes(), 0u);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !mapped(firstRecord) && !mapped(shownRecord); }, 60000));
+
+    // A large list's later chunks, cut from a huge page where the system has them (its other parts
+    // kept), go back as well.
+    const RegExMatch_MBS *lateRecord = nullptr;
+    {
+        RegExMatchList shown;
+        search(shown, QStringLiteral("b"));
+        RegExMatchList large;
+        search(large, QStringLiteral("a").repeated(40000));
+        ASSERT_EQ(large.size(), 40000u);
+        EXPECT_EQ(large[39999].StartPos, 39999);
+        lateRecord = &large[39999];
+    }
+    EXPECT_EQ(ChunkPool::KeptBytes(), 0u);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !mapped(lateRecord); }, 60000));
 }
 
 TEST(RegExMatch_MBS, ARecordNeverEndsBeforeItStarts)
