@@ -891,8 +891,8 @@ void openClickAndType(const char *name, const char *title, PassMeter &meter, Doc
             selected);
         step("cut", press(Qt::Key_X, Qt::ControlModifier), shorter());
         step(
-            "dblclick3", [&] { doubleClickAt(viewport, QPoint(viewport->width() * 2 / 3 + 3, line * 7 / 2)); },
-            selected);
+            "dblclick3",
+            [&] { doubleClickAt(viewport, QPoint(viewport->width() * 2 / 3 + 3, line * 7 / 2)); }, selected);
         // Edit > Delete through the menu bar: Alt+E opens the Edit menu, D chooses its Delete.
         step(
             "menudelete",
@@ -918,7 +918,8 @@ void openClickAndType(const char *name, const char *title, PassMeter &meter, Doc
                 QWindow *window = w->windowHandle();
                 QTimer::singleShot(0, qApp, [window] {
                     const QPoint global = QCursor::pos();
-                    QContextMenuEvent event(QContextMenuEvent::Keyboard, window->mapFromGlobal(global), global);
+                    QContextMenuEvent event(QContextMenuEvent::Keyboard, window->mapFromGlobal(global),
+                                            global);
                     QCoreApplication::sendEvent(window, &event);
                 });
                 std::vector<KeyboardEvent> events = keyWith(Qt::Key_Menu, Qt::NoModifier);
@@ -927,7 +928,8 @@ void openClickAndType(const char *name, const char *title, PassMeter &meter, Doc
                 sendKeyboardEvents(window, events);
             },
             [&] {
-                return menuShown && !QApplication::activePopupWidget() && QApplication::focusWidget() == field;
+                return menuShown && !QApplication::activePopupWidget() &&
+                       QApplication::focusWidget() == field;
             });
         if (!menuShown)
             std::printf("  %s-menukey: no context menu shown\n", base.c_str());
