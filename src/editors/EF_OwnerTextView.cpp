@@ -1586,9 +1586,8 @@ QVariant EF_OwnerTextView::inputMethodQuery(Qt::InputMethodQuery query, QVariant
     if ((query == Qt::ImCursorRectangle || query == Qt::ImAnchorRectangle) && m->ownEditing == 0) {
         auto *self = const_cast<EF_OwnerTextView *>(this);
         self->pSyncOwnText();
-        if (pOwnLayout()) {
+        if (pOwnLayout())
             return self->pCaretRect(query == Qt::ImCursorRectangle ? m->position : m->anchor);
-        }
     }
     return EF_Searchable::inputMethodQuery(query, argument);
 }

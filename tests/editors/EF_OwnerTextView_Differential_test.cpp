@@ -589,9 +589,8 @@ void expectSamePlaceInALongLine(const Pair &pair, const std::string &what, bool 
     const Place fieldPlace = pair.fieldPlace();
     if (view && fieldPlace.position < 3 * LongLines::kViewPiece) {
         EXPECT_EQ(viewPlace, fieldPlace) << what;
-        if (std::max(fieldPlace.anchor, fieldPlace.position) < 3 * LongLines::kViewPiece) {
+        if (std::max(fieldPlace.anchor, fieldPlace.position) < 3 * LongLines::kViewPiece)
             pair.expectSameCaretRects(what);
-        }
     } else {
         EXPECT_EQ(std::make_pair(viewPlace.anchor, viewPlace.position),
                   std::make_pair(fieldPlace.anchor, fieldPlace.position))
