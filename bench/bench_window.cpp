@@ -22,7 +22,9 @@
 //              click into the line, and each a step: a letter, a capital letter, Backspace, Control
 //              alone, Delete, Shift alone, a letter, Alt alone, a letter, Ctrl+Z, Ctrl+Shift+Z, a
 //              double click on a word, Delete five times over it, Shift+Left, a letter over its
-//              selection, Page Down, Ctrl+V of a word (every key alone right after an edit)
+//              selection, Page Down, Ctrl+V of a word (every key alone right after an edit), a
+//              double click on another word and Ctrl+X, a double click on a third and Edit > Delete
+//              through the menu bar (Alt+E, D), the Menu key and Escape of its context menu
 //   x3         a source of three lines of 100K `x` opened; then a click and a key in a line
 //   min17, marks1m one line of 1.7 MB of minified code (\w+), of 1 MiB of words with combining
 //              marks: opened, then the same steps as hex1m
@@ -72,12 +74,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCursor>
 #include <QDrag>
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
+#include <QMenu>
 #include <QMimeData>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -797,7 +802,9 @@ const std::vector<std::pair<std::string, std::string>> kOpenLines = {
 // Control of Ctrl+Z, a bare modifier) comes right after an edit, where the layout of the line
 // changed: a letter, a capital letter, Backspace, Control alone, Delete, Shift alone, a letter,
 // Alt alone, a letter, Ctrl+Z, Ctrl+Shift+Z, a double click on a word and Delete five times over
-// it, Shift+Left and a letter over its selection, Page Down, and Ctrl+V of a word.
+// it, Shift+Left and a letter over its selection, Page Down, Ctrl+V of a word, a double click on
+// another word and Ctrl+X, a double click on a third and Edit > Delete through the menu bar, and
+// the Menu key with Escape of the context menu it opens.
 void openClickAndType(const char *name, const char *title, PassMeter &meter, DocumentOpenQueue &queue,
                       const QString &file, const PattwickDocument &document, bool expectMatches, int runs,
                       int goal)
@@ -878,6 +885,54 @@ void openClickAndType(const char *name, const char *title, PassMeter &meter, Doc
         step("pagedown", press(Qt::Key_PageDown), always);
         QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
         step("paste", press(Qt::Key_V, Qt::ControlModifier), sized(size() + 6));
+        const auto selected = [&] { return field->SelLength() > 0; };
+        step(
+            "dblclick2", [&] { doubleClickAt(viewport, QPoint(viewport->width() / 3 + 5, line * 11 / 2)); },
+            selected);
+        step("cut", press(Qt::Key_X, Qt::ControlModifier), shorter());
+        step(
+            "dblclick3",
+            [&] { doubleClickAt(viewport, QPoint(viewport->width() * 2 / 3 + 3, line * 7 / 2)); }, selected);
+        // Edit > Delete through the menu bar: Alt+E opens the Edit menu, D chooses its Delete.
+        step(
+            "menudelete",
+            [&] {
+                std::vector<KeyboardEvent> events = keyWith(Qt::Key_E, Qt::AltModifier);
+                const std::vector<KeyboardEvent> d = keyWith(Qt::Key_D, Qt::NoModifier);
+                events.insert(events.end(), d.begin(), d.end());
+                sendKeyboardEvents(w->windowHandle(), events);
+            },
+            shorter());
+        // The Menu key as the display sends it (the window asked for a context menu from the
+        // keyboard, then the key), the menu shown, then Escape; until the field has the focus back.
+        bool menuShown = false;
+        QTimer seen;
+        seen.setInterval(5);
+        QObject::connect(&seen, &QTimer::timeout, [&] {
+            menuShown = menuShown || qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        });
+        seen.start();
+        step(
+            "menukey",
+            [&] {
+                QWindow *window = w->windowHandle();
+                QTimer::singleShot(0, qApp, [window] {
+                    const QPoint global = QCursor::pos();
+                    QContextMenuEvent event(QContextMenuEvent::Keyboard, window->mapFromGlobal(global),
+                                            global);
+                    QCoreApplication::sendEvent(window, &event);
+                });
+                std::vector<KeyboardEvent> events = keyWith(Qt::Key_Menu, Qt::NoModifier);
+                const std::vector<KeyboardEvent> escape = keyWith(Qt::Key_Escape, Qt::NoModifier);
+                events.insert(events.end(), escape.begin(), escape.end());
+                sendKeyboardEvents(window, events);
+            },
+            [&] {
+                return menuShown && !QApplication::activePopupWidget() &&
+                       QApplication::focusWidget() == field;
+            });
+        if (!menuShown)
+            std::printf("  %s-menukey: no context menu shown\n", base.c_str());
         closeWindow(w);
     }
     printMedians(title, opens, kOpenLines);
@@ -903,6 +958,11 @@ void openClickAndType(const char *name, const char *title, PassMeter &meter, Doc
         {"typeover", "a letter over its selection"},
         {"pagedown", "Page Down"},
         {"paste", "Ctrl+V of a word"},
+        {"dblclick2", "a double click on another word"},
+        {"cut", "Ctrl+X of the double-clicked word"},
+        {"dblclick3", "a double click on a third word"},
+        {"menudelete", "Edit > Delete of it through the menu bar (Alt+E, D)"},
+        {"menukey", "the Menu key: the context menu opened at the caret, then Escape"},
     };
     for (const auto &[key, label] : labels)
         printMedians((std::string("  ") + label).c_str(), steps[key],

@@ -5,14 +5,16 @@
 #include "core/M_TextUtils.h"
 #include "editors/LongLineLayout.h"
 #include "editors/LongLines.h"
-#include "platform/MenuDispatch.h"
 #include "platform/PositionMap.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QDrag>
+#include <QFontMetrics>
+#include <QInputMethod>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -81,13 +83,6 @@ EF_OwnerTextView::EF_OwnerTextView(QWidget *parent) : EF_Searchable(parent), m(s
             QMetaObject::invokeMethod(this, "_q_verticalScrollbarActionTriggered", Qt::DirectConnection,
                                       Q_ARG(int, action));
     });
-    // The text control's own Cut and Delete (where no other level takes them) work at its cursor.
-    for (const char *item : {"EditCut", "EditClear"}) {
-        MenuDispatch::AddMenuHandler(this, QString::fromLatin1(item), [this] {
-            DocumentCursorNeeded();
-            return false;
-        });
-    }
 }
 
 EF_OwnerTextView::~EF_OwnerTextView() = default;
@@ -596,6 +591,7 @@ void EF_OwnerTextView::pSetSelection(qsizetype anchor, qsizetype position)
         m->docBehind = m->anchor != m->docAnchor || m->position != m->docPosition;
     }
     viewport()->update();
+    pCaretMoved();
     NoteSelectionMoved();
 }
 
@@ -835,6 +831,7 @@ void EF_OwnerTextView::pSetTop(LineRef top)
     m->barsDirty = true;
     pUpdateScrollBars();
     viewport()->update();
+    pCaretMoved();
 }
 
 // As the plain-text editor keeps a position in view: a line above the screen becomes the top, a
@@ -873,6 +870,48 @@ void EF_OwnerTextView::pEnsureVisible(qsizetype position)
     pSetTop(top);
 }
 
+// The caret's rectangle at a position as the ordinary field gives it to an input method and to a
+// context menu opened by a key: in the viewport, as high as its visual line. The line is found
+// from the top one through the lines as drawn, and past a few screens of them (where a rough place
+// does, as the ordinary field's off the screen) by the line counts the scroll bar uses.
+QRectF EF_OwnerTextView::pCaretRect(qsizetype position)
+{
+    constexpr int kLinesWalked = 256;
+    position = std::clamp<qsizetype>(position, 0, TextView().size());
+    const LineRef target = pLineAt(position);
+    const bool up = before(target.para, target.piece, target.line, m->top.para, m->top.piece, m->top.line);
+    LineRef ref = m->top;
+    qreal y = pTopMargin();
+    for (int walked = 0; !(ref == target) && walked < kLinesWalked; ++walked) {
+        if (up) {
+            if (!pPrevious(ref))
+                break;
+            y -= pHeight(ref);
+        } else {
+            const qreal height = pHeight(ref);
+            if (!pNext(ref))
+                break;
+            y += height;
+        }
+    }
+    if (!(ref == target))
+        y += qreal(pLineNumber(target) - pLineNumber(ref)) * pHeight(ref);
+    const Piece &p = pPiece(target.para, target.piece);
+    const QTextLine line = pTextLine(target);
+    const qsizetype at = std::min(position, pParaEnd(target.para)) - p.from;
+    const qreal x = line.cursorToX(int(at));
+    qreal width = cursorWidth();
+    if (overwriteMode()) {
+        // As the text control measures it, by the position in the paragraph and the line's start.
+        const qsizetype inPara = p.from - pParaStart(target.para);
+        if (inPara + at < line.textLength() - (inPara + line.textStart()))
+            width += line.cursorToX(int(at + 1)) - x;
+        else
+            width += QFontMetrics(p.layout->font()).horizontalAdvance(QLatin1Char(' '));
+    }
+    return QRectF(x - horizontalScrollBar()->value(), y, width, line.height());
+}
+
 void EF_OwnerTextView::ScrollSelectionIntoView()
 {
     pSyncOwnText();
@@ -898,6 +937,22 @@ void EF_OwnerTextView::ScrollSelectionIntoView()
     pSetTop(top);
 }
 
+// The visual line's number on the scroll bar: the lines counted or guessed before it.
+qint64 EF_OwnerTextView::pLineNumber(const LineRef &ref) const
+{
+    qint64 n = m->lines.Prefix(ref.para) + ref.line;
+    if (ref.piece > 0) {
+        const auto known = m->pieceLines.find(ref.para);
+        for (int k = 0; k < ref.piece; ++k) {
+            const int count = known != m->pieceLines.end() && size_t(k) < known->second.size()
+                                  ? known->second[size_t(k)]
+                                  : 0;
+            n += count > 0 ? count : 1;
+        }
+    }
+    return n;
+}
+
 void EF_OwnerTextView::pScheduleScrollBars()
 {
     m->barsDirty = true;
@@ -921,21 +976,8 @@ void EF_OwnerTextView::pUpdateScrollBars()
     if (!pOwnLayout() || !m->barsDirty || !isVisible())
         return;
     m->barsDirty = false;
-    const auto lineNumber = [this](const LineRef &ref) {
-        qint64 n = m->lines.Prefix(ref.para) + ref.line;
-        if (ref.piece > 0) {
-            const auto known = m->pieceLines.find(ref.para);
-            for (int k = 0; k < ref.piece; ++k) {
-                const int count = known != m->pieceLines.end() && size_t(k) < known->second.size()
-                                      ? known->second[size_t(k)]
-                                      : 0;
-                n += count > 0 ? count : 1;
-            }
-        }
-        return n;
-    };
     const LineRef highest = pMaxTop();
-    const qint64 max = lineNumber(highest);
+    const qint64 max = pLineNumber(highest);
     qint64 fromBottom = 0;
     for (LineRef ref = highest;; ++fromBottom) {
         if (!pNext(ref)) {
@@ -949,7 +991,7 @@ void EF_OwnerTextView::pUpdateScrollBars()
     v->setRange(0, m->barMax);
     v->setPageStep(int(fromBottom));
     v->setSingleStep(1);
-    v->setValue(int(std::min<qint64>(lineNumber(m->top), INT_MAX)));
+    v->setValue(int(std::min<qint64>(pLineNumber(m->top), INT_MAX)));
     m->barValue = v->value();
     QScrollBar *h = horizontalScrollBar();
     h->setRange(0, 0);
@@ -1010,6 +1052,7 @@ void EF_OwnerTextView::scrollContentsBy(int dx, int dy)
     m->barsDirty = true;
     pScheduleScrollBars();
     viewport()->update();
+    pCaretMoved();
 }
 
 // The base class sets the scroll bars from its empty document when it resizes or lays out; the
@@ -1524,6 +1567,59 @@ void EF_OwnerTextView::DefaultKeyAction(QKeyEvent *e)
     pMoveTo(target, extend, keepX);
     pEnsureVisible(m->position);
     pUpdateScrollBars();
+}
+
+// Qt asks both: the widget's query event (and a menu key's window) the first, the input method
+// by name the second.
+QVariant EF_OwnerTextView::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    return inputMethodQuery(query, QVariant());
+}
+
+// Where the field draws its own caret, the caret's and the anchor's rectangles are its own: Qt's
+// are the document's cursor's, left behind the caret (in a long line Qt does not lay out, that
+// line's top-left corner), and bringing the cursor to the caret would analyse the whole line. An
+// input method places its window there, and a context menu opened by a key opens there.
+QVariant EF_OwnerTextView::inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const
+{
+    // Not inside an edit of the field's own, whose text the paragraphs do not follow yet.
+    if ((query == Qt::ImCursorRectangle || query == Qt::ImAnchorRectangle) && m->ownEditing == 0) {
+        auto *self = const_cast<EF_OwnerTextView *>(this);
+        self->pSyncOwnText();
+        if (pOwnLayout())
+            return self->pCaretRect(query == Qt::ImCursorRectangle ? m->position : m->anchor);
+    }
+    return EF_Searchable::inputMethodQuery(query, argument);
+}
+
+// A context menu opened by a key opens at the caret as drawn, brought into view first: the plain
+// text editor's opens at its document's cursor, brought into view, which here is left behind the
+// caret (in a long line, at its top-left corner) and would be laid out whole to be shown. Past
+// that editor's own handling, which would move the menu there.
+bool EF_OwnerTextView::event(QEvent *e)
+{
+    if (e->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent *>(e)->reason() == QContextMenuEvent::Keyboard) {
+        pSyncOwnText();
+        if (pOwnLayout() && m->ownEditing == 0) {
+            pEnsureVisible(m->position);
+            const QPoint at = pCaretRect(m->position).toRect().center();
+            QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
+            menu.setAccepted(e->isAccepted());
+            const bool handled = QAbstractScrollArea::event(&menu);
+            e->setAccepted(menu.isAccepted());
+            return handled;
+        }
+    }
+    return EF_Searchable::event(e);
+}
+
+// The input method asks for the caret's rectangle again when told it moved, as the text control
+// tells it of its cursor's moves.
+void EF_OwnerTextView::pCaretMoved()
+{
+    if (pOwnLayout() && QGuiApplication::focusObject() == this)
+        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImAnchorRectangle);
 }
 
 void EF_OwnerTextView::inputMethodEvent(QInputMethodEvent *e)

@@ -5,6 +5,7 @@
 
 #include <QBasicTimer>
 #include <QPointF>
+#include <QRectF>
 #include <functional>
 #include <memory>
 
@@ -67,6 +68,8 @@ public:
     void ScrollSelectionIntoView() override;
     bool _EditCopy_Action() override;
     bool _EditSelectAll_Action() override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    Q_INVOKABLE QVariant inputMethodQuery(Qt::InputMethodQuery query, QVariant argument) const;
 
 protected:
     bool DrawsOwnerText() const override;
@@ -78,8 +81,10 @@ protected:
     bool FocusReachesTextControl(bool gotFocus) override;
     void DocumentCursorNeeded() override;
     bool ReplaceSelectionItself(const QString &text) override;
+    bool CutSelectionItself(bool toClipboard) override;
     void EnableMenuItems() override;
 
+    bool event(QEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseMoveEvent(QMouseEvent *e) override;
@@ -134,6 +139,9 @@ private:
     // The viewport y of the top line's top, as the plain-text editor places it.
     qreal pTopMargin();
     qsizetype pHit(const QPointF &point);
+    qint64 pLineNumber(const LineRef &ref) const;
+    QRectF pCaretRect(qsizetype position);
+    void pCaretMoved();
 
     // Moves as the document's cursor moves.
     qsizetype pOutOfPair(qsizetype position, bool forward) const; // out from between a CR and its LF
@@ -175,7 +183,7 @@ private:
     void pFocusTextControl(bool focused);
     void pOwnEditKey(QKeyEvent *e);
     void pOwnEdit(qsizetype from, qsizetype to, const QString &text, bool block);
-    void pAfterOwnEdit();
+    void pAfterOwnEdit(bool showCaret = true);
     bool pOwnMouseRelease(QMouseEvent *e);
     bool pOwnDragMove(QDragMoveEvent *e);
 

@@ -438,7 +438,7 @@ void EF_OwnerTextView::pOwnEditKey(QKeyEvent *e)
         const bool inert = (k >= Qt::Key_Shift && k <= Qt::Key_ScrollLock) ||
                            (k >= Qt::Key_F1 && k <= Qt::Key_F35) || k == Qt::Key_Super_L ||
                            k == Qt::Key_Super_R || k == Qt::Key_Hyper_L || k == Qt::Key_Hyper_R ||
-                           k == Qt::Key_AltGr || k == Qt::Key_Escape;
+                           k == Qt::Key_AltGr || k == Qt::Key_Escape || k == Qt::Key_Menu;
         if (inert && !typesItsText(e)) {
             // The text control would work out its cursor's place on the line, and then ignore it.
             e->ignore();
@@ -481,21 +481,24 @@ void EF_OwnerTextView::pOwnEdit(qsizetype from, qsizetype to, const QString &tex
     pNoteDocumentCursor();
 }
 
-// The lines brought up to an edit, and the caret into view.
-void EF_OwnerTextView::pAfterOwnEdit()
+// The lines brought up to an edit, and the caret into view (not after a menu's Cut or Delete,
+// which leave the view where it is, as the text control's do).
+void EF_OwnerTextView::pAfterOwnEdit(bool showCaret)
 {
     pSyncOwnText();
     if (!m->own)
         return;
-    pEnsureVisible(m->position);
+    if (showCaret)
+        pEnsureVisible(m->position);
     m->barsDirty = true;
     pUpdateScrollBars();
     viewport()->update();
+    pCaretMoved();
 }
 
 // A text put over the selection (a paste, Ctrl+Tab, an insertion) while the lines are laid out
 // here: setting the document's cursor there first, and after the edit, would make Qt analyse the
-// line twice. Not where the text control edits at its cursor anyway (a drop, the middle button).
+// line twice. Not where the text control edits at its cursor anyway (a drop).
 bool EF_OwnerTextView::ReplaceSelectionItself(const QString &text)
 {
     pSyncOwnText();
@@ -503,6 +506,22 @@ bool EF_OwnerTextView::ReplaceSelectionItself(const QString &text)
         return false;
     pOwnEdit(std::min(m->anchor, m->position), std::max(m->anchor, m->position), text, false);
     pAfterOwnEdit();
+    return true;
+}
+
+// Cut and Delete of a selection as Delete over it: the text control's would bring its cursor to
+// the selection first. The clipboard gets what the text control's Cut gives it.
+bool EF_OwnerTextView::CutSelectionItself(bool toClipboard)
+{
+    pSyncOwnText();
+    if (!m->own || m->docFollowing > 0)
+        return false;
+    if (toClipboard)
+        QGuiApplication::clipboard()->setMimeData(createMimeDataFromSelection());
+    InChange([&] {
+        pOwnEdit(std::min(m->anchor, m->position), std::max(m->anchor, m->position), QString(), false);
+    });
+    pAfterOwnEdit(false);
     return true;
 }
 
@@ -514,9 +533,8 @@ bool EF_OwnerTextView::pOwnMouseRelease(QMouseEvent *e)
     QClipboard *clipboard = QGuiApplication::clipboard();
     if (ReadOnly() || !clipboard->supportsSelection())
         return true;
+    // The paste is made at the caret as a text put over the selection (ReplaceSelectionItself).
     const QMimeData *data = clipboard->mimeData(QClipboard::Selection);
-    ++m->docFollowing;
-    const auto followed = qScopeGuard([this] { --m->docFollowing; });
     InChange([&] {
         pMoveTo(pHit(e->position()), false);
         if (data)

@@ -889,6 +889,8 @@ bool EF_Special_Styled::CutLargeSelection(bool toClipboard)
     if (!ReadOnly() && from != to)
         SaveUndoRecord(true);
     if (ReadOnly() || !pPutsLarge(to - from)) {
+        if (!ReadOnly() && from != to && CutSelectionItself(toClipboard))
+            return true;
         // The text control's own Cut or Delete follows.
         DocumentCursorNeeded();
         return false;
@@ -1542,11 +1544,10 @@ void EF_Special_Styled::keyPressEvent(QKeyEvent *e)
         }
         if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) &&
             (e->modifiers() & Qt::ShiftModifier)) {
-            // A line break is a line break: no soft line separator.
+            // A line break is a line break: no soft line separator. It goes where Return goes.
             QKeyEvent plain(e->type(), e->key(), e->modifiers() & ~Qt::ShiftModifier, e->text(),
                             e->isAutoRepeat(), ushort(e->count()));
-            DocumentCursorNeeded();
-            QPlainTextEdit::keyPressEvent(&plain);
+            DefaultKeyAction(&plain);
             return;
         }
         DefaultKeyAction(e);

@@ -291,6 +291,9 @@ protected:
     // SetSelText's edit, where a field makes it itself with the caret it keeps (true); false
     // leaves it to the text control's cursor.
     virtual bool ReplaceSelectionItself(const QString &) { return false; }
+    // The text control's Cut (its selection to the clipboard first) or Delete of the selection,
+    // where a field makes it itself (true) as ReplaceSelectionItself.
+    virtual bool CutSelectionItself(bool) { return false; }
 
     bool event(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;

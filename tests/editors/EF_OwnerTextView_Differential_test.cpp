@@ -11,23 +11,31 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QHBoxLayout>
+#include <QInputMethod>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QTimer>
 #include <QWheelEvent>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -146,9 +154,12 @@ struct Pair {
         const auto s = view->SelectionU16();
         return {toField(s.anchor), toField(s.position), toField(view->FirstVisiblePosition16())};
     }
-    // What each gesture made the X11 primary selection (where the platform has one).
+    // What each gesture made the X11 primary selection (where the platform has one) and the
+    // clipboard.
     QString fieldPrimary;
     QString viewPrimary;
+    QString fieldClipboard;
+    QString viewClipboard;
     void both(const std::function<void(EF_Special_Styled *)> &gesture)
     {
         QClipboard *clipboard = QGuiApplication::clipboard();
@@ -161,6 +172,29 @@ struct Pair {
             gesture(w);
             QApplication::processEvents();
             (w == field ? fieldPrimary : viewPrimary) = clipboard->text(QClipboard::Selection);
+            (w == field ? fieldClipboard : viewClipboard) = clipboard->text();
+        }
+    }
+    // The caret's and the anchor's rectangles, as an input method and a context menu opened by a
+    // key ask for them, the same in both within a pixel (the view's glyphs may stand a fraction
+    // apart, and its top line a pixel lower after some scrolls). Off the screen the ordinary field
+    // gives a rough place only (a line far away by a guess): there the view's is off it too.
+    void expectSameCaretRects(const std::string &what) const
+    {
+        for (const Qt::InputMethodQuery query : {Qt::ImCursorRectangle, Qt::ImAnchorRectangle}) {
+            const QRectF v = view->inputMethodQuery(query).toRectF();
+            const QRectF f = field->inputMethodQuery(query).toRectF();
+            const char *which = query == Qt::ImCursorRectangle ? ": the caret's rectangle" : ": the anchor's";
+            const qreal height = field->viewport()->height();
+            if (f.y() < 0 || f.y() >= height) {
+                EXPECT_TRUE(f.y() < 0 ? v.y() < 0 : v.y() >= height)
+                    << what << which << ", off the screen at " << f.y() << ", the view's at " << v.y();
+                continue;
+            }
+            EXPECT_TRUE(std::abs(v.x() - f.x()) <= 1 && std::abs(v.y() - f.y()) <= 1 && v.size() == f.size())
+                << what << which << " " << v.x() << "," << v.y() << " " << v.width() << "x" << v.height()
+                << ", the ordinary field's " << f.x() << "," << f.y() << " " << f.width() << "x"
+                << f.height();
         }
     }
 };
@@ -176,6 +210,16 @@ struct Gesture {
 Gesture key(const char *name, Qt::Key k, Qt::KeyboardModifiers modifiers = {})
 {
     return {name, [k, modifiers](Pair &, EF_Special_Styled *w) { QTest::keyClick(w, k, modifiers); }};
+}
+
+// An Edit menu command chosen from the menu bar.
+Gesture menuCommand(const char *name, const char *item)
+{
+    return {name, [item](Pair &, EF_Special_Styled *) {
+                MenuDispatch::EnableMenuItems();
+                if (QAction *entry = MainMenuBar::Instance().Lookup(QString::fromLatin1(item)))
+                    entry->trigger();
+            }};
 }
 
 // A modifier, lock or function key pressed and released alone, as a keyboard sends it.
@@ -537,13 +581,16 @@ std::vector<Text> longLines()
 
 // On a long line (the text's second) the same caret and selection as the ordinary field, and
 // within the first three pieces (past them the pieces wrap their own way) the same first visible
-// position where view is set; the same primary selection; and nothing laid the line out whole.
+// position and caret's rectangles where view is set; the same primary selection; and nothing laid
+// the line out whole.
 void expectSamePlaceInALongLine(const Pair &pair, const std::string &what, bool view)
 {
     const Place viewPlace = pair.viewPlace();
     const Place fieldPlace = pair.fieldPlace();
     if (view && fieldPlace.position < 3 * LongLines::kViewPiece) {
         EXPECT_EQ(viewPlace, fieldPlace) << what;
+        if (std::max(fieldPlace.anchor, fieldPlace.position) < 3 * LongLines::kViewPiece)
+            pair.expectSameCaretRects(what);
     } else {
         EXPECT_EQ(std::make_pair(viewPlace.anchor, viewPlace.position),
                   std::make_pair(fieldPlace.anchor, fieldPlace.position))
@@ -671,6 +718,7 @@ TEST(EF_OwnerTextView_Differential, EveryGestureLeavesWhatTheOrdinaryFieldLeaves
                 continue;
             pair.both([&](EF_Special_Styled *w) { g.run(pair, w); });
             EXPECT_EQ(pair.viewPlace(), pair.fieldPlace()) << t.name << ": " << g.name;
+            pair.expectSameCaretRects(std::string(t.name) + ": " + g.name);
             // The view hands out its owner's CR LF pairs as they are; the document has one break.
             EXPECT_EQ(QString(pair.viewPrimary).replace("\r\n", "\n"), pair.fieldPrimary)
                 << t.name << ": " << g.name;
@@ -739,12 +787,7 @@ std::vector<Gesture> editingTable()
         key("Ctrl+V", Qt::Key_V, ctrl),
         click("a click before Edit > Delete", {80, 40}),
         click("Shift+click", {130, 60}, Qt::ShiftModifier),
-        Gesture{"Edit > Delete",
-                [](Pair &, EF_Special_Styled *) {
-                    MenuDispatch::EnableMenuItems();
-                    if (QAction *clear = MainMenuBar::Instance().Lookup(QStringLiteral("EditClear")))
-                        clear->trigger();
-                }},
+        menuCommand("Edit > Delete", "EditClear"),
         click("a click before Shift+Return", {110, 70}),
         key("Shift+Return", Qt::Key_Return, Qt::ShiftModifier),
         // A key alone after an edit, the view scrolled away from the caret: nothing moves.
@@ -788,6 +831,31 @@ std::vector<Gesture> editingTable()
         key("Ctrl+Shift+Z after the paste", Qt::Key_Z, ctrl | Qt::ShiftModifier),
         key("Ctrl+Z once more", Qt::Key_Z, ctrl),
         key("Ctrl+Z and once more", Qt::Key_Z, ctrl),
+        // Cut and Delete over a selection, their undo and redo; the clipboard they leave.
+        doubleClick("a double click before Ctrl+X", {70, 30}),
+        key("Ctrl+X over the double-clicked word", Qt::Key_X, ctrl),
+        key("Ctrl+Z after Ctrl+X", Qt::Key_Z, ctrl),
+        key("Ctrl+Shift+Z after Ctrl+X", Qt::Key_Z, ctrl | Qt::ShiftModifier),
+        key("Ctrl+Z after the redo of Ctrl+X", Qt::Key_Z, ctrl),
+        doubleClick("a double click before Edit > Cut", {110, 50}),
+        menuCommand("Edit > Cut over the double-clicked word", "EditCut"),
+        typed("a letter typed after Edit > Cut", "k"),
+        key("Ctrl+Z after the letter", Qt::Key_Z, ctrl),
+        key("Ctrl+Z after Edit > Cut", Qt::Key_Z, ctrl),
+        doubleClick("a double click before Edit > Delete", {60, 70}),
+        menuCommand("Edit > Delete over the double-clicked word", "EditClear"),
+        key("Ctrl+Z after Edit > Delete", Qt::Key_Z, ctrl),
+        key("Ctrl+Shift+Z after Edit > Delete", Qt::Key_Z, ctrl | Qt::ShiftModifier),
+        key("Ctrl+V of the cut word", Qt::Key_V, ctrl),
+        click("a click before a selection over a line's end", {90, 20}),
+        key("Shift+End", Qt::Key_End, Qt::ShiftModifier),
+        key("Shift+Right past the line's end", Qt::Key_Right, Qt::ShiftModifier),
+        key("Shift+Right again", Qt::Key_Right, Qt::ShiftModifier),
+        menuCommand("Edit > Cut of a selection over a line's end", "EditCut"),
+        key("Ctrl+Z after that cut", Qt::Key_Z, ctrl),
+        key("Shift+Up", Qt::Key_Up, Qt::ShiftModifier),
+        menuCommand("Edit > Delete of it", "EditClear"),
+        key("Ctrl+Z after that delete", Qt::Key_Z, ctrl),
     };
 }
 
@@ -815,6 +883,8 @@ TEST(EF_OwnerTextView_Differential, AFieldLayingOutItsOwnLinesLeavesWhatTheOrdin
             ASSERT_TRUE(pair.view->Text() == pair.field->Text()) << t.name << ": " << g.name;
             EXPECT_EQ(pair.viewPlace(), pair.fieldPlace()) << t.name << ": " << g.name;
             EXPECT_EQ(pair.viewPrimary, pair.fieldPrimary) << t.name << ": " << g.name;
+            EXPECT_EQ(pair.viewClipboard, pair.fieldClipboard) << t.name << ": " << g.name;
+            pair.expectSameCaretRects(std::string(t.name) + ": " + g.name);
         }
     }
 }
@@ -921,6 +991,24 @@ TEST(EF_OwnerTextView_Differential, DeepInALongLineTheViewStaysWhereTheOrdinaryF
         repeat("five Deletes before it", Qt::Key_Delete, 5),
         key("Ctrl+Z after those", Qt::Key_Z, ctrl),
         key("Ctrl+Z after those again", Qt::Key_Z, ctrl),
+        // Cut and Delete of a few words there, and their undo and redo.
+        onTopLine("the caret before a word before a cut", 12),
+        key("Shift+Right", Qt::Key_Right, Qt::ShiftModifier),
+        key("Shift+Right again", Qt::Key_Right, Qt::ShiftModifier),
+        key("Ctrl+X", Qt::Key_X, ctrl),
+        key("Ctrl+Z after Ctrl+X", Qt::Key_Z, ctrl),
+        key("Ctrl+Shift+Z after Ctrl+X", Qt::Key_Z, ctrl | Qt::ShiftModifier),
+        key("Ctrl+Z after its redo", Qt::Key_Z, ctrl),
+        onTopLine("the caret before a word before Edit > Delete", 20),
+        key("Shift+Right", Qt::Key_Right, Qt::ShiftModifier),
+        key("Shift+Right again", Qt::Key_Right, Qt::ShiftModifier),
+        menuCommand("Edit > Delete", "EditClear"),
+        key("Ctrl+Z after Edit > Delete", Qt::Key_Z, ctrl),
+        key("Ctrl+Y after Edit > Delete", Qt::Key_Y, ctrl),
+        onTopLine("the caret before a word before Edit > Cut", 4),
+        key("Shift+Right before Edit > Cut", Qt::Key_Right, Qt::ShiftModifier),
+        menuCommand("Edit > Cut", "EditCut"),
+        key("Ctrl+Z after Edit > Cut", Qt::Key_Z, ctrl),
         convert("Convert Line Endings", "\r\n"),
         convert("Convert Line Endings back", "\r"),
         key("Ctrl+Z after converting", Qt::Key_Z, ctrl),
@@ -964,6 +1052,7 @@ TEST(EF_OwnerTextView_Differential, DeepInALongLineTheViewStaysWhereTheOrdinaryF
                     << t.name << " at " << into << ": " << g.name << ", the view's top " << viewBefore.top
                     << " -> " << view.top << ", the field's " << fieldBefore.top << " -> " << field.top;
                 EXPECT_EQ(pair.viewPrimary, pair.fieldPrimary) << t.name << ": " << g.name;
+                EXPECT_EQ(pair.viewClipboard, pair.fieldClipboard) << t.name << ": " << g.name;
             }
         }
     }
@@ -993,6 +1082,134 @@ TEST(EF_OwnerTextView_Differential, ADoubleClickSelectsAWordOverPieceEdges)
     EXPECT_EQ(pair.fieldPlace().position, 100003);
     EXPECT_EQ(std::make_pair(pair.viewPlace().anchor, pair.viewPlace().position),
               std::make_pair(pair.fieldPlace().anchor, pair.fieldPlace().position));
+}
+
+namespace
+{
+
+// Where the context menu a gesture opens shows, relative to the widget; none where none opens.
+std::optional<QPoint> contextMenuAfter(QWidget *w, const std::function<void()> &gesture)
+{
+    std::optional<QPoint> at;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+            at = w->mapFromGlobal(menu->geometry().topLeft());
+            menu->close();
+        }
+    });
+    closer.start(5);
+    gesture();
+    QApplication::processEvents();
+    return at;
+}
+
+// The Menu key as a display sends it: the platform asks the window for a context menu from the
+// keyboard (which Qt opens at the focus widget's caret rectangle), then the key itself.
+void pressMenuKey(QWidget *w)
+{
+    QWindow *window = w->window()->windowHandle();
+    const QPoint global = QCursor::pos();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, window->mapFromGlobal(global), global);
+    QApplication::sendEvent(window, &event);
+    QTest::keyClick(w, Qt::Key_Menu);
+}
+
+} // namespace
+
+// After a click in a text the field lays out itself, an input method told of the click reads the
+// caret's rectangle, and the Menu key opens the context menu at the caret and gives the focus
+// back when it closes, as in the ordinary field: in a short line where both lay out alike at the
+// same place, deep in a long line (where the lines break elsewhere) at the caret each draws.
+// There the field answered with its document's cursor, left behind the caret at the line's
+// top-left corner. Shift+F10 does what it does in the ordinary field.
+TEST(EF_OwnerTextView_Differential, TheMenuKeyOpensTheContextMenuAtTheCaret)
+{
+    QApplication::setCursorFlashTime(0);
+    struct Seen {
+        QRectF caret;
+        QRectF told; // what the input method read when told of the click
+        std::optional<QPoint> menu;
+        std::optional<QPoint> shiftF10;
+    };
+    const auto clickAndOpen = [](Pair &pair, EF_Special_Styled *w, QPoint click, const std::string &name) {
+        Seen s;
+        // The window active again after the other's menu closed, as a window manager makes it.
+        pair.window.activateWindow();
+        w->setFocus();
+        [&] { QTRY_VERIFY(QGuiApplication::focusObject() == w); }();
+        QInputMethod *im = QGuiApplication::inputMethod();
+        const QMetaObject::Connection told = QObject::connect(im, &QInputMethod::cursorRectangleChanged,
+                                                              [&] { s.told = im->cursorRectangle(); });
+        QTest::mouseClick(w->viewport(), Qt::LeftButton, {}, click);
+        QApplication::processEvents();
+        QObject::disconnect(told);
+        s.caret = w->inputMethodQuery(Qt::ImCursorRectangle).toRectF();
+        EXPECT_EQ(s.told, im->inputItemTransform().mapRect(s.caret)) << name;
+        // The caret where the click put it.
+        EXPECT_TRUE(s.caret.top() <= click.y() && click.y() < s.caret.bottom() &&
+                    std::abs(s.caret.x() - click.x()) < 12)
+            << name << ": the caret's rectangle at " << s.caret.x() << "," << s.caret.y()
+            << " after a click at " << click.x() << "," << click.y();
+        s.menu = contextMenuAfter(w, [w] { pressMenuKey(w); });
+        EXPECT_EQ(QApplication::focusWidget(), w) << name << ": the focus back after the menu";
+        s.shiftF10 = contextMenuAfter(w, [w] {
+            QTest::keyPress(w, Qt::Key_Shift);
+            QTest::keyClick(w, Qt::Key_F10, Qt::ShiftModifier);
+            QTest::keyRelease(w, Qt::Key_Shift, Qt::ShiftModifier);
+        });
+        return s;
+    };
+    for (const Text &t : longLines()) {
+        for (const bool deepIn : {false, true}) {
+            Pair pair(t.text, LongLines::kViewLaidOutWhole);
+            ASSERT_TRUE(pair.view->LaysOutOwnText()) << t.name;
+            pair.window.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&pair.window));
+            const std::string name =
+                std::string(t.name) + (deepIn ? ", deep in the long line" : ", its first line");
+            // 10,000 characters into the long line, brought into view from below.
+            const qsizetype deep = t.text.indexOf(QLatin1Char('\r')) + 1 + 10000;
+            pair.both([&](EF_Special_Styled *w) {
+                if (!deepIn) {
+                    QTest::keyClick(w, Qt::Key_Home, Qt::ControlModifier);
+                    return;
+                }
+                QTest::keyClick(w, Qt::Key_End, Qt::ControlModifier);
+                if (w == pair.view)
+                    pair.view->SetSelectionU16(deep, deep);
+                else
+                    pair.field->SetSelectionU16(deep, deep);
+                QTest::keyClick(w, Qt::Key_Left);
+            });
+            const QPoint click = deepIn ? QPoint(120, 60) : QPoint(20, 10);
+            std::map<EF_Special_Styled *, Seen> seen;
+            for (EF_Special_Styled *w : {static_cast<EF_Special_Styled *>(pair.field),
+                                         static_cast<EF_Special_Styled *>(pair.view)}) {
+                seen[w] =
+                    clickAndOpen(pair, w, click, name + (w == pair.view ? ": the view" : ": the field"));
+            }
+            if (deepIn) {
+                // The click was deep in the line in both.
+                EXPECT_GT(pair.viewPlace().position, deep - 2000) << name;
+                EXPECT_GT(pair.fieldPlace().position, deep - 2000) << name;
+            } else {
+                EXPECT_EQ(pair.viewPlace(), pair.fieldPlace()) << name;
+                pair.expectSameCaretRects(name);
+                EXPECT_EQ(seen[pair.view].menu, seen[pair.field].menu) << name;
+            }
+            for (const auto &[w, s] : seen) {
+                ASSERT_TRUE(s.menu.has_value()) << name;
+                // At the middle of the caret (Qt takes the viewport's rectangle as the widget's).
+                const QPoint caret = s.caret.toRect().center();
+                EXPECT_LE((*s.menu - caret).manhattanLength(), 2)
+                    << name << (w == pair.view ? ": the view's" : ": the field's") << " menu at "
+                    << s.menu->x() << "," << s.menu->y() << ", the caret at " << caret.x() << ","
+                    << caret.y();
+            }
+            EXPECT_EQ(seen[pair.view].shiftF10, seen[pair.field].shiftF10) << name;
+        }
+    }
 }
 
 // What Backspace, Delete, Ctrl+Backspace and typing take and leave in a line the field lays out
@@ -1096,6 +1313,16 @@ TEST(EF_OwnerTextView_Differential, UndoAndRedoInALongLineOfALargeTextLeaveWhatT
         {key("Ctrl+Z after the Delete", Qt::Key_Z, ctrl), 15, true},
         {key("Ctrl+Y after the Delete", Qt::Key_Y, ctrl), 16, true},
         {key("Ctrl+Z again", Qt::Key_Z, ctrl), 15, true},
+        // Cut and Delete of a word, below the putter's size, and their undo and redo.
+        {click("a click before a cut", {100, 60})},
+        {key("Ctrl+Shift+Right", Qt::Key_Right, ctrl | Qt::ShiftModifier)},
+        {key("Ctrl+X", Qt::Key_X, ctrl)},
+        {key("Ctrl+Z after Ctrl+X", Qt::Key_Z, ctrl), 21},
+        {key("Ctrl+Shift+Z after Ctrl+X", Qt::Key_Z, ctrl | Qt::ShiftModifier), 22},
+        {key("Ctrl+Shift+Right before Edit > Delete", Qt::Key_Right, ctrl | Qt::ShiftModifier)},
+        {menuCommand("Edit > Delete", "EditClear")},
+        {key("Ctrl+Z after Edit > Delete", Qt::Key_Z, ctrl), 25},
+        {key("Ctrl+Y after Edit > Delete", Qt::Key_Y, ctrl), 26},
     };
     // As the window's putter does for a text it puts in at once.
     const auto putAtOnce = [](EF_Special_Styled *w) {
@@ -1126,6 +1353,7 @@ TEST(EF_OwnerTextView_Differential, UndoAndRedoInALongLineOfALargeTextLeaveWhatT
                     << t.name << ": " << g.name;
             }
             expectSamePlaceInALongLine(pair, std::string(t.name) + ": " + g.name, !row.wholeText);
+            EXPECT_EQ(pair.viewClipboard, pair.fieldClipboard) << t.name << ": " << g.name;
         }
     }
 }
