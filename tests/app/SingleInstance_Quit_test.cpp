@@ -39,6 +39,7 @@ protected:
     }
     static void TearDownTestSuite()
     {
+        ShellFixture::TearDown(sPrefs);
         M_AppState::ResetForTests();
         delete sRuntime;
     }

@@ -153,8 +153,9 @@ TEST(EF_RegEx_Search_Pattern, TextTypedWhileAPairIsEmphasisedTakesThePatternsOwn
         QString text;
         QString whileShown;
     };
-    const auto keys = [](std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> list) {
-        return [list](Field &f) {
+    // A copy of the keys: an initializer list's array ends with the expression that made it.
+    const auto keys = [](std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> given) {
+        return [list = std::vector(given)](Field &f) {
             for (const auto &[key, modifiers] : list) {
                 if (modifiers & Qt::ControlModifier)
                     QTest::keyPress(f.editor, Qt::Key_Control);
