@@ -5,9 +5,10 @@
 // included); first the size of a record and the cost of a clock read. Each run pair's matcher
 // search reuses the memory of a fresh search made just before it, whose time is the "fresh" column. Then
 // searches as document windows run them, each on memory of its own, and the memory the process holds once
-// every window is closed; last, where pcregrep is installed, whole processes over the text as a
-// file: the program's search (Load Source's reading, then one search) and a plain loop, each
-// against pcregrep -u -o --no-jit. The process (and so its children) keeps to one processor.
+// every window is closed; then the first search of a process, each in a process of its own paired
+// with a plain loop right after it; last, where pcregrep is installed, whole processes over the
+// text as a file: the program's search (Load Source's reading, then one search) and a plain loop,
+// each against pcregrep -u -o --no-jit. The process (and so its children) keeps to one processor.
 #include "BenchText.h"
 #include "documents/M_SourceText.h"
 #include "engine/RegExMBS_HVN.h"
@@ -100,6 +101,18 @@ struct MatcherResult {
     QString error;
 };
 
+// Runs the matcher's search and waits for its results: the milliseconds from Run to them.
+double runToResults(Thd_Matcher &matcher)
+{
+    QEventLoop loop;
+    QObject::connect(&matcher, &Thd_Matcher::Finished, &loop, &QEventLoop::quit);
+    QElapsedTimer timer;
+    timer.start();
+    matcher.Run();
+    loop.exec();
+    return timer.nsecsElapsed() / 1e6;
+}
+
 MatcherResult runMatcher(const QString &text, const QString &pattern, const QString &replacement,
                          RegExMatchList &previous, RegExMatchList &beforePrevious)
 {
@@ -110,13 +123,7 @@ MatcherResult runMatcher(const QString &text, const QString &pattern, const QStr
     matcher.DoReplace = !replacement.isEmpty();
     matcher.ReplacementPattern = replacement;
     matcher.RecycleMatchList(std::move(beforePrevious));
-    QEventLoop loop;
-    QObject::connect(&matcher, &Thd_Matcher::Finished, &loop, &QEventLoop::quit);
-    QElapsedTimer timer;
-    timer.start();
-    matcher.Run();
-    loop.exec();
-    const double ms = timer.nsecsElapsed() / 1e6;
+    const double ms = runToResults(matcher);
     MatcherResult result{ms, matcher.ThreadCpuMicroseconds() / 1000.0, matcher.TotalMicroseconds() / 1000.0,
                          matcher.MatchList().size(), matcher.ErrorMessage()};
     beforePrevious = std::move(previous);
@@ -184,12 +191,29 @@ int searchFile(const QString &file, const QString &pattern)
     matcher.SearchPattern = pattern;
     matcher.SourceText = M_SourceText::ReadSourceFile(file);
     const double readMs = timer.nsecsElapsed() / 1e6;
-    QEventLoop loop;
-    QObject::connect(&matcher, &Thd_Matcher::Finished, &loop, &QEventLoop::quit);
-    matcher.Run();
-    loop.exec();
-    std::printf("%.3f %.3f %zu\n", readMs, timer.nsecsElapsed() / 1e6 - readMs, matcher.MatchList().size());
+    const double searchMs = runToResults(matcher);
+    std::printf("%.3f %.3f %zu\n", readMs, searchMs, matcher.MatchList().size());
     return matcher.ErrorMessage().isEmpty() ? 0 : 1;
+}
+
+// The first search of a process against a plain loop right after it, as a process of its own:
+// the file read as Load Source reads it, one search as a window runs it, then the plain loop over
+// the same text. On a shared machine a processor's speed changes from one second to the next (a
+// neighbour on its other hyperthread), so each search is paired with the loop run next to it.
+// Prints the search's milliseconds, its engine calls' and the plain loop's.
+int firstSearch(const QString &file, const QString &pattern)
+{
+    Thd_Matcher matcher;
+    matcher.MyRegEx = std::make_shared<RegExMBS_HVN>(300);
+    matcher.SearchPattern = pattern;
+    matcher.SourceText = M_SourceText::ReadSourceFile(file);
+    const double searchMs = runToResults(matcher);
+    const QByteArray utf8 = matcher.SourceText.toUtf8(); // made after the search: its memory is not the search's
+    const LoopResult plain = plainLoop(utf8, pattern, RegExMBS_HVN(300).CompileOptions());
+    if (static_cast<long>(matcher.MatchList().size()) != plain.matches)
+        return 1;
+    std::printf("%.3f %.3f %.3f\n", searchMs, matcher.TotalMicroseconds() / 1000.0, plain.ms);
+    return 0;
 }
 
 // A plain pcre_exec loop over a file's bytes, as a process of its own.
@@ -222,6 +246,46 @@ double processMs(const QString &program, const QStringList &arguments, QByteArra
     return ms;
 }
 
+// The text written to a file in dir, for processes of their own; empty where it cannot be.
+QString writtenText(const QTemporaryDir &dir, const QByteArray &utf8)
+{
+    const QString file = dir.filePath(QStringLiteral("text.txt"));
+    QFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(utf8) != utf8.size())
+        return QString();
+    return file;
+}
+
+// The first search of a process, over the text as a file: each run a process of its own, its
+// search against the plain loop run right after it. Prints the median ratio and times.
+void firstSearches(const QByteArray &utf8, int runs)
+{
+    QTemporaryDir dir;
+    const QString file = writtenText(dir, utf8);
+    if (file.isEmpty())
+        return;
+    const QString self = QCoreApplication::applicationFilePath();
+    std::vector<double> ratios, searchMs, engineMs, plainMs;
+    for (int i = 0; i < runs; ++i) {
+        QByteArray parts;
+        if (processMs(self, {QStringLiteral("--first-search"), file, QStringLiteral("\\w+")}, &parts) <= 0) {
+            std::printf("\nfirst searches of a process: a run failed\n");
+            return;
+        }
+        const QList<QByteArray> split = parts.trimmed().split(' ');
+        if (split.size() != 3)
+            return;
+        searchMs.push_back(split[0].toDouble());
+        engineMs.push_back(split[1].toDouble());
+        plainMs.push_back(split[2].toDouble());
+        ratios.push_back(searchMs.back() / plainMs.back());
+    }
+    std::printf("\nfirst search of a process (\\w+ over the text as a file, %d processes, medians):\n", runs);
+    std::printf("  search %.1f ms (engine calls %.1f), the plain loop right after it %.1f ms\n", median(searchMs),
+                median(engineMs), median(plainMs));
+    std::printf("  ratio of the search to its plain loop             %7.2f\n", median(ratios));
+}
+
 // The whole processes on the text as a file, on this processor: the program's search of it
 // against pcregrep's (-u -o --no-jit: UTF-8, each match printed, no JIT), and a plain pcre_exec
 // loop's against pcregrep's. Medians of interleaved runs.
@@ -233,11 +297,9 @@ void wholeProcesses(const QByteArray &utf8, int runs)
         return;
     }
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("text.txt"));
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(utf8) != utf8.size())
+    const QString file = writtenText(dir, utf8);
+    if (file.isEmpty())
         return;
-    out.close();
     const QString self = QCoreApplication::applicationFilePath();
     const QString pattern = QStringLiteral("\\w+");
     std::vector<double> grep, search, reading, searching, plain, searchRatios, plainRatios;
@@ -296,6 +358,8 @@ int main(int argc, char **argv)
 
     QCoreApplication app(argc, argv);
     // As a child of the whole-process figures: one search of a file, by the program or a plain loop.
+    if (argc == 4 && qstrcmp(argv[1], "--first-search") == 0)
+        return firstSearch(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     if (argc == 4 && (qstrcmp(argv[1], "--search-file") == 0 || qstrcmp(argv[1], "--plain-file") == 0)) {
         const QString file = QString::fromLocal8Bit(argv[2]);
         const QString pattern = QString::fromLocal8Bit(argv[3]);
@@ -341,7 +405,8 @@ int main(int argc, char **argv)
             first = runMatcher(text, c.pattern, c.replacement, none, noneBefore);
         }
         const double perRecord = (peakRssKiB() - rssBefore) * 1024.0 / std::max<size_t>(1, first.records);
-        plainLoop(utf8, c.pattern, options);
+        // Right after it: the processor's speed changes from one second to the next here.
+        const double firstRatio = first.ms / plainLoop(utf8, c.pattern, options).ms;
 
         std::vector<double> plainMs, matcherMs, ratios, freshRatios, cpuMs, engineMs, cpuPerEngine;
         size_t records = 0;
@@ -372,7 +437,7 @@ int main(int argc, char **argv)
             c.replacement.isEmpty() ? c.pattern : c.pattern + QStringLiteral(" -> ") + c.replacement;
         std::printf("%-28s %9.1f %9.1f %7.2f %7.2f %7.2f %9zu %9.1f %9.1f %7.2f %8.0f\n", qPrintable(name),
                     median(plainMs), median(matcherMs), median(ratios), median(freshRatios),
-                    first.ms / median(plainMs), records, median(cpuMs), median(engineMs),
+                    firstRatio, records, median(cpuMs), median(engineMs),
                     median(cpuPerEngine), perRecord);
         if (static_cast<long>(records) != matches)
             std::printf("  mismatch: the plain loop found %ld matches\n", matches);
@@ -382,13 +447,16 @@ int main(int argc, char **argv)
         qEnvironmentVariableIsSet("BENCH_SEARCHES") ? qEnvironmentVariableIntValue("BENCH_SEARCHES") : 12;
     if (searches > 0 && only < 0)
         asWindows(text, utf8, options, searches, rssStart);
-    if (only < 0)
+    if (only < 0) {
+        firstSearches(utf8, qMax(runs, 9));
         wholeProcesses(utf8, runs);
+    }
     std::printf(
         "\nratio: matcher wall time (Run to results, on its thread) / plain loop, per run pair.\n"
         "fresh: a search on memory of its own, with no list left from before (as a window's search\n"
         "  after every other window has closed), / the plain loop, per run pair.\n"
-        "first: the case's first search (the process's first for the first case) / the plain median.\n"
+        "first: the case's first search (the process's first for the first case) / a plain loop run\n"
+        "  right after it; one pair, so see the first searches of a process for a median.\n"
         "thr CPU: the search thread's CPU time; engine: the engine calls as the matcher timed them.\n"
         "B/record: peak memory growth of the first (fresh) search per record.\n");
     return 0;

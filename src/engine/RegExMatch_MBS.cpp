@@ -374,7 +374,7 @@ void RegExMatchStore::SetSourceText(const QString &text)
             return;
         }
     }
-    mSource = text.toUtf8();
+    mSource = Utf8::encode(text);
     if (!owned)
         return;
     QString oldText;

@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 #include <cstring>
+#include <sys/mman.h>
 
 namespace Utf8
 {
@@ -100,6 +101,32 @@ bool isValid(QByteArrayView utf8)
         i += length;
     }
     return true;
+}
+
+QByteArray encode(QStringView text)
+{
+    // From here on the room (three bytes a unit, as toUtf8 takes) holds whole huge pages.
+    constexpr qsizetype kLarge = qsizetype(2) << 20;
+    constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+    if (text.size() < kLarge)
+        return text.toUtf8();
+    QByteArray out(3 * text.size(), Qt::Uninitialized);
+    const auto at = reinterpret_cast<uintptr_t>(out.data());
+    const uintptr_t from = (at + kHugePage - 1) & ~(kHugePage - 1);
+    const uintptr_t to = (at + uintptr_t(out.size())) & ~(kHugePage - 1);
+    void *const huge = reinterpret_cast<void *>(from);
+    if (to > from)
+        madvise(huge, to - from, MADV_HUGEPAGE); // advice only: may fail
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    char *const end = encoder.appendToBuffer(out.data(), text);
+    // Taken back: the room may lie in the allocator's heap, where the system would otherwise fill
+    // what is freed there later back into whole huge pages.
+    if (to > from)
+        madvise(huge, to - from, MADV_NOHUGEPAGE);
+    if (encoder.hasError())
+        return text.toUtf8(); // an unpaired surrogate: the encoder writes U+FFFD where toUtf8 writes '?'
+    out.truncate(end - out.data());
+    return out;
 }
 
 void append(QByteArray &utf8, char32_t c)

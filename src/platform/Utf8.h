@@ -43,6 +43,10 @@ qsizetype offsetOfChar(QByteArrayView utf8, qsizetype charIndex);
 int decodeNext(QByteArrayView utf8, qsizetype i, char32_t &codePoint);
 // Whether the bytes are strict UTF-8 throughout.
 bool isValid(QByteArrayView utf8);
+// QString::toUtf8's bytes (an unpaired surrogate becomes '?'). A large text's room is asked of the
+// system in huge pages where it has them: converting 10 MB then takes a few page faults, not one
+// per 4 KiB, which cost more than the conversion itself.
+QByteArray encode(QStringView text);
 // Appends the UTF-8 form of a code point; a surrogate becomes U+FFFD.
 void append(QByteArray &utf8, char32_t codePoint);
 

@@ -114,3 +114,29 @@ TEST(Utf8, WalksCharactersOfATextAndOfItsBytes)
         EXPECT_EQ(Utf8::offsetOfChar(bytes, index), offsets[index]) << index;
     EXPECT_EQ(Utf8::charCount(bytes), 4);
 }
+
+TEST(Utf8, EncodeGivesToUtf8sBytesAtEverySize)
+{
+    // Each piece repeated to a short text and to one past the size where the room is advised
+    // into huge pages; the unpaired surrogates are where the two encoders of Qt differ.
+    const QString pieces[] = {
+        QStringLiteral("plain ascii words "),
+        QStringLiteral(u"\u00e9t\u00e9 \u20ac \U0001F600 \uFEFF"),
+        QString(QChar(0)) + QStringLiteral("nul"),
+        QStringLiteral("lone high ") + QChar(0xD83D) + QStringLiteral("x"),
+        QStringLiteral("lone low ") + QChar(0xDE00),
+        QStringLiteral("ends high ") + QChar(0xD83D),
+    };
+    for (const QString &piece : pieces) {
+        for (const qsizetype size : {qsizetype(0), qsizetype(40), qsizetype(2) << 20, (qsizetype(2) << 20) + 7}) {
+            QString text;
+            while (text.size() < size)
+                text += piece;
+            text.truncate(size);
+            if (size > 0 && piece.back().isHighSurrogate())
+                text.back() = piece.back(); // the text itself ends inside a pair
+            const QByteArray encoded = Utf8::encode(text);
+            EXPECT_EQ(encoded, text.toUtf8()) << piece.toStdString() << " " << size;
+        }
+    }
+}
