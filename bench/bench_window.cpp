@@ -24,7 +24,9 @@
 //              double click on a word, Delete five times over it, Shift+Left, a letter over its
 //              selection, Page Down, Ctrl+V of a word (every key alone right after an edit), a
 //              double click on another word and Ctrl+X, a double click on a third and Edit > Delete
-//              through the menu bar (Alt+E, D), the Menu key and Escape of its context menu
+//              through the menu bar (Alt+E, D), the Menu key and Escape of its context menu; the
+//              line is one word, so its double click takes all of it and the steps after the
+//              five Deletes are left out
 //   x3         a source of three lines of 100K `x` opened; then a click and a key in a line
 //   min17, marks1m one line of 1.7 MB of minified code (\w+), of 1 MiB of words with combining
 //              marks: opened, then the same steps as hex1m
@@ -879,6 +881,14 @@ void openClickAndType(const char *name, const char *title, PassMeter &meter, Doc
                 sendKeyboardEvents(w->windowHandle(), events);
             },
             shorter());
+        if (size() == 0) {
+            // A line of one word (hex digits): the double click took all of it, and the steps over
+            // a selection have nothing left to select.
+            std::printf("  %s: the double click selected the whole line; the steps after it are left out\n",
+                        base.c_str());
+            closeWindow(w);
+            continue;
+        }
         step("shiftleft", press(Qt::Key_Left, Qt::ShiftModifier), [&] { return field->SelLength() == 1; });
         step(
             "typeover", [&] { typeKey(field, QLatin1Char('e')); }, changed());
@@ -965,8 +975,9 @@ void openClickAndType(const char *name, const char *title, PassMeter &meter, Doc
         {"menukey", "the Menu key: the context menu opened at the caret, then Escape"},
     };
     for (const auto &[key, label] : labels)
-        printMedians((std::string("  ") + label).c_str(), steps[key],
-                     {{"longest", "longest pass from it on, ms" + limit}});
+        if (!steps[key].empty()) // left out where the line had nothing left to select
+            printMedians((std::string("  ") + label).c_str(), steps[key],
+                         {{"longest", "longest pass from it on, ms" + limit}});
 }
 
 // A document whose source is one long line, opened, clicked into; then, each a step until the
