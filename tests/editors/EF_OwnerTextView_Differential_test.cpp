@@ -1152,7 +1152,9 @@ TEST(EF_OwnerTextView_Differential, TheMenuKeyOpensTheContextMenuAtTheCaret)
             << name << ": the caret's rectangle at " << s.caret.x() << "," << s.caret.y()
             << " after a click at " << click.x() << "," << click.y();
         s.menu = contextMenuAfter(w, [w] { pressMenuKey(w); });
-        EXPECT_EQ(QApplication::focusWidget(), w) << name << ": the focus back after the menu";
+        // The focus comes back through events of its own once the menu has closed.
+        EXPECT_TRUE(QTest::qWaitFor([w] { return QApplication::focusWidget() == w; }, 5000))
+            << name << ": the focus back after the menu";
         s.shiftF10 = contextMenuAfter(w, [w] {
             QTest::keyPress(w, Qt::Key_Shift);
             QTest::keyClick(w, Qt::Key_F10, Qt::ShiftModifier);
