@@ -1152,7 +1152,12 @@ TEST(EF_OwnerTextView_Differential, TheMenuKeyOpensTheContextMenuAtTheCaret)
             << name << ": the caret's rectangle at " << s.caret.x() << "," << s.caret.y()
             << " after a click at " << click.x() << "," << click.y();
         s.menu = contextMenuAfter(w, [w] { pressMenuKey(w); });
-        // The focus comes back through events of its own once the menu has closed.
+        // Which widget of the window has the focus once the menu is gone. Whether the window is
+        // active then is the window system's: offscreen, a popup closed before its own activation
+        // arrived takes the activation with it, where a window manager gives it back.
+        EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }, 5000)) << name;
+        if (!w->window()->isActiveWindow())
+            w->window()->activateWindow();
         EXPECT_TRUE(QTest::qWaitFor([w] { return QApplication::focusWidget() == w; }, 5000))
             << name << ": the focus back after the menu";
         s.shiftF10 = contextMenuAfter(w, [w] {
