@@ -39,7 +39,7 @@ TEST(AppStartupMessage, ASettingsWarningIsAnsweredAndThenTheFirstWindowOpens)
     QTRY_COMPARE(M_WindowList::OpenMainWindows().size(), 1);
     EXPECT_FALSE(exitCode.has_value())
         << "ended with " << exitCode.value_or(0) << (exitedUnderTheBox ? ", under the message" : "");
-    ASSERT_EQ(answers.shown.size(), 1);
+    ASSERT_EQ(answers.shown.size(), 1) << answers.shown.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(answers.shown[0].contains(QDir::toNativeSeparators(settings)))
         << answers.shown[0].toStdString();
     EXPECT_TRUE(M_AppState::gAppOpened);
@@ -50,11 +50,13 @@ TEST(AppStartupMessage, ASettingsWarningIsAnsweredAndThenTheFirstWindowOpens)
     for (QWidget *window : M_WindowList::OpenMainWindows()) {
         if (auto *main = qobject_cast<Wnd_Main *>(window))
             main->SetIsDirty(false);
-        window->close();
     }
-    // Quitting says that the settings could not be saved, and leaves the folder as it is.
-    app.CloseSettings();
-    ASSERT_EQ(answers.shown.size(), 2);
+    // Quitting says that the settings could not be saved, and leaves the folder as it is. Quit as
+    // the program quits: its own quit timer may tick while the message is up, and a quit under
+    // way is not begun again, where a bare CloseSettings here could be entered a second time.
+    ASSERT_TRUE(app.Quit());
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_EQ(answers.shown.size(), 2) << answers.shown.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(answers.shown[1].contains(QStringLiteral("could not save its settings")))
         << answers.shown[1].toStdString();
     EXPECT_EQ(FileFixtures::readFile(settings + QStringLiteral("/kept")), "kept");
